@@ -1,0 +1,80 @@
+// The JSON arguments of one command call: the types a command row can list,
+// and the decoding of a page's arguments object into typed values.
+//
+// Decoding walks the row in order and stops at the first key that is missing
+// or of the wrong type, answering the invalid-args text for that key. Keys the
+// row does not list are ignored. Once decoded, every key of the row can be read
+// through the accessor of its type without failing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace orvane {
+
+// `bytes` is a JSON array of integers 0 to 255; `any` is any JSON value,
+// null included.
+enum class ArgType { string, boolean, object, bytes, any };
+
+struct ArgSpec {
+  std::string key;
+  ArgType type;
+
+  bool operator==(const ArgSpec&) const = default;
+};
+
+// "invalid args `<key>` for command `<command>`: <reason>"
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view reason);
+
+// "command <command> missing required key <key>"
+std::string missing_key_text(std::string_view command, std::string_view key);
+
+class CommandArgs {
+ public:
+  CommandArgs() = default;
+
+  // Accessors for keys of the command's row, each with the row's type. Asking
+  // for a key the row does not list, or with another type, is a programming
+  // error and throws std::logic_error (the dispatcher turns it into an error
+  // answer).
+  const std::string& string(std::string_view key) const;
+  bool boolean(std::string_view key) const;
+  const nlohmann::json& object(std::string_view key) const;
+  const std::vector<std::uint8_t>& bytes(std::string_view key) const;
+  const nlohmann::json& any(std::string_view key) const;
+
+ private:
+  friend Result<CommandArgs> decode_command_args(std::string_view command,
+                                                 std::span<const ArgSpec> row,
+                                                 nlohmann::json args);
+
+  // Objects and `any` values are both kept as JSON; the type tells them apart.
+  using Value =
+      std::variant<std::string, bool, nlohmann::json, std::vector<std::uint8_t>>;
+  struct Entry {
+    std::string key;
+    ArgType type;
+    Value value;
+  };
+
+  const Value& find(std::string_view key, ArgType type) const;
+
+  std::vector<Entry> entries_;
+};
+
+// Decodes `args` (the page's arguments object) against `row`, moving values
+// out of it. A value that is not a JSON object counts as an empty object.
+Result<CommandArgs> decode_command_args(std::string_view command,
+                                        std::span<const ArgSpec> row,
+                                        nlohmann::json args);
+
+}  // namespace orvane

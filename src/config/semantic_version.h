@@ -1,0 +1,135 @@
+// Semantic version texts (major.minor.patch[-pre-release][+build]).
+//
+// The parser is constexpr so that the product version is checked when the
+// program is compiled: a malformed built-in version cannot reach a user.
+// The pre-release and build parts are views into the parsed text, which must
+// therefore outlive the result.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace orvane {
+
+struct SemanticVersion {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string_view pre_release = {};     // empty when the version has none
+  std::string_view build_metadata = {};  // empty when the version has none
+
+  friend constexpr bool operator==(const SemanticVersion&,
+                                   const SemanticVersion&) = default;
+};
+
+namespace semver_detail {
+
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+constexpr bool is_identifier_char(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+         c == '-';
+}
+
+// The library's fail() is not constexpr; this one is.
+constexpr std::unexpected<std::string> invalid(std::string_view text,
+                                               std::string_view reason) {
+  return std::unexpected<std::string>("Invalid semantic version \"" +
+                                      std::string(text) + "\": " +
+                                      std::string(reason));
+}
+
+// A number of the version core: "0" or digits without a leading zero.
+constexpr Result<std::uint64_t> parse_number(std::string_view digits,
+                                             std::string_view text) {
+  if (digits.empty() || digits.find_first_not_of("0123456789") !=
+                            std::string_view::npos) {
+    return invalid(text, "expected major.minor.patch");
+  }
+  if (digits.size() > 1 && digits.front() == '0') {
+    return invalid(text, "a number has a leading zero");
+  }
+  std::uint64_t value = 0;
+  for (char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
+      return invalid(text, "a number is too large");
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// Dot-separated, non-empty identifiers of [0-9A-Za-z-]. Numeric identifiers
+// of a pre-release may not have a leading zero; those of build metadata may.
+constexpr Status check_identifiers(std::string_view part, bool numeric_strict,
+                                   std::string_view text) {
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t dot = part.find('.', start);
+    const std::string_view identifier = part.substr(
+        start, dot == std::string_view::npos ? std::string_view::npos
+                                             : dot - start);
+    if (identifier.empty()) return invalid(text, "an identifier is empty");
+    bool numeric = true;
+    for (char c : identifier) {
+      if (!is_identifier_char(c)) {
+        return invalid(text, "an identifier has an invalid character");
+      }
+      numeric = numeric && is_digit(c);
+    }
+    if (numeric_strict && numeric && identifier.size() > 1 &&
+        identifier.front() == '0') {
+      return invalid(text, "a numeric identifier has a leading zero");
+    }
+    if (dot == std::string_view::npos) return {};
+    start = dot + 1;
+  }
+}
+
+}  // namespace semver_detail
+
+constexpr Result<SemanticVersion> parse_semantic_version(std::string_view text) {
+  using namespace semver_detail;
+  SemanticVersion version;
+  std::string_view core = text;
+  if (const std::size_t plus = core.find('+'); plus != std::string_view::npos) {
+    version.build_metadata = core.substr(plus + 1);
+    core = core.substr(0, plus);
+    if (Status ok = check_identifiers(version.build_metadata, false, text); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  if (const std::size_t dash = core.find('-'); dash != std::string_view::npos) {
+    version.pre_release = core.substr(dash + 1);
+    core = core.substr(0, dash);
+    if (Status ok = check_identifiers(version.pre_release, true, text); !ok) {
+      return std::unexpected(ok.error());
+    }
+  }
+  const std::size_t first_dot = core.find('.');
+  const std::size_t second_dot = first_dot == std::string_view::npos
+                                     ? std::string_view::npos
+                                     : core.find('.', first_dot + 1);
+  if (second_dot == std::string_view::npos) {
+    return invalid(text, "expected major.minor.patch");
+  }
+  const auto major = parse_number(core.substr(0, first_dot), text);
+  if (!major) return std::unexpected(major.error());
+  const auto minor =
+      parse_number(core.substr(first_dot + 1, second_dot - first_dot - 1), text);
+  if (!minor) return std::unexpected(minor.error());
+  const auto patch = parse_number(core.substr(second_dot + 1), text);
+  if (!patch) return std::unexpected(patch.error());
+  version.major = *major;
+  version.minor = *minor;
+  version.patch = *patch;
+  return version;
+}
+
+}  // namespace orvane

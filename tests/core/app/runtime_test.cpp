@@ -1,0 +1,126 @@
+#include "app/runtime.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/app/gate.h"
+
+namespace orvane {
+namespace {
+
+using testing_support::Gate;
+using testing_support::kPatience;
+using testing_support::ready_in_time;
+
+std::size_t logical_processors() {
+  return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
+TEST(Runtime, DefaultPoolsHaveOneWorkerPerLogicalProcessorAndBlockingThreads) {
+  Runtime runtime;
+  EXPECT_EQ(runtime.worker_count(), logical_processors());
+  EXPECT_EQ(runtime.blocking_count(), Runtime::kDefaultBlockingThreads);
+}
+
+TEST(Runtime, ZeroThreadsCountAsOne) {
+  Runtime runtime(0, 0);
+  EXPECT_EQ(runtime.worker_count(), 1u);
+  EXPECT_EQ(runtime.blocking_count(), 1u);
+}
+
+// Each task waits until all have arrived, which only succeeds when every
+// worker really is a thread of its own.
+TEST(Runtime, AllWorkersRunAtTheSameTime) {
+  const std::size_t workers = logical_processors();
+  Gate everyone_arrived;
+  std::atomic<std::size_t> arrived{0};
+  std::atomic<std::size_t> met_everyone{0};
+  {
+    Runtime runtime;
+    for (std::size_t i = 0; i < workers; ++i) {
+      runtime.spawn([&, all = everyone_arrived.waiter()] {
+        if (++arrived == workers) everyone_arrived.open();
+        if (ready_in_time(all)) ++met_everyone;
+      });
+    }
+  }
+  EXPECT_EQ(met_everyone.load(), workers);
+}
+
+// With every worker stuck waiting, blocking work must still run: it has its
+// own threads. The blocking task is what releases the workers.
+TEST(Runtime, BlockingWorkDoesNotNeedAFreeWorker) {
+  Gate workers_busy;
+  Gate released;
+  std::atomic<std::size_t> busy{0};
+  std::atomic<std::size_t> released_workers{0};
+  constexpr std::size_t kWorkers = 2;
+  {
+    Runtime runtime(kWorkers, 1);
+    for (std::size_t i = 0; i < kWorkers; ++i) {
+      runtime.spawn([&, release = released.waiter()] {
+        if (++busy == kWorkers) workers_busy.open();
+        if (ready_in_time(release)) ++released_workers;
+      });
+    }
+    ASSERT_TRUE(workers_busy.opens_in_time());
+    runtime.spawn_blocking([&] { released.open(); });
+  }
+  EXPECT_EQ(released_workers.load(), kWorkers);
+}
+
+TEST(Runtime, TasksRunOffTheCallingThread) {
+  const auto caller = std::this_thread::get_id();
+  std::promise<std::thread::id> worker;
+  std::promise<std::thread::id> blocking;
+  Runtime runtime(1, 1);
+  runtime.spawn([&] { worker.set_value(std::this_thread::get_id()); });
+  runtime.spawn_blocking([&] { blocking.set_value(std::this_thread::get_id()); });
+  auto worker_id = worker.get_future();
+  auto blocking_id = blocking.get_future();
+  ASSERT_EQ(worker_id.wait_for(kPatience), std::future_status::ready);
+  ASSERT_EQ(blocking_id.wait_for(kPatience), std::future_status::ready);
+  const auto worker_thread = worker_id.get();
+  const auto blocking_thread = blocking_id.get();
+  EXPECT_NE(worker_thread, caller);
+  EXPECT_NE(blocking_thread, caller);
+  EXPECT_NE(worker_thread, blocking_thread);
+}
+
+// Destroying the runtime waits for queued work, including work that a worker
+// task hands to the blocking pool on its way out.
+TEST(Runtime, ShutdownRunsEverythingAlreadySpawned) {
+  constexpr int kTasks = 200;
+  std::atomic<int> worker_runs{0};
+  std::atomic<int> blocking_runs{0};
+  {
+    Runtime runtime(2, 2);
+    for (int i = 0; i < kTasks; ++i) {
+      runtime.spawn([&] {
+        ++worker_runs;
+        runtime.spawn_blocking([&] { ++blocking_runs; });
+      });
+    }
+  }
+  EXPECT_EQ(worker_runs.load(), kTasks);
+  EXPECT_EQ(blocking_runs.load(), kTasks);
+}
+
+TEST(Runtime, AThrowingTaskLeavesThePoolWorking) {
+  std::promise<void> after;
+  Runtime runtime(1, 1);
+  runtime.spawn([] { throw std::runtime_error("task failed"); });
+  runtime.spawn([] { throw 7; });
+  runtime.spawn_blocking([] { throw std::runtime_error("task failed"); });
+  runtime.spawn([&] { after.set_value(); });
+  EXPECT_EQ(after.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,86 @@
+#include "assets/embedded_assets.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "asset_test_support.h"
+#include "assets/asset_index.h"
+#include "assets/asset_server.h"
+#include "perfect_hash.h"
+#include "script_hash.h"
+
+namespace orvane {
+namespace {
+
+// The tables compiled into the program must hold exactly the files of ui/
+// as they are now, found through the generated index.
+class EmbeddedAssetsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { files_ = asset_tests::read_folder(asset_tests::kUiFolder); }
+
+  const AssetTables& tables_ = embedded_asset_tables();
+  std::vector<SourceFile> files_;
+};
+
+TEST_F(EmbeddedAssetsTest, EveryFileOfTheFolderIsFoundWithItsBytes) {
+  ASSERT_FALSE(files_.empty());
+  EXPECT_EQ(tables_.assets.entries.size(), files_.size());
+  EXPECT_EQ(tables_.assets.index.pairs.size(), displacement_pair_count(files_.size()));
+  const AssetProvider provider(tables_);
+  for (const SourceFile& file : files_) {
+    const AssetEntry* entry = find_entry(tables_.assets.index, tables_.assets.entries, file.key);
+    ASSERT_NE(entry, nullptr) << file.key;
+    EXPECT_EQ(entry->key, file.key);
+    EXPECT_EQ(provider.asset_body(file.key), file.bytes) << file.key;
+  }
+}
+
+TEST_F(EmbeddedAssetsTest, TheScriptListHoldsTheSortedHashOfEveryScript) {
+  std::vector<std::string> expected;
+  for (const SourceFile& file : files_) {
+    if (file.key.ends_with(".js"))
+      expected.push_back(*script_hash_source(asset_tests::text_of(file.bytes)));
+  }
+  std::sort(expected.begin(), expected.end());
+  std::vector<std::string> listed;
+  for (const HashSource& source : tables_.script_hashes) {
+    EXPECT_EQ(source.kind, HashKind::kScript);
+    EXPECT_EQ(source.text.size(), kHashSourceLength);
+    listed.emplace_back(source.text);
+  }
+  EXPECT_EQ(listed, expected);
+}
+
+TEST_F(EmbeddedAssetsTest, EveryPageHasAnEmptyEntryOfItsOwn) {
+  std::size_t page_count = 0;
+  for (const SourceFile& file : files_) {
+    if (!file.key.ends_with(".html")) continue;
+    ++page_count;
+    const PageHashEntry* page = find_entry(tables_.pages.index, tables_.pages.entries, file.key);
+    ASSERT_NE(page, nullptr) << file.key;
+    EXPECT_TRUE(page->sources.empty());
+  }
+  EXPECT_EQ(tables_.pages.entries.size(), page_count);
+}
+
+TEST_F(EmbeddedAssetsTest, BothWindowPagesAreServedWithTheWidenedPolicy) {
+  const AssetProvider provider(tables_);
+  for (const std::string_view page : {"index.html", "splash.html"}) {
+    const ServedAsset served =
+        serve(provider, page, asset_tests::kConfiguredPolicy, asset_tests::kOrigin);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.content_type, "text/html");
+    const auto policy = std::find_if(served.headers.begin(), served.headers.end(),
+                                     [](const auto& h) { return h.first == kPolicyHeader; });
+    ASSERT_NE(policy, served.headers.end()) << page;
+    for (const HashSource& source : tables_.script_hashes) {
+      EXPECT_NE(policy->second.find(source.text), std::string::npos) << page;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvane

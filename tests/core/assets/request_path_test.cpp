@@ -1,0 +1,112 @@
+#include "assets/request_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "assets/utf8_lossy.h"
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kOrigin = "orvane://localhost";
+
+TEST(RequestPathFromAddressTest, KeepsThePathBelowTheOriginWithoutQueryOrFragment) {
+  const struct {
+    std::string_view address;
+    std::string_view path;
+  } kCases[] = {
+      {"orvane://localhost/splash.html?x=1#top", "/splash.html"},
+      {"orvane://localhost/splash.html#top?x=1", "/splash.html"},
+      {"orvane://localhost/assets/app-icon.svg", "/assets/app-icon.svg"},
+      {"orvane://localhost", ""},
+      {"orvane://localhost/", "/"},
+      {"orvane://localhost?x=1", ""},
+      {"orvane://localhost.example/index.html", ""},  // another host that merely begins alike
+      {"https://example.com/index.html", ""},
+      {"", ""},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(request_path_from_address(c.address, kOrigin), c.path) << c.address;
+  }
+  EXPECT_EQ(request_path_from_address("orvane://localhost/app.js", "orvane://localhost/"),
+            "/app.js");
+}
+
+TEST(NormalizeRequestPathTest, FollowsTheStepsInOrder) {
+  const struct {
+    std::string_view raw;
+    std::string_view normalized;
+  } kCases[] = {
+      {"", "index.html"},
+      {"/", "index.html"},
+      {"/index.html/", "index.html"},
+      {"/guide//", "guide/"},  // only one trailing "/" goes
+      {"//", ""},              // "/" left, then its leading "/" dropped
+      {"/app%2Ejs", "app.js"},
+      {"%2Fapp.js", "app.js"},  // decoding comes before the leading "/" is dropped
+      {"/caf%C3%A9.txt", "caf\xC3\xA9.txt"},
+      {"/a%20b", "a b"},
+      {"/app%2", "app%2"},  // incomplete escape stays as written
+      {"/%zzapp.js", "%zzapp.js"},
+      {"/%FF.js", "\xEF\xBF\xBD.js"},
+      {"/%E0%80.js", "\xEF\xBF\xBD\xEF\xBF\xBD.js"},
+      {"/%2F", "/"},  // an escaped "/" is not the trailing "/" step's to drop
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(normalize_request_path(c.raw), c.normalized) << c.raw;
+  }
+}
+
+TEST(AssetKeyTest, JoinsTheSegmentsThatCount) {
+  const struct {
+    std::string_view path;
+    std::string_view key;
+  } kCases[] = {
+      {"index.html", "/index.html"},
+      {"assets//app-icon.svg", "/assets/app-icon.svg"},
+      {"assets/./app-icon.svg", "/assets/app-icon.svg"},
+      {"assets\\app-icon.svg", "/assets/app-icon.svg"},
+      {"./assets/", "/assets"},
+      {"assets/../index.html", "/assets/../index.html"},
+      {"", "/"},
+      {".", "/"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(asset_key_of(c.path), c.key) << c.path;
+}
+
+TEST(CandidateKeysTest, TriesThePathThenPageThenFolderIndexThenMainPage) {
+  EXPECT_EQ(
+      candidate_keys("splash"),
+      (std::array<std::string, 4>{"/splash", "/splash.html", "/splash/index.html", "/index.html"}));
+  EXPECT_EQ(candidate_keys(""),
+            (std::array<std::string, 4>{"/", "/.html", "/index.html", "/index.html"}));
+}
+
+TEST(Utf8LossyTest, ReplacesEachMaximalIllFormedSubpart) {
+  const struct {
+    std::string_view bytes;
+    std::string_view text;
+  } kCases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong lead
+      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong three bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},                                     // truncated sequence is one subpart
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},          // truncated at the end
+      {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // stray continuation bytes
+  };
+  for (const auto& c : kCases) EXPECT_EQ(utf8_lossy(c.bytes), c.text);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,305 @@
+#include "config/app_config.h"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+// Strict base64: whole quads, padding only at the end. nullopt otherwise.
+std::optional<Bytes> decode_base64(std::string_view text) {
+  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
+  Bytes out(text.size() / 4 * 3);
+  const int written = EVP_DecodeBlock(
+      out.data(), reinterpret_cast<const unsigned char*>(text.data()),
+      static_cast<int>(text.size()));
+  if (written < 0) return std::nullopt;
+  const std::size_t padding =
+      text.ends_with("==") ? 2 : (text.ends_with('=') ? 1 : 0);
+  out.resize(static_cast<std::size_t>(written) - padding);
+  return out;
+}
+
+std::string as_text(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+struct ExpectedWindow {
+  std::size_t index;  // position in the configuration's window list
+  std::string_view label;
+  std::string_view url;
+  std::string_view title;
+  LogicalSize size;
+  std::optional<LogicalSize> min_size;
+  bool center;
+  bool resizable;
+  bool maximizable;
+  bool decorations;
+  bool visible;
+  bool skip_taskbar;
+  Rgba background;
+};
+
+void PrintTo(const ExpectedWindow& window, std::ostream* out) {
+  *out << window.label;
+}
+
+class WindowDefinitionTest : public testing::TestWithParam<ExpectedWindow> {};
+
+TEST_P(WindowDefinitionTest, HasTheSettingsTheLaunchDependsOn) {
+  const ExpectedWindow& expected = GetParam();
+  const WindowDefinition& window = app_config().windows.at(expected.index);
+  EXPECT_EQ(window.label, expected.label);
+  EXPECT_EQ(window.url, expected.url);
+  EXPECT_EQ(window.title, expected.title);
+  EXPECT_EQ(window.size, expected.size);
+  EXPECT_EQ(window.min_size, expected.min_size);
+  EXPECT_EQ(window.center, expected.center);
+  EXPECT_EQ(window.resizable, expected.resizable);
+  EXPECT_EQ(window.maximizable, expected.maximizable);
+  EXPECT_EQ(window.decorations, expected.decorations);
+  EXPECT_EQ(window.visible, expected.visible);
+  EXPECT_EQ(window.skip_taskbar, expected.skip_taskbar);
+  EXPECT_EQ(window.background_color, expected.background);
+}
+
+TEST_P(WindowDefinitionTest, SharesThePlainWindowDefaults) {
+  const WindowDefinition& window = app_config().windows.at(GetParam().index);
+  EXPECT_TRUE(window.create);
+  EXPECT_TRUE(window.minimizable);
+  EXPECT_TRUE(window.closable);
+  EXPECT_TRUE(window.focus);
+  EXPECT_TRUE(window.focusable);
+  EXPECT_TRUE(window.shadow);
+  EXPECT_TRUE(window.drag_drop_enabled);
+  EXPECT_FALSE(window.fullscreen);
+  EXPECT_FALSE(window.maximized);
+  EXPECT_FALSE(window.transparent);
+  EXPECT_FALSE(window.always_on_top);
+  EXPECT_FALSE(window.always_on_bottom);
+  EXPECT_FALSE(window.visible_on_all_workspaces);
+  EXPECT_FALSE(window.incognito) << "local storage must persist across runs";
+  EXPECT_FALSE(window.javascript_disabled);
+  EXPECT_EQ(window.additional_browser_args,
+            "--autoplay-policy=no-user-gesture-required");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AppConfig, WindowDefinitionTest,
+    testing::Values(
+        ExpectedWindow{.index = 0,
+             .label = "main",
+             .url = "index.html",
+             .title = "Orvane Bookings",
+             .size = {1440, 960},
+             .min_size = LogicalSize{360, 720},
+             .center = false,
+             .resizable = true,
+             .maximizable = true,
+             .decorations = true,
+             .visible = false,
+             .skip_taskbar = false,
+             .background = {0x11, 0x11, 0x14, 0xFF}},
+        ExpectedWindow{.index = 1,
+             .label = "splash",
+             .url = "splash.html",
+             .title = "Starting Orvane Bookings",
+             .size = {800, 484},
+             .min_size = std::nullopt,
+             .center = true,
+             .resizable = false,
+             .maximizable = false,
+             .decorations = false,
+             .visible = true,
+             .skip_taskbar = true,
+             .background = {0xEA, 0xF0, 0xF7, 0xFF}}));
+
+// ---------------------------------------------------------------------------
+// Identity, policy, installer
+
+TEST(AppConfig, IdentityAndPackageDescription) {
+  const AppConfig& config = app_config();
+  EXPECT_EQ(config.product_name, "Orvane Bookings");
+  EXPECT_EQ(config.version, "1.0.0");
+  EXPECT_EQ(config.package.name, "Orvane Bookings");
+  EXPECT_EQ(config.package.version, (SemanticVersion{.major = 1}));
+  EXPECT_EQ(config.package.authors, "Orvane");
+  EXPECT_EQ(config.package.description, "Orvane Bookings desktop workspace");
+  EXPECT_EQ(config.package.package_name, "orvane-bookings");
+}
+
+TEST(AppConfig, IdentifiersAreDistinctLowerCaseReverseDomains) {
+  EXPECT_EQ(app_config().identifier, kAppIdentifier);
+  EXPECT_EQ(kAppIdentifier.size(), 17u);
+  EXPECT_NE(kAppIdentifier, kLegacyAppIdentifier);
+  for (std::string_view identifier : {kAppIdentifier, kLegacyAppIdentifier}) {
+    SCOPED_TRACE(identifier);
+    EXPECT_TRUE(identifier.starts_with("com.orvane."));
+    EXPECT_EQ(identifier.find_first_not_of("abcdefghijklmnopqrstuvwxyz."),
+              std::string_view::npos);
+    EXPECT_EQ(identifier.find(".."), std::string_view::npos);
+    EXPECT_FALSE(identifier.ends_with('.'));
+  }
+}
+
+TEST(AppConfig, ContentSecurityPolicyIsExact) {
+  EXPECT_EQ(app_config().content_security_policy,
+            "default-src 'self'; script-src 'self' 'unsafe-inline'; "
+            "style-src 'self' 'unsafe-inline'; img-src 'self' data: https:; "
+            "connect-src ipc: http://ipc.localhost "
+            "https://portal.orvane.example https://*.googleapis.com; "
+            "object-src 'none'; base-uri 'self'");
+}
+
+TEST(AppConfig, InstallerFilesInOrder) {
+  const InstallerSettings& installer = app_config().installer;
+  EXPECT_EQ(installer.icons[0], "icons/icon.ico");
+  EXPECT_EQ(installer.icons[1], "icons/icon.png");
+  EXPECT_EQ(installer.terms_file, "installer/TERMS-AND-CONDITIONS.txt");
+}
+
+// ---------------------------------------------------------------------------
+// Updater
+
+TEST(AppConfig, UpdaterEndpointIsOnThePortalOverHttps) {
+  EXPECT_EQ(app_config().updater.endpoint,
+            "https://portal.orvane.example/api/software/updates/booking/"
+            "stable/{{target}}/{{arch}}/{{current_version}}");
+  EXPECT_EQ(kPortalBaseUrl, "https://portal.orvane.example");
+}
+
+// The public key decoded into its minisign parts.
+struct MinisignPublicKey {
+  std::string comment_line;  // without its line feed
+  Bytes key;                 // "Ed", 8-byte key id, 32-byte Ed25519 key
+};
+
+std::optional<MinisignPublicKey> decode_updater_key() {
+  const auto file = decode_base64(kUpdaterPublicKey);
+  if (!file) return std::nullopt;
+  const std::string text = as_text(*file);
+  const std::size_t first_end = text.find('\n');
+  if (first_end == std::string::npos || !text.ends_with('\n')) {
+    return std::nullopt;
+  }
+  const std::string key_line =
+      text.substr(first_end + 1, text.size() - first_end - 2);
+  if (key_line.find('\n') != std::string::npos) return std::nullopt;
+  auto key = decode_base64(key_line);
+  if (!key) return std::nullopt;
+  return MinisignPublicKey{text.substr(0, first_end), std::move(*key)};
+}
+
+std::uint64_t little_endian_id(const Bytes& bytes, std::size_t offset) {
+  std::uint64_t id = 0;
+  for (std::size_t i = 8; i-- > 0;) id = (id << 8) | bytes.at(offset + i);
+  return id;
+}
+
+TEST(UpdaterKey, IsBase64OfATwoLineMinisignPublicKeyFile) {
+  ASSERT_EQ(app_config().updater.public_key, kUpdaterPublicKey);
+  ASSERT_EQ(kUpdaterPublicKey.size(), 152u);
+  const auto file = decode_base64(kUpdaterPublicKey);
+  ASSERT_TRUE(file.has_value());
+  // minisign writes a 55-byte comment line and a 56-byte key line, each
+  // with its line feed.
+  EXPECT_EQ(file->size(), 113u);
+
+  const auto key = decode_updater_key();
+  ASSERT_TRUE(key.has_value());
+  constexpr std::string_view kCommentPrefix =
+      "untrusted comment: minisign public key ";
+  ASSERT_TRUE(key->comment_line.starts_with(kCommentPrefix));
+  ASSERT_EQ(key->key.size(), 42u);
+  EXPECT_EQ(key->key[0], 'E');
+  EXPECT_EQ(key->key[1], 'd');
+
+  // The comment names the key id that the key line carries.
+  const std::string id_text = key->comment_line.substr(kCommentPrefix.size());
+  ASSERT_FALSE(id_text.empty());
+  ASSERT_EQ(id_text.find_first_not_of("0123456789ABCDEF"), std::string::npos);
+  EXPECT_EQ(std::stoull(id_text, nullptr, 16), little_endian_id(key->key, 2));
+}
+
+// A signature made with the secret half when the pair was generated: the
+// constant is the public half of a real pair, not merely well formed. A new
+// pair needs a new signature here (docs/RELEASING.md).
+constexpr std::string_view kSignedMessage = "Orvane Bookings update key check\n";
+constexpr std::string_view kSignatureLine =
+    "RURU5v2x2qk7goo412/TN7vS12m93jzzacf13ytay4GP6Qsy3cY36fB/lwF8eIbxmDZv0IGnw"
+    "hvh3go0QadTQVjNDeFmVBB8rQ8=";
+constexpr std::string_view kTrustedComment = "orvane update key check";
+constexpr std::string_view kGlobalSignatureLine =
+    "pFELLaJ7sgu36lEUsuYxY1DItVQEAmBblTCEFEVbi1ianAU4Dg/oWAUM3lhIxoRdTzloLqRZ"
+    "nmbaZVZH1LSNCQ==";
+
+bool ed25519_verifies(const Bytes& public_key, const Bytes& signature,
+                      const Bytes& message) {
+  std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, public_key.data(),
+                                  public_key.size()),
+      &EVP_PKEY_free);
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(
+      EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!pkey || !ctx) return false;
+  if (EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) !=
+      1) {
+    return false;
+  }
+  return EVP_DigestVerify(ctx.get(), signature.data(), signature.size(),
+                          message.data(), message.size()) == 1;
+}
+
+Bytes blake2b_512(std::string_view data) {
+  Bytes digest(64);
+  unsigned int size = 0;
+  EXPECT_EQ(EVP_Digest(data.data(), data.size(), digest.data(), &size,
+                       EVP_blake2b512(), nullptr),
+            1);
+  digest.resize(size);
+  return digest;
+}
+
+// Checks a prehashed ("ED") minisign signature of `message` and its global
+// signature over the signature and the trusted comment.
+bool minisign_verifies(const MinisignPublicKey& key, std::string_view message) {
+  const auto signature = decode_base64(kSignatureLine);
+  const auto global = decode_base64(kGlobalSignatureLine);
+  if (!signature || signature->size() != 74 || !global) return false;
+  if ((*signature)[0] != 'E' || (*signature)[1] != 'D') return false;
+  if (!std::equal(key.key.begin() + 2, key.key.begin() + 10,
+                  signature->begin() + 2)) {
+    return false;  // signed by another key
+  }
+  const Bytes public_key(key.key.begin() + 10, key.key.end());
+  const Bytes raw_signature(signature->begin() + 10, signature->end());
+  Bytes signed_comment = raw_signature;
+  signed_comment.insert(signed_comment.end(), kTrustedComment.begin(),
+                        kTrustedComment.end());
+  return ed25519_verifies(public_key, raw_signature, blake2b_512(message)) &&
+         ed25519_verifies(public_key, *global, signed_comment);
+}
+
+TEST(UpdaterKey, VerifiesASignatureOfItsSecretHalf) {
+  const auto key = decode_updater_key();
+  ASSERT_TRUE(key.has_value());
+  EXPECT_TRUE(minisign_verifies(*key, kSignedMessage));
+  EXPECT_FALSE(minisign_verifies(*key, "Orvane Bookings update key check!\n"));
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,480 @@
+#include "files/json_file.h"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+json nested_arrays(int depth) {
+  json value = json::array();
+  for (int level = 1; level < depth; ++level) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+// ---------------------------------------------------------------------------
+// The stored text
+
+struct StoredTextCase {
+  std::string name;
+  json value;
+  std::string text;
+};
+
+json phase_then_message() {
+  json value = json::object();
+  value["phase"] = "idle";
+  value["message"] = "Ready";
+  return value;
+}
+
+std::vector<StoredTextCase> stored_text_cases() {
+  return {
+      {"Null", nullptr, "null"},
+      {"Boolean", true, "true"},
+      {"NegativeInteger", -7, "-7"},
+      {"Fraction", 1.5, "1.5"},
+      {"EmptyObject", json::object(), "{}"},
+      {"EmptyArray", json::array(), "[]"},
+      {"EmptyText", "", "\"\""},
+      {"Nested", json::parse(R"({"b":[1,{},[]],"a":{"c":"x"}})"),
+       "{\n"
+       "  \"a\": {\n"
+       "    \"c\": \"x\"\n"
+       "  },\n"
+       "  \"b\": [\n"
+       "    1,\n"
+       "    {},\n"
+       "    []\n"
+       "  ]\n"
+       "}"},
+      {"NonAsciiAsIs", json{{"name", "Zoë – 日本 😀"}},
+       "{\n  \"name\": \"Zoë – 日本 😀\"\n}"},
+      {"OnlyRequiredEscapes", "q\" b\\ n\n t\t r\r bf\b\f c\x01 u\x1f s/ d\x7f",
+       "\"q\\\" b\\\\ n\\n t\\t r\\r bf\\b\\f c\\u0001 u\\u001f s/ d\x7f\""},
+      {"KeysInByteOrder", json::parse(R"({"b":1,"é":2,"B":3,"ab":4,"a":5})"),
+       "{\n  \"B\": 3,\n  \"a\": 5,\n  \"ab\": 4,\n  \"b\": 1,\n  \"é\": 2\n}"},
+      {"PhaseThenMessageSorted", phase_then_message(),
+       "{\n  \"message\": \"Ready\",\n  \"phase\": \"idle\"\n}"},
+  };
+}
+
+void PrintTo(const StoredTextCase& c, std::ostream* out) { *out << c.name; }
+
+class StoredTextTest : public ::testing::TestWithParam<StoredTextCase> {};
+
+TEST_P(StoredTextTest, WritesExactText) {
+  Result<std::string> text = to_stored_json(GetParam().value);
+  ASSERT_TRUE(text.has_value()) << text.error();
+  EXPECT_EQ(*text, GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StoredTextTest, ::testing::ValuesIn(stored_text_cases()),
+                         [](const auto& case_info) { return case_info.param.name; });
+
+TEST(StoredTextOrdered, KeepsFieldOrderOfTypedRecords) {
+  ordered_json record;
+  record["phase"] = "idle";
+  record["message"] = "Ready";
+  record["detail"] = ordered_json{{"z", 1}, {"a", ordered_json::array()}};
+
+  Result<std::string> text = to_stored_json(record);
+
+  ASSERT_TRUE(text.has_value()) << text.error();
+  EXPECT_EQ(*text,
+            "{\n"
+            "  \"phase\": \"idle\",\n"
+            "  \"message\": \"Ready\",\n"
+            "  \"detail\": {\n"
+            "    \"z\": 1,\n"
+            "    \"a\": []\n"
+            "  }\n"
+            "}");
+}
+
+TEST(StoredTextDepth, RefusesValuesNestedBeyondTheLimit) {
+  EXPECT_TRUE(to_stored_json(nested_arrays(kMaxStoredDepth)).has_value());
+
+  Result<std::string> too_deep = to_stored_json(nested_arrays(kMaxStoredDepth + 1));
+  ASSERT_FALSE(too_deep.has_value());
+  EXPECT_EQ(too_deep.error(), kTooDeepText);
+}
+
+// ---------------------------------------------------------------------------
+// A fresh folder per test, and helpers to look at what is on the disk.
+
+class StoredFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "orvane-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  static std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  static void put_bytes(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+
+  static std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777u;
+  }
+
+  fs::path dir_;
+};
+
+// ---------------------------------------------------------------------------
+// write_json_atomic
+
+using WriteJsonTest = StoredFileTest;
+
+TEST_F(WriteJsonTest, CreatesMissingFoldersOwnerOnly) {
+  const fs::path target = dir_ / "a" / "b" / "c" / "data.json";
+
+  Status written = write_json_atomic(target, json{{"x", 1}});
+
+  ASSERT_TRUE(written.has_value()) << written.error();
+  EXPECT_EQ(bytes_of(target), "{\n  \"x\": 1\n}");
+  for (const fs::path& folder : {dir_ / "a", dir_ / "a" / "b", dir_ / "a" / "b" / "c"}) {
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(mode_of(target), 0600u);
+}
+
+TEST_F(WriteJsonTest, WritesTheStoredTextWithoutAnythingAround) {
+  const fs::path target = dir_ / "status.json";
+
+  ASSERT_TRUE(write_json_atomic(target, phase_then_message()).has_value());
+
+  EXPECT_EQ(bytes_of(target), "{\n  \"message\": \"Ready\",\n  \"phase\": \"idle\"\n}");
+}
+
+TEST_F(WriteJsonTest, OrderedRecordKeepsFieldOrderOnDisk) {
+  const fs::path target = dir_ / "record.json";
+  ordered_json record;
+  record["phase"] = "idle";
+  record["message"] = "Ready";
+
+  ASSERT_TRUE(write_json_atomic(target, record).has_value());
+
+  EXPECT_EQ(bytes_of(target), "{\n  \"phase\": \"idle\",\n  \"message\": \"Ready\"\n}");
+}
+
+TEST_F(WriteJsonTest, SecondWriteLeavesOnlySecondTextAndNoTemporaryFile) {
+  const fs::path target = dir_ / "data.json";
+  ::chmod(dir_.c_str(), 0755);
+  put_bytes(target, "a longer first text that must not survive in any part");
+  ::chmod(target.c_str(), 0644);
+
+  ASSERT_TRUE(write_json_atomic(target, json{{"v", 1}, {"w", "long enough"}}).has_value());
+  ASSERT_TRUE(write_json_atomic(target, json{{"v", 2}}).has_value());
+
+  EXPECT_EQ(bytes_of(target), "{\n  \"v\": 2\n}");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_of(dir_), 0755u) << "an existing folder keeps its mode";
+}
+
+TEST_F(WriteJsonTest, TargetWithoutFolderPartIsRefused) {
+  for (const fs::path& target : {fs::path("data.json"), fs::path()}) {
+    Status written = write_json_atomic(target, json::object());
+    ASSERT_FALSE(written.has_value()) << target;
+    EXPECT_EQ(written.error(), kInvalidDataDirectoryText) << target;
+  }
+}
+
+TEST_F(WriteJsonTest, InvalidUtf8IsRefusedBeforeAnythingIsWritten) {
+  const fs::path existing = dir_ / "data.json";
+  put_bytes(existing, "old");
+  const std::vector<json> invalid_values = {
+      json{{"name", "\xC3\x28"}},          // broken two-byte sequence
+      json{{"\xFF", 1}},                   // in a key
+      json::array({"ok", "\xE2\x82"}),     // truncated at the end
+      json("\xC0\xAF"),                    // overlong encoding
+      json("\xED\xA0\x80"),                // encoded surrogate
+  };
+
+  for (const json& value : invalid_values) {
+    Result<std::string> text = to_stored_json(value);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), kInvalidUtf8Text);
+
+    Status into_existing = write_json_atomic(existing, value);
+    ASSERT_FALSE(into_existing.has_value());
+    EXPECT_EQ(into_existing.error(), kInvalidUtf8Text);
+
+    Status into_new_folder = write_json_atomic(dir_ / "new" / "data.json", value);
+    ASSERT_FALSE(into_new_folder.has_value());
+    EXPECT_EQ(into_new_folder.error(), kInvalidUtf8Text);
+  }
+  EXPECT_EQ(bytes_of(existing), "old");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(WriteJsonTest, FolderBlockedByRegularFileGivesSystemText) {
+  put_bytes(dir_ / "blocker", "keep me");
+
+  for (const fs::path& target : {dir_ / "blocker" / "data.json",
+                                dir_ / "blocker" / "sub" / "data.json"}) {
+    Status written = write_json_atomic(target, json::object());
+    ASSERT_FALSE(written.has_value()) << target;
+    EXPECT_EQ(written.error(), "Not a directory") << target;
+  }
+  EXPECT_EQ(bytes_of(dir_ / "blocker"), "keep me");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"blocker"});
+}
+
+TEST_F(WriteJsonTest, RenameFailureKeepsTargetAndRemovesTemporaryFile) {
+  const fs::path target = dir_ / "data.json";
+  fs::create_directory(target);
+  put_bytes(target / "inside", "keep me");
+
+  Status written = write_json_atomic(target, json{{"x", 1}});
+
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), "Cannot save data: Is a directory");
+  EXPECT_EQ(bytes_of(target / "inside"), "keep me");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
+}
+
+// Makes every write past `limit` bytes of a file fail with EFBIG for as long
+// as it lives, instead of ending the process.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_limit_);
+    saved_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_limit_;
+    lowered.rlim_cur = limit;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_limit_);
+    ::signal(SIGXFSZ, saved_handler_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit saved_limit_{};
+  sighandler_t saved_handler_;
+};
+
+TEST_F(WriteJsonTest, WriteFailureKeepsOldContentAndRemovesTemporaryFile) {
+  const fs::path target = dir_ / "data.json";
+  ASSERT_TRUE(write_json_atomic(target, json{{"v", "old"}}).has_value());
+  const std::string old_text = bytes_of(target);
+
+  Status written;
+  {
+    FileSizeLimit limit(16);
+    written = write_json_atomic(target, json{{"v", std::string(200, 'n')}});
+  }
+
+  ASSERT_FALSE(written.has_value());
+  const std::string expected_start = "File too large at path \"" + (dir_ / ".tmp").string();
+  EXPECT_TRUE(written.error().starts_with(expected_start)) << written.error();
+  EXPECT_EQ(bytes_of(target), old_text);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
+}
+
+// A folder path so long that the folder itself can be made but a temporary
+// file name inside it is over the system's path limit. One folder name holds
+// a quote and a backslash, which the error text must escape.
+TEST_F(WriteJsonTest, TemporaryFileFailureNamesTheQuotedTemporaryPath) {
+  constexpr std::size_t kFolderLength = 4085;  // + "/.tmpXXXXXX" = 4096
+  std::string folder = (dir_ / "say \"hi\\there\"").string();
+  while (kFolderLength - folder.size() > 250) folder += "/" + std::string(200, 'f');
+  folder += "/" + std::string(kFolderLength - folder.size() - 1, 'g');
+  ASSERT_EQ(folder.size(), kFolderLength);
+
+  Status written = write_json_atomic(fs::path(folder) / "d.json", json::object());
+
+  ASSERT_FALSE(written.has_value());
+  std::string escaped_folder;
+  for (char c : folder) {
+    if (c == '"' || c == '\\') escaped_folder += '\\';
+    escaped_folder += c;
+  }
+  const std::string start = "File name too long at path \"" + escaped_folder + "/.tmp";
+  const std::string& text = written.error();
+  ASSERT_TRUE(text.starts_with(start)) << text.substr(0, 80);
+  const std::string random_part = text.substr(start.size());
+  ASSERT_EQ(random_part.size(), 7u) << random_part;
+  EXPECT_TRUE(std::all_of(random_part.begin(), random_part.end() - 1,
+                          [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+      << random_part;
+  EXPECT_EQ(random_part.back(), '"');
+  EXPECT_TRUE(fs::is_empty(folder));
+}
+
+// ---------------------------------------------------------------------------
+// read_json_file
+
+enum class Outcome { kValue, kDamaged };
+
+struct ReadCase {
+  std::string name;
+  std::string bytes;
+  Outcome outcome;
+  std::string expected_json;  // for kValue: the value, as plain JSON text
+};
+
+std::vector<ReadCase> read_cases() {
+  return {
+      {"Object", R"({"a": [1, "x"]})", Outcome::kValue, R"({"a": [1, "x"]})"},
+      {"WhiteSpaceAround", " \n\t[1, 2]\r\n ", Outcome::kValue, "[1, 2]"},
+      {"Scalar", "42", Outcome::kValue, "42"},
+      {"NonAscii", "\"Zoë 日本\"", Outcome::kValue, "\"Zoë 日本\""},
+      {"Empty", "", Outcome::kDamaged, ""},
+      {"OnlyWhiteSpace", "  \n\t\r\n", Outcome::kDamaged, ""},
+      {"ByteOrderMark", "\xEF\xBB\xBF{}", Outcome::kDamaged, ""},
+      {"TrailingText", "{} x", Outcome::kDamaged, ""},
+      {"TwoValues", "{}{}", Outcome::kDamaged, ""},
+      {"TrailingComment", "{} // note", Outcome::kDamaged, ""},
+      {"SyntaxError", R"({"a": })", Outcome::kDamaged, ""},
+      {"Truncated", R"({"a": [1, 2)", Outcome::kDamaged, ""},
+      {"InvalidUtf8InText", "\"\xC3\x28\"", Outcome::kDamaged, ""},
+      {"InvalidUtf8OutsideText", "{} \xFF", Outcome::kDamaged, ""},
+      {"ZeroBytesAfterValue", "{}" + std::string(8, '\0'), Outcome::kDamaged, ""},
+  };
+}
+
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
+class ReadJsonTableTest : public StoredFileTest,
+                          public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(ReadJsonTableTest, AnswersValueOrDamagedAndNeverWrites) {
+  const ReadCase& c = GetParam();
+  const fs::path path = dir_ / "data.json";
+  put_bytes(path, c.bytes);
+
+  Result<std::optional<json>> read = read_json_file(path);
+
+  if (c.outcome == Outcome::kValue) {
+    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read->has_value());
+    EXPECT_EQ(**read, json::parse(c.expected_json));
+  } else {
+    ASSERT_FALSE(read.has_value());
+    EXPECT_EQ(read.error(), kDamagedFileText);
+  }
+  EXPECT_EQ(bytes_of(path), c.bytes);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Contents, ReadJsonTableTest, ::testing::ValuesIn(read_cases()),
+                         [](const auto& case_info) { return case_info.param.name; });
+
+using ReadJsonTest = StoredFileTest;
+
+TEST_F(ReadJsonTest, MissingFileOrFolderIsAbsent) {
+  for (const fs::path& path : {dir_ / "data.json", dir_ / "missing" / "data.json"}) {
+    Result<std::optional<json>> read = read_json_file(path);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    EXPECT_FALSE(read->has_value()) << path;
+  }
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(ReadJsonTest, OtherReadFailuresGiveTheSystemText) {
+  fs::create_directory(dir_ / "folder.json");
+  put_bytes(dir_ / "blocker", "keep me");
+  const struct {
+    fs::path path;
+    std::string error;
+  } cases[] = {
+      {dir_ / "folder.json", "Cannot read saved data: Is a directory"},
+      // Something holds the data folder's place: not the same as no data.
+      {dir_ / "blocker" / "data.json", "Cannot read saved data: Not a directory"},
+  };
+
+  for (const auto& c : cases) {
+    Result<std::optional<json>> read = read_json_file(c.path);
+    ASSERT_FALSE(read.has_value()) << c.path;
+    EXPECT_EQ(read.error(), c.error);
+  }
+  EXPECT_EQ(bytes_of(dir_ / "blocker"), "keep me");
+}
+
+TEST_F(ReadJsonTest, PipeInPlaceOfFileReadsAsDamagedWithoutWaiting) {
+  const fs::path path = dir_ / "data.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+
+  Result<std::optional<json>> read = read_json_file(path);
+
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), kDamagedFileText);
+}
+
+TEST_F(ReadJsonTest, ReadsBackWhatWasWritten) {
+  const fs::path path = dir_ / "data.json";
+  const json value = json::parse(R"({"name": "Zoë", "list": [1, 2.5, null, {}], "ok": true})");
+  ASSERT_TRUE(write_json_atomic(path, value).has_value());
+
+  Result<std::optional<json>> read = read_json_file(path);
+
+  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_EQ(**read, value);
+}
+
+TEST_F(ReadJsonTest, DeeplyNestedFileReadsWithoutCrashingButIsNotWrittenBack) {
+  const fs::path path = dir_ / "data.json";
+  constexpr std::size_t kDepth = 100000;
+  put_bytes(path, std::string(kDepth, '[') + std::string(kDepth, ']'));
+
+  Result<std::optional<json>> read = read_json_file(path);
+
+  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read->has_value());
+  EXPECT_TRUE((*read)->is_array());
+  Status written = write_json_atomic(path, **read);
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error(), kTooDeepText);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,30 @@
+// orvane-embed-assets <pages folder> <output folder>
+// Turns the pages folder into the sources of the embedded asset tables.
+#include <cstdio>
+#include <filesystem>
+
+#include "asset_builder.h"
+#include "generated_sources.h"
+
+namespace {
+
+int report(const std::string& error) {
+  std::fprintf(stderr, "orvane-embed-assets: %s\n", error.c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: orvane-embed-assets <pages folder> <output folder>\n");
+    return 2;
+  }
+  const orvane::Result<std::vector<orvane::SourceFile>> files = orvane::read_pages_folder(argv[1]);
+  if (!files) return report(files.error());
+  const orvane::Result<orvane::BuiltAssets> built = orvane::build_assets(*files);
+  if (!built) return report(built.error());
+  const orvane::Status written = orvane::write_generated_sources(*built, argv[2]);
+  if (!written) return report(written.error());
+  return 0;
+}
