@@ -1,0 +1,60 @@
+'use strict';
+
+// Runs page scripts the way a page does: classic scripts, one after another,
+// in one shared global scope whose global object is also `window`.
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
+
+const repoRoot = path.resolve(__dirname, '..', '..', '..');
+const uiFolder = path.join(repoRoot, 'ui');
+
+function readRepoFile(relativePath) {
+  return fs.readFileSync(path.join(repoRoot, relativePath), 'utf8');
+}
+
+function readUiFile(relativePath) {
+  return fs.readFileSync(path.join(uiFolder, relativePath), 'utf8');
+}
+
+function uiFileExists(relativePath) {
+  return fs.existsSync(path.join(uiFolder, relativePath));
+}
+
+// `globals` become properties of the page's window before any script runs,
+// as the desktop layer's injected host object does.
+function createPage(globals = {}) {
+  const context = vm.createContext({ ...globals });
+  vm.runInContext('globalThis.window = globalThis;', context);
+  return context;
+}
+
+function runScripts(page, ...files) {
+  for (const file of files) {
+    new vm.Script(readUiFile(file), { filename: file }).runInContext(page);
+  }
+  return page;
+}
+
+// Reads a name from the page's shared scope, including top-level const and
+// let declarations, which never become window properties.
+function pageValue(page, expression) {
+  return vm.runInContext(expression, page);
+}
+
+// A product constant as it is written in the program's configuration header.
+function configuredConstant(name) {
+  const header = readRepoFile('src/config/app_config.h');
+  const match = header.match(new RegExp(`\\b${name}\\s*=\\s*"([^"]*)"`));
+  if (!match) throw new Error(`${name} not found in src/config/app_config.h`);
+  return match[1];
+}
+
+module.exports = {
+  configuredConstant,
+  createPage,
+  pageValue,
+  readUiFile,
+  runScripts,
+  uiFileExists,
+};
