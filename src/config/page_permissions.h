@@ -4,7 +4,7 @@
 // the form "plugin:<module>|<command>", a command of the desktop layer's own
 // modules. Own commands from the program's own pages go to the dispatcher
 // without a check. Desktop-layer commands run only where the grant table
-// covers them: a fixed set of 92 read-only queries and helpers, for the
+// covers them: the desktop layer's core default set of 92 commands, for the
 // windows "main" and "splash" and for local pages only. No command that
 // moves, resizes, shows, hides, closes, drags or retitles a window, and no
 // dialog, opener or updater command, is granted; the pages reach those

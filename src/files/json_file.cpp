@@ -168,7 +168,7 @@ class TempFile {
 
   Status rename_onto(const fs::path& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) {
-      return fail(kSaveFailedPrefix + system_text(errno));
+      return fail(system_text(errno));
     }
     exists_ = false;
     return {};
@@ -247,6 +247,9 @@ Result<nlohmann::json> parse_stored(std::string_view bytes) {
   if (bytes.find('\0') != std::string_view::npos) return fail(kDamagedFileText);
   nlohmann::json value = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return fail(kDamagedFileText);
+  // Copying or writing a value recurses once per level, so a file nested
+  // deeper than anything we write counts as damaged rather than crashing later.
+  if (nested_deeper_than(value, kMaxStoredDepth)) return fail(kDamagedFileText);
   return value;
 }
 

@@ -3,7 +3,8 @@
 //
 // Invariant: the guarded value is only reachable through a Guard, and a Guard
 // only exists while the mutex is held. A holder that unwinds marks the lock
-// poisoned, because the value may have been left half-changed.
+// poisoned, because the value may have been left half-changed. A Guard must
+// be released on the thread that took it.
 #pragma once
 
 #include <atomic>

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <system_error>
 
 #include "perfect_hash.h"
@@ -38,19 +40,38 @@ Result<std::vector<std::uint8_t>> read_file(const std::filesystem::path& path) {
   return bytes;
 }
 
+// The streaming encoder is used even for one-shot input because the one-shot
+// call writes an empty file as a stream with a 16-bit window header.
 Result<std::vector<std::uint8_t>> compress(const SourceFile& file) {
   const bool text = is_text(file.key);
-  // The bound is 0 only when the input is too large for one call.
-  std::size_t size = BrotliEncoderMaxCompressedSize(file.bytes.size());
-  if (size == 0 && !file.bytes.empty()) return fail("asset too large to compress: " + file.key);
-  std::vector<std::uint8_t> body(std::max<std::size_t>(size, 16));
-  size = body.size();
-  if (BrotliEncoderCompress(text ? kTextQuality : kMediaQuality, kWindowBits,
-                            text ? BROTLI_MODE_TEXT : BROTLI_MODE_GENERIC, file.bytes.size(),
-                            file.bytes.data(), &size, body.data()) != BROTLI_TRUE) {
-    return fail("could not compress " + file.key);
+  std::unique_ptr<BrotliEncoderState, decltype(&BrotliEncoderDestroyInstance)> state(
+      BrotliEncoderCreateInstance(nullptr, nullptr, nullptr), &BrotliEncoderDestroyInstance);
+  if (!state ||
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_QUALITY,
+                                 static_cast<std::uint32_t>(text ? kTextQuality : kMediaQuality)) ||
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_LGWIN,
+                                 static_cast<std::uint32_t>(kWindowBits)) ||
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_MODE,
+                                 static_cast<std::uint32_t>(text ? BROTLI_MODE_TEXT
+                                                                 : BROTLI_MODE_GENERIC)) ||
+      !BrotliEncoderSetParameter(state.get(), BROTLI_PARAM_SIZE_HINT,
+                                 static_cast<std::uint32_t>(
+                                     std::min<std::size_t>(file.bytes.size(), UINT32_MAX)))) {
+    return fail("could not set up compression for " + file.key);
   }
-  body.resize(size);
+  std::vector<std::uint8_t> body;
+  std::array<std::uint8_t, 1 << 16> chunk{};
+  std::size_t available_in = file.bytes.size();
+  const std::uint8_t* next_in = file.bytes.data();
+  while (!BrotliEncoderIsFinished(state.get())) {
+    std::size_t available_out = chunk.size();
+    std::uint8_t* next_out = chunk.data();
+    if (!BrotliEncoderCompressStream(state.get(), BROTLI_OPERATION_FINISH, &available_in,
+                                     &next_in, &available_out, &next_out, nullptr)) {
+      return fail("could not compress " + file.key);
+    }
+    body.insert(body.end(), chunk.data(), next_out);
+  }
   return body;
 }
 
@@ -103,7 +124,9 @@ Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& f
   std::vector<SourceFile> files;
   std::filesystem::recursive_directory_iterator it(folder, error);
   for (; !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    if (!it->is_regular_file(error) || error) continue;
+    const bool regular = it->is_regular_file(error);
+    if (error) return fail("could not read " + it->path().string() + ": " + error.message());
+    if (!regular) continue;
     Result<std::vector<std::uint8_t>> bytes = read_file(it->path());
     if (!bytes) return fail(bytes.error());
     const std::string relative = it->path().lexically_relative(folder).generic_string();

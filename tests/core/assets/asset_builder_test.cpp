@@ -165,6 +165,16 @@ TEST_F(FixtureBodiesTest, EveryBodyIsABrotliStreamWithA22BitWindow) {
   }
 }
 
+TEST(AssetBodiesTest, AnEmptyFileIsStillAStreamWithA22BitWindow) {
+  Result<BuiltAssets> built =
+      build_assets({SourceFile{"/index.html", {}}, SourceFile{"/empty.css", {}}});
+  ASSERT_TRUE(built.has_value()) << built.error();
+  for (const BuiltAsset& asset : built->assets) {
+    ASSERT_FALSE(asset.body.empty()) << asset.key;
+    EXPECT_EQ(asset.body[0] & 0x0F, 0x0B) << asset.key;
+  }
+}
+
 TEST_F(FixtureBodiesTest, AssetsAreStoredInTheSlotOrderOfTheirIndex) {
   ASSERT_NE(set_, nullptr);
   const AssetTable& table = set_->tables().assets;

@@ -73,6 +73,8 @@ TEST_F(EmbeddedAssetsTest, BothWindowPagesAreServedWithTheWidenedPolicy) {
         serve(provider, page, asset_tests::kConfiguredPolicy, asset_tests::kOrigin);
     EXPECT_EQ(served.status, 200);
     EXPECT_EQ(served.content_type, "text/html");
+    // A missing page would fall back to index.html, so compare the bodies.
+    EXPECT_EQ(served.body, provider.asset_body("/" + std::string(page))) << page;
     const auto policy = std::find_if(served.headers.begin(), served.headers.end(),
                                      [](const auto& h) { return h.first == kPolicyHeader; });
     ASSERT_NE(policy, served.headers.end()) << page;

@@ -273,7 +273,7 @@ TEST_F(WriteJsonTest, RenameFailureKeepsTargetAndRemovesTemporaryFile) {
   Status written = write_json_atomic(target, json{{"x", 1}});
 
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), "Cannot save data: Is a directory");
+  EXPECT_EQ(written.error(), "Is a directory");
   EXPECT_EQ(bytes_of(target / "inside"), "keep me");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
 }
@@ -461,19 +461,26 @@ TEST_F(ReadJsonTest, ReadsBackWhatWasWritten) {
   EXPECT_EQ(**read, value);
 }
 
-TEST_F(ReadJsonTest, DeeplyNestedFileReadsWithoutCrashingButIsNotWrittenBack) {
+TEST_F(ReadJsonTest, FileNestedDeeperThanWeWriteReadsAsDamaged) {
   const fs::path path = dir_ / "data.json";
   constexpr std::size_t kDepth = 100000;
   put_bytes(path, std::string(kDepth, '[') + std::string(kDepth, ']'));
 
   Result<std::optional<json>> read = read_json_file(path);
 
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error(), kDamagedFileText);
+}
+
+TEST_F(ReadJsonTest, FileAtTheDepthLimitReadsBack) {
+  const fs::path path = dir_ / "data.json";
+  const auto depth = static_cast<std::size_t>(kMaxStoredDepth);
+  put_bytes(path, std::string(depth, '[') + std::string(depth, ']'));
+
+  Result<std::optional<json>> read = read_json_file(path);
+
   ASSERT_TRUE(read.has_value()) << read.error();
-  ASSERT_TRUE(read->has_value());
-  EXPECT_TRUE((*read)->is_array());
-  Status written = write_json_atomic(path, **read);
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), kTooDeepText);
+  EXPECT_TRUE(write_json_atomic(path, **read).has_value());
 }
 
 }  // namespace
