@@ -1,0 +1,51 @@
+// Command-line options of the headless test host. The network seams let
+// tests point the core's outgoing connections at local fakes; the program
+// itself has no such options.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+
+namespace orvane {
+
+// Connections meant for host:port go to address:address_port instead; the
+// TLS peer is still checked against `host`.
+struct ConnectTo {
+  std::string host;
+  std::uint16_t port = 0;
+  std::string address;
+  std::uint16_t address_port = 0;
+
+  friend bool operator==(const ConnectTo&, const ConnectTo&) = default;
+};
+
+// Kept by the host for the core's HTTPS client.
+struct NetworkSeams {
+  std::vector<ConnectTo> connect_to;
+  // A PEM file of certificate authorities for the HTTPS client to trust.
+  std::optional<std::filesystem::path> ca_file;
+};
+
+struct HeadlessOptions {
+  std::uint16_t port = 0;  // 0: any free port
+  NetworkSeams seams;
+};
+
+inline constexpr std::string_view kHeadlessUsage =
+    "usage: orvane-headless [--port N] [--connect-to HOST:PORT:ADDRESS:PORT]... "
+    "[--ca-file PATH]";
+
+// Parses the arguments that follow the program's name. Each option takes its
+// value as the next argument; --connect-to may repeat, the others may not.
+// The CA file must be an existing regular file and is kept as an absolute
+// path. Errors name the argument at fault.
+Result<HeadlessOptions> parse_headless_options(std::span<const std::string_view> args);
+
+}  // namespace orvane

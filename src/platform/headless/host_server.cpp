@@ -1,0 +1,268 @@
+#include "platform/headless/host_server.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include <httplib.h>
+
+#include "platform/headless/host_token.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr char kLoopbackAddress[] = "127.0.0.1";
+constexpr char kJsonType[] = "application/json";
+// Browsers keep several connections open and each holds a thread while it
+// is kept alive; a long command (the launch hand-over) holds one more.
+constexpr std::size_t kServerThreads = 32;
+// Idle kept-alive connections hold up stop() for as long as this.
+constexpr time_t kKeepAliveSeconds = 1;
+
+bool is_host_path(std::string_view path) {
+  return path == "/__host" || path.starts_with("/__host/");
+}
+
+void answer_json(httplib::Response& response, int status, const json& body) {
+  response.status = status;
+  response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+}
+
+void answer_error(httplib::Response& response, int status, std::string_view text) {
+  answer_json(response, status, json{{"ok", false}, {"error", text}});
+}
+
+void answer_done(httplib::Response& response) { answer_json(response, 200, json{{"ok", true}}); }
+
+Result<json> body_object(const httplib::Request& request) {
+  json body = json::parse(request.body, nullptr, false);
+  if (body.is_discarded() || !body.is_object()) return fail("the body must be a JSON object");
+  return body;
+}
+
+void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
+                   httplib::Response& response) {
+  auto body = body_object(request);
+  if (!body) return answer_error(response, 400, body.error());
+  auto window = body->find("window");
+  auto cmd = body->find("cmd");
+  auto args = body->find("args");
+  if (window == body->end() || !window->is_string()) {
+    return answer_error(response, 400, "\"window\" must be a window label");
+  }
+  if (cmd == body->end() || !cmd->is_string()) {
+    return answer_error(response, 400, "\"cmd\" must be a command name");
+  }
+  json call_args = json::object();
+  if (args != body->end() && !args->is_null()) {
+    if (!args->is_object()) return answer_error(response, 400, "\"args\" must be an object");
+    call_args = *args;
+  }
+  std::string label = window->get<std::string>();
+  if (!routes.windows.was_created(label)) {
+    return answer_error(response, 400, "there is no window \"" + label + "\"");
+  }
+  Result<json> answer = routes.invoke(label, cmd->get<std::string>(), std::move(call_args));
+  answer_json(response, 200,
+              answer ? json{{"ok", true}, {"value", std::move(*answer)}}
+                     : json{{"ok", false}, {"error", answer.error()}});
+}
+
+void handle_windows(const HostRoutes& routes, httplib::Response& response) {
+  json windows = json::object();
+  for (const WindowRecord& record : routes.windows.snapshot()) {
+    const WindowState& state = record.state;
+    windows[record.label] = json{{"visible", state.visible},     {"focused", state.focused},
+                                 {"decorated", state.decorated}, {"maximized", state.maximized},
+                                 {"minimized", state.minimized}, {"closed", state.closed}};
+  }
+  answer_json(response, 200, windows);
+}
+
+// A dialog answer from the body: nothing when the key is absent, an empty
+// optional for null (cancel), else the path.
+using DialogAnswer = std::optional<std::optional<std::filesystem::path>>;
+
+Result<DialogAnswer> dialog_answer(const json& body, const char* key) {
+  auto value = body.find(key);
+  if (value == body.end()) return DialogAnswer{};
+  if (value->is_null()) return DialogAnswer{std::optional<std::filesystem::path>{}};
+  if (value->is_string() && !value->get<std::string>().empty()) {
+    return DialogAnswer{std::filesystem::path(value->get<std::string>())};
+  }
+  return fail("\"" + std::string(key) + "\" must be a path or null");
+}
+
+void handle_dialogs(const HostRoutes& routes, const httplib::Request& request,
+                    httplib::Response& response) {
+  auto body = body_object(request);
+  if (!body) return answer_error(response, 400, body.error());
+  auto save = dialog_answer(*body, "save");
+  auto folder = dialog_answer(*body, "folder");
+  if (!save) return answer_error(response, 400, save.error());
+  if (!folder) return answer_error(response, 400, folder.error());
+  if (*save) routes.dialogs.set_save_answer(std::move(**save));
+  if (*folder) routes.dialogs.set_folder_answer(std::move(**folder));
+  answer_done(response);
+}
+
+Status apply_clock_request(SettableClock& clock, const json& body) {
+  auto now = body.find("now");
+  auto advance = body.find("advance");
+  if ((now == body.end()) == (advance == body.end())) {
+    return fail("give exactly one of \"now\" and \"advance\"");
+  }
+  if (now != body.end()) {
+    if (!now->is_string()) return fail("\"now\" must be a text YYYY-MM-DDTHH:MM:SS");
+    auto instant = parse_local_time(now->get<std::string>());
+    if (!instant) return fail(instant.error());
+    clock.fix_wall(*instant);
+    return {};
+  }
+  if (!advance->is_number()) return fail("\"advance\" must be a number of seconds");
+  auto step = clock_step_from_seconds(advance->get<double>());
+  if (!step) return fail(step.error());
+  clock.advance(*step);
+  return {};
+}
+
+void handle_clock(const HostRoutes& routes, const httplib::Request& request,
+                  httplib::Response& response) {
+  auto body = body_object(request);
+  if (!body) return answer_error(response, 400, body.error());
+  Status applied = apply_clock_request(routes.clock, *body);
+  if (!applied) return answer_error(response, 400, applied.error());
+  answer_done(response);
+}
+
+void handle_page(const HostRoutes& routes, const httplib::Request& request,
+                 httplib::Response& response) {
+  ServedAsset asset = routes.serve_page(request.target);
+  response.status = asset.status;
+  for (const auto& [name, value] : asset.headers) {
+    // set_content() below writes the Content-Type header.
+    if (name != kContentTypeHeader) response.set_header(name, value);
+  }
+  response.set_content(std::string(asset.body.begin(), asset.body.end()), asset.content_type);
+}
+
+}  // namespace
+
+struct HostServer::Impl {
+  httplib::Server server;
+  std::string token;
+  std::uint16_t port = 0;
+  int bound_socket = -1;
+  std::thread listener;
+  std::atomic<bool> listener_done{false};
+
+  ~Impl() {
+    if (listener.joinable()) {
+      stop();
+    } else if (bound_socket >= 0) {
+      close(bound_socket);  // bound but never started: the server would leak it
+    }
+  }
+
+  void stop() {
+    if (!listener.joinable()) return;
+    // The server ignores stop() until its loop has begun.
+    while (!server.is_running() && !listener_done) std::this_thread::yield();
+    server.stop();
+    listener.join();
+  }
+};
+
+HostServer::HostServer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+HostServer::~HostServer() = default;
+
+Result<std::unique_ptr<HostServer>> HostServer::bind(std::uint16_t port, std::string token) {
+  // A peer that goes away mid-answer must not end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto impl = std::make_unique<Impl>();
+  impl->token = std::move(token);
+  Impl* raw = impl.get();
+  impl->server.set_address_family(AF_INET);
+  // Address reuse only: port sharing would let another process take our
+  // connections.
+  impl->server.set_socket_options([raw](socket_t socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    raw->bound_socket = socket;
+  });
+  int bound = port == 0 ? impl->server.bind_to_any_port(kLoopbackAddress)
+                        : (impl->server.bind_to_port(kLoopbackAddress, port) ? port : -1);
+  if (bound <= 0) {
+    impl->bound_socket = -1;  // the server has closed it already
+    return fail("cannot listen on 127.0.0.1:" + std::to_string(port));
+  }
+  impl->port = static_cast<std::uint16_t>(bound);
+  return std::unique_ptr<HostServer>(new HostServer(std::move(impl)));
+}
+
+std::string HostServer::origin() const {
+  return std::string("http://") + kLoopbackAddress + ":" + std::to_string(impl_->port);
+}
+
+void HostServer::start(HostRoutes routes) {
+  httplib::Server& server = impl_->server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+
+  server.set_pre_routing_handler(
+      [token = impl_->token](const httplib::Request& request, httplib::Response& response) {
+        if (!is_host_path(request.path) ||
+            host_token_matches(token, request.get_header_value(std::string(kHostTokenHeader)))) {
+          return httplib::Server::HandlerResponse::Unhandled;
+        }
+        answer_error(response, 403, "this request needs the host token");
+        return httplib::Server::HandlerResponse::Handled;
+      });
+
+  auto shared = std::make_shared<const HostRoutes>(std::move(routes));
+  server.Post("/__host/invoke", [shared](const auto& request, auto& response) {
+    handle_invoke(*shared, request, response);
+  });
+  server.Get("/__host/windows",
+             [shared](const auto&, auto& response) { handle_windows(*shared, response); });
+  server.Post("/__host/dialogs", [shared](const auto& request, auto& response) {
+    handle_dialogs(*shared, request, response);
+  });
+  server.Get("/__host/opened", [shared](const auto&, auto& response) {
+    answer_json(response, 200, json(shared->opener.opened()));
+  });
+  server.Post("/__host/clock", [shared](const auto& request, auto& response) {
+    handle_clock(*shared, request, response);
+  });
+
+  const std::string any_host_path = "/__host(/.*)?";
+  auto no_such_route = [](const httplib::Request&, httplib::Response& response) {
+    answer_error(response, 404, "no such host route");
+  };
+  server.Get(any_host_path, no_such_route);
+  server.Post(any_host_path, no_such_route);
+  server.Put(any_host_path, no_such_route);
+  server.Patch(any_host_path, no_such_route);
+  server.Delete(any_host_path, no_such_route);
+  server.Get(".*", [shared](const auto& request, auto& response) {
+    handle_page(*shared, request, response);
+  });
+
+  impl_->listener = std::thread([impl = impl_.get()] {
+    impl->server.listen_after_bind();
+    impl->listener_done = true;
+  });
+}
+
+void HostServer::stop() { impl_->stop(); }
+
+}  // namespace orvane

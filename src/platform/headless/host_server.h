@@ -1,0 +1,79 @@
+// The headless host's HTTP side, bound to 127.0.0.1 only.
+//
+// Paths under /__host/ are the test interface and answer 403 unless the
+// request carries the run's token in X-Host-Token:
+//   POST /__host/invoke   {"window","cmd","args"}: runs a page call, answers
+//                         {"ok":true,"value":...} or {"ok":false,"error":...};
+//                         the window is a created one, closed or not, and
+//                         absent or null args count as {}
+//   GET  /__host/windows  each window's recorded state, by label
+//   POST /__host/dialogs  {"save": path|null, "folder": path|null}; a key
+//                         left out keeps its current answer
+//   GET  /__host/opened   the addresses the opener was asked to open
+//   POST /__host/clock    {"now":"YYYY-MM-DDTHH:MM:SS"} or {"advance":seconds}
+// A malformed request answers 400 with {"ok":false,"error":...}, an unknown
+// /__host/ path 404. Every other GET is a page request, answered with the
+// status, headers and body that the page server gives.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "assets/asset_server.h"
+#include "base/result.h"
+#include "platform/headless/scripted_dialogs.h"
+#include "platform/headless/settable_clock.h"
+#include "platform/headless/window_model.h"
+
+namespace orvane {
+
+inline constexpr std::string_view kHostTokenHeader = "X-Host-Token";
+
+// What the routes act on. Everything here must stay alive until stop().
+struct HostRoutes {
+  WindowModel& windows;
+  ScriptedDialogs& dialogs;
+  RecordingOpener& opener;
+  SettableClock& clock;
+  // Runs `cmd` as a page of the created window `window` would, and blocks
+  // until it answers.
+  std::function<Result<nlohmann::json>(std::string window, std::string cmd, nlohmann::json args)>
+      invoke;
+  // The answer to a page request for `target` (the path and query as sent).
+  std::function<ServedAsset(std::string_view target)> serve_page;
+};
+
+class HostServer {
+ public:
+  // Binds 127.0.0.1:`port` (0: a free port chosen by the system) so that no
+  // other listener can share the port. Connections wait in the backlog until
+  // start().
+  static Result<std::unique_ptr<HostServer>> bind(std::uint16_t port, std::string token);
+  // Stops the server if it is still running.
+  ~HostServer();
+
+  HostServer(const HostServer&) = delete;
+  HostServer& operator=(const HostServer&) = delete;
+
+  // "http://127.0.0.1:PORT", the pages' origin.
+  std::string origin() const;
+
+  // Starts answering on a thread pool of its own. Called once.
+  void start(HostRoutes routes);
+  // Stops accepting, waits for the requests in progress and joins the
+  // threads. Requests still waiting for a command must be released first.
+  void stop();
+
+ private:
+  struct Impl;
+  explicit HostServer(std::unique_ptr<Impl> impl);
+
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,34 @@
+// orvane-headless: the core and its pages behind the loopback test host.
+// Prints {"url":...,"token":...} as its first line once it listens, then runs
+// until SIGTERM or SIGINT.
+#include <iostream>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/run_core.h"
+#include "platform/headless/headless_layer.h"
+
+namespace {
+
+constexpr int kBadArgumentsStatus = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  auto options = orvane::parse_headless_options(args);
+  if (!options) {
+    std::cerr << "orvane-headless: " << options.error() << '\n' << orvane::kHeadlessUsage << '\n';
+    return kBadArgumentsStatus;
+  }
+  auto layer = orvane::HeadlessLayer::create(std::move(*options));
+  if (!layer) {
+    std::cerr << "orvane-headless: " << layer.error() << '\n';
+    return orvane::kStartupFailureStatus;
+  }
+  nlohmann::ordered_json first_line{{"url", (*layer)->url()}, {"token", (*layer)->token()}};
+  std::cout << first_line.dump() << std::endl;
+  return orvane::run_core(**layer);
+}

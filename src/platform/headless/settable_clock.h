@@ -1,0 +1,51 @@
+// The headless host's clock. It follows the machine's clocks until a test
+// sets it: fixing the wall clock stops it at the given instant (so dates do
+// not drift under a test), and advancing moves the wall and the monotonic
+// clock forward together, so waits and lock-outs pass without waiting.
+// The monotonic clock is never stopped; it only gains the advanced time.
+#pragma once
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string_view>
+
+#include "base/clock.h"
+#include "base/result.h"
+
+namespace orvane {
+
+// The largest single step accepted from a test: ten years.
+inline constexpr std::chrono::seconds kMaxClockStep{10LL * 366 * 24 * 3600};
+
+class SettableClock final : public Clock {
+ public:
+  SettableClock() = default;
+  SettableClock(const SettableClock&) = delete;
+  SettableClock& operator=(const SettableClock&) = delete;
+
+  std::chrono::system_clock::time_point wall_now() const override;
+  std::chrono::steady_clock::time_point monotonic_now() const override;
+
+  // Stops the wall clock at `instant` until the next fix or advance.
+  void fix_wall(std::chrono::system_clock::time_point instant);
+  // Moves both clocks forward by `step`, which must not be negative.
+  void advance(std::chrono::nanoseconds step);
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<std::chrono::system_clock::time_point> fixed_wall_;
+  std::chrono::nanoseconds wall_offset_{0};
+  std::chrono::nanoseconds monotonic_offset_{0};
+};
+
+// "YYYY-MM-DDTHH:MM:SS" (years 1970 to 9999) read as local time in the
+// process's time zone (TZ). A time that occurs twice when the clocks go back
+// gives the earlier instant. Fails for another form and for a date or time
+// that does not exist (30 February, the hour skipped when clocks go forward).
+Result<std::chrono::system_clock::time_point> parse_local_time(std::string_view text);
+
+// A clock step of `seconds`: finite, not negative, at most kMaxClockStep.
+Result<std::chrono::nanoseconds> clock_step_from_seconds(double seconds);
+
+}  // namespace orvane

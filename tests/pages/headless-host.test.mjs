@@ -1,0 +1,185 @@
+// The headless host's own contract: token, loopback binding, command
+// answers, window model, test routes, arguments and the way it ends.
+
+import assert from 'node:assert/strict';
+import net from 'node:net';
+import { after, before, describe, test } from 'node:test';
+
+import { httpRequest, runHostToExit, startHost } from './support/host.mjs';
+
+const HOST_ROUTES = [
+  ['POST', '/__host/invoke', { window: 'main', cmd: 'plugin:app|version', args: {} }],
+  ['GET', '/__host/windows'],
+  ['POST', '/__host/dialogs', { save: null, folder: null }],
+  ['GET', '/__host/opened'],
+  ['POST', '/__host/clock', { advance: 1 }],
+  ['GET', '/__host/no-such-route'],
+];
+
+describe('a running host', () => {
+  let host;
+  before(async () => { host = await startHost(); });
+  after(async () => { await host?.stop(); });
+
+  test('announces a loopback address and a 64-digit token', () => {
+    assert.match(host.url, /^http:\/\/127\.0\.0\.1:\d+\/$/);
+    assert.match(host.token, /^[0-9a-f]{64}$/);
+  });
+
+  test('refuses every /__host/ route without the right token', async () => {
+    const wrongTokens = [null, '', host.token.slice(0, -1), `${host.token}0`, 'f'.repeat(64)];
+    for (const token of wrongTokens) {
+      for (const [method, route, body] of HOST_ROUTES) {
+        const response = await host.request(method, route, { body, token });
+        assert.equal(response.status, 403, `${method} ${route} with token ${token}`);
+      }
+    }
+  });
+
+  test('accepts the right token on every route', async () => {
+    for (const [method, route, body] of HOST_ROUTES) {
+      const response = await host.request(method, route, { body });
+      const expected = route === '/__host/no-such-route' ? 404 : 200;
+      assert.equal(response.status, expected, `${method} ${route}: ${response.text}`);
+    }
+  });
+
+  test('listens on 127.0.0.1 and nowhere else', async () => {
+    await assert.rejects(httpRequest(`http://127.0.0.2:${host.port}/index.html`),
+      { code: 'ECONNREFUSED' });
+    await assert.rejects(httpRequest(`http://[::1]:${host.port}/index.html`));
+  });
+
+  test('answers an unknown command with the not-found text', async () => {
+    assert.deepEqual(await host.invoke('main', 'nope'),
+      { ok: false, error: 'Command nope not found' });
+  });
+
+  test('refuses a desktop-layer command that is not granted, from either window', async () => {
+    for (const window of ['main', 'splash']) {
+      assert.deepEqual(await host.invoke(window, 'plugin:window|set_title', { value: 'x' }),
+        { ok: false, error: 'Command plugin:window|set_title not allowed by ACL' });
+    }
+  });
+
+  test('answers the application version to either window', async () => {
+    for (const window of ['main', 'splash']) {
+      assert.deepEqual(await host.invoke(window, 'plugin:app|version'),
+        { ok: true, value: '1.0.0' });
+    }
+  });
+
+  test('starts with main hidden and framed, and the splash shown and frameless', async () => {
+    const windows = await host.windows();
+    assert.deepEqual(Object.keys(windows).sort(), ['main', 'splash']);
+    assert.equal(windows.main.visible, false);
+    assert.equal(windows.main.decorated, true);
+    assert.equal(windows.main.closed, false);
+    assert.equal(windows.splash.visible, true);
+    assert.equal(windows.splash.decorated, false);
+    assert.equal(windows.splash.closed, false);
+    for (const state of Object.values(windows)) {
+      for (const key of ['visible', 'focused', 'decorated', 'maximized', 'minimized', 'closed']) {
+        assert.equal(typeof state[key], 'boolean', key);
+      }
+    }
+  });
+
+  test('refuses a malformed invocation with 400 and a reason', async () => {
+    for (const body of ['not json', { cmd: 'nope' }, { window: 'main' },
+      { window: 'elsewhere', cmd: 'nope' }, { window: 'main', cmd: 'nope', args: [1] }]) {
+      const response = await host.request('POST', '/__host/invoke', { body });
+      assert.equal(response.status, 400, JSON.stringify(body));
+      assert.equal(response.json.ok, false);
+      assert.equal(typeof response.json.error, 'string');
+    }
+  });
+
+  test('takes dialog answers and clock settings, and refuses malformed ones', async () => {
+    assert.deepEqual(await host.setDialogs({ save: '/tmp/out.json', folder: null }), { ok: true });
+    assert.deepEqual(await host.setClock({ now: '2024-06-01T09:30:00' }), { ok: true });
+    assert.deepEqual(await host.setClock({ advance: 8 }), { ok: true });
+    const refused = [
+      ['/__host/dialogs', { save: 42 }],
+      ['/__host/clock', { now: '2024-02-30T00:00:00' }],
+      ['/__host/clock', { now: '2024-03-31T02:30:00' }],  // skipped hour in the pinned zone
+      ['/__host/clock', { advance: -5 }],
+      ['/__host/clock', {}],
+    ];
+    for (const [route, body] of refused) {
+      const response = await host.request('POST', route, { body });
+      assert.equal(response.status, 400, `${route} ${JSON.stringify(body)}`);
+    }
+    assert.deepEqual(await host.opened(), []);
+  });
+
+  test('serves the pages without a token, with the content security policy', async () => {
+    const page = await httpRequest(new URL('index.html', host.url));
+    assert.equal(page.status, 200);
+    assert.match(page.headers['content-type'], /^text\/html/);
+    assert.match(page.headers['content-security-policy'], /default-src 'self'/);
+    assert.match(page.text, /<title>Orvane Bookings<\/title>/);
+    const splash = await httpRequest(new URL('splash.html', host.url));
+    assert.match(splash.text, /<title>Starting Orvane Bookings<\/title>/);
+  });
+});
+
+describe('starting and ending the host', () => {
+  for (const signal of ['SIGTERM', 'SIGINT']) {
+    test(`${signal} ends it with status 0`, async () => {
+      const host = await startHost();
+      assert.deepEqual(await host.invoke('main', 'plugin:app|version'),
+        { ok: true, value: '1.0.0' });
+      assert.deepEqual(await host.stop(signal), { code: 0, signal: null });
+    });
+  }
+
+  test('listens on the port given with --port', async () => {
+    const port = await freePort();
+    const host = await startHost({ args: ['--port', String(port)] });
+    try {
+      assert.equal(host.url, `http://127.0.0.1:${port}/`);
+      assert.deepEqual(await host.invoke('main', 'nope'),
+        { ok: false, error: 'Command nope not found' });
+    } finally {
+      await host.stop();
+    }
+  });
+
+  test('accepts the network seams', async () => {
+    const host = await startHost({
+      args: ['--connect-to', 'portal.orvane.example:443:127.0.0.1:9443', '--connect-to',
+        'oauth2.googleapis.com:443:127.0.0.1:9444', '--ca-file', new URL(import.meta.url).pathname],
+    });
+    await host.stop();
+  });
+
+  const badArguments = [
+    [['--port', 'eighty'], '"eighty"'],
+    [['--port', '70000'], '"70000"'],
+    [['--port'], '--port needs a value'],
+    [['--bogus'], '"--bogus"'],
+    [['--connect-to', 'portal.orvane.example:443'], 'HOST:PORT:ADDRESS:PORT'],
+    [['--ca-file', '/no/such/ca.pem'], '"/no/such/ca.pem"'],
+  ];
+  for (const [args, reason] of badArguments) {
+    test(`refuses ${args.join(' ')} with status 2 and a reason`, async () => {
+      const ended = await runHostToExit(args);
+      assert.equal(ended.code, 2);
+      assert.equal(ended.stdout, '');
+      assert.ok(ended.stderr.includes(reason), ended.stderr);
+      assert.ok(ended.stderr.includes('usage: orvane-headless'), ended.stderr);
+    });
+  }
+});
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
