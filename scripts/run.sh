@@ -7,7 +7,7 @@ scripts/install-deps.sh
 
 cmake --preset default -DBUILD_TESTING=OFF
 cmake --build --preset default -j "$(nproc)"
-if [[ -x build/src/orvane-bookings ]]; then
-  exec build/src/orvane-bookings
+if [[ -x build/src/program/orvane-bookings ]]; then
+  exec build/src/program/orvane-bookings
 fi
 echo "Built the core libraries. The program's windows are not built yet, so there is nothing to start."

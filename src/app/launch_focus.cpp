@@ -1,0 +1,17 @@
+#include "app/launch_focus.h"
+
+#include "config/app_config.h"
+
+namespace orvane {
+
+void focus_existing_window(DesktopApp& app) {
+  DesktopWindow* window = app.window(kSplashWindowLabel);
+  if (window == nullptr) window = app.window(kMainWindowLabel);
+  if (window == nullptr) return;
+  // A failed show must not keep the window from being focused, and neither
+  // failure concerns the copy that asked.
+  [[maybe_unused]] Status shown = window->show();
+  [[maybe_unused]] Status focused = window->set_focus();
+}
+
+}  // namespace orvane

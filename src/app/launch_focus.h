@@ -1,0 +1,13 @@
+// What the running copy does when the program is started again.
+#pragma once
+
+#include "platform/desktop.h"
+
+namespace orvane {
+
+// Brings the splash window, or else the main window, to the front: shown,
+// restored when minimised and focused. Failures are ignored; with neither
+// window open nothing happens. Main thread only.
+void focus_existing_window(DesktopApp& app);
+
+}  // namespace orvane

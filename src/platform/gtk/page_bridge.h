@@ -1,0 +1,55 @@
+// The page side of the GTK layer, kept free of GTK so it can be tested alone:
+// the asset origin the web views load from, which pages count as the
+// program's own, the host object injected into every page, and the shape of
+// the messages that object sends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+#include "config/page_permissions.h"
+
+namespace orvane {
+
+// Pages are served from the embedded assets under this scheme and origin.
+inline constexpr std::string_view kAssetScheme = "orvane";
+inline constexpr std::string_view kAssetOrigin = "orvane://localhost";
+
+// The name of the script message handler behind the host object.
+inline constexpr std::string_view kBridgeHandlerName = "orvane";
+
+// The address that loads `page` (a path in the asset set) in a web view.
+std::string asset_address(std::string_view page);
+
+// kLocal only for an address below kAssetOrigin + "/"; everything else
+// (other hosts, other schemes, look-alike hosts) is remote.
+PageOrigin page_origin_of(std::string_view page_address);
+
+// Whether a web view may go to `address`: pages of the own origin, and the
+// empty documents a page may create. Anything else would put a foreign page
+// in a window that carries the bridge.
+bool allows_navigation_to(std::string_view address);
+
+// Defines window.__ORVANE__ = { core: { invoke(name, args) } } before any
+// page script runs. invoke answers a promise that resolves with the command's
+// answer or rejects with its error text as a plain string.
+std::string_view host_object_script();
+
+// One call as the host object sends it: {"cmd": <name>, "args": <value>}.
+struct PageMessage {
+  std::string name;
+  nlohmann::json args;
+};
+
+// The call in the JSON text of one message; an error text when it is not a
+// call. A missing "args" counts as an empty object.
+Result<PageMessage> parse_page_message(std::string_view json_text);
+
+// The JSON text of an answer for the page. Text that is not valid UTF-8 is
+// replaced rather than refused, so every answer reaches the page.
+std::string answer_json(const nlohmann::json& answer);
+
+}  // namespace orvane

@@ -1,0 +1,239 @@
+#include "platform/gtk/web_pages.h"
+
+#include <libsoup/soup.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "assets/asset_server.h"
+#include "assets/request_path.h"
+#include "platform/gtk/page_bridge.h"
+
+namespace orvane {
+namespace {
+
+// The page's answer channel, shared by every copy of one call's reply.
+// WebKit's reply object and the script context may only be touched on the
+// main thread, so they are released there; when the loop has already ended
+// the release task is dropped and they are left to the process's exit.
+class ReplyChannel {
+ public:
+  ReplyChannel(std::shared_ptr<MainThreadQueue> main_thread, WebKitScriptMessageReply* reply,
+               JSCContext* script)
+      : main_thread_(std::move(main_thread)),
+        reply_(webkit_script_message_reply_ref(reply)),
+        script_(JSC_CONTEXT(g_object_ref(script))) {}
+
+  ~ReplyChannel() {
+    main_thread_->post([reply = reply_, script = script_] {
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(script);
+    });
+  }
+
+  ReplyChannel(const ReplyChannel&) = delete;
+  ReplyChannel& operator=(const ReplyChannel&) = delete;
+
+  // Callable from any thread; only the first answer counts.
+  static void answer(const std::shared_ptr<ReplyChannel>& channel, Result<nlohmann::json> result) {
+    if (channel->answered_.exchange(true)) return;
+    const bool ok = result.has_value();
+    std::string text = ok ? answer_json(*result) : std::move(result.error());
+    channel->main_thread_->post(
+        [channel, ok, text = std::move(text)] { channel->deliver(ok, text); });
+  }
+
+ private:
+  void deliver(bool ok, const std::string& text) {
+    if (ok) {
+      if (JSCValue* value = jsc_value_new_from_json(script_, text.c_str())) {
+        webkit_script_message_reply_return_value(reply_, value);
+        g_object_unref(value);
+        return;
+      }
+      jsc_context_clear_exception(script_);
+      webkit_script_message_reply_return_error_message(reply_, "The answer could not be read.");
+      return;
+    }
+    gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
+    webkit_script_message_reply_return_error_message(reply_, valid);
+    g_free(valid);
+  }
+
+  std::shared_ptr<MainThreadQueue> main_thread_;
+  WebKitScriptMessageReply* reply_;
+  JSCContext* script_;
+  std::atomic<bool> answered_ = false;
+};
+
+// What one web view's message handler needs to build a page call.
+struct ViewBridge {
+  std::string label;
+  WebKitWebView* view = nullptr;  // weak: cleared when the view goes
+  WebPages::CallHandler on_call;
+  std::shared_ptr<MainThreadQueue> main_thread;
+};
+
+void free_view_bridge(gpointer data, GClosure*) {
+  auto* bridge = static_cast<ViewBridge*>(data);
+  if (bridge->view != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(bridge->view), reinterpret_cast<gpointer*>(&bridge->view));
+  }
+  delete bridge;
+}
+
+Result<PageMessage> read_message(JSCValue* value) {
+  gchar* json = jsc_value_to_json(value, 0);
+  if (json == nullptr) {
+    jsc_context_clear_exception(jsc_value_get_context(value));
+    return fail("Invalid command message: the arguments cannot be sent");
+  }
+  Result<PageMessage> message = parse_page_message(json);
+  g_free(json);
+  return message;
+}
+
+gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* bridge = static_cast<ViewBridge*>(data);
+  auto channel =
+      std::make_shared<ReplyChannel>(bridge->main_thread, reply, jsc_value_get_context(value));
+  auto respond = [channel](Result<nlohmann::json> answer) {
+    ReplyChannel::answer(channel, std::move(answer));
+  };
+  Result<PageMessage> message = read_message(value);
+  if (!message) {
+    respond(fail(message.error()));
+    return TRUE;
+  }
+  // The page that sent the message is the one the view shows now.
+  const char* address = bridge->view != nullptr ? webkit_web_view_get_uri(bridge->view) : nullptr;
+  bridge->on_call(PageCall{.name = std::move(message->name),
+                           .args = std::move(message->args),
+                           .window = bridge->label,
+                           .origin = page_origin_of(address != nullptr ? address : ""),
+                           .reply = std::move(respond)});
+  return TRUE;
+}
+
+// Keeps every window on the program's own pages: a link, a dropped file or a
+// script cannot take a window (and its bridge) to another origin, and no page
+// opens new windows.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* address = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (address != nullptr && allows_navigation_to(address)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+WebKitUserContentManager* bridged_content(ViewBridge* bridge) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const std::string script(host_object_script());
+  WebKitUserScript* host_object = webkit_user_script_new(
+      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, host_object);
+  webkit_user_script_unref(host_object);
+
+  const std::string handler(kBridgeHandlerName);
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect_data(content, signal.c_str(), G_CALLBACK(&on_script_message), bridge,
+                        &free_view_bridge, GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, handler.c_str(),
+                                                                         nullptr);
+  return content;
+}
+
+WebKitSettings* page_settings(const WindowDefinition& definition) {
+  WebKitSettings* settings = webkit_settings_new();
+  // The launch video plays, with sound, without waiting for a click.
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  return settings;
+}
+
+void free_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
+
+}  // namespace
+
+WebPages::WebPages(const Context& context, const std::filesystem::path& data_folder,
+                   std::shared_ptr<MainThreadQueue> main_thread)
+    : context_(context), main_thread_(std::move(main_thread)) {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", data_folder.c_str(), "base-cache-directory", data_folder.c_str(),
+      nullptr);
+  web_context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const std::string scheme(kAssetScheme);
+  webkit_web_context_register_uri_scheme(web_context_, scheme.c_str(), &serve_asset, this, nullptr);
+  // Not registered as "local": a local scheme may not fetch() its own files.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+WebPages::~WebPages() { g_object_unref(web_context_); }
+
+WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHandler on_call) {
+  auto* bridge = new ViewBridge{.label = std::string(definition.label),
+                                .view = nullptr,
+                                .on_call = std::move(on_call),
+                                .main_thread = main_thread_};
+  WebKitUserContentManager* content = bridged_content(bridge);
+  WebKitSettings* settings = page_settings(definition);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                            "user-content-manager", content, "settings", settings,
+                                            nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  bridge->view = view;
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+  webkit_web_view_load_uri(view, asset_address(definition.url).c_str());
+  return view;
+}
+
+void WebPages::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
+  const WebPages& pages = *static_cast<WebPages*>(self);
+  const std::string_view address = webkit_uri_scheme_request_get_uri(request);
+  if (page_origin_of(address) != PageOrigin::kLocal) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  ServedAsset asset = serve(pages.context_.assets, request_path_from_address(address, kAssetOrigin),
+                            pages.context_.config.content_security_policy, kAssetOrigin);
+
+  auto* body = new std::vector<std::uint8_t>(std::move(asset.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), &free_body, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : asset.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace orvane

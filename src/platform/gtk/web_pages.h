@@ -1,0 +1,49 @@
+// The web side of the GTK layer: one web context for every window, with the
+// pages served from the embedded assets under the "orvane" scheme, local
+// storage kept in a persistent folder, and the host object injected into
+// each web view together with the script message handler behind it.
+// Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "config/app_config.h"
+#include "config/context.h"
+#include "platform/desktop.h"
+#include "platform/gtk/main_thread_queue.h"
+
+namespace orvane {
+
+class WebPages {
+ public:
+  using CallHandler = std::function<void(PageCall)>;
+
+  // `context` must outlive the web pages. `data_folder` holds the pages'
+  // local storage and caches. Answers are handed back to the pages through
+  // `main_thread`.
+  WebPages(const Context& context, const std::filesystem::path& data_folder,
+           std::shared_ptr<MainThreadQueue> main_thread);
+  ~WebPages();
+
+  WebPages(const WebPages&) = delete;
+  WebPages& operator=(const WebPages&) = delete;
+
+  // A web view (a floating reference, for a window to take) that loads the
+  // definition's page. Each call from its pages reaches `on_call` on the main
+  // thread, labelled with the definition's window and the page's origin; the
+  // call's reply may be used from any thread.
+  WebKitWebView* create_view(const WindowDefinition& definition, CallHandler on_call);
+
+ private:
+  static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+
+  const Context& context_;
+  std::shared_ptr<MainThreadQueue> main_thread_;
+  WebKitWebContext* web_context_;
+};
+
+}  // namespace orvane

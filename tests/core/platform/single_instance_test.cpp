@@ -1,0 +1,378 @@
+#include "platform/single_instance.h"
+
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr std::string_view kIdentifier = "com.example.guarded";
+
+// Short timings keep the "nobody answers" cases quick; the behaviour under
+// test does not depend on the exact values.
+constexpr HandoverTimings kQuick{.find_running_copy_for = 300ms, .deadline = 3s};
+
+// A private folder under /tmp: socket paths must stay short.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = "/tmp/orvane-si-XXXXXX";
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// Collects what the listener hands on, for a test thread to wait for.
+class Inbox {
+ public:
+  PrimaryInstance::HandoverCallback callback() {
+    return [this](Handover handover) {
+      std::lock_guard lock(mutex_);
+      received_.push_back(std::move(handover));
+      changed_.notify_all();
+    };
+  }
+  std::vector<Handover> wait_for(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return received_.size() >= count; });
+    return received_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Handover> received_;
+};
+
+Handover sample_handover() {
+  return {.arguments = {"/usr/bin/orvane-bookings", "--flag", "with space", "", "Zoë ✓"},
+          .working_folder = "/home/someone/Documents"};
+}
+
+// Connects to `socket_path`, sends `bytes` and closes; answers what came back.
+std::string send_raw(const fs::path& socket_path, std::string_view bytes) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  std::string answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    [[maybe_unused]] ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    char buffer[64];
+    ssize_t got = 0;
+    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) {
+      answer.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+  ::close(fd);
+  return answer;
+}
+
+mode_t mode_of(const fs::path& path) {
+  struct stat info {};
+  ::lstat(path.c_str(), &info);
+  return info.st_mode & 0777;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+ protected:
+  std::unique_ptr<PrimaryInstance> claim_first() {
+    auto claim = claim_single_instance(kIdentifier, folder_.path());
+    EXPECT_TRUE(claim.has_value()) << claim.error();
+    EXPECT_NE(claim->get(), nullptr);
+    return claim ? std::move(*claim) : nullptr;
+  }
+
+  TempFolder folder_;
+  Inbox inbox_;
+};
+
+// ---------------------------------------------------------------------------
+// Who is first
+
+TEST_F(SingleInstanceTest, FirstClaimWinsAndASecondFindsItTaken) {
+  auto first = claim_first();
+  auto second = claim_single_instance(kIdentifier, folder_.path());
+  ASSERT_TRUE(second.has_value()) << second.error();
+  EXPECT_EQ(*second, nullptr);
+}
+
+TEST_F(SingleInstanceTest, ReleasedClaimCanBeTakenAgain) {
+  claim_first().reset();
+  EXPECT_NE(claim_first(), nullptr);
+}
+
+TEST_F(SingleInstanceTest, OtherIdentifiersDoNotInterfere) {
+  auto first = claim_first();
+  auto other = claim_single_instance("com.example.other", folder_.path());
+  ASSERT_TRUE(other.has_value()) << other.error();
+  EXPECT_NE(*other, nullptr);
+}
+
+TEST_F(SingleInstanceTest, SimultaneousClaimsLeaveExactlyOneFirst) {
+  constexpr int kContenders = 8;
+  std::vector<std::unique_ptr<PrimaryInstance>> claims(kContenders);
+  std::atomic<int> errors = 0;
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kContenders; ++i) {
+    threads.emplace_back([&, i] {
+      auto claim = claim_single_instance(kIdentifier, folder_.path());
+      if (!claim) ++errors;
+      else claims[static_cast<std::size_t>(i)] = std::move(*claim);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(errors, 0);
+  EXPECT_EQ(std::count_if(claims.begin(), claims.end(), [](auto& c) { return c != nullptr; }), 1);
+}
+
+TEST_F(SingleInstanceTest, CreatesAMissingFolderPrivately) {
+  const fs::path nested = folder_.path() / "runtime";
+  auto claim = claim_single_instance(kIdentifier, nested);
+  ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_EQ(mode_of(nested), 0700u);
+  EXPECT_EQ(mode_of(nested / "com.example.guarded.lock"), 0600u);
+  EXPECT_EQ(mode_of((*claim)->socket_path()), 0600u);
+}
+
+TEST_F(SingleInstanceTest, ReleaseRemovesTheSocketFile) {
+  auto first = claim_first();
+  const fs::path socket = first->socket_path();
+  ASSERT_TRUE(fs::exists(socket));
+  first.reset();
+  EXPECT_FALSE(fs::exists(socket));
+}
+
+TEST_F(SingleInstanceTest, FolderThatCannotBeUsedIsAnError) {
+  const fs::path blocker = folder_.path() / "not-a-folder";
+  std::ofstream(blocker) << "x";
+  auto claim = claim_single_instance(kIdentifier, blocker / "runtime");
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_THAT(claim.error(), ::testing::HasSubstr("not-a-folder"));
+}
+
+TEST_F(SingleInstanceTest, OverlongSocketPathIsAnError) {
+  const fs::path deep = folder_.path() / std::string(120, 'd');
+  auto claim = claim_single_instance(kIdentifier, deep);
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_THAT(claim.error(), ::testing::HasSubstr("too long"));
+}
+
+// ---------------------------------------------------------------------------
+// Leftovers of a crashed copy
+
+// What a copy that died without cleaning up leaves at the socket path.
+enum class Leftover { kDeadSocket, kPlainFile };
+
+class LeftoverTest : public SingleInstanceTest,
+                     public ::testing::WithParamInterface<Leftover> {
+ protected:
+  void leave_behind(const fs::path& socket_path) {
+    if (GetParam() == Leftover::kPlainFile) {
+      std::ofstream(socket_path) << "junk";
+      return;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);  // the socket file stays, with nobody behind it
+  }
+};
+
+TEST_P(LeftoverTest, NeverBlocksTheNextStart) {
+  const fs::path socket_path = folder_.path() / "com.example.guarded.sock";
+  std::ofstream(folder_.path() / "com.example.guarded.lock") << "stale";
+  leave_behind(socket_path);
+
+  auto first = claim_first();
+  ASSERT_NE(first, nullptr);
+  first->start_listening(inbox_.callback());
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  EXPECT_EQ(inbox_.wait_for(1), std::vector<Handover>{sample_handover()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Leftovers, LeftoverTest,
+                         ::testing::Values(Leftover::kDeadSocket, Leftover::kPlainFile),
+                         [](const auto& param_info) {
+                           return param_info.param == Leftover::kDeadSocket ? "DeadSocket"
+                                                                             : "PlainFile";
+                         });
+
+// ---------------------------------------------------------------------------
+// The hand-over
+
+TEST_F(SingleInstanceTest, HandOverReachesTheRunningCopy) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover());
+  EXPECT_TRUE(sent) << sent.error();
+  EXPECT_EQ(inbox_.wait_for(1), std::vector<Handover>{sample_handover()});
+}
+
+TEST_F(SingleInstanceTest, SeveralHandOversAreAllDelivered) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  Handover a{.arguments = {"one"}, .working_folder = "/a"};
+  Handover b{.arguments = {"two"}, .working_folder = "/b"};
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), a, kQuick));
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), b, kQuick));
+  EXPECT_EQ(inbox_.wait_for(2), (std::vector<Handover>{a, b}));
+}
+
+TEST_F(SingleInstanceTest, WithoutARunningCopyTheHandOverFails) {
+  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+}
+
+TEST_F(SingleInstanceTest, LockHolderThatDoesNotListenIsGivenUpOn) {
+  auto first = claim_first();  // bound but never answering
+  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(),
+                                         {.find_running_copy_for = 300ms, .deadline = 500ms}));
+}
+
+TEST_F(SingleInstanceTest, ListenerThatStartsLateIsStillFound) {
+  auto first = claim_first();
+  PrimaryInstance* running = first.get();
+  std::thread late_start([&] {
+    std::this_thread::sleep_for(100ms);
+    running->start_listening(inbox_.callback());
+  });
+  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover());
+  late_start.join();
+  EXPECT_TRUE(sent) << sent.error();
+}
+
+TEST_F(SingleInstanceTest, StoppedListenerNoLongerCallsBack) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  first->stop_listening();
+  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(),
+                                         {.find_running_copy_for = 200ms, .deadline = 500ms}));
+  EXPECT_TRUE(inbox_.wait_for(0).empty());
+}
+
+TEST_F(SingleInstanceTest, OverlongCommandLineIsRefusedBySender) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  Handover huge{.arguments = {std::string(kMaxHandoverBytes, 'x')}, .working_folder = "/"};
+  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), huge, kQuick));
+}
+
+TEST_F(SingleInstanceTest, ThrowingCallbackKeepsTheListenerAlive) {
+  auto first = claim_first();
+  std::atomic<int> calls = 0;
+  first->start_listening([&](Handover) {
+    if (++calls == 1) throw std::runtime_error("callback failed");
+  });
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  first->stop_listening();
+  EXPECT_EQ(calls, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Garbage on the socket
+
+struct GarbageCase {
+  std::string name;
+  std::string bytes;
+};
+
+std::vector<GarbageCase> garbage_cases() {
+  using namespace std::string_literals;
+  return {
+      {"Empty", ""},
+      {"PlainText", "hello there\n"},
+      {"ForeignMagic", "orvane-handover/2\0/\0x\0"s},
+      {"MagicWithoutFolder", "orvane-handover/1\0"s},
+      {"MissingTerminator", "orvane-handover/1\0/home\0arg"s},
+      {"MagicPrefixOnly", "orvane-handover/1"},
+      {"Oversized", "orvane-handover/1\0/\0"s + std::string(kMaxHandoverBytes, 'a') + "\0"s},
+      {"BinaryNoise", std::string("\xff\xfe\x00\x01\x80", 5)},
+  };
+}
+
+class GarbageTest : public SingleInstanceTest,
+                    public ::testing::WithParamInterface<GarbageCase> {};
+
+TEST_P(GarbageTest, IsIgnoredAndTheListenerKeepsServing) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  EXPECT_EQ(send_raw(first->socket_path(), GetParam().bytes), "");
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  EXPECT_EQ(inbox_.wait_for(1), std::vector<Handover>{sample_handover()});
+}
+
+INSTANTIATE_TEST_SUITE_P(Garbage, GarbageTest, ::testing::ValuesIn(garbage_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(SingleInstanceTest, StalledSenderTimesOutWithoutBlockingOthers) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback(), 200ms);
+  // Connects, sends half a message and never closes its side.
+  const int stalled = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, first->socket_path().c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::connect(stalled, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_GT(::send(stalled, "orvane-handover/1", 17, MSG_NOSIGNAL), 0);
+
+  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  EXPECT_EQ(inbox_.wait_for(1), std::vector<Handover>{sample_handover()});
+  ::close(stalled);
+}
+
+// ---------------------------------------------------------------------------
+// The message format
+
+TEST(HandoverMessageTest, RoundTripsEveryArgument) {
+  const std::vector<Handover> cases = {
+      sample_handover(),
+      {.arguments = {}, .working_folder = "/"},
+      {.arguments = {"", ""}, .working_folder = ""},
+      {.arguments = {"\xff\xfe not utf-8"}, .working_folder = "/tmp/\xc3("},
+  };
+  for (const Handover& handover : cases) {
+    EXPECT_EQ(decode_handover(encode_handover(handover)), handover);
+  }
+}
+
+TEST(HandoverMessageTest, StartsWithTheMagicAndEndsWithNul) {
+  using namespace std::string_literals;
+  EXPECT_EQ(encode_handover({.arguments = {"a", "b"}, .working_folder = "/w"}),
+            "orvane-handover/1\0/w\0a\0b\0"s);
+}
+
+}  // namespace
+}  // namespace orvane

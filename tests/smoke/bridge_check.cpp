@@ -1,0 +1,250 @@
+// Runs the GTK layer on a virtual display with pages of its own and checks
+// what only real web views can show: the pages are served under the asset
+// origin with their policy, the host object is there before page scripts,
+// calls arrive labelled with their window and origin, answers and error texts
+// come back (also from other threads), navigation away is refused, and local
+// storage survives a restart.
+//
+//   orvane-bridge-check first    # stores a value in local storage
+//   orvane-bridge-check second   # run afterwards with the same HOME
+//
+// Prints one line per failed check and ends with 1 when any failed.
+#include <chrono>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "asset_builder.h"
+#include "config/context.h"
+#include "platform/gtk/gtk_layer.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::string_view kMainPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>bridge check</title></head>
+<body><script src="main.js"></script></body></html>
+)";
+
+constexpr std::string_view kSplashPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"></head>
+<body><script src="splash.js"></script></body></html>
+)";
+
+constexpr std::string_view kSplashScript = R"(
+window.__ORVANE__.core.invoke('hello', { from: 'splash' });
+)";
+
+constexpr std::string_view kMainScript = R"(
+const host = window.__ORVANE__;
+const outcome = async (promise) => {
+  try { return { resolved: await promise }; }
+  catch (error) { return { rejected: error, type: typeof error }; }
+};
+(async () => {
+  const results = { hostType: typeof host, frozen: Object.isFrozen(host) };
+  results.echo = await host.core.invoke('echo', { n: 1, text: 'Zoë' });
+  results.noArgs = await host.core.invoke('echo');
+  results.fail = await outcome(host.core.invoke('fail'));
+  results.later = await host.core.invoke('later');
+  results.badText = await host.core.invoke('bad-text');
+  results.numberName = await outcome(host.core.invoke(42));
+  results.junk = await window.webkit.messageHandlers.orvane.postMessage('junk')
+    .then(() => 'resolved', (error) => error.message);
+  try { eval('1'); results.eval = 'allowed'; } catch (error) { results.eval = 'refused'; }
+  results.image = await new Promise((resolve) => {
+    const image = new Image();
+    image.onload = () => resolve(image.naturalWidth);
+    image.onerror = () => resolve('failed');
+    image.src = 'assets/pixel.svg';
+  });
+  results.fetch = await outcome(fetch('assets/pixel.svg'));
+  results.origin = location.origin;
+  results.stored = localStorage.getItem('bridge-check');
+  localStorage.setItem('bridge-check', 'kept');
+  await host.core.invoke('report', results);
+  // Only a page that is still here can send the last call.
+  location.href = 'https://example.invalid/';
+  setTimeout(() => host.core.invoke('still-here'), 500);
+})().catch((error) => host.core.invoke('report', { crashed: String(error) }));
+)";
+
+constexpr std::string_view kPixel =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="3" height="2"></svg>)";
+
+std::vector<SourceFile> page_files() {
+  auto file = [](std::string key, std::string_view text) {
+    return SourceFile{std::move(key), std::vector<std::uint8_t>(text.begin(), text.end())};
+  };
+  return {file("/index.html", kMainPage), file("/splash.html", kSplashPage),
+          file("/main.js", kMainScript), file("/splash.js", kSplashScript),
+          file("/assets/pixel.svg", kPixel)};
+}
+
+class BridgeCheck {
+ public:
+  BridgeCheck(GtkLayer& layer, bool second_run) : layer_(layer), second_run_(second_run) {}
+
+  ~BridgeCheck() {
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  Status on_ready() {
+    expect(layer_.window("main") != nullptr && layer_.window("splash") != nullptr,
+           "both windows exist when set-up runs");
+    if (DesktopWindow* main = layer_.window("main")) {
+      expect(main->is_visible() == Result<bool>(false), "main starts hidden");
+      expect(main->title() == "Orvane Bookings", "main has its title");
+    }
+    if (DesktopWindow* splash = layer_.window("splash")) {
+      expect(splash->is_visible() == Result<bool>(true), "splash starts visible");
+      expect(splash->maximize().has_value() == false, "splash refuses to maximise");
+    }
+    return {};
+  }
+
+  void on_call(PageCall call) {
+    expect(call.origin == PageOrigin::kLocal, "call " + call.name + " comes from a local page");
+    if (call.name == "hello") {
+      expect(call.window == "splash", "the splash's call is labelled splash");
+      saw_splash_ = true;
+      call.reply(json(nullptr));
+    } else if (call.name == "echo") {
+      expect(call.window == "main", "the main page's call is labelled main");
+      call.reply(call.args);
+    } else if (call.name == "fail") {
+      call.reply(fail("boom ✗"));
+    } else if (call.name == "later") {
+      workers_.emplace_back([reply = std::move(call.reply)] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        reply(json("from a worker"));
+      });
+    } else if (call.name == "bad-text") {
+      call.reply(json(std::string("a\xff" "b")));
+    } else if (call.name == "report") {
+      results_ = call.args;
+      call.reply(json(nullptr));
+    } else if (call.name == "still-here") {
+      call.reply(json(nullptr));
+      finish();
+    } else {
+      call.reply(fail("unknown check call " + call.name));
+    }
+  }
+
+  // Closes the windows so that the loop ends.
+  void finish() {
+    for (std::string_view label : {"splash", "main"}) {
+      if (DesktopWindow* window = layer_.window(label)) {
+        expect(window->close().has_value(), "window closes");
+      }
+    }
+  }
+
+  void time_out() {
+    timed_out_ = true;
+    finish();
+  }
+  bool timed_out() const { return timed_out_; }
+
+  // Checks the page's report; answers whether everything held.
+  bool verdict() {
+    expect(!timed_out_, "the pages reported within 60 seconds");
+    expect(saw_splash_, "the splash page reached the core");
+    const json r = results_.is_object() ? results_ : json::object();
+    expect(!r.contains("crashed"), "the page script ran through: " + r.value("crashed", ""));
+    expect(r.value("hostType", "") == "object", "the host object exists before page scripts");
+    expect(r.value("frozen", false), "the host object cannot be changed");
+    expect(r.value("echo", json()) == json({{"n", 1}, {"text", "Zoë"}}), "arguments and answers round-trip");
+    expect(r.value("noArgs", json()) == json::object(), "missing arguments arrive as {}");
+    expect(r.value("fail", json()) == json({{"rejected", "boom ✗"}, {"type", "string"}}),
+           "an error rejects with its plain text");
+    expect(r.value("later", json()) == "from a worker", "an answer from another thread arrives");
+    expect(r.value("badText", json()) == "a\xef\xbf\xbd" "b", "ill-formed text is replaced");
+    expect(r.value("numberName", json()).value("rejected", "").starts_with("Invalid command message"),
+           "a call without a command name is refused with a text");
+    expect(r.value("junk", "").starts_with("Invalid command message"),
+           "a message that is not a call is refused");
+    expect(r.value("eval", "") == "refused", "the served policy applies to the page");
+    expect(r.value("image", json()) == 3, "the page loads its own images");
+    expect(r.value("fetch", json()).contains("rejected"),
+           "connections outside the policy's connect-src are refused");
+    expect(r.value("origin", "") == "orvane://localhost", "pages live under the asset origin");
+    const json stored = r.value("stored", json());
+    expect(second_run_ ? stored == "kept" : stored.is_null(), "local storage persists across runs");
+    return failures_ == 0;
+  }
+
+ private:
+  void expect(bool held, std::string_view what) {
+    if (held) return;
+    ++failures_;
+    std::cout << "FAILED: " << what << '\n';
+  }
+
+  GtkLayer& layer_;
+  bool second_run_;
+  bool saw_splash_ = false;
+  bool timed_out_ = false;
+  json results_ = json::object();
+  int failures_ = 0;
+  std::vector<std::thread> workers_;
+};
+
+int run_check(bool second_run) {
+  Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
+  if (!layer) {
+    std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
+    return 1;
+  }
+  Result<BuiltAssets> built = build_assets(page_files());
+  if (!built) {
+    std::cout << "FAILED: the pages did not build: " << built.error() << '\n';
+    return 1;
+  }
+  BuiltAssetsView tables(*built);
+  Context context = build_context(AssetProvider(tables.tables()));
+
+  BridgeCheck check(**layer, second_run);
+  // A page that never reports must not hang the test.
+  guint watchdog = 0;
+  Result<int> status = (*layer)->run_event_loop(
+      context,
+      [&] {
+        watchdog = g_timeout_add_seconds(
+            60,
+            [](gpointer self) -> gboolean {
+              static_cast<BridgeCheck*>(self)->time_out();
+              return G_SOURCE_REMOVE;
+            },
+            &check);
+        return check.on_ready();
+      },
+      [&](PageCall call) { check.on_call(std::move(call)); });
+  if (watchdog != 0 && !check.timed_out()) g_source_remove(watchdog);
+  if (!status || *status != 0) {
+    std::cout << "FAILED: the event loop ended with " << (status ? std::to_string(*status) : status.error())
+              << '\n';
+    return 1;
+  }
+  return check.verdict() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace orvane
+
+int main(int argc, char** argv) {
+  const std::string_view phase = argc == 2 ? argv[1] : "";
+  if (phase != "first" && phase != "second") {
+    std::cerr << "usage: orvane-bridge-check first|second\n";
+    return 2;
+  }
+  return orvane::run_check(phase == "second");
+}

@@ -1,0 +1,30 @@
+#!/bin/bash
+# Runs orvane-bridge-check twice on a virtual display with one throw-away
+# home, so that the second run sees what the first stored.
+#
+#   bridge_check.sh <orvane-bridge-check>
+set -u
+check=$1
+
+if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
+  exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/orvane-bridge-XXXXXX)
+# WebKit's helper processes may still be finishing their cache writes.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
+export HOME=$work/home
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_CACHE_HOME=$HOME/.cache
+export XDG_RUNTIME_DIR=$work/runtime
+export NO_AT_BRIDGE=1
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+timeout 120 "$check" first || { echo "FAIL: the first run"; exit 1; }
+timeout 120 "$check" second || { echo "FAIL: the second run"; exit 1; }
+webview=$XDG_DATA_HOME/com.orvane.studio/webview
+[[ -d "$webview" ]] || { echo "FAIL: no web view folder"; exit 1; }
+[[ $(stat -c %a "$webview") == 700 ]] || { echo "FAIL: the web view folder is not private"; exit 1; }
+[[ ! -e "$XDG_DATA_HOME/com.orvane.studio/workspace/webview" ]] || { echo "FAIL: web view data inside the workspace"; exit 1; }
+echo "the bridge holds"

@@ -1,0 +1,131 @@
+#!/bin/bash
+# The real program on a virtual X display, in a throw-away home:
+#   0. without a display it ends with 101 and says why;
+#   1. it starts and shows the window "Starting Orvane Bookings";
+#   2. a second start ends with 0 and leaves the first copy running alone;
+#   3. closing the splash leaves the program running (the hidden main window
+#      remains), and a further start brings the main window forward;
+#   4. closing the main window ends the program with status 0.
+#
+#   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
+set -u
+
+program=$1
+close_window=$2
+
+# Re-run under a virtual display with a free number.
+if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
+  exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/orvane-smoke-XXXXXX)
+first_pid=
+cleanup() {
+  if [[ -n "$first_pid" ]] && kill -0 "$first_pid" 2>/dev/null; then
+    kill -KILL "$first_pid" 2>/dev/null
+  fi
+  # WebKit's helper processes may still be finishing their cache writes.
+  rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }
+}
+trap cleanup EXIT
+
+export HOME=$work/home
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_CACHE_HOME=$HOME/.cache
+export XDG_STATE_HOME=$HOME/.local/state
+export XDG_RUNTIME_DIR=$work/runtime
+export NO_AT_BRIDGE=1
+mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+log=$work/first.log
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- output of the first copy ---"
+  cat "$log" 2>/dev/null
+  echo "--- output of the last further start ---"
+  cat "$work/second.log" 2>/dev/null
+  exit 1
+}
+
+first_alive() { kill -0 "$first_pid" 2>/dev/null; }
+
+# Prints the ids of mapped windows whose name matches the regular expression.
+visible_windows() { xdotool search --onlyvisible --name "$1" 2>/dev/null; }
+
+# Waits (at most $2 seconds) until a mapped window matches $1; prints its id.
+wait_for_window() {
+  local deadline=$((SECONDS + $2)) id
+  while ((SECONDS < deadline)); do
+    id=$(visible_windows "$1" | head -n 1)
+    if [[ -n "$id" ]]; then echo "$id"; return 0; fi
+    first_alive || return 1
+    sleep 0.2
+  done
+  return 1
+}
+
+# Waits (at most $2 seconds) until no mapped window matches $1.
+wait_until_gone() {
+  local deadline=$((SECONDS + $2))
+  while ((SECONDS < deadline)); do
+    [[ -z "$(visible_windows "$1")" ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Starts another copy; it must hand over and end with 0 well within 15 s.
+second_start() {
+  local status
+  timeout 15 "$program" >"$work/second.log" 2>&1
+  status=$?
+  [[ $status -eq 0 ]] || { cat "$work/second.log"; fail "$1: the second start ended with $status"; }
+  first_alive || fail "$1: the first copy ended"
+}
+
+splash='^Starting Orvane Bookings$'
+main='^Orvane Bookings$'
+
+# Without a display the program cannot start: status 101 and a reason.
+env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/no-display.log" 2>&1
+status=$?
+[[ $status -eq 101 ]] || fail "without a display the program ended with $status"
+grep -q "^Unable to start Orvane Bookings: " "$work/no-display.log" ||
+  fail "without a display the reason was missing: $(cat "$work/no-display.log")"
+echo "without a display the program ends with 101 and says why"
+
+"$program" >"$log" 2>&1 &
+first_pid=$!
+
+splash_id=$(wait_for_window "$splash" 30) || fail "the splash window did not appear"
+echo "splash window $splash_id is shown"
+
+second_start "while the splash is open"
+[[ $(visible_windows "$splash" | wc -l) -eq 1 ]] || fail "a second splash window appeared"
+echo "a second start handed over and ended with 0"
+
+if [[ -n "$(visible_windows "$splash")" ]]; then
+  "$close_window" "$splash_id" || fail "could not ask the splash to close"
+  wait_until_gone "$splash" 15 || fail "the splash did not close"
+fi
+sleep 1
+first_alive || fail "closing the splash ended the program"
+echo "the splash closed and the program runs on"
+
+second_start "after the splash closed"
+main_id=$(wait_for_window "$main" 30) || fail "the main window was not brought forward"
+echo "main window $main_id was brought forward"
+
+"$close_window" "$main_id" || fail "could not ask the main window to close"
+deadline=$((SECONDS + 30))
+while first_alive && ((SECONDS < deadline)); do sleep 0.2; done
+first_alive && fail "the program did not end after its last window closed"
+wait "$first_pid"
+status=$?
+first_pid=
+[[ $status -eq 0 ]] || fail "the program ended with $status"
+[[ ! -e "$XDG_RUNTIME_DIR/com.orvane.studio.sock" ]] || fail "the single-instance socket was left behind"
+echo "closing the last window ended the program with 0"
+echo "--- output of the program ---"
+cat "$log"
