@@ -8,9 +8,10 @@
 #include <optional>
 #include <utility>
 
+#include "app/app_state.h"
+#include "app/command_registry.h"
 #include "app/command_table.h"
 #include "app/dispatcher.h"
-#include "app/launch_state.h"
 #include "app/page_calls.h"
 #include "app/runtime.h"
 #include "app/setup.h"
@@ -66,15 +67,16 @@ int run_core(DesktopLayer& layer) {
 
   // Declared in this order so that tasks still running on the runtime are
   // joined before the state they use goes away.
-  LaunchState launch;
-  std::unique_ptr<Workspace> workspace;
+  AppState state(layer);
   Runtime runtime;
-  Dispatcher dispatcher(CommandTable::standard(), runtime);
+  CommandTable table = CommandTable::standard();
+  bind_commands(table, state);
+  Dispatcher dispatcher(std::move(table), runtime);
 
   auto on_ready = [&]() -> Status {
     auto made = setup_app();
     if (!made) return fail("Set-up failed: " + made.error());
-    workspace = std::move(*made);
+    state.workspace = std::move(*made);
     return {};
   };
   auto on_page_call = [&](PageCall call) {

@@ -1,0 +1,11 @@
+#include "app/command_registry.h"
+
+namespace orvane {
+
+void bind_commands(CommandTable& table, AppState& state) {
+  bind_launch_commands(table, state);
+  bind_window_frame_commands(table, state);
+  bind_reset_command(table, state);
+}
+
+}  // namespace orvane

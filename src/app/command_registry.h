@@ -1,0 +1,21 @@
+// Where every command's handler is bound into the command table. Each group
+// of commands lives in a file of its own named after it.
+#pragma once
+
+#include "app/app_state.h"
+#include "app/command_table.h"
+
+namespace orvane {
+
+// Binds every command that exists so far; the rest stay unbound and answer
+// "Command <name> not found".
+void bind_commands(CommandTable& table, AppState& state);
+
+// splash_ready, splash_can_enter, splash_enter, finish_launch
+void bind_launch_commands(CommandTable& table, AppState& state);
+// set_access_window, access_window_action
+void bind_window_frame_commands(CommandTable& table, AppState& state);
+// reset_app_data
+void bind_reset_command(CommandTable& table, AppState& state);
+
+}  // namespace orvane
