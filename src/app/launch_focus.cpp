@@ -11,6 +11,10 @@ void focus_existing_window(DesktopApp& app) {
   // A failed show must not keep the window from being focused, and neither
   // failure concerns the copy that asked.
   [[maybe_unused]] Status shown = window->show();
+  // The desktop layer's focus restores a minimised window, which a second
+  // start is not meant to do.
+  Result<bool> minimized = window->is_minimized();
+  if (minimized && *minimized) return;
   [[maybe_unused]] Status focused = window->set_focus();
 }
 

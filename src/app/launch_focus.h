@@ -5,9 +5,9 @@
 
 namespace orvane {
 
-// Brings the splash window, or else the main window, to the front: shown,
-// restored when minimised and focused. Failures are ignored; with neither
-// window open nothing happens. Main thread only.
+// Brings the splash window, or else the main window, forward: shown and
+// focused. A minimised window stays minimised. Failures are ignored; with
+// neither window open nothing happens. Main thread only.
 void focus_existing_window(DesktopApp& app);
 
 }  // namespace orvane

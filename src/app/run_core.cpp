@@ -84,6 +84,9 @@ int run_core(DesktopLayer& layer) {
   };
 
   Result<int> status = layer.run_event_loop(*context, on_ready, on_page_call);
+  // Commands still waiting (the launch hand-over) stop waiting, so the
+  // runtime can be joined at once.
+  state.launch.program_ending.store(true);
   if (!status) {
     std::cerr << "Unable to start Orvane Bookings: " << status.error() << '\n';
     return kStartupFailureStatus;

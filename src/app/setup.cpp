@@ -1,15 +1,56 @@
 #include "app/setup.h"
 
+#include <string>
+#include <system_error>
+
+#include "app/installation_id.h"
+#include "config/app_config.h"
 #include "platform/user_folders.h"
 
 namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Any error counts as "cannot be inspected", a missing folder above all.
+bool can_inspect(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::status(path, error)) && !error;
+}
+
+bool is_existing_folder(const fs::path& path) {
+  std::error_code error;
+  return fs::is_directory(fs::status(path, error)) && !error;
+}
+
+}  // namespace
+
+fs::path choose_base_folder(const fs::path& roaming_folder) {
+  const fs::path app = roaming_folder / std::string(kAppIdentifier);
+  const fs::path earlier = roaming_folder / std::string(kLegacyAppIdentifier);
+  if (!can_inspect(app / kWorkspaceFolderName) &&
+      is_existing_folder(earlier / kWorkspaceFolderName)) {
+    return earlier;
+  }
+  return app;
+}
+
+Result<std::unique_ptr<Workspace>> setup_workspace(const fs::path& roaming_folder,
+                                                   const std::vector<fs::path>& legacy_folders,
+                                                   const MigrationChecks& checks) {
+  const fs::path base = choose_base_folder(roaming_folder);
+  if (Status migrated = migrate_legacy_workspace(base, legacy_folders, checks); !migrated) {
+    return fail(migrated.error());
+  }
+  Result<std::string> installation_id = obtain_installation_id(base);
+  if (!installation_id) return fail(installation_id.error());
+  return std::make_unique<Workspace>(base / kWorkspaceFolderName, std::move(*installation_id));
+}
 
 Result<std::unique_ptr<Workspace>> setup_app() {
-  auto app = app_folder();
-  if (!app) return fail(app.error());
-  auto workspace = std::make_unique<Workspace>();
-  workspace->data_dir = *app / "workspace";
-  return workspace;
+  Result<fs::path> roaming = roaming_data_folder();
+  if (!roaming) return fail(roaming.error());
+  return setup_workspace(*roaming, legacy_folders_from_environment());
 }
 
 }  // namespace orvane

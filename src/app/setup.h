@@ -1,16 +1,37 @@
 // The set-up procedure: runs once on the main thread when the event loop
 // starts, before any command, and builds the shared Workspace.
+//
+// Folders: the application folder is <roaming>/<application identifier>; the
+// earlier application folder is <roaming>/<earlier identifier>. The base
+// folder is the application folder, unless it has no "workspace" while the
+// earlier one does: then the earlier folder stays in use for good, without
+// copying. The data folder is <base>/"workspace"; the installation identifier
+// is kept in the base folder beside it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <vector>
 
+#include "app/legacy_migration.h"
 #include "app/workspace.h"
 #include "base/result.h"
 
 namespace orvane {
 
-// Resolves the data folder (<application folder>/workspace) and builds the
-// Workspace around it. Fails when the user's data folder cannot be found.
+// The base folder chosen for a roaming folder, by the rule above.
+std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_folder);
+
+// Chooses the base folder, migrates the legacy folders into it, obtains the
+// installation identifier and builds the Workspace, signed out. Answers the
+// first failure's text; any failure must end the program.
+Result<std::unique_ptr<Workspace>> setup_workspace(
+    const std::filesystem::path& roaming_folder,
+    const std::vector<std::filesystem::path>& legacy_folders,
+    const MigrationChecks& checks = {});
+
+// setup_workspace with the user's roaming folder and the legacy folders of
+// the environment. Fails when the roaming folder cannot be determined.
 Result<std::unique_ptr<Workspace>> setup_app();
 
 }  // namespace orvane

@@ -5,7 +5,11 @@
 #   2. a second start ends with 0 and leaves the first copy running alone;
 #   3. closing the splash leaves the program running (the hidden main window
 #      remains), and a further start brings the main window forward;
-#   4. closing the main window ends the program with status 0.
+#   4. closing the main window ends the program with status 0;
+#   5. started again and left alone, the splash hands over by itself: the main
+#      window appears no sooner than 8 s after the splash did and no later
+#      than a margin after that, the splash goes, and closing the main window
+#      ends the program with 0.
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
 set -u
@@ -38,11 +42,14 @@ export XDG_RUNTIME_DIR=$work/runtime
 export NO_AT_BRIDGE=1
 mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
 log=$work/first.log
+hand_over_log=$work/hand-over.log
 
 fail() {
   echo "FAIL: $*"
   echo "--- output of the first copy ---"
   cat "$log" 2>/dev/null
+  echo "--- output of the copy left to hand over ---"
+  cat "$hand_over_log" 2>/dev/null
   echo "--- output of the last further start ---"
   cat "$work/second.log" 2>/dev/null
   exit 1
@@ -75,6 +82,9 @@ wait_until_gone() {
   return 1
 }
 
+# Milliseconds since the epoch.
+now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
+
 # Starts another copy; it must hand over and end with 0 well within 15 s.
 second_start() {
   local status
@@ -86,6 +96,20 @@ second_start() {
 
 splash='^Starting Orvane Bookings$'
 main='^Orvane Bookings$'
+
+# Asks the main window to close and waits for the program to end with 0.
+close_main_and_expect_end() {
+  local status
+  "$close_window" "$1" || fail "could not ask the main window to close"
+  deadline=$((SECONDS + 30))
+  while first_alive && ((SECONDS < deadline)); do sleep 0.2; done
+  first_alive && fail "the program did not end after its last window closed"
+  wait "$first_pid"
+  status=$?
+  first_pid=
+  [[ $status -eq 0 ]] || fail "the program ended with $status"
+  [[ ! -e "$XDG_RUNTIME_DIR/com.orvane.studio.sock" ]] || fail "the single-instance socket was left behind"
+}
 
 # Without a display the program cannot start: status 101 and a reason.
 env -u DISPLAY -u WAYLAND_DISPLAY "$program" >"$work/no-display.log" 2>&1
@@ -117,15 +141,30 @@ second_start "after the splash closed"
 main_id=$(wait_for_window "$main" 30) || fail "the main window was not brought forward"
 echo "main window $main_id was brought forward"
 
-"$close_window" "$main_id" || fail "could not ask the main window to close"
-deadline=$((SECONDS + 30))
-while first_alive && ((SECONDS < deadline)); do sleep 0.2; done
-first_alive && fail "the program did not end after its last window closed"
-wait "$first_pid"
-status=$?
-first_pid=
-[[ $status -eq 0 ]] || fail "the program ended with $status"
-[[ ! -e "$XDG_RUNTIME_DIR/com.orvane.studio.sock" ]] || fail "the single-instance socket was left behind"
+close_main_and_expect_end "$main_id"
 echo "closing the last window ended the program with 0"
+
+# The splash reports once it has painted, so never before its window is
+# mapped: the hand-over cannot come sooner than 8 s after the splash was
+# seen. The margin covers the splash's wait for its video and the main
+# page's start under a virtual display.
+earliest_ms=8000
+latest_ms=30000
+"$program" >"$hand_over_log" 2>&1 &
+first_pid=$!
+splash_id=$(wait_for_window "$splash" 30) || fail "the splash window did not appear again"
+splash_seen=$(now_ms)
+main_id=$(wait_for_window "$main" $((latest_ms / 1000 + 1))) || fail "the splash did not hand over to the main window"
+waited=$(($(now_ms) - splash_seen))
+((waited >= earliest_ms - 500)) || fail "the main window appeared ${waited} ms after the splash, before 8 s"
+((waited <= latest_ms)) || fail "the main window appeared only ${waited} ms after the splash"
+wait_until_gone "$splash" 5 || fail "the splash stayed after the hand-over"
+first_alive || fail "the program ended at the hand-over"
+echo "the splash handed over to main window $main_id by itself after ${waited} ms"
+
+close_main_and_expect_end "$main_id"
+echo "closing the main window after the hand-over ended the program with 0"
 echo "--- output of the program ---"
 cat "$log"
+echo "--- output of the copy left to hand over ---"
+cat "$hand_over_log"

@@ -41,7 +41,7 @@ GtkDesktopWindow::GtkDesktopWindow(const WindowDefinition& definition, WebKitWeb
       window_(GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL))),
       on_closed_(std::move(on_closed)) {
   apply_definition(definition, view);
-  connect_signals(view);
+  connect_signals();
   gtk_widget_show(GTK_WIDGET(view));
   if (definition.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -50,9 +50,6 @@ GtkDesktopWindow::~GtkDesktopWindow() {
   if (window_ == nullptr) return;
   GtkWindow* window = std::exchange(window_, nullptr);
   g_signal_handlers_disconnect_by_data(window, this);
-  if (GtkWidget* view = gtk_bin_get_child(GTK_BIN(window))) {
-    g_signal_handlers_disconnect_by_data(view, this);
-  }
   gtk_widget_destroy(GTK_WIDGET(window));
 }
 
@@ -91,38 +88,21 @@ void GtkDesktopWindow::apply_definition(const WindowDefinition& definition, WebK
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view));
 }
 
-void GtkDesktopWindow::connect_signals(WebKitWebView* view) {
+void GtkDesktopWindow::connect_signals() {
   g_signal_connect(window_, "destroy", G_CALLBACK(&on_destroy), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(&on_state_change), this);
   g_signal_connect(window_, "realize", G_CALLBACK(&on_realize), this);
-  gtk_widget_add_events(GTK_WIDGET(view), GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK);
-  g_signal_connect(view, "button-press-event", G_CALLBACK(&on_button), this);
-  g_signal_connect(view, "button-release-event", G_CALLBACK(&on_button), this);
 }
 
 void GtkDesktopWindow::on_destroy(GtkWidget*, gpointer self) {
   auto* window = static_cast<GtkDesktopWindow*>(self);
   window->window_ = nullptr;
-  window->pressed_.reset();
   if (window->on_closed_) std::exchange(window->on_closed_, nullptr)();
 }
 
 gboolean GtkDesktopWindow::on_state_change(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   static_cast<GtkDesktopWindow*>(self)->state_ = event->new_window_state;
   return FALSE;
-}
-
-gboolean GtkDesktopWindow::on_button(GtkWidget*, GdkEventButton* event, gpointer self) {
-  auto* window = static_cast<GtkDesktopWindow*>(self);
-  if (event->type == GDK_BUTTON_PRESS) {
-    window->pressed_ = ButtonPress{.button = event->button,
-                                   .root_x = static_cast<gint>(event->x_root),
-                                   .root_y = static_cast<gint>(event->y_root),
-                                   .time = event->time};
-  } else if (event->type == GDK_BUTTON_RELEASE) {
-    window->pressed_.reset();
-  }
-  return FALSE;  // the page still gets every click
 }
 
 // The window manager's maximise, minimise, close and resize actions follow
@@ -207,12 +187,28 @@ Status GtkDesktopWindow::set_decorations(bool decorated) {
   return {};
 }
 
+// The page asks for the move only after its own mouse-down reached it, long
+// after GTK handled the press; so the move starts from where the pointer is
+// now, while the primary button is still held.
 Status GtkDesktopWindow::start_dragging() {
   if (window_ == nullptr) return closed_error();
-  if (!pressed_) return fail("No mouse button is down on the window.");
-  gtk_window_begin_move_drag(window_, static_cast<gint>(pressed_->button), pressed_->root_x,
-                             pressed_->root_y, pressed_->time);
-  pressed_.reset();
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (surface == nullptr) return fail("The window is not on screen.");
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
+  if (pointer == nullptr) return fail("There is no pointer to move the window with.");
+
+  gint x = 0;
+  gint y = 0;
+  GdkModifierType held{};
+  gdk_window_get_device_position(surface, pointer, &x, &y, &held);
+  // A move begun without a held button would follow the pointer until the
+  // next click; a press that is already over needs no move.
+  if ((held & GDK_BUTTON1_MASK) == 0) return fail("No mouse button is down on the window.");
+  gint root_x = 0;
+  gint root_y = 0;
+  gdk_window_get_root_coords(surface, x, y, &root_x, &root_y);
+  gtk_window_begin_move_drag(window_, GDK_BUTTON_PRIMARY, root_x, root_y, GDK_CURRENT_TIME);
   return {};
 }
 

@@ -7,7 +7,6 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "config/app_config.h"
@@ -51,21 +50,12 @@ class GtkDesktopWindow final : public DesktopWindow {
   Result<bool> is_focused() const override;
 
  private:
-  // The press that a drag of the window starts from.
-  struct ButtonPress {
-    guint button;
-    gint root_x;
-    gint root_y;
-    guint32 time;
-  };
-
   static void on_destroy(GtkWidget* widget, gpointer self);
   static gboolean on_state_change(GtkWidget* widget, GdkEventWindowState* event, gpointer self);
-  static gboolean on_button(GtkWidget* widget, GdkEventButton* event, gpointer self);
   static void on_realize(GtkWidget* widget, gpointer self);
 
   void apply_definition(const WindowDefinition& definition, WebKitWebView* view);
-  void connect_signals(WebKitWebView* view);
+  void connect_signals();
   std::unexpected<std::string> closed_error() const;
 
   std::string label_;
@@ -75,7 +65,6 @@ class GtkDesktopWindow final : public DesktopWindow {
   bool resizable_;
   GtkWindow* window_;
   GdkWindowState state_ = GdkWindowState{};
-  std::optional<ButtonPress> pressed_;
   std::function<void()> on_closed_;
 };
 

@@ -1,0 +1,359 @@
+// The set-up procedure as the program runs it: the roaming folder from
+// XDG_DATA_HOME, the legacy folders from APPDATA. Each start case arranges
+// files under a fresh folder, starts, and compares the whole roaming folder
+// afterwards, so a stray temporary folder or an unwanted copy shows up.
+#include "app/setup.h"
+
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/installation_id.h"
+#include "core/app/folder_fixture.h"
+#include "files/json_file.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::permissions_of;
+using testing_support::read_file;
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+using testing_support::tree_of;
+using testing_support::write_file;
+
+using Tree = std::map<std::string, std::string>;
+
+constexpr const char* kFolder = "<folder>";
+constexpr const char* kAnyId = "<installation id>";
+constexpr const char* kApp = "com.orvane.studio";
+constexpr const char* kEarlier = "com.orvane.booking";
+constexpr const char* kFirstLegacy = "Orvane Bookings";
+constexpr const char* kSecondLegacy = "orvane-bookings";
+
+// The stored form the migration rewrites a legacy file into.
+std::string stored(const std::string& raw) { return *to_stored_json(json::parse(raw)); }
+
+// The roaming tree of a base folder named `base` holding the installation
+// identifier and a data folder with `data_files`.
+Tree started_tree(const std::string& base, const Tree& data_files) {
+  Tree tree{{base, kFolder},
+            {base + "/installation.json", kAnyId},
+            {base + "/workspace", kFolder}};
+  for (const auto& [name, text] : data_files) tree[base + "/workspace/" + name] = text;
+  return tree;
+}
+
+// The roaming folder's tree with every valid stored identifier as kAnyId.
+Tree roaming_tree_after(const fs::path& roaming) {
+  Tree tree = tree_of(roaming);
+  for (auto& [name, text] : tree) {
+    if (fs::path(name).filename() != kInstallationIdFileName) continue;
+    auto parsed = json::parse(text, nullptr, false);
+    if (parsed.is_object() && parsed.contains("id") && parsed["id"].is_string() &&
+        is_usable_installation_id(parsed["id"].get<std::string>())) {
+      text = kAnyId;
+    }
+  }
+  return tree;
+}
+
+struct StartCase {
+  std::string name;
+  bool appdata_set;
+  Tree roaming_before;  // files below the roaming folder
+  Tree appdata_before;  // files below the APPDATA folder
+  std::optional<std::string> error;  // the set-up's text when it must fail
+  std::string data_dir;              // below the roaming folder, when it succeeds
+  Tree roaming_after;
+};
+
+void PrintTo(const StartCase& c, std::ostream* out) { *out << c.name; }
+
+const std::string kOwnerA = R"({"name":"Ana","email":"ana@example.com"})";
+const std::string kOwnerB = R"({"name":"Ben","email":"ben@example.com"})";
+const std::string kBookings = R"({"version":1,"appointments":[]})";
+const std::string kRegistration = R"({"business":"Studio B","phone":"1"})";
+
+std::vector<StartCase> start_cases() {
+  const std::string first = std::string(kFirstLegacy) + "/";
+  const std::string second = std::string(kSecondLegacy) + "/";
+  const std::string app_data = std::string(kApp) + "/workspace";
+  return {
+      {"NoOlderData", true, {}, {}, std::nullopt, app_data, started_tree(kApp, {})},
+      {"EarlierIdentifiersFolderStaysInUse",
+       true,
+       {{std::string(kEarlier) + "/workspace/owner.json", kOwnerA}},
+       {{first + "owner.json", kOwnerB}},
+       std::nullopt,
+       std::string(kEarlier) + "/workspace",
+       started_tree(kEarlier, {{"owner.json", kOwnerA}})},
+      {"BothLegacyFoldersHoldAnOwner",
+       true,
+       {},
+       {{first + "owner.json", kOwnerA},
+        {second + "owner.json", kOwnerB},
+        {second + "bookings.json", kBookings}},
+       std::nullopt,
+       app_data,
+       started_tree(kApp, {{"owner.json", stored(kOwnerA)}})},
+      {"OnlyBookingsJson",
+       true,
+       {},
+       {{first + "registration.json", kRegistration},
+        {second + "bookings.json", kBookings},
+        {second + "registration.json", kRegistration}},
+       std::nullopt,
+       app_data,
+       started_tree(kApp, {{"bookings.json", stored(kBookings)},
+                           {"registration.json", stored(kRegistration)}})},
+      {"AllThreeFiles",
+       true,
+       {},
+       {{first + "owner.json", kOwnerA},
+        {first + "bookings.json", kBookings},
+        {first + "registration.json", kRegistration},
+        {first + "notes.txt", "kept where it is"}},
+       std::nullopt,
+       app_data,
+       started_tree(kApp, {{"owner.json", stored(kOwnerA)},
+                           {"bookings.json", stored(kBookings)},
+                           {"registration.json", stored(kRegistration)}})},
+      {"DamagedLegacyOwner",
+       true,
+       {},
+       {{first + "owner.json", "{\"name\": "}},
+       kDamagedFileText,
+       "",
+       {{kApp, kFolder}}},
+      {"DamagedLegacyBookingsAfterAGoodOwner",
+       true,
+       {},
+       {{first + "owner.json", kOwnerA}, {first + "bookings.json", ""}},
+       kDamagedFileText,
+       "",
+       {{kApp, kFolder}}},
+      {"FileNamedWorkspace",
+       true,
+       {{app_data, "not a folder"}},
+       {{first + "owner.json", kOwnerA}},
+       std::nullopt,
+       app_data,
+       {{kApp, kFolder},
+        {std::string(kApp) + "/installation.json", kAnyId},
+        {app_data, "not a folder"}}},
+      {"AppdataUnset",
+       false,
+       {},
+       {{first + "owner.json", kOwnerA}},
+       std::nullopt,
+       app_data,
+       started_tree(kApp, {})},
+  };
+}
+
+class StartCases : public testing::TestWithParam<StartCase> {
+ protected:
+  TempFolder root_;
+};
+
+TEST_P(StartCases, MigratesOnceAndLeavesLegacyFoldersAlone) {
+  const StartCase& c = GetParam();
+  const fs::path roaming = root_.path() / "roaming";
+  const fs::path appdata = root_.path() / "appdata";
+  fs::create_directories(roaming);
+  for (const auto& [name, text] : c.roaming_before) write_file(roaming / name, text);
+  for (const auto& [name, text] : c.appdata_before) write_file(appdata / name, text);
+  const Tree legacy_before = tree_of(appdata);
+  ScopedEnv xdg("XDG_DATA_HOME", roaming.string());
+  ScopedEnv appdata_env("APPDATA",
+                        c.appdata_set ? std::optional<std::string>(appdata.string()) : std::nullopt);
+
+  Result<std::unique_ptr<Workspace>> made = setup_app();
+
+  if (c.error) {
+    ASSERT_FALSE(made.has_value());
+    EXPECT_EQ(made.error(), *c.error);
+  } else {
+    ASSERT_TRUE(made.has_value()) << made.error();
+    EXPECT_EQ((*made)->data_dir, roaming / c.data_dir);
+  }
+  EXPECT_EQ(roaming_tree_after(roaming), c.roaming_after);
+  EXPECT_EQ(tree_of(appdata), legacy_before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Part, StartCases, testing::ValuesIn(start_cases()),
+                         [](const auto& case_info) { return case_info.param.name; });
+
+// ---------------------------------------------------------------------------
+
+class SetupTest : public testing::Test {
+ protected:
+  fs::path roaming() const { return root_.path() / "roaming"; }
+  fs::path base() const { return roaming() / kApp; }
+  fs::path first_legacy() const { return root_.path() / "appdata" / kFirstLegacy; }
+
+  Result<std::unique_ptr<Workspace>> start() {
+    return setup_workspace(roaming(), {first_legacy(), root_.path() / "appdata" / kSecondLegacy});
+  }
+
+  TempFolder root_;
+};
+
+TEST_F(SetupTest, BuildsASignedOutWorkspaceWithAnIdleUpdater) {
+  Result<std::unique_ptr<Workspace>> made = start();
+  ASSERT_TRUE(made.has_value()) << made.error();
+  Workspace& workspace = **made;
+
+  const fs::path data_dir = base() / "workspace";
+  EXPECT_EQ(workspace.data_dir, data_dir);
+  {
+    Result<SessionGuard> session = lock_state(workspace);
+    ASSERT_TRUE(session.has_value());
+    EXPECT_EQ((*session)->workspace_dir, data_dir);
+    EXPECT_EQ((*session)->root_dir, data_dir);
+  }
+  {
+    Result<UpdateStatusGuard> status = lock_updater_status(*workspace.updater_status);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(**status, json::parse(R"({"availableVersion": null,
+        "message": "Ready to check for updates.", "notes": "", "percent": 0,
+        "phase": "idle"})"));
+    EXPECT_TRUE((**status)["percent"].is_number_integer());
+  }
+  auto pending = workspace.pending_update.try_lock();
+  ASSERT_TRUE(pending.has_value());
+  EXPECT_FALSE((*pending)->found.has_value());
+  EXPECT_FALSE((*pending)->package.has_value());
+  EXPECT_FALSE(workspace.portal_sync.held());
+}
+
+TEST_F(SetupTest, KeepsTheInstallationIdAcrossStarts) {
+  Result<std::unique_ptr<Workspace>> first = start();
+  ASSERT_TRUE(first.has_value()) << first.error();
+  Result<std::unique_ptr<Workspace>> second = start();
+  ASSERT_TRUE(second.has_value()) << second.error();
+
+  EXPECT_TRUE(is_usable_installation_id((*first)->installation_id));
+  EXPECT_EQ((*second)->installation_id, (*first)->installation_id);
+  EXPECT_EQ(permissions_of(base() / kInstallationIdFileName), 0600u);
+  EXPECT_EQ(permissions_of(base()), 0700u);
+  EXPECT_EQ(permissions_of(base() / "workspace"), 0700u);
+}
+
+TEST_F(SetupTest, TakesOverTheIdKeptInTheMigratedLegacyFolder) {
+  write_file(first_legacy() / "owner.json", kOwnerA);
+  write_file(first_legacy() / kInstallationIdFileName, R"({"id": "earlier-install-7"})");
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ((*made)->installation_id, "earlier-install-7");
+}
+
+TEST_F(SetupTest, FailsOnADamagedIdFileAndKeepsIt) {
+  write_file(base() / kInstallationIdFileName, "{\"id\": 12}");
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(), kDamagedFileText);
+  EXPECT_EQ(read_file(base() / kInstallationIdFileName), "{\"id\": 12}");
+}
+
+TEST_F(SetupTest, MigratesAtTheNextStartOnceTheLegacyFileIsRepaired) {
+  write_file(first_legacy() / "owner.json", "{");
+  ASSERT_FALSE(start().has_value());
+  EXPECT_FALSE(fs::exists(base() / "workspace"));
+
+  write_file(first_legacy() / "owner.json", kOwnerA);
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(read_file(base() / "workspace" / "owner.json"), stored(kOwnerA));
+}
+
+TEST_F(SetupTest, FailsWithTheSystemsTextWhenTheBaseFolderCannotBeMade) {
+  write_file(roaming(), "a file where the roaming folder should be");
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_FALSE(made.has_value());
+  EXPECT_EQ(made.error(), "Not a directory");
+}
+
+TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {
+  TempFolder root;
+  ScopedEnv xdg("XDG_DATA_HOME", std::nullopt);
+  ScopedEnv home("HOME", std::nullopt);
+  ScopedEnv appdata("APPDATA", root.path().string());
+  write_file(root.path() / kFirstLegacy / "owner.json", kOwnerA);
+
+  Result<std::unique_ptr<Workspace>> made = setup_app();
+
+  ASSERT_FALSE(made.has_value());
+  EXPECT_FALSE(made.error().empty());
+  EXPECT_EQ(tree_of(root.path()).size(), 2u) << "only the legacy folder and its file";
+}
+
+// ---------------------------------------------------------------------------
+
+struct BaseFolderCase {
+  std::string name;
+  Tree before;  // below the roaming folder; a name ending in "/" is a folder
+  std::vector<std::pair<std::string, std::string>> links;  // link name, target
+  std::string expected_base;
+};
+
+void PrintTo(const BaseFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class BaseFolderChoice : public testing::TestWithParam<BaseFolderCase> {};
+
+TEST_P(BaseFolderChoice, PrefersTheApplicationFolder) {
+  const BaseFolderCase& c = GetParam();
+  TempFolder root;
+  for (const auto& [name, text] : c.before) {
+    if (name.ends_with('/')) {
+      fs::create_directories(root.path() / name);
+    } else {
+      write_file(root.path() / name, text);
+    }
+  }
+  for (const auto& [name, target] : c.links) {
+    fs::create_directories((root.path() / name).parent_path());
+    fs::create_symlink(target, root.path() / name);
+  }
+
+  EXPECT_EQ(choose_base_folder(root.path()), root.path() / c.expected_base);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, BaseFolderChoice,
+    testing::Values(
+        BaseFolderCase{"Neither", {}, {}, kApp},
+        BaseFolderCase{"OnlyEarlier", {{"com.orvane.booking/workspace/", ""}}, {}, kEarlier},
+        BaseFolderCase{"Both",
+                       {{"com.orvane.booking/workspace/", ""},
+                        {"com.orvane.studio/workspace/", ""}},
+                       {},
+                       kApp},
+        BaseFolderCase{"EarlierWorkspaceIsAFile", {{"com.orvane.booking/workspace", "x"}}, {}, kApp},
+        BaseFolderCase{"CurrentIsAFile",
+                       {{"com.orvane.booking/workspace/", ""}, {"com.orvane.studio/workspace", "x"}},
+                       {},
+                       kApp},
+        BaseFolderCase{"CurrentIsADanglingLink",
+                       {{"com.orvane.booking/workspace/", ""}},
+                       {{"com.orvane.studio/workspace", "/nonexistent/orvane"}},
+                       kEarlier}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+}  // namespace
+}  // namespace orvane
