@@ -45,7 +45,7 @@ inline constexpr std::string_view kGoogleOAuthClientId =
 
 // The host under which a page reaches the native commands.
 inline constexpr std::string_view kCommandChannelEndpoint =
-    "http://ipc.localhost";
+    "http://orvane.localhost";
 
 // Applied to every served page on top of the page's own policy.
 inline constexpr std::string_view kContentSecurityPolicy =
@@ -53,7 +53,7 @@ inline constexpr std::string_view kContentSecurityPolicy =
     "script-src 'self' 'unsafe-inline'; "
     "style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: https:; "
-    "connect-src ipc: http://ipc.localhost https://portal.orvane.example "
+    "connect-src ipc: http://orvane.localhost https://portal.orvane.example "
     "https://*.googleapis.com; "
     "object-src 'none'; "
     "base-uri 'self'";

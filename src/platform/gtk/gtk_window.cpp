@@ -157,6 +157,10 @@ Status GtkDesktopWindow::close() {
     gtk_widget_destroy(GTK_WIDGET(window_));
     return {};
   }
+  // The close is only queued; a second one queued before the first ran
+  // would reach a window that is already gone.
+  if (close_requested_) return {};
+  close_requested_ = true;
   gtk_window_close(window_);
   return {};
 }

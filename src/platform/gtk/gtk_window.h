@@ -27,7 +27,8 @@ class GtkDesktopWindow final : public DesktopWindow {
   GtkDesktopWindow(const GtkDesktopWindow&) = delete;
   GtkDesktopWindow& operator=(const GtkDesktopWindow&) = delete;
 
-  bool is_open() const { return window_ != nullptr; }
+  // False as soon as a close is queued, so nothing asks the window for more.
+  bool is_open() const { return window_ != nullptr && !close_requested_; }
   // nullptr once the window is closed.
   GtkWindow* gtk_window() const { return window_; }
 
@@ -66,6 +67,7 @@ class GtkDesktopWindow final : public DesktopWindow {
   GtkWindow* window_;
   GdkWindowState state_ = GdkWindowState{};
   std::function<void()> on_closed_;
+  bool close_requested_ = false;
 };
 
 }  // namespace orvane

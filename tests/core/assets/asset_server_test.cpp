@@ -147,7 +147,7 @@ TEST_F(FixtureServeTest, PagePolicyListsTheScriptHashesAfterSelfAndInline) {
               (std::vector<std::string>{"'self'", "'unsafe-inline'"}));
     EXPECT_EQ(
         directive_sources(*policy, "connect-src"),
-        (std::vector<std::string>{"ipc:", "http://ipc.localhost", "https://portal.example.test",
+        (std::vector<std::string>{"ipc:", "http://orvane.localhost", "https://portal.example.test",
                                   "https://*.googleapis.com"}));
     EXPECT_EQ(directive_sources(*policy, "object-src"), (std::vector<std::string>{"'none'"}));
   }

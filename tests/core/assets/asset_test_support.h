@@ -72,7 +72,7 @@ inline std::vector<std::uint8_t> file_bytes(const std::vector<SourceFile>& files
 inline constexpr std::string_view kConfiguredPolicy =
     "default-src 'self'; script-src 'self' 'unsafe-inline'; style-src 'self' 'unsafe-inline'; "
     "img-src 'self' data: https:; "
-    "connect-src ipc: http://ipc.localhost https://portal.example.test https://*.googleapis.com; "
+    "connect-src ipc: http://orvane.localhost https://portal.example.test https://*.googleapis.com; "
     "object-src 'none'; base-uri 'self'";
 
 inline constexpr std::string_view kOrigin = "orvane://localhost";

@@ -160,7 +160,7 @@ TEST(AppConfig, ContentSecurityPolicyIsExact) {
   EXPECT_EQ(app_config().content_security_policy,
             "default-src 'self'; script-src 'self' 'unsafe-inline'; "
             "style-src 'self' 'unsafe-inline'; img-src 'self' data: https:; "
-            "connect-src ipc: http://ipc.localhost "
+            "connect-src ipc: http://orvane.localhost "
             "https://portal.orvane.example https://*.googleapis.com; "
             "object-src 'none'; base-uri 'self'");
 }

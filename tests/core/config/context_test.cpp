@@ -38,7 +38,7 @@ TEST(ContextTest, PagesCarryTheConfiguredPolicyWidenedByScriptHashes) {
   EXPECT_NE(policy.find("script-src 'self' 'unsafe-inline' 'sha256-"), std::string::npos)
       << policy;
   EXPECT_NE(policy.find("object-src 'none'"), std::string::npos) << policy;
-  EXPECT_NE(policy.find("connect-src ipc: http://ipc.localhost"), std::string::npos) << policy;
+  EXPECT_NE(policy.find("connect-src ipc: http://orvane.localhost"), std::string::npos) << policy;
 }
 
 TEST(ContextTest, CarriesTheWholePermissionGrant) {

@@ -48,7 +48,7 @@ TEST(NavigationTest, StaysOnTheProgramsOwnPages) {
       {"blob:orvane://localhost/6f1c2a", true},
       {"blob:https://example.com/6f1c2a", false},
       {"https://example.com/", false},
-      {"http://ipc.localhost/", false},
+      {"http://orvane.localhost/", false},
       {"file:///home/someone/dropped.json", false},
       {"data:text/html,<p>hi</p>", false},
       {"javascript:alert(1)", false},

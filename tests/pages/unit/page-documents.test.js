@@ -51,7 +51,7 @@ const PAGES = [
 
 const PAGE_POLICY =
   "default-src 'self'; style-src 'self'; script-src 'self'; img-src 'self' data:; " +
-  'connect-src ipc: http://ipc.localhost';
+  'connect-src ipc: http://orvane.localhost';
 
 const documents = new Map(PAGES.map(({ file }) => [file, parseHtml(readUiFile(file))]));
 
