@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -90,13 +91,17 @@ std::vector<SourceFile> page_files() {
 
 class BridgeCheck {
  public:
+  static constexpr guint kReportLimitSeconds = 60;
+
   BridgeCheck(GtkLayer& layer, bool second_run) : layer_(layer), second_run_(second_run) {}
 
   ~BridgeCheck() {
+    if (watchdog_ != 0) g_source_remove(watchdog_);
     for (std::thread& worker : workers_) worker.join();
   }
 
   Status on_ready() {
+    arm_watchdog();
     expect(layer_.window("main") != nullptr && layer_.window("splash") != nullptr,
            "both windows exist when set-up runs");
     if (DesktopWindow* main = layer_.window("main")) {
@@ -116,6 +121,7 @@ class BridgeCheck {
       expect(call.window == "splash", "the splash's call is labelled splash");
       saw_splash_ = true;
       call.reply(json(nullptr));
+      finish_once_both_are_done();
     } else if (call.name == "echo") {
       expect(call.window == "main", "the main page's call is labelled main");
       call.reply(call.args);
@@ -132,15 +138,23 @@ class BridgeCheck {
       results_ = call.args;
       call.reply(json(nullptr));
     } else if (call.name == "still-here") {
+      main_stayed_ = true;
       call.reply(json(nullptr));
-      finish();
+      finish_once_both_are_done();
     } else {
       call.reply(fail("unknown check call " + call.name));
     }
   }
 
+  // The two pages load side by side and either may be the last to call, so
+  // the windows close only once both have: closing earlier would drop a call.
+  void finish_once_both_are_done() {
+    if (saw_splash_ && main_stayed_) finish();
+  }
+
   // Closes the windows so that the loop ends.
   void finish() {
+    if (watchdog_ != 0) g_source_remove(std::exchange(watchdog_, 0));
     for (std::string_view label : {"splash", "main"}) {
       if (DesktopWindow* window = layer_.window(label)) {
         expect(window->close().has_value(), "window closes");
@@ -148,16 +162,12 @@ class BridgeCheck {
     }
   }
 
-  void time_out() {
-    timed_out_ = true;
-    finish();
-  }
-  bool timed_out() const { return timed_out_; }
-
   // Checks the page's report; answers whether everything held.
   bool verdict() {
-    expect(!timed_out_, "the pages reported within 60 seconds");
+    expect(!timed_out_,
+           "the pages reported within " + std::to_string(kReportLimitSeconds) + " seconds");
     expect(saw_splash_, "the splash page reached the core");
+    expect(main_stayed_, "the main page stayed when sent to another origin");
     const json r = results_.is_object() ? results_ : json::object();
     expect(!r.contains("crashed"), "the page script ran through: " + r.value("crashed", ""));
     expect(r.value("hostType", "") == "object", "the host object exists before page scripts");
@@ -183,6 +193,21 @@ class BridgeCheck {
   }
 
  private:
+  // A page that never reports must not hang the test. The watchdog goes
+  // with the windows, so nothing the layer runs while it ends can fire it.
+  void arm_watchdog() {
+    watchdog_ = g_timeout_add_seconds(
+        kReportLimitSeconds,
+        [](gpointer self) -> gboolean {
+          auto* check = static_cast<BridgeCheck*>(self);
+          check->watchdog_ = 0;
+          check->timed_out_ = true;
+          check->finish();
+          return G_SOURCE_REMOVE;
+        },
+        this);
+  }
+
   void expect(bool held, std::string_view what) {
     if (held) return;
     ++failures_;
@@ -192,7 +217,9 @@ class BridgeCheck {
   GtkLayer& layer_;
   bool second_run_;
   bool saw_splash_ = false;
+  bool main_stayed_ = false;
   bool timed_out_ = false;
+  guint watchdog_ = 0;
   json results_ = json::object();
   int failures_ = 0;
   std::vector<std::thread> workers_;
@@ -213,22 +240,9 @@ int run_check(bool second_run) {
   Context context = build_context(AssetProvider(tables.tables()));
 
   BridgeCheck check(**layer, second_run);
-  // A page that never reports must not hang the test.
-  guint watchdog = 0;
   Result<int> status = (*layer)->run_event_loop(
-      context,
-      [&] {
-        watchdog = g_timeout_add_seconds(
-            60,
-            [](gpointer self) -> gboolean {
-              static_cast<BridgeCheck*>(self)->time_out();
-              return G_SOURCE_REMOVE;
-            },
-            &check);
-        return check.on_ready();
-      },
+      context, [&] { return check.on_ready(); },
       [&](PageCall call) { check.on_call(std::move(call)); });
-  if (watchdog != 0 && !check.timed_out()) g_source_remove(watchdog);
   if (!status || *status != 0) {
     std::cout << "FAILED: the event loop ended with " << (status ? std::to_string(*status) : status.error())
               << '\n';
