@@ -161,6 +161,11 @@ WebKitSettings* page_settings(const WindowDefinition& definition) {
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The pages are plain documents with a small video and a few fades: GPU
+  // compositing would add a GL context of some 80 MiB to the web process (far
+  // more under software GL) and slow every start, for no visible gain.
+  webkit_settings_set_hardware_acceleration_policy(settings,
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   return settings;
 }
 
@@ -185,7 +190,12 @@ WebPages::WebPages(const Context& context, const std::filesystem::path& data_fol
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 }
 
-WebPages::~WebPages() { g_object_unref(web_context_); }
+WebPages::~WebPages() {
+  if (first_view_ != nullptr) {
+    g_object_remove_weak_pointer(G_OBJECT(first_view_), reinterpret_cast<gpointer*>(&first_view_));
+  }
+  g_object_unref(web_context_);
+}
 
 WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHandler on_call) {
   auto* bridge = new ViewBridge{.label = std::string(definition.label),
@@ -194,13 +204,22 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
                                 .main_thread = main_thread_};
   WebKitUserContentManager* content = bridged_content(bridge);
   WebKitSettings* settings = page_settings(definition);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                            "user-content-manager", content, "settings", settings,
-                                            nullptr));
+  // A related view takes its web context from the view it is related to.
+  auto* view = first_view_ == nullptr
+                   ? WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
+                                                  "user-content-manager", content, "settings",
+                                                  settings, nullptr))
+                   : WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first_view_,
+                                                  "user-content-manager", content, "settings",
+                                                  settings, nullptr));
   g_object_unref(settings);
   g_object_unref(content);
   bridge->view = view;
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view));
+  if (first_view_ == nullptr) {
+    first_view_ = view;
+    g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&first_view_));
+  }
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
   webkit_web_view_load_uri(view, asset_address(definition.url).c_str());
   return view;

@@ -35,7 +35,9 @@ class WebPages {
   // A web view (a floating reference, for a window to take) that loads the
   // definition's page. Each call from its pages reaches `on_call` on the main
   // thread, labelled with the definition's window and the page's origin; the
-  // call's reply may be used from any thread.
+  // call's reply may be used from any thread. Every view shares the first
+  // view's web process: one process per window would nearly double the
+  // program's memory for pages that never run side by side for long.
   WebKitWebView* create_view(const WindowDefinition& definition, CallHandler on_call);
 
  private:
@@ -44,6 +46,7 @@ class WebPages {
   const Context& context_;
   std::shared_ptr<MainThreadQueue> main_thread_;
   WebKitWebContext* web_context_;
+  WebKitWebView* first_view_ = nullptr;  // weak: cleared when that view goes
 };
 
 }  // namespace orvane
