@@ -46,7 +46,8 @@ int run_probe() {
     std::cerr << "Unable to start the probe: " << layer.error() << '\n';
     return 1;
   }
-  (*claim)->start_listening([](Handover) {});
+  // The probe takes no later start over; it only holds the claim as the program does.
+  (*claim)->start_listening([](Handover) { return false; });
 
   FirstCallProbe probe(**layer, kSplashWindowLabel);
   const int status = run_core(probe);

@@ -1,7 +1,9 @@
 #include "app/run.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -38,12 +40,32 @@ Handover this_start(std::span<char* const> command_line) {
   return handover;
 }
 
-// The first copy's claim; nullptr when another copy runs. Without a usable
-// folder the program runs unguarded rather than not at all.
-Result<std::unique_ptr<PrimaryInstance>> claim_first_copy() {
+// How long the running copy waits for its main thread to bring a window
+// forward before it declines a start.
+constexpr auto kFocusAnswerLimit = std::chrono::seconds(2);
+
+// Brings the running copy's window forward; false when the copy is ending
+// (no window is left, or its main thread no longer takes work), so that the
+// new start runs by itself instead.
+bool take_over_start(GtkLayer& app) {
+  auto focused = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = focused->get_future();
+  app.run_on_main_thread([&app, focused] { focused->set_value(focus_existing_window(app)); });
+  if (answer.wait_for(kFocusAnswerLimit) != std::future_status::ready) return false;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return false;  // the task was dropped: the event loop has ended
+  }
+}
+
+// The first copy's claim; nullptr when this start went to the running copy.
+// Without a usable folder the program runs unguarded rather than not at all.
+Result<std::unique_ptr<PrimaryInstance>> claim_first_copy(std::span<char* const> command_line,
+                                                          std::string& not_handed) {
   Result<std::filesystem::path> folder = single_instance_folder();
   if (!folder) return fail(folder.error());
-  return claim_single_instance(kAppIdentifier, *folder);
+  return claim_or_hand_over(kAppIdentifier, *folder, this_start(command_line), not_handed);
 }
 
 }  // namespace
@@ -53,12 +75,10 @@ int run(std::span<char* const> command_line) {
   // which posts to it.
   std::unique_ptr<GtkLayer> layer;
 
-  Result<std::unique_ptr<PrimaryInstance>> claim = claim_first_copy();
+  std::string not_handed;
+  Result<std::unique_ptr<PrimaryInstance>> claim = claim_first_copy(command_line, not_handed);
   if (claim && *claim == nullptr) {
-    Result<std::filesystem::path> folder = single_instance_folder();
-    Status handed = folder ? hand_over_to_running_copy(kAppIdentifier, *folder, this_start(command_line))
-                           : Status(fail(folder.error()));
-    if (!handed) std::cerr << "Orvane Bookings is already running: " << handed.error() << '\n';
+    if (!not_handed.empty()) std::cerr << "Orvane Bookings is already running: " << not_handed << '\n';
     return 0;
   }
   if (!claim) std::cerr << "Running without the single-instance guard: " << claim.error() << '\n';
@@ -71,9 +91,7 @@ int run(std::span<char* const> command_line) {
   layer = std::move(*created);
   if (claim) {
     GtkLayer* app = layer.get();
-    (*claim)->start_listening([app](Handover) {
-      app->run_on_main_thread([app] { focus_existing_window(*app); });
-    });
+    (*claim)->start_listening([app](Handover) { return take_over_start(*app); });
   }
   return run_core(*layer);
 }

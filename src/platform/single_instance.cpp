@@ -161,15 +161,24 @@ bool peer_is_same_user(int fd) {
          credentials.uid == ::getuid();
 }
 
-// Reads one hand-over from an accepted connection and confirms it.
-std::optional<Handover> receive_handover(int fd, std::chrono::milliseconds timeout) {
-  if (!peer_is_same_user(fd)) return std::nullopt;
+// Reads one hand-over from an accepted connection, offers it to
+// `on_handover` and confirms it when taken.
+void serve_handover(int fd, std::chrono::milliseconds timeout,
+                    const PrimaryInstance::HandoverCallback& on_handover) {
+  if (!peer_is_same_user(fd)) return;
   const auto deadline = SteadyClock::now() + timeout;
   std::optional<std::string> message = read_until_eof(fd, kMaxHandoverBytes, deadline);
-  if (!message) return std::nullopt;
+  if (!message) return;
   std::optional<Handover> handover = decode_handover(*message);
-  if (handover) send_all(fd, kAcknowledgement, deadline);
-  return handover;
+  if (!handover) return;
+  bool taken = false;
+  try {
+    taken = on_handover(std::move(*handover));
+  } catch (...) {
+    // A failed callback must not end the listener: the next start still
+    // deserves an answer.
+  }
+  if (taken) send_all(fd, kAcknowledgement, SteadyClock::now() + timeout);
 }
 
 // A connection to the socket at `path`, retried while nobody listens yet
@@ -264,15 +273,7 @@ void PrimaryInstance::start_listening(HandoverCallback on_handover,
       if (entries[0].revents == 0) continue;
       UniqueFd connection(::accept4(listen_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
       if (!connection.valid()) continue;
-      std::optional<Handover> handover = receive_handover(connection.get(), connection_timeout);
-      connection.reset();
-      if (!handover) continue;
-      try {
-        on_handover(std::move(*handover));
-      } catch (...) {
-        // A failed callback must not end the listener: the next start
-        // still deserves an answer.
-      }
+      serve_handover(connection.get(), connection_timeout, on_handover);
     }
   });
 }
@@ -315,6 +316,25 @@ Status hand_over_to_running_copy(std::string_view identifier, const std::filesys
       read_until_eof(connection->get(), kAcknowledgement.size(), deadline);
   if (answer != kAcknowledgement) return fail("The running copy did not confirm the hand-over.");
   return {};
+}
+
+Result<std::unique_ptr<PrimaryInstance>> claim_or_hand_over(std::string_view identifier,
+                                                            const std::filesystem::path& folder,
+                                                            const Handover& handover,
+                                                            std::string& not_handed,
+                                                            HandoverTimings timings) {
+  const auto give_up = SteadyClock::now() + timings.deadline;
+  for (;;) {
+    Result<std::unique_ptr<PrimaryInstance>> claim = claim_single_instance(identifier, folder);
+    if (!claim || *claim != nullptr) return claim;
+    Status handed = hand_over_to_running_copy(identifier, folder, handover, timings);
+    if (handed) return nullptr;
+    if (SteadyClock::now() + kConnectRetryPause > give_up) {
+      not_handed = handed.error();
+      return nullptr;
+    }
+    std::this_thread::sleep_for(kConnectRetryPause);
+  }
 }
 
 }  // namespace orvane

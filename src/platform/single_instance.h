@@ -10,7 +10,8 @@
 //
 // Wire format of one hand-over (the sender closes its side when done):
 //   "orvane-handover/1" NUL <working folder> NUL (<argument> NUL)*
-// The first copy answers "OK" to a complete hand-over. Anything else on the
+// The first copy answers "OK" to a complete hand-over that it took on; an
+// ending copy declines by closing without an answer. Anything else on the
 // socket (a foreign magic, a missing terminator, more than
 // kMaxHandoverBytes, a sender slower than its time-out, a peer of another
 // user) is dropped without an answer.
@@ -60,7 +61,9 @@ std::optional<Handover> decode_handover(std::string_view message);
 // that it could have reached.
 class PrimaryInstance {
  public:
-  using HandoverCallback = std::function<void(Handover)>;
+  // Answers whether this copy took the start on; only then is the sender
+  // answered, so that a start is never lost to a copy that is ending.
+  using HandoverCallback = std::function<bool(Handover)>;
 
   ~PrimaryInstance();
 
@@ -68,10 +71,11 @@ class PrimaryInstance {
   PrimaryInstance& operator=(const PrimaryInstance&) = delete;
 
   // Starts answering later copies on a thread of its own. `on_handover` is
-  // called on that thread, once per complete hand-over, after the sender has
-  // been answered; it should only queue work (for example onto the main
-  // thread). Connections are served one at a time, each for at most
-  // `connection_timeout`. Calling it again has no effect.
+  // called on that thread, once per complete hand-over, before the sender is
+  // answered; it should only queue work (for example onto the main thread)
+  // and wait briefly for it. A callback that throws declines. Connections are
+  // served one at a time, each for at most `connection_timeout`. Calling it
+  // again has no effect.
   void start_listening(HandoverCallback on_handover,
                        std::chrono::milliseconds connection_timeout = std::chrono::seconds(2));
 
@@ -107,5 +111,17 @@ Result<std::unique_ptr<PrimaryInstance>> claim_single_instance(std::string_view 
 // confirm; the caller ends with status 0 either way.
 Status hand_over_to_running_copy(std::string_view identifier, const std::filesystem::path& folder,
                                  const Handover& handover, HandoverTimings timings = {});
+
+// What a start does: claim the first-copy role, or else hand `handover` to
+// the running copy. When that copy declines or cannot be reached (it is
+// ending), the claim is tried again until `timings.deadline`, so a start
+// during another copy's end still runs. Answers the claim; nullptr when the
+// start was handed over or the deadline passed (`not_handed` then says
+// why); an error text when the claim cannot be set up at all.
+Result<std::unique_ptr<PrimaryInstance>> claim_or_hand_over(std::string_view identifier,
+                                                            const std::filesystem::path& folder,
+                                                            const Handover& handover,
+                                                            std::string& not_handed,
+                                                            HandoverTimings timings = {});
 
 }  // namespace orvane

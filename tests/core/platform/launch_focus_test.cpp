@@ -86,21 +86,21 @@ TEST(FocusExistingWindowTest, PrefersTheSplashWhileItIsOpen) {
   FakeApp app;
   app.open("main");
   app.open("splash");
-  focus_existing_window(app);
+  EXPECT_TRUE(focus_existing_window(app));
   EXPECT_EQ(app.log(), (Log{"splash:show", "splash:focus"}));
 }
 
 TEST(FocusExistingWindowTest, FallsBackToMainOnceTheSplashHasGone) {
   FakeApp app;
   app.open("main");
-  focus_existing_window(app);
+  EXPECT_TRUE(focus_existing_window(app));
   EXPECT_EQ(app.log(), (Log{"main:show", "main:focus"}));
 }
 
 TEST(FocusExistingWindowTest, DoesNothingWithoutEitherWindow) {
   FakeApp app;
   app.open("mainly");  // labels match whole, not by prefix
-  focus_existing_window(app);
+  EXPECT_FALSE(focus_existing_window(app));  // the start must then run by itself
   EXPECT_TRUE(app.log().empty());
 }
 

@@ -59,6 +59,7 @@ class Inbox {
       std::lock_guard lock(mutex_);
       received_.push_back(std::move(handover));
       changed_.notify_all();
+      return true;
     };
   }
   std::vector<Handover> wait_for(std::size_t count) {
@@ -289,16 +290,72 @@ TEST_F(SingleInstanceTest, OverlongCommandLineIsRefusedBySender) {
   EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), huge, kQuick));
 }
 
-TEST_F(SingleInstanceTest, ThrowingCallbackKeepsTheListenerAlive) {
+TEST_F(SingleInstanceTest, ThrowingCallbackDeclinesAndKeepsTheListenerAlive) {
   auto first = claim_first();
   std::atomic<int> calls = 0;
   first->start_listening([&](Handover) {
     if (++calls == 1) throw std::runtime_error("callback failed");
+    return true;
   });
-  EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
   EXPECT_TRUE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
   first->stop_listening();
   EXPECT_EQ(calls, 2);
+}
+
+TEST_F(SingleInstanceTest, DeclinedHandOverIsNotConfirmed) {
+  auto first = claim_first();
+  first->start_listening([](Handover) { return false; });
+  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error(), "The running copy did not confirm the hand-over.");
+}
+
+// ---------------------------------------------------------------------------
+// A start while the running copy is ending
+
+TEST_F(SingleInstanceTest, WithoutARunningCopyTheStartClaimsAtOnce) {
+  std::string not_handed;
+  auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
+  ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_NE(claim->get(), nullptr);
+  EXPECT_EQ(not_handed, "");
+}
+
+TEST_F(SingleInstanceTest, StartTakenByTheRunningCopyEndsThere) {
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  std::string not_handed;
+  auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
+  ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_EQ(claim->get(), nullptr);
+  EXPECT_EQ(not_handed, "");
+  EXPECT_EQ(inbox_.wait_for(1).size(), 1u);
+}
+
+TEST_F(SingleInstanceTest, StartDeclinedByAnEndingCopyRunsOnceThatCopyIsGone) {
+  auto ending = claim_first();
+  ending->start_listening([](Handover) { return false; });
+  std::thread end_of_copy([&] {
+    std::this_thread::sleep_for(300ms);
+    ending.reset();
+  });
+  std::string not_handed;
+  auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
+  end_of_copy.join();
+  ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_NE(claim->get(), nullptr) << not_handed;
+}
+
+TEST_F(SingleInstanceTest, CopyThatKeepsDecliningIsGivenUpOnAtTheDeadline) {
+  auto first = claim_first();
+  first->start_listening([](Handover) { return false; });
+  std::string not_handed;
+  auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed,
+                                  {.find_running_copy_for = 200ms, .deadline = 600ms});
+  ASSERT_TRUE(claim.has_value()) << claim.error();
+  EXPECT_EQ(claim->get(), nullptr);
+  EXPECT_EQ(not_handed, "The running copy did not confirm the hand-over.");
 }
 
 // ---------------------------------------------------------------------------
