@@ -1,0 +1,56 @@
+// How the booking document's four collections lie in their tables: the
+// columns with the document keys they hold, the defaults the writer uses for
+// a key that is missing or of another type, the extra keys kept in the
+// extension record, and the exact statements that read and write each table.
+//
+// Invariants:
+// - A layout's statements name its columns in the order of `columns`: the
+//   select answers them as columns 0..n-1, the insert binds them as ?1..?n.
+// - The writer supplies every column but `created_at`, so the schema's
+//   defaults only ever fill the two `created_at` columns.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace orvane {
+
+enum class ColumnKind {
+  kText,         // a JSON string
+  kWholeNumber,  // a JSON number written without fraction or exponent
+  kNumber,       // any JSON number, stored as a 64-bit floating-point value
+  kFlag,         // a JSON boolean, stored as 0 or 1
+};
+
+struct ColumnLayout {
+  std::string_view column;
+  // The key the value is read back under.
+  std::string_view key;
+  // The key the writer takes the value from, and for a text the key it falls
+  // back to when that one holds no text (or "").
+  std::string_view source;
+  std::string_view legacy_source;
+  ColumnKind kind;
+  // Used by the writer for a missing key or one of another type.
+  std::string_view text_default;
+  std::int64_t integer_default;
+};
+
+struct CollectionLayout {
+  // The document key of the record array, which is also its table's name.
+  std::string_view collection;
+  std::string_view meta_member;  // the extension record's member for it
+  std::string_view select_sql;
+  std::string_view delete_sql;
+  std::string_view insert_sql;
+  std::span<const ColumnLayout> columns;
+  std::span<const std::string_view> extra_keys;
+};
+
+// Appointments, clients, employees, services: the order in which they are
+// read and written.
+extern const std::array<CollectionLayout, 4> kCollectionLayouts;
+
+}  // namespace orvane

@@ -1,0 +1,28 @@
+// The JSON texts the store keeps in its settings rows, and the checks that
+// let every stored value be written, read back and serialised again without
+// failing.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "base/result.h"
+
+namespace orvane {
+
+// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
+bool is_valid_utf8(std::string_view text);
+
+// Fails with the stored-files' texts for invalid UTF-8 (kInvalidUtf8Text) in
+// any string or object key, or for nesting deeper than kMaxStoredDepth
+// (kTooDeepText). A value that passes can be copied and serialised without
+// exhausting the stack or throwing.
+Status check_storable(const nlohmann::json& value);
+
+// The value of a stored record's text, or no value when the text is not one
+// JSON value or would not pass check_storable.
+std::optional<nlohmann::json> parse_stored_record(std::string_view text);
+
+}  // namespace orvane

@@ -1,0 +1,143 @@
+#include "storage/compact_size.h"
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "files/json_file.h"
+#include "storage/json_values.h"
+#include "storage/utf8_text.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr std::size_t kNullSize = 4;  // "null", also what a non-finite number is written as
+
+// Bytes one ASCII character takes inside a written JSON string.
+std::size_t escaped_ascii_size(unsigned char c) {
+  switch (c) {
+    case '"':
+    case '\\':
+    case '\b':
+    case '\f':
+    case '\n':
+    case '\r':
+    case '\t':
+      return 2;
+    default:
+      return c < 0x20 ? 6 : 1;  // other control characters as \u00XX
+  }
+}
+
+// The written size of a JSON string, quotes included; none when it is not
+// valid UTF-8.
+std::optional<std::size_t> string_size(std::string_view text) {
+  std::size_t size = 2;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    if (c < 0x80) {
+      size += escaped_ascii_size(c);
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) return std::nullopt;
+    size += length;
+    at += length;
+  }
+  return size;
+}
+
+std::size_t digit_count(std::uint64_t value) {
+  std::size_t digits = 1;
+  for (; value >= 10; value /= 10) ++digits;
+  return digits;
+}
+
+std::size_t integer_size(std::int64_t value) {
+  if (value >= 0) return digit_count(static_cast<std::uint64_t>(value));
+  // The magnitude of the smallest value does not fit the signed type.
+  return 1 + digit_count(0 - static_cast<std::uint64_t>(value));
+}
+
+// Commas and brackets of a container of `count` children.
+std::size_t container_overhead(std::size_t count) { return count == 0 ? 2 : count + 1; }
+
+// The written size of a value that has no children.
+std::size_t leaf_size(const json& value) {
+  switch (value.type()) {
+    case json::value_t::null:
+      return kNullSize;
+    case json::value_t::boolean:
+      return value.get<bool>() ? 4 : 5;
+    case json::value_t::number_integer:
+      return integer_size(value.get<std::int64_t>());
+    case json::value_t::number_unsigned:
+      return digit_count(value.get<std::uint64_t>());
+    case json::value_t::number_float:
+      // The writer's shortest round-trip form is not worth copying; a
+      // number's text is short enough to stay in the string's own buffer.
+      return std::isfinite(value.get<double>()) ? value.dump().size() : kNullSize;
+    default:
+      return value.dump().size();  // binary values: never parsed from text
+  }
+}
+
+}  // namespace
+
+Result<std::size_t> compact_json_size(const json& value) {
+  struct Pending {
+    const json* value;
+    int depth;
+  };
+  std::vector<Pending> pending{{&value, 0}};
+  std::size_t total = 0;
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (node->is_structured() && depth >= kMaxStoredDepth) return fail(kTooDeepText);
+    if (node->is_object()) {
+      const auto& members = node->get_ref<const json::object_t&>();
+      total += container_overhead(members.size());
+      for (const auto& [key, child] : members) {
+        const std::optional<std::size_t> key_size = string_size(key);
+        if (!key_size) return fail(kInvalidUtf8Text);
+        total += *key_size + 1;  // the key and its colon
+        pending.push_back({&child, depth + 1});
+      }
+    } else if (node->is_array()) {
+      total += container_overhead(node->size());
+      for (const json& child : *node) pending.push_back({&child, depth + 1});
+    } else if (node->is_string()) {
+      const std::optional<std::size_t> size = string_size(text_or_empty(*node));
+      if (!size) return fail(kInvalidUtf8Text);
+      total += *size;
+    } else {
+      total += leaf_size(*node);
+    }
+  }
+  return total;
+}
+
+std::size_t stored_document_size_limit(const json& stored_document) {
+  std::size_t limit = kStorageLimitBytes + kStoredDocumentAllowance;
+  for (const char* collection : {"appointments", "clients", "staff", "services"}) {
+    const json& records = field(stored_document, collection);
+    if (records.is_array()) limit += kStoredRecordAllowance * records.size();
+  }
+  const json& clients = field(stored_document, "clients");
+  if (!clients.is_array()) return limit;
+  for (const json& client : clients) {
+    const json& card_code = field(client, "cardCode");
+    // A text that is not valid UTF-8 cannot come from the store; it adds nothing.
+    if (card_code.is_string()) limit += string_size(text_or_empty(card_code)).value_or(0);
+  }
+  return limit;
+}
+
+}  // namespace orvane

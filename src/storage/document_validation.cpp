@@ -1,0 +1,158 @@
+#include "storage/document_validation.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "storage/compact_size.h"
+#include "storage/json_values.h"
+#include "storage/utf8_text.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+struct CustomerField {
+  const char* key;
+  std::size_t limit;  // in code points
+};
+
+constexpr std::array<CustomerField, 8> kCustomerFields{{{"phone", 40},
+                                                        {"email", 150},
+                                                        {"nic", 40},
+                                                        {"gender", 30},
+                                                        {"addressLine1", 200},
+                                                        {"addressLine2", 200},
+                                                        {"city", 100},
+                                                        {"postalCode", 20}}};
+
+constexpr std::int64_t kShortestReferenceDuration = 5;
+constexpr std::int64_t kLongestReferenceDuration = 480;
+
+enum class SizeRule { kAboutToBeStored, kReadFromStore };
+
+Status check_collections(const json& document) {
+  for (const char* key : {"appointments", "clients", "staff", "services"}) {
+    if (!field(document, key).is_array()) return fail(kInvalidBookingDataText);
+  }
+  if (!field(document, "settings").is_object()) return fail(kInvalidShopSettingsText);
+  return {};
+}
+
+bool valid_reference_rate(const json& service) {
+  const std::optional<std::int64_t> duration = whole_number(field(service, "baseDuration"));
+  const std::optional<double> price = finite_number(field(service, "basePrice"));
+  return duration && *duration >= kShortestReferenceDuration &&
+         *duration <= kLongestReferenceDuration && price && *price >= 0.0;
+}
+
+Status check_duration_pricing(const json& document) {
+  for (const json& service : field(document, "services")) {
+    if (is_text(field(service, "pricingMode"), "duration") && !valid_reference_rate(service)) {
+      return fail(kDurationPricingText);
+    }
+  }
+  return {};
+}
+
+bool valid_customer_field(const json& value, std::size_t limit) {
+  if (value.is_null()) return true;
+  return value.is_string() && fits_code_point_limit(text_or_empty(value), limit);
+}
+
+Status check_customer_fields(const json& document) {
+  for (const char* collection : {"appointments", "clients", "waitlist"}) {
+    const json& records = field(document, collection);
+    if (!records.is_array()) continue;
+    for (const json& record : records) {
+      for (const CustomerField& customer_field : kCustomerFields) {
+        if (!valid_customer_field(field(record, customer_field.key), customer_field.limit)) {
+          return fail(customer_field_text(customer_field.key));
+        }
+      }
+    }
+  }
+  return {};
+}
+
+Status check_size(const json& document, SizeRule rule) {
+  const Result<std::size_t> size = compact_json_size(document);
+  if (!size) return fail(size.error());
+  const std::size_t limit = rule == SizeRule::kAboutToBeStored
+                                ? kStorageLimitBytes
+                                : stored_document_size_limit(document);
+  if (*size > limit) return fail(kStorageLimitText);
+  return {};
+}
+
+// The columns of a collection's table that are typed: a value of another
+// type would be replaced by the column's default.
+struct TableColumns {
+  const char* collection;
+  std::vector<const char*> whole_numbers;
+  std::vector<const char*> numbers;
+};
+
+const std::array<TableColumns, 4>& table_columns() {
+  static const std::array<TableColumns, 4> kColumns{
+      {{"appointments", {"duration"}, {"price", "deposit"}},
+       {"clients", {}, {}},
+       {"staff", {}, {}},
+       {"services", {"duration"}, {"price"}}}};
+  return kColumns;
+}
+
+// Absent and null stand for "not given"; the store then uses its default.
+bool given(const json& value) { return !value.is_null(); }
+
+bool keepable_record(const json& record, const TableColumns& columns) {
+  if (!record.is_object()) return false;
+  const json& id = field(record, "id");
+  if (given(id) && !id.is_string()) return false;
+  for (const char* key : columns.whole_numbers) {
+    const json& value = field(record, key);
+    if (given(value) && !whole_number(value)) return false;
+  }
+  for (const char* key : columns.numbers) {
+    const json& value = field(record, key);
+    if (given(value) && !finite_number(value)) return false;
+  }
+  return true;
+}
+
+Status check_keepable_records(const json& document) {
+  for (const TableColumns& columns : table_columns()) {
+    for (const json& record : field(document, columns.collection)) {
+      if (!keepable_record(record, columns)) return fail(kInvalidBookingDataText);
+    }
+  }
+  return {};
+}
+
+Status validate(const json& document, SizeRule rule) {
+  if (Status shape = check_collections(document); !shape) return shape;
+  if (Status pricing = check_duration_pricing(document); !pricing) return pricing;
+  if (Status customers = check_customer_fields(document); !customers) return customers;
+  if (Status size = check_size(document, rule); !size) return size;
+  if (rule == SizeRule::kReadFromStore) return {};
+  return check_keepable_records(document);
+}
+
+}  // namespace
+
+std::string customer_field_text(std::string_view field_key) {
+  return "Invalid customer " + std::string(field_key) + " field";
+}
+
+Status validate_booking_document(const json& document) {
+  return validate(document, SizeRule::kAboutToBeStored);
+}
+
+Status validate_loaded_booking_document(const json& document) {
+  return validate(document, SizeRule::kReadFromStore);
+}
+
+}  // namespace orvane

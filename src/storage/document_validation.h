@@ -1,0 +1,55 @@
+// The check of a whole booking document before it is stored or used: its
+// shape, the reference rate of duration-priced services, the customer detail
+// fields, the records the store must keep exactly as sent, and its size.
+//
+// Pure: reads the document and answers success or one text for the user;
+// changes nothing, and no document (however deep, large or ill-formed its
+// text) makes it crash. The first failure, in the order below, is the answer:
+//   1. `appointments`, `clients`, `staff`, `services` arrays, else
+//      kInvalidBookingDataText.
+//   2. `settings` an object, else kInvalidShopSettingsText.
+//   3. Services whose `pricingMode` is "duration": `baseDuration` a whole
+//      number 5 to 480 and `basePrice` a finite number not below zero, else
+//      kDurationPricingText.
+//   4. The customer detail fields of `appointments`, `clients`, `waitlist`
+//      (records and fields in order): absent or null, or a text of at most
+//      the field's limit in code points; else customer_field_text(field).
+//      A text that is not valid UTF-8 fails like an over-long one.
+//   5. The compact JSON size (compact_size.h): kStorageLimitText over the
+//      limit; the JSON writer's text when the document cannot be written.
+//   6. Only for a document about to be stored: every record of the four
+//      collections the store keeps in table rows is an object; its `id`,
+//      when present and not null, is a text; `duration` a whole number;
+//      `price` and `deposit` finite numbers. Else kInvalidBookingDataText.
+//      The store would otherwise change such values silently (an id of ""
+//      or a default of 60 minutes). It runs last so that every document the
+//      first five steps refuse keeps their text.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace orvane {
+
+inline constexpr const char* kInvalidBookingDataText = "Invalid booking data";
+inline constexpr const char* kInvalidShopSettingsText = "Invalid shop settings";
+inline constexpr const char* kDurationPricingText =
+    "Duration-based services need a valid reference duration and price.";
+inline constexpr const char* kStorageLimitText = "Storage limit exceeded";
+
+// "Invalid customer <field> field", for example "Invalid customer phone field".
+std::string customer_field_text(std::string_view field);
+
+// For a document that is about to be stored (a save, a restore, an import):
+// all six steps, the size measured against kStorageLimitBytes.
+Status validate_booking_document(const nlohmann::json& document);
+
+// For a document read back from the store (a load, a backup of the stored
+// document): steps 1 to 5, the size measured against
+// stored_document_size_limit, so that whatever was saved loads again.
+Status validate_loaded_booking_document(const nlohmann::json& document);
+
+}  // namespace orvane

@@ -1,0 +1,84 @@
+// A fresh workspace database path per test, and direct SQL on that file so a
+// test can arrange rows the store itself would never write and read back
+// exactly what it stored.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "core/app/folder_fixture.h"
+#include "db/database.h"
+#include "db/document_store.h"
+
+namespace orvane::testing_support {
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  std::filesystem::path database() const { return folder_.path() / "workspace" / "bookings.db"; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+  Connection connect() const {
+    Result<Connection> connection = open_database(database());
+    if (!connection) {
+      // Nothing below can go on without the database.
+      ADD_FAILURE() << connection.error();
+      std::abort();
+    }
+    return std::move(*connection);
+  }
+
+  void execute(const std::string& script) const {
+    Connection connection = connect();
+    const Status done = connection.execute(script.c_str());
+    ASSERT_TRUE(done.has_value()) << done.error();
+  }
+
+  // The first column of every row, as text ("<null>" for NULL).
+  std::vector<std::string> column_of(const std::string& sql) const {
+    Connection connection = connect();
+    Result<Statement> query = connection.prepare(sql);
+    EXPECT_TRUE(query.has_value()) << query.error();
+    std::vector<std::string> values;
+    if (!query) return values;
+    for (Result<bool> row = query->step(); row && *row; row = query->step()) {
+      values.push_back(query->column_type(0) == Statement::ValueType::kNull
+                           ? "<null>"
+                           : std::string(query->column_text(0)));
+    }
+    return values;
+  }
+
+  std::string single_value(const std::string& sql) const {
+    const std::vector<std::string> values = column_of(sql);
+    EXPECT_EQ(values.size(), 1u) << sql;
+    return values.empty() ? std::string() : values.front();
+  }
+
+  void save(const nlohmann::json& document) const {
+    const Status saved = save_document(database(), document);
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+  }
+
+  std::optional<nlohmann::json> load() const {
+    Result<std::optional<nlohmann::json>> loaded = load_document(database());
+    EXPECT_TRUE(loaded.has_value()) << loaded.error();
+    return loaded ? *loaded : std::nullopt;
+  }
+
+  std::optional<std::string> setting(const std::string& key) const {
+    Result<std::optional<std::string>> text = read_setting(database(), key);
+    EXPECT_TRUE(text.has_value()) << text.error();
+    return text ? *text : std::nullopt;
+  }
+
+ private:
+  TempFolder folder_;
+};
+
+}  // namespace orvane::testing_support
