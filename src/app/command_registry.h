@@ -17,5 +17,7 @@ void bind_launch_commands(CommandTable& table, AppState& state);
 void bind_window_frame_commands(CommandTable& table, AppState& state);
 // reset_app_data
 void bind_reset_command(CommandTable& table, AppState& state);
+// auth_status, auth_register, auth_login, auth_logout, auth_password
+void bind_account_commands(CommandTable& table, AppState& state);
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "app/installation_id.h"
+#include "auth/account.h"
 #include "config/app_config.h"
 #include "platform/user_folders.h"
 
@@ -24,6 +25,16 @@ bool is_existing_folder(const fs::path& path) {
 }
 
 }  // namespace
+
+MigrationChecks standard_migration_checks() {
+  MigrationChecks checks;
+  checks.owner_account = [](const nlohmann::json& value) -> Status {
+    Result<Account> account = account_from_json(value);
+    if (!account) return fail(account.error());
+    return {};
+  };
+  return checks;
+}
 
 fs::path choose_base_folder(const fs::path& roaming_folder) {
   const fs::path app = roaming_folder / std::string(kAppIdentifier);
@@ -50,7 +61,8 @@ Result<std::unique_ptr<Workspace>> setup_workspace(const fs::path& roaming_folde
 Result<std::unique_ptr<Workspace>> setup_app() {
   Result<fs::path> roaming = roaming_data_folder();
   if (!roaming) return fail(roaming.error());
-  return setup_workspace(*roaming, legacy_folders_from_environment());
+  return setup_workspace(*roaming, legacy_folders_from_environment(),
+                         standard_migration_checks());
 }
 
 }  // namespace orvane

@@ -22,6 +22,10 @@ namespace orvane {
 // The base folder chosen for a roaming folder, by the rule above.
 std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_folder);
 
+// The checks a legacy file must pass before the program carries it over:
+// owner.json must be a valid owner account.
+MigrationChecks standard_migration_checks();
+
 // Chooses the base folder, migrates the legacy folders into it, obtains the
 // installation identifier and builds the Workspace, signed out. Answers the
 // first failure's text; any failure must end the program.
@@ -30,8 +34,9 @@ Result<std::unique_ptr<Workspace>> setup_workspace(
     const std::vector<std::filesystem::path>& legacy_folders,
     const MigrationChecks& checks = {});
 
-// setup_workspace with the user's roaming folder and the legacy folders of
-// the environment. Fails when the roaming folder cannot be determined.
+// setup_workspace with the user's roaming folder, the legacy folders of the
+// environment and the standard checks. Fails when the roaming folder cannot
+// be determined.
 Result<std::unique_ptr<Workspace>> setup_app();
 
 }  // namespace orvane

@@ -12,30 +12,13 @@
 #include <vector>
 
 #include "base/result.h"
+#include "portal/network_seams.h"
 
 namespace orvane {
 
-// Connections meant for host:port go to address:address_port instead; the
-// TLS peer is still checked against `host`.
-struct ConnectTo {
-  std::string host;
-  std::uint16_t port = 0;
-  std::string address;
-  std::uint16_t address_port = 0;
-
-  friend bool operator==(const ConnectTo&, const ConnectTo&) = default;
-};
-
-// Kept by the host for the core's HTTPS client.
-struct NetworkSeams {
-  std::vector<ConnectTo> connect_to;
-  // A PEM file of certificate authorities for the HTTPS client to trust.
-  std::optional<std::filesystem::path> ca_file;
-};
-
 struct HeadlessOptions {
   std::uint16_t port = 0;  // 0: any free port
-  NetworkSeams seams;
+  NetworkSeams seams;  // handed to the core's HTTPS clients
 };
 
 inline constexpr std::string_view kHeadlessUsage =

@@ -1,0 +1,180 @@
+#include "auth/business_workspaces.h"
+
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "auth/account_files.h"
+#include "auth/owner_session.h"
+#include "auth/password_hash.h"
+#include "auth/staged_folder.h"
+#include "auth/unicode_text.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kDefaultOwnerName = "Workspace Owner";
+constexpr const char* kDefaultBusinessName = "My Business";
+constexpr const char* kDefaultCategory = "Appointments";
+constexpr const char* kBookingsSuffix = "'s Bookings";
+constexpr const char* kUnnamedOwnerPossessive = "My";
+// Random bytes of the password nobody knows, for a Google-only account.
+constexpr std::size_t kUnknownPasswordBytes = 32;
+
+bool anything_at(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::status(path, ignored));
+}
+
+// Where an e-mail's workspace is: its business folder when that exists, the
+// data folder when the legacy single owner has this e-mail, else the
+// business folder still to be made.
+struct WorkspaceLocation {
+  fs::path folder;
+  bool exists;
+};
+
+Result<bool> is_legacy_owner(const fs::path& root, std::string_view email) {
+  Result<std::optional<Account>> owner = read_owner_account(root);
+  if (!owner) return fail(owner.error());
+  return *owner && to_lower_full((*owner)->email) == email;
+}
+
+Result<WorkspaceLocation> locate_workspace(const fs::path& root, std::string_view email) {
+  fs::path folder = business_folder(root, email);
+  if (anything_at(folder)) return WorkspaceLocation{std::move(folder), true};
+  Result<bool> legacy = is_legacy_owner(root, email);
+  if (!legacy) return fail(legacy.error());
+  if (*legacy) return WorkspaceLocation{root, true};
+  return WorkspaceLocation{std::move(folder), false};
+}
+
+Status write_workspace_files(const fs::path& folder, const Account& account,
+                             const Registration& profile) {
+  if (Status written = write_owner_account(folder / kOwnerFileName, account); !written) {
+    return written;
+  }
+  return write_registration(folder / kRegistrationFileName, profile);
+}
+
+// Before 1970 the profile keeps 0 rather than refusing.
+std::uint64_t registration_time(const Clock& clock) {
+  return seconds_since_epoch(clock).value_or(0);
+}
+
+std::string owner_name_or_default(std::string_view name) {
+  std::string trimmed = trim_white_space(name);
+  return trimmed.empty() ? kDefaultOwnerName : trimmed;
+}
+
+std::string cloud_business_name(std::string_view name, std::optional<std::string_view> business) {
+  if (!business) return kDefaultBusinessName;
+  std::string trimmed = trim_white_space(*business);
+  if (trimmed.empty()) return std::string(name) + kBookingsSuffix;
+  return trimmed;
+}
+
+std::string google_business_name(std::string_view name) {
+  std::string trimmed = trim_white_space(name);
+  return (trimmed.empty() ? kUnnamedOwnerPossessive : trimmed) + kBookingsSuffix;
+}
+
+// Makes the workspace of a new account when it does not exist yet, then
+// opens it.
+Status create_and_open(OwnerSession& session, const WorkspaceLocation& location,
+                       const Account& account, const Registration& profile, bool with_google) {
+  Status created =
+      create_business_workspace(session.root_dir, location.folder, account, profile);
+  if (!created) return created;
+  open_workspace(session, location.folder, account.email, with_google);
+  return {};
+}
+
+}  // namespace
+
+Status create_business_workspace(const fs::path& root, const fs::path& folder,
+                                 const Account& account, const Registration& profile) {
+  if (Status made = create_folders(folder.parent_path()); !made) return made;
+  Result<StagedFolder> staged = StagedFolder::create(root);
+  if (!staged) return fail(staged.error());
+  if (Status written = write_workspace_files(staged->path(), account, profile); !written) {
+    return written;
+  }
+  if (Status moved = staged->move_to(folder); !moved) {
+    return fail(kCreateWorkspaceFailedPrefix + moved.error());
+  }
+  return {};
+}
+
+bool has_local_workspace(const OwnerSession& session, std::string_view email) {
+  const std::string normalized = normalize_email(email);
+  const fs::path folder = business_folder(session.root_dir, normalized);
+  if (anything_at(folder / kOwnerFileName) && anything_at(folder / kRegistrationFileName)) {
+    return true;
+  }
+  Result<bool> legacy = is_legacy_owner(session.root_dir, normalized);
+  return legacy && *legacy && anything_at(session.root_dir / kRegistrationFileName);
+}
+
+Status complete_google_workspace(OwnerSession& session, std::string_view email,
+                                 std::string_view password, const BusinessDetails& details,
+                                 const Clock& clock) {
+  const std::string normalized = normalize_email(email);
+  Result<BusinessDetails> cleaned = clean_business_details(details);
+  if (!cleaned) return fail(cleaned.error());
+  Result<Account> account = new_account(normalized, password);
+  if (!account) return fail(account.error());
+  const Registration profile{std::move(*cleaned), normalized, registration_time(clock)};
+
+  Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
+  if (!location) return fail(location.error());
+  if (!location->exists) return create_and_open(session, *location, *account, profile, true);
+  // Replaces the two files of a workspace that is already there.
+  if (Status written = write_workspace_files(location->folder, *account, profile); !written) {
+    return written;
+  }
+  open_workspace(session, location->folder, normalized, true);
+  return {};
+}
+
+Status open_cloud_workspace(OwnerSession& session, std::string_view email,
+                            std::string_view password, std::string_view name,
+                            std::optional<std::string_view> business,
+                            std::optional<std::string_view> phone, const Clock& clock) {
+  const std::string normalized = normalize_email(email);
+  Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
+  if (!location) return fail(location.error());
+  if (location->exists) {
+    open_workspace(session, location->folder, normalized, false);
+    return {};
+  }
+  Result<Account> account = new_account(normalized, password);
+  if (!account) return fail(account.error());
+  const BusinessDetails details{owner_name_or_default(name), cloud_business_name(name, business),
+                                kDefaultCategory, std::string(phone.value_or(""))};
+  const Registration profile{details, normalized, registration_time(clock)};
+  return create_and_open(session, *location, *account, profile, false);
+}
+
+Status open_google_workspace(OwnerSession& session, std::string_view email,
+                             std::string_view name, const Clock& clock) {
+  const std::string normalized = normalize_email(email);
+  Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
+  if (!location) return fail(location.error());
+  if (location->exists) {
+    open_workspace(session, location->folder, normalized, true);
+    return {};
+  }
+  Result<std::string> unknown_password = random_hex(kUnknownPasswordBytes);
+  if (!unknown_password) return fail(unknown_password.error());
+  Result<Account> account = new_account(normalized, *unknown_password);
+  if (!account) return fail(account.error());
+  const BusinessDetails details{owner_name_or_default(name), google_business_name(name),
+                                kDefaultCategory, ""};
+  const Registration profile{details, normalized, registration_time(clock)};
+  return create_and_open(session, *location, *account, profile, true);
+}
+
+}  // namespace orvane

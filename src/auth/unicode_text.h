@@ -1,0 +1,32 @@
+// Unicode measures and edits of UTF-8 text that the account rules rely on:
+// trimming and finding white space by the Unicode White_Space property,
+// full lower-casing, and lengths in UTF-16 code units or scalar values.
+//
+// Ill-formed UTF-8 never makes these fail: each ill-formed sequence counts
+// as one character that is not white space (lower-casing turns it into
+// U+FFFD).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// `text` without White_Space characters at either end; inner ones stay.
+std::string trim_white_space(std::string_view text);
+
+// True when any character of `text` has the White_Space property.
+bool has_white_space(std::string_view text);
+
+// Full Unicode lower-casing, the same in every locale.
+std::string to_lower_full(std::string_view text);
+
+// Length in UTF-16 code units: a character outside the Basic Multilingual
+// Plane counts two.
+std::size_t utf16_length(std::string_view text);
+
+// Number of Unicode scalar values (characters, not bytes).
+std::size_t scalar_count(std::string_view text);
+
+}  // namespace orvane
