@@ -4,21 +4,34 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "app/launch_state.h"
 #include "app/workspace.h"
 #include "platform/desktop.h"
+#include "portal/network_seams.h"
 
 namespace orvane {
 
 struct AppState {
-  explicit AppState(DesktopApp& desktop) : app(desktop) {}
+  // `network` is empty in the program; only the headless test host fills it.
+  explicit AppState(DesktopApp& desktop, NetworkSeams network_seams = {})
+      : app(desktop), network(std::move(network_seams)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
   DesktopApp& app;
   LaunchState launch;
   std::unique_ptr<Workspace> workspace;  // set once by the set-up procedure
+  const NetworkSeams network;            // where the portal clients connect
 };
+
+inline constexpr const char* kNotSetUpText = "The workspace is not set up yet.";
+
+// The owner session, locked; commands reach it only through here.
+inline Result<SessionGuard> lock_session(AppState& state) {
+  if (!state.workspace) return fail(kNotSetUpText);
+  return lock_state(*state.workspace);
+}
 
 }  // namespace orvane

@@ -7,6 +7,7 @@ void bind_commands(CommandTable& table, AppState& state) {
   bind_window_frame_commands(table, state);
   bind_reset_command(table, state);
   bind_account_commands(table, state);
+  bind_portal_commands(table, state);
 }
 
 }  // namespace orvane

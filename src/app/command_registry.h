@@ -19,5 +19,7 @@ void bind_window_frame_commands(CommandTable& table, AppState& state);
 void bind_reset_command(CommandTable& table, AppState& state);
 // auth_status, auth_register, auth_login, auth_logout, auth_password
 void bind_account_commands(CommandTable& table, AppState& state);
+// auth_cloud_login, auth_cloud_signup, register_business_portal
+void bind_portal_commands(CommandTable& table, AppState& state);
 
 }  // namespace orvane

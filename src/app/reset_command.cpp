@@ -25,7 +25,6 @@ namespace fs = std::filesystem;
 // is there stays.
 constexpr std::array<const char*, 3> kLegacyDataFiles = {"owner.json", "registration.json",
                                                         "bookings.json"};
-constexpr const char* kNotSetUpText = "The workspace is not set up yet.";
 
 std::string system_text(int error_number) {
   return std::generic_category().message(error_number);

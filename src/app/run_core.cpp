@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/business_registration.h"
 #include "app/command_registry.h"
 #include "app/command_table.h"
 #include "app/dispatcher.h"
@@ -58,7 +59,7 @@ Result<Context> build_context_on_own_thread() {
 
 }  // namespace
 
-int run_core(DesktopLayer& layer) {
+int run_core(DesktopLayer& layer, NetworkSeams network) {
   Result<Context> context = build_context_on_own_thread();
   if (!context) {
     std::cerr << context.error() << '\n';
@@ -67,7 +68,7 @@ int run_core(DesktopLayer& layer) {
 
   // Declared in this order so that tasks still running on the runtime are
   // joined before the state they use goes away.
-  AppState state(layer);
+  AppState state(layer, std::move(network));
   Runtime runtime;
   CommandTable table = CommandTable::standard();
   bind_commands(table, state);
@@ -77,6 +78,7 @@ int run_core(DesktopLayer& layer) {
     auto made = setup_app();
     if (!made) return fail("Set-up failed: " + made.error());
     state.workspace = std::move(*made);
+    start_portal_registration_task(state, runtime);
     return {};
   };
   auto on_page_call = [&](PageCall call) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/desktop.h"
+#include "portal/network_seams.h"
 
 namespace orvane {
 
@@ -13,6 +14,7 @@ inline constexpr int kStartupFailureStatus = 101;
 // Runs the application on `layer` until its event loop ends. Start-up
 // failures write their text to standard error and answer 101; the end of the
 // event loop answers the layer's status (0 when the last window closed).
-int run_core(DesktopLayer& layer);
+// `network` points the portal clients at test fakes; the program passes none.
+int run_core(DesktopLayer& layer, NetworkSeams network = {});
 
 }  // namespace orvane

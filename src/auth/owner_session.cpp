@@ -15,10 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-bool locked_out(const OwnerSession& session, const Clock& clock) {
-  return session.locked_until && clock.monotonic_now() < *session.locked_until;
-}
-
 void reset_throttle(OwnerSession& session) {
   session.failed_attempts = 0;
   session.locked_until.reset();
@@ -71,6 +67,10 @@ Status replace_login_password(OwnerSession& session, std::string_view current,
 }
 
 }  // namespace
+
+bool locked_out(const OwnerSession& session, const Clock& clock) {
+  return session.locked_until && clock.monotonic_now() < *session.locked_until;
+}
 
 Result<fs::path> require_signed_in(const OwnerSession& session) {
   if (!session.signed_in_email) return fail(kSignInRequiredText);

@@ -53,6 +53,9 @@ inline constexpr std::chrono::seconds kLockOutDuration{30};
 // kSignInRequiredText otherwise. Changes nothing.
 Result<std::filesystem::path> require_signed_in(const OwnerSession& session);
 
+// The lock-out check: true while a lock-out runs. Counts nothing.
+bool locked_out(const OwnerSession& session, const Clock& clock);
+
 // Signs in with the account that `email` finds in its business folder, or
 // in the data folder itself (the legacy single owner) when that business has
 // no folder. Refused during a lock-out and while anyone is signed in.

@@ -30,5 +30,5 @@ int main(int argc, char** argv) {
   }
   nlohmann::ordered_json first_line{{"url", (*layer)->url()}, {"token", (*layer)->token()}};
   std::cout << first_line.dump() << std::endl;
-  return orvane::run_core(**layer);
+  return orvane::run_core(**layer, (*layer)->network_seams());
 }

@@ -20,6 +20,7 @@
 #include "app/dispatcher.h"
 #include "auth/account.h"
 #include "auth/owner_session.h"
+#include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
 #include "core/app/gate.h"
 #include "core/auth/known_accounts.h"
@@ -32,6 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::account_record;
+using testing_support::Answer;
+using testing_support::ClockOnlyDesktop;
 using testing_support::kKnownPassword;
 using testing_support::read_file;
 using testing_support::TempFolder;
@@ -45,38 +48,6 @@ using Tree = std::map<std::string, std::string>;
 // SHA-256 of "ada@example.com".
 const std::string kAdaFolder =
     "businesses/b5fc85e55755f9e0d030a10ab4429b6b2944855f9a0d60077fe832becbc41d72";
-
-// No windows and nothing posted: the account commands need only the clock.
-class ClockOnlyDesktop final : public DesktopApp {
- public:
-  class NoDialogs final : public Dialogs {
-   public:
-    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
-    std::optional<fs::path> pick_folder() override { return {}; }
-  };
-  class NoOpener final : public Opener {
-   public:
-    Status open_url(std::string_view) override { return {}; }
-  };
-
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()>) override {}
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
-  TestClock& test_clock() { return clock_; }
-
- private:
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  TestClock clock_;
-};
-
-struct Answer {
-  Result<json> result;
-  std::thread::id thread;
-};
 
 json details(const char* owner = "Ada Lovelace", const char* business = "Studio A",
              const char* category = "Hair", const char* phone = "") {
@@ -99,17 +70,7 @@ class AccountCommands : public testing::Test {
   }
 
   Answer answer_of(const std::string& name, json args) {
-    auto promise = std::make_shared<std::promise<Answer>>();
-    std::future<Answer> answer = promise->get_future();
-    const bool handled = dispatcher_.dispatch_command(
-        Invocation{name, std::move(args), "main", [promise](Result<json> result) {
-                     promise->set_value(Answer{std::move(result), std::this_thread::get_id()});
-                   }});
-    EXPECT_TRUE(handled) << name;
-    if (!handled || answer.wait_for(testing_support::kPatience) != std::future_status::ready) {
-      return Answer{fail("no answer"), {}};
-    }
-    return answer.get();
+    return testing_support::answer_of(dispatcher_, name, std::move(args));
   }
   Result<json> call(const std::string& name, json args = json::object()) {
     return answer_of(name, std::move(args)).result;
@@ -144,7 +105,7 @@ class AccountCommands : public testing::Test {
 
   TempFolder root_;
   ClockOnlyDesktop desktop_;
-  AppState state_{desktop_};
+  AppState state_{desktop_, testing_support::refusing_portal()};
   Runtime runtime_{2, 1};
   Dispatcher dispatcher_{bound_table(), runtime_};
 };

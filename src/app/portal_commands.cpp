@@ -1,0 +1,140 @@
+// The commands that go through the account portal: auth_cloud_login,
+// auth_cloud_signup and register_business_portal. The network is never
+// waited for with the session lock held; the lock is taken only for the
+// short local steps around it.
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/business_registration.h"
+#include "app/command_registry.h"
+#include "auth/business_workspaces.h"
+#include "auth/owner_session.h"
+#include "config/app_config.h"
+#include "portal/cloud_account_requests.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kDefaultOwnerName = "Owner";
+const BusinessDetails kDefaultBusiness{
+    .owner_name = "", .business = "Orvane Business", .category = "General", .phone = ""};
+
+DeviceIdentity device_identity(const AppState& state) {
+  return {.installation_id = state.workspace->installation_id,
+          .app_version = std::string(kProductVersion)};
+}
+
+// The reply's user.name when it is text.
+std::string display_name(const json& reply) {
+  if (!reply.is_object()) return kDefaultOwnerName;
+  const auto user = reply.find("user");
+  if (user == reply.end() || !user->is_object()) return kDefaultOwnerName;
+  const auto name = user->find("name");
+  return name != user->end() && name->is_string() ? name->get<std::string>() : kDefaultOwnerName;
+}
+
+// A lock-out of the local sign-in holds here too: otherwise it could be
+// bypassed, and mistyped local passwords would go to the portal.
+Status refuse_during_lock_out(AppState& state) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  if (locked_out(**session, state.app.clock())) return fail(kTooManyAttemptsText);
+  return {};
+}
+
+Status open_workspace_for(AppState& state, const std::string& email, const std::string& password,
+                          const std::string& name, std::optional<std::string_view> business,
+                          std::optional<std::string_view> phone) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  return open_cloud_workspace(**session, email, password, name, business, phone,
+                              state.app.clock());
+}
+
+// The signed-in workspace's profile details, or the defaults under `name`
+// when it has no profile file.
+Result<BusinessDetails> signed_in_details(AppState& state, const std::string& name) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
+    return fail(open.error());
+  }
+  Result<std::optional<Registration>> profile = read_business_profile(**session);
+  if (!profile) return fail(profile.error());
+  if (*profile) return (*profile)->details;
+  BusinessDetails defaults = kDefaultBusiness;
+  defaults.owner_name = name;
+  return defaults;
+}
+
+Result<json> auth_cloud_login(AppState& state, const CommandArgs& args) {
+  if (Status allowed = refuse_during_lock_out(state); !allowed) return fail(allowed.error());
+  const std::string email = args.string("email");
+  const std::string password = args.string("password");
+  Result<json> reply = request_cloud_sign_in(device_identity(state), email, password, state.network);
+  if (!reply) return reply;
+  const std::string name = display_name(*reply);
+  if (Status opened = open_workspace_for(state, email, password, name, std::nullopt, std::nullopt);
+      !opened) {
+    return fail(opened.error());
+  }
+  Result<BusinessDetails> details = signed_in_details(state, name);
+  if (!details) return fail(details.error());
+  register_best_effort(state, registration_input(state, *details, email));
+  return reply;
+}
+
+Result<json> auth_cloud_signup(AppState& state, const CommandArgs& args) {
+  const CloudSignUp sign_up{.name = args.string("name"),
+                            .email = args.string("email"),
+                            .password = args.string("password"),
+                            .phone = args.string("phone"),
+                            .business_name = args.string("businessName")};
+  Result<json> reply = request_cloud_sign_up(device_identity(state), sign_up, state.network);
+  if (!reply) return reply;
+  if (Status opened = open_workspace_for(state, sign_up.email, sign_up.password, sign_up.name,
+                                         sign_up.business_name, sign_up.phone);
+      !opened) {
+    return fail(opened.error());
+  }
+  const BusinessDetails details{.owner_name = sign_up.name,
+                                .business = sign_up.business_name,
+                                .category = args.string("category"),
+                                .phone = sign_up.phone};
+  register_best_effort(state, registration_input(state, details, sign_up.email));
+  return reply;
+}
+
+Result<json> register_business_portal(AppState& state, const CommandArgs& args) {
+  Result<BusinessDetails> details = business_details_from_json(args.object("details"));
+  if (!details) {
+    return fail(invalid_args_text("register_business_portal", "details", details.error()));
+  }
+  if (!state.workspace) return fail(kNotSetUpText);
+  return register_with_portal(registration_input(state, *details, args.string("email")),
+                              state.network);
+}
+
+}  // namespace
+
+void bind_portal_commands(CommandTable& table, AppState& state) {
+  const std::pair<const char*, CommandHandler> handlers[] = {
+      {"auth_cloud_login",
+       [&state](const CommandCall& call) { return auth_cloud_login(state, call.args); }},
+      {"auth_cloud_signup",
+       [&state](const CommandCall& call) { return auth_cloud_signup(state, call.args); }},
+      {"register_business_portal",
+       [&state](const CommandCall& call) { return register_business_portal(state, call.args); }},
+  };
+  for (const auto& [name, handler] : handlers) {
+    // Binding fails only for a table without the row; the standard table has it.
+    [[maybe_unused]] Status bound = table.bind(name, handler);
+  }
+}
+
+}  // namespace orvane
