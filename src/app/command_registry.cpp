@@ -8,6 +8,7 @@ void bind_commands(CommandTable& table, AppState& state) {
   bind_reset_command(table, state);
   bind_account_commands(table, state);
   bind_portal_commands(table, state);
+  bind_booking_commands(table, state);
 }
 
 }  // namespace orvane

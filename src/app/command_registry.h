@@ -21,5 +21,7 @@ void bind_reset_command(CommandTable& table, AppState& state);
 void bind_account_commands(CommandTable& table, AppState& state);
 // auth_cloud_login, auth_cloud_signup, register_business_portal
 void bind_portal_commands(CommandTable& table, AppState& state);
+// load_bookings, save_bookings
+void bind_booking_commands(CommandTable& table, AppState& state);
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 #include "auth/account.h"
 #include "config/app_config.h"
 #include "platform/user_folders.h"
+#include "storage/document_validation.h"
 
 namespace orvane {
 namespace {
@@ -33,6 +34,7 @@ MigrationChecks standard_migration_checks() {
     if (!account) return fail(account.error());
     return {};
   };
+  checks.booking_document = validate_booking_document;
   return checks;
 }
 

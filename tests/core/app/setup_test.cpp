@@ -82,7 +82,8 @@ const std::string kOwnerA =
     R"({"email":"ana@example.com","salt":"00112233445566778899aabbccddeeff","hash":"5699cfee2c5c280e66678242092f368ce88ff05305af2c75a9e629d473deb2165b3797e0e31ec3cda30414573befb697f928384c38b187e8c176107e5be20f01"})";
 const std::string kOwnerB =
     R"({"email":"ben@example.com","salt":"00112233445566778899aabbccddeeff","hash":"5699cfee2c5c280e66678242092f368ce88ff05305af2c75a9e629d473deb2165b3797e0e31ec3cda30414573befb697f928384c38b187e8c176107e5be20f01"})";
-const std::string kBookings = R"({"version":1,"appointments":[]})";
+const std::string kBookings =
+    R"({"settings":{},"appointments":[],"clients":[],"staff":[],"services":[]})";
 const std::string kRegistration = R"({"business":"Studio B","phone":"1"})";
 
 std::vector<StartCase> start_cases() {

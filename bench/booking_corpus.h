@@ -1,0 +1,25 @@
+// Booking documents for the save and load benchmark, shaped like a busy
+// shop's: employees with their own weeks, breaks, gaps, time off and
+// photos, priced services, clients with every customer field, appointments
+// from today on that fit every rule the save checks, and a waiting list.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace orvane::bench {
+
+struct CorpusShape {
+  std::size_t appointments;
+  // Length of every appointment's notes (none when 0); raises the
+  // document's size without changing its record counts.
+  std::size_t notes_length;
+};
+
+// A valid document of `shape.appointments` appointments, all dated from
+// `today` ("YYYY-MM-DD") on, with one client for every six of them.
+nlohmann::json booking_corpus(const CorpusShape& shape, const std::string& today);
+
+}  // namespace orvane::bench

@@ -1,0 +1,247 @@
+// Saving and loading the booking document, against the storage floor of
+// storage_baseline.h measured in the same run.
+//
+// For documents of 1,000, 5,000 and 19,000 appointments (the last about
+// 9.9 MB, close to the storage limit), a signed-in workspace first stores the
+// document once; then each round changes one appointment's notes and saves
+// through the dispatcher as save_bookings is, saves the same rows through
+// the baseline, loads through the dispatcher as load_bookings is, and reads
+// the rows back through the baseline. Medians of the rounds are printed
+// with their ratios. The document is handed over already parsed, as the
+// desktop layer hands it to the dispatcher.
+//
+//   orvane-bookings-bench [rounds, 1 to 50; default 7]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_registry.h"
+#include "app/dispatcher.h"
+#include "auth/owner_session.h"
+#include "base/clock.h"
+#include "booking_corpus.h"
+#include "storage/calendar_text.h"
+#include "storage/compact_size.h"
+#include "storage_baseline.h"
+
+namespace orvane::bench {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using Stopwatch = std::chrono::steady_clock;
+
+// The largest document aims at this size; its notes fill what its records
+// leave.
+constexpr std::size_t kNearLimitBytes = kStorageLimitBytes - 50'000;
+
+class BenchDesktop final : public DesktopApp {
+ public:
+  class NoDialogs final : public Dialogs {
+   public:
+    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
+    std::optional<fs::path> pick_folder() override { return {}; }
+  };
+  class NoOpener final : public Opener {
+   public:
+    Status open_url(std::string_view) override { return {}; }
+  };
+
+  DesktopWindow* window(std::string_view) override { return nullptr; }
+  void run_on_main_thread(std::function<void()> task) override { task(); }
+  Dialogs& dialogs() override { return dialogs_; }
+  Opener& opener() override { return opener_; }
+  const Clock& clock() const override { return clock_; }
+
+ private:
+  NoDialogs dialogs_;
+  NoOpener opener_;
+  SystemClock clock_;
+};
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (fs::temp_directory_path() / "orvane-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// A signed-in workspace with the booking commands bound, as the program
+// has it.
+class SignedInWorkspace {
+ public:
+  explicit SignedInWorkspace(const fs::path& root) : folder_(root / "businesses" / "owner") {
+    fs::create_directories(folder_);
+    state_.workspace = std::make_unique<Workspace>(root, "bench");
+    Result<SessionGuard> session = lock_state(*state_.workspace);
+    if (session) open_workspace(**session, folder_, "owner@example.com", false);
+  }
+
+  Result<json> call(const std::string& name, json args) {
+    std::optional<Result<json>> answer;
+    dispatcher_.dispatch_or_reject(
+        Invocation{name, std::move(args), "main",
+                   [&answer](Result<json> result) { answer = std::move(result); }});
+    return std::move(answer).value_or(fail("no answer"));
+  }
+
+  const fs::path& folder() const { return folder_; }
+
+ private:
+  CommandTable bound_table() {
+    CommandTable table = CommandTable::standard();
+    bind_booking_commands(table, state_);
+    return table;
+  }
+
+  fs::path folder_;
+  BenchDesktop desktop_;
+  AppState state_{desktop_};
+  Runtime runtime_{1, 1};
+  Dispatcher dispatcher_{bound_table(), runtime_};
+};
+
+double milliseconds_of(const std::function<bool()>& step, bool& ok) {
+  const auto start = Stopwatch::now();
+  ok = step() && ok;
+  return std::chrono::duration<double, std::milli>(Stopwatch::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// The document of `appointments`; the largest gets notes long enough to
+// come close to the storage limit.
+json corpus_of(std::size_t appointments, bool near_limit, const std::string& today) {
+  json document = booking_corpus({appointments, 0}, today);
+  if (!near_limit) return document;
+  // Each appointment's notes add `,"notes":""` around their text.
+  constexpr std::size_t kNotesMember = 11;
+  const std::size_t size = compact_json_size(document).value_or(kNearLimitBytes);
+  const std::size_t per_appointment =
+      (kNearLimitBytes - std::min(size, kNearLimitBytes)) / appointments;
+  if (per_appointment <= kNotesMember) return document;
+  return booking_corpus({appointments, per_appointment - kNotesMember}, today);
+}
+
+struct Figures {
+  std::size_t bytes;
+  double save;
+  double save_baseline;
+  double load;
+  double load_baseline;
+};
+
+bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& figures) {
+  const std::string today = local_now(std::chrono::system_clock::now()).today;
+  json document = corpus_of(appointments, near_limit, today);
+  figures.bytes = compact_json_size(document).value_or(0);
+
+  ScratchFolder scratch;
+  SignedInWorkspace workspace(scratch.path() / "data");
+  const fs::path baseline_database = scratch.path() / "baseline" / "bookings.db";
+  const fs::path baseline_copy = scratch.path() / "baseline" / "bookings.json";
+  Result<StoredRows> rows = stored_rows(document, scratch.path() / "rows" / "bookings.db");
+  if (!rows) {
+    std::fprintf(stderr, "baseline rows: %s\n", rows.error().c_str());
+    return false;
+  }
+  // Both start from a store that holds the document, as every save but the
+  // first does.
+  const Result<json> first = workspace.call("save_bookings", {{"data", document}});
+  if (!first) {
+    std::fprintf(stderr, "first save: %s\n", first.error().c_str());
+    return false;
+  }
+  if (Status written = write_baseline(baseline_database, baseline_copy, *rows, document);
+      !written) {
+    std::fprintf(stderr, "baseline: %s\n", written.error().c_str());
+    return false;
+  }
+
+  std::vector<double> saves, save_baselines, loads, load_baselines;
+  bool ok = true;
+  for (int round = 0; round < rounds; ++round) {
+    document["appointments"][static_cast<std::size_t>(round)]["notes"] =
+        "Changed in round " + std::to_string(round);
+    json args = {{"data", document}};
+    saves.push_back(milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok));
+    save_baselines.push_back(milliseconds_of(
+        [&] {
+          return write_baseline(baseline_database, baseline_copy, *rows, document).has_value();
+        },
+        ok));
+    loads.push_back(milliseconds_of(
+        [&] { return workspace.call("load_bookings", json::object()).has_value(); }, ok));
+    load_baselines.push_back(
+        milliseconds_of([&] { return read_baseline(baseline_database, *rows).has_value(); }, ok));
+  }
+  figures.save = median(saves);
+  figures.save_baseline = median(save_baselines);
+  figures.load = median(loads);
+  figures.load_baseline = median(load_baselines);
+  return ok;
+}
+
+int rounds_from(int argc, char** argv) {
+  if (argc < 2) return 7;
+  const int rounds = std::atoi(argv[1]);
+  return rounds >= 1 && rounds <= 50 ? rounds : 0;
+}
+
+}  // namespace
+}  // namespace orvane::bench
+
+int main(int argc, char** argv) {
+  using namespace orvane::bench;
+  const int rounds = rounds_from(argc, argv);
+  if (rounds == 0) {
+    std::fprintf(stderr, "usage: orvane-bookings-bench [rounds, 1 to 50]\n");
+    return 2;
+  }
+  constexpr double kGoal = 3.0;
+  std::printf("%-12s %12s | %9s %9s %6s | %9s %9s %6s\n", "appointments", "bytes", "save ms",
+              "baseline", "ratio", "load ms", "baseline", "ratio");
+  bool met = true;
+  for (const auto& [appointments, near_limit] : {std::pair{std::size_t{1000}, false},
+                                                 {std::size_t{5000}, false},
+                                                 {std::size_t{19000}, true}}) {
+    Figures f{};
+    if (!measure(appointments, near_limit, rounds, f)) {
+      std::fprintf(stderr, "the run with %zu appointments failed\n", appointments);
+      return 1;
+    }
+    const double save_ratio = f.save / f.save_baseline;
+    const double load_ratio = f.load / f.load_baseline;
+    met = met && save_ratio <= kGoal && load_ratio <= kGoal;
+    std::printf("%-12zu %12zu | %9.1f %9.1f %5.2fx | %9.1f %9.1f %5.2fx\n", appointments, f.bytes,
+                f.save, f.save_baseline, save_ratio, f.load, f.load_baseline, load_ratio);
+  }
+  std::printf("goal: save and load at most %.0fx their baseline at every size: %s\n", kGoal,
+              met ? "met" : "not met");
+  return 0;
+}

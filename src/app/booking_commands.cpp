@@ -1,0 +1,56 @@
+// The booking document commands: load_bookings and save_bookings. Both run
+// on the main thread and hold the session lock from start to end, so they
+// never interleave with each other or with any other workspace command.
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/app_state.h"
+#include "app/command_registry.h"
+#include "auth/owner_session.h"
+#include "storage/booking_store.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+Result<json> load_bookings(AppState& state) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  Result<std::filesystem::path> folder = require_signed_in(**session);
+  if (!folder) return fail(folder.error());
+  Result<std::optional<json>> document = load_booking_document(*folder);
+  if (!document) return fail(document.error());
+  if (!*document) return nullptr;
+  return std::move(**document);
+}
+
+Result<json> save_bookings(AppState& state, const CommandArgs& args) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  Result<std::filesystem::path> folder = require_signed_in(**session);
+  if (!folder) return fail(folder.error());
+  // Nothing runs after a save yet; the automatic backup will be this AfterSave.
+  const AfterSave after_save;
+  Status saved =
+      save_booking_document(*folder, args.any("data"), state.app.clock().wall_now(), after_save);
+  if (!saved) return fail(saved.error());
+  return nullptr;
+}
+
+}  // namespace
+
+void bind_booking_commands(CommandTable& table, AppState& state) {
+  // Binding fails only for a table without these rows; the standard table
+  // has both.
+  [[maybe_unused]] Status load_bound =
+      table.bind("load_bookings", [&state](const CommandCall&) { return load_bookings(state); });
+  [[maybe_unused]] Status save_bound =
+      table.bind("save_bookings",
+                 [&state](const CommandCall& call) { return save_bookings(state, call.args); });
+}
+
+}  // namespace orvane

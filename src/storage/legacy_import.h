@@ -1,0 +1,32 @@
+// The import of a workspace's JSON copy into its database: a workspace
+// folder may hold the booking document as bookings.json (the copy every save
+// writes, or a file carried over from an older installation) while its
+// database holds none. migrate_legacy_document stores that copy, so that the
+// database becomes the document's source.
+//
+// Promises:
+// - The copy is only read: it is never changed, moved or deleted.
+// - A copy is stored only when the database holds no document and the copy
+//   passes validate_booking_document (shape, customer fields, records the
+//   store keeps as sent, size limit). A copy that is missing, unreadable,
+//   damaged, invalid or refused by the store leaves the database without a
+//   document; since nothing was stored, the next call tries again.
+// - Without a copy the database is not even opened, so no file appears.
+#pragma once
+
+#include <filesystem>
+
+#include "base/result.h"
+
+namespace orvane {
+
+// The name of the JSON copy in a workspace folder.
+inline constexpr const char* kBookingsCopyFileName = "bookings.json";
+
+// Stores `workspace_folder`/bookings.json in `database` when the database
+// holds no document. Fails only when the database cannot be opened or read
+// (the store's text); every fault of the copy answers success.
+Status migrate_legacy_document(const std::filesystem::path& database,
+                               const std::filesystem::path& workspace_folder);
+
+}  // namespace orvane

@@ -1,0 +1,616 @@
+// load_bookings and save_bookings through the dispatcher, as the pages call
+// them, against a real workspace folder: the session guard, a fresh
+// workspace, the storage limit at its boundary, failed saves that must leave
+// every file as it was, the import of the JSON copy, and the date and
+// availability rules at a clock the test sets.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/app_state.h"
+#include "app/command_registry.h"
+#include "app/dispatcher.h"
+#include "auth/owner_session.h"
+#include "core/app/folder_fixture.h"
+#include "core/app/gate.h"
+#include "core/auth/test_clock.h"
+#include "db/database.h"
+#include "db/document_store.h"
+#include "files/json_file.h"
+#include "storage/appointment_validation.h"
+#include "storage/availability_validation.h"
+#include "storage/calendar_text.h"
+#include "storage/compact_size.h"
+#include "storage/document_validation.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::read_file;
+using testing_support::TempFolder;
+using testing_support::TestClock;
+using testing_support::tree_of;
+using testing_support::write_file;
+
+using Tree = std::map<std::string, std::string>;
+
+// No windows and nothing posted: the booking commands need only the clock.
+class ClockOnlyDesktop final : public DesktopApp {
+ public:
+  class NoDialogs final : public Dialogs {
+   public:
+    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
+    std::optional<fs::path> pick_folder() override { return {}; }
+  };
+  class NoOpener final : public Opener {
+   public:
+    Status open_url(std::string_view) override { return {}; }
+  };
+
+  DesktopWindow* window(std::string_view) override { return nullptr; }
+  void run_on_main_thread(std::function<void()>) override {}
+  Dialogs& dialogs() override { return dialogs_; }
+  Opener& opener() override { return opener_; }
+  const Clock& clock() const override { return clock_; }
+
+  TestClock& test_clock() { return clock_; }
+
+ private:
+  NoDialogs dialogs_;
+  NoOpener opener_;
+  TestClock clock_;
+};
+
+// "YYYY-MM-DD" of the local date `days` after `today`.
+std::string shifted_date(const std::string& today, int days) {
+  const std::chrono::sys_days day =
+      std::chrono::sys_days(parse_calendar_date(today).value()) + std::chrono::days(days);
+  const std::chrono::year_month_day date(day);
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// Twelve o'clock local time, `days` after the test clock's start, so that
+// no rule meets a day's edge.
+std::chrono::system_clock::time_point local_noon(int days) {
+  const auto moment = TestClock::kWallStart + std::chrono::days(days);
+  const int minutes = parse_time_text(local_now(moment).time_of_day).value();
+  return moment - std::chrono::minutes(minutes) + std::chrono::hours(12);
+}
+
+json appointment(const std::string& id, const std::string& date, const std::string& time,
+                 const std::string& status = "Confirmed", const std::string& staff = "s1") {
+  return {{"id", id},
+          {"client", "Nimali"},
+          {"clientId", "c1"},
+          {"phone", "0771234567"},
+          {"service", "Appointment"},
+          {"staff", staff},
+          {"date", date},
+          {"time", time},
+          {"duration", 60},
+          {"price", 1500},
+          {"deposit", 0},
+          {"status", status}};
+}
+
+json week_of(bool closed) {
+  json days = json::array();
+  for (int day = 0; day < 7; ++day) {
+    days.push_back({{"closed", closed},
+                    {"open", "09:00"},
+                    {"close", "18:00"},
+                    {"breakStart", ""},
+                    {"breakEnd", ""}});
+  }
+  return days;
+}
+
+// An employee who works 09:00 to 18:00 every day of the week, or never.
+json kasun(bool closed_every_day = false) {
+  return {{"id", "s2"},
+          {"name", "Kasun"},
+          {"role", "Employee"},
+          {"availability",
+           {{"useBusinessHours", false},
+            {"days", week_of(closed_every_day)},
+            {"bufferMinutes", 0},
+            {"timeOff", json::array()}}}};
+}
+
+json document_with(json appointments) {
+  json document = json::parse(R"({
+    "settings": {"business": "Studio A", "currency": "LKR", "bookingStatus": "Confirmed",
+                 "enforceHours": false, "hours": []},
+    "staff": [{"id": "s1", "name": "Workspace owner", "role": "Owner"}],
+    "services": [{"id": "v1", "name": "Appointment", "duration": 60, "price": 1500}],
+    "clients": [{"id": "c1", "name": "Nimali", "phone": "0771234567", "regular": false}],
+    "roles": ["Owner", "Manager", "Employee"],
+    "roleColors": {},
+    "waitlist": []
+  })");
+  document["appointments"] = std::move(appointments);
+  return document;
+}
+
+// The appointment of `document` with `id`.
+json& appointment_in(json& document, const std::string& id) {
+  for (json& record : document["appointments"]) {
+    if (record["id"] == id) return record;
+  }
+  ADD_FAILURE() << "no appointment " << id;
+  return document["appointments"][0];
+}
+
+// An answer as one text: the JSON, or the error text after "error: ".
+std::string outcome(const Result<json>& answer) {
+  return answer ? answer->dump() : "error: " + answer.error();
+}
+
+std::string error_of(const std::string& text) { return "error: " + text; }
+
+class BookingCommands : public testing::Test {
+ protected:
+  BookingCommands() {
+    fs::create_directories(workspace_folder());
+    state_.workspace = std::make_unique<Workspace>(data(), "installation-1");
+    set_day(0);
+  }
+
+  fs::path data() const { return root_.path() / "workspace"; }
+  fs::path workspace_folder() const { return data() / "businesses" / "ada"; }
+  fs::path copy() const { return workspace_folder() / "bookings.json"; }
+  fs::path database() const { return workspace_folder() / kDatabaseFileName; }
+
+  void sign_in() {
+    Result<SessionGuard> session = lock_state(*state_.workspace);
+    ASSERT_TRUE(session.has_value());
+    open_workspace(**session, workspace_folder(), "ada@example.com", false);
+  }
+
+  // Local noon `days` after the clock's start.
+  void set_day(int days) { desktop_.test_clock().set_wall(local_noon(days)); }
+  std::string today(int shift = 0) const {
+    return shifted_date(local_now(desktop_.clock().wall_now()).today, shift);
+  }
+
+  Result<json> call(const std::string& name, json args = json::object()) {
+    auto promise = std::make_shared<std::promise<Result<json>>>();
+    std::future<Result<json>> answer = promise->get_future();
+    const bool handled = dispatcher_.dispatch_command(
+        Invocation{name, std::move(args), "main",
+                   [promise](Result<json> result) { promise->set_value(std::move(result)); }});
+    EXPECT_TRUE(handled) << name;
+    if (!handled || answer.wait_for(testing_support::kPatience) != std::future_status::ready) {
+      return fail("no answer");
+    }
+    return answer.get();
+  }
+  Result<json> load() { return call("load_bookings"); }
+  Result<json> save(const json& document) { return call("save_bookings", {{"data", document}}); }
+
+  // The stored document, read straight from the store.
+  std::optional<json> stored() const {
+    Result<std::optional<json>> document = load_document(database());
+    EXPECT_TRUE(document.has_value()) << document.error();
+    return document ? *document : std::nullopt;
+  }
+
+  Tree files() const { return tree_of(workspace_folder()); }
+
+  CommandTable bound_table() {
+    CommandTable table = CommandTable::standard();
+    bind_booking_commands(table, state_);
+    return table;
+  }
+
+  TempFolder root_;
+  ClockOnlyDesktop desktop_;
+  AppState state_{desktop_};
+  Runtime runtime_{1, 1};
+  Dispatcher dispatcher_{bound_table(), runtime_};
+};
+
+// ---------------------------------------------------------------------------
+// Session and a fresh workspace
+
+TEST_F(BookingCommands, SignedOutBothCommandsAskForSignInAndTouchNothing) {
+  write_file(data() / "bookings.json", document_with(json::array()).dump());
+  const Tree before = tree_of(data());
+
+  EXPECT_EQ(outcome(load()), error_of(kSignInRequiredText));
+  EXPECT_EQ(outcome(save(document_with(json::array()))), error_of(kSignInRequiredText));
+  EXPECT_EQ(tree_of(data()), before);
+}
+
+TEST_F(BookingCommands, AFreshWorkspaceLoadsNullAndWritesNoCopy) {
+  sign_in();
+  EXPECT_EQ(outcome(load()), "null");
+  EXPECT_EQ(outcome(load()), "null");
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_EQ(stored(), std::nullopt);
+}
+
+TEST_F(BookingCommands, ASavedDocumentLoadsAgainAndItsCopyIsTheDocumentSent) {
+  sign_in();
+  const json sent = document_with(json::array({appointment("a1", today(1), "10:00")}));
+  ASSERT_EQ(outcome(save(sent)), "null");
+
+  EXPECT_EQ(json::parse(read_file(copy())), sent);
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(*loaded, stored());
+  EXPECT_EQ((*loaded)["appointments"][0]["date"], today(1));
+  EXPECT_EQ((*loaded)["clients"][0]["phone"], "0771234567");
+}
+
+// ---------------------------------------------------------------------------
+// The storage limit
+
+// A document of exactly `size` compact bytes with many small clients, whose
+// stored form is much larger than the form sent: every client comes back
+// with every key the store keeps and its pass code twice.
+json document_of_size(std::size_t size) {
+  json document = document_with(json::array());
+  json& clients = document["clients"];
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    clients.push_back({{"id", "client-" + n}, {"name", "Client " + n}, {"passCode", "pass-" + n}});
+  }
+  document["settings"]["note"] = "";
+  const std::size_t unpadded = compact_json_size(document).value();
+  document["settings"]["note"] = std::string(size - unpadded, 'x');
+  EXPECT_EQ(compact_json_size(document).value(), size);
+  return document;
+}
+
+TEST_F(BookingCommands, TheLimitIsInclusiveAndWhateverItAcceptsLoadsAgain) {
+  sign_in();
+  ASSERT_EQ(outcome(save(document_of_size(kStorageLimitBytes))), "null");
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_GT(compact_json_size(*loaded).value(), kStorageLimitBytes)
+      << "the stored form must be larger, or this test shows nothing";
+  EXPECT_EQ((*loaded)["clients"].size(), 3001u);
+
+  const Tree before = files();
+  EXPECT_EQ(outcome(save(document_of_size(kStorageLimitBytes + 1))), error_of(kStorageLimitText));
+  EXPECT_EQ(files(), before);
+}
+
+// ---------------------------------------------------------------------------
+// Failed saves change nothing
+
+struct RefusedSave {
+  const char* label;
+  std::function<void(json& document, const std::string& yesterday)> change;
+  std::string error;  // empty: any text starting with the store's own
+};
+
+void PrintTo(const RefusedSave& refused, std::ostream* out) { *out << refused.label; }
+
+class RefusedSaves : public BookingCommands, public testing::WithParamInterface<RefusedSave> {};
+
+TEST_P(RefusedSaves, LeaveTheDatabaseAndTheCopyByteForByte) {
+  sign_in();
+  json document = document_with(json::array({appointment("a1", today(1), "10:00")}));
+  document["staff"].push_back(kasun());
+  ASSERT_EQ(outcome(save(document)), "null");
+  const Tree before = files();
+  ASSERT_EQ(before.count("bookings.db"), 1u);
+  ASSERT_EQ(before.count("bookings.json"), 1u);
+
+  GetParam().change(document, today(-1));
+  const Result<json> answer = save(document);
+  ASSERT_FALSE(answer.has_value()) << "saved";
+  if (GetParam().error.empty()) {
+    EXPECT_NE(answer.error().find("UNIQUE constraint failed: clients.id"), std::string::npos)
+        << answer.error();
+  } else {
+    EXPECT_EQ(answer.error(), GetParam().error);
+  }
+  EXPECT_EQ(files(), before);
+}
+
+json nested(int depth) {
+  json value = json::array();
+  for (int i = 0; i < depth; ++i) value = json::array({std::move(value)});
+  return value;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , RefusedSaves,
+    testing::Values(
+        RefusedSave{"services not an array",
+                    [](json& d, const std::string&) { d["services"] = json::object(); },
+                    kInvalidBookingDataText},
+        RefusedSave{"settings an array",
+                    [](json& d, const std::string&) { d["settings"] = json::array(); },
+                    kInvalidShopSettingsText},
+        RefusedSave{
+            "phone of 41 characters",
+            [](json& d, const std::string&) { d["clients"][0]["phone"] = std::string(41, '1'); },
+            customer_field_text("phone")},
+        RefusedSave{"a duration the store would change",
+                    [](json& d, const std::string&) { d["appointments"][0]["duration"] = 45.5; },
+                    kInvalidBookingDataText},
+        RefusedSave{"a new booking yesterday",
+                    [](json& d, const std::string& yesterday) {
+                      d["appointments"].push_back(appointment("a2", yesterday, "10:00"));
+                    },
+                    kPastBookingText},
+        RefusedSave{
+            "six days of availability",
+            [](json& d, const std::string&) { d["staff"][1]["availability"]["days"].erase(0); },
+            kSevenDaysText},
+        RefusedSave{"a booking outside working hours",
+                    [](json& d, const std::string&) {
+                      d["appointments"][0]["staff"] = "s2";
+                      d["appointments"][0]["time"] = "17:30";
+                    },
+                    std::string("Kasun") + kOutsideHoursSuffix},
+        RefusedSave{"text that is not UTF-8",
+                    [](json& d, const std::string&) {
+                      d["settings"]["business"] = std::string("Studio \xC3", 8);
+                    },
+                    kInvalidUtf8Text},
+        RefusedSave{"nesting deeper than the store keeps",
+                    [](json& d, const std::string&) { d["settings"]["deep"] = nested(600); },
+                    kTooDeepText},
+        RefusedSave{"two clients with one id (refused by the store)",
+                    [](json& d, const std::string&) {
+                      d["clients"].push_back({{"id", "c1"}, {"name", "Other"}});
+                    },
+                    ""}));
+
+// ---------------------------------------------------------------------------
+// The JSON copy while the store holds no document
+
+TEST_F(BookingCommands, AValidCopyIsImportedOnceAndLoadedFromTheStore) {
+  sign_in();
+  const json sent = document_with(json::array({appointment("a1", today(1), "10:00")}));
+  write_file(copy(), sent.dump(2));
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(stored().has_value());
+  EXPECT_EQ(*loaded, *stored());
+  EXPECT_EQ((*loaded)["appointments"][0]["id"], "a1");
+  EXPECT_EQ(read_file(copy()), sent.dump(2));
+
+  // Imported once: a changed copy no longer reaches the store.
+  write_file(copy(), document_with(json::array()).dump());
+  EXPECT_EQ(outcome(load()), loaded->dump());
+}
+
+struct UnusableCopy {
+  const char* label;
+  std::string text;
+  std::string load_error;
+};
+
+void PrintTo(const UnusableCopy& copy, std::ostream* out) { *out << copy.label; }
+
+class UnusableCopies : public BookingCommands, public testing::WithParamInterface<UnusableCopy> {};
+
+TEST_P(UnusableCopies, AreLeftAsTheyAreAndNotImported) {
+  sign_in();
+  write_file(copy(), GetParam().text);
+
+  EXPECT_EQ(outcome(load()), error_of(GetParam().load_error));
+  EXPECT_EQ(read_file(copy()), GetParam().text);
+  EXPECT_EQ(stored(), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , UnusableCopies,
+    testing::Values(UnusableCopy{"damaged", R"({"settings": {)", kDamagedFileText},
+                    UnusableCopy{"wrong shape", R"({"settings": {}, "staff": []})",
+                                 kInvalidBookingDataText},
+                    UnusableCopy{"customer field too long",
+                                 R"({"settings": {}, "staff": [], "services": [],
+                                     "appointments": [], "clients": [{"id": "c1",
+                                     "postalCode": "123456789012345678901"}]})",
+                                 customer_field_text("postalCode")}));
+
+// A copy the store cannot take (two clients with one id) is served as it is,
+// and the save compares against it: its past bookings are not new.
+TEST_F(BookingCommands, WhileTheCopyIsServedASaveComparesAgainstIt) {
+  sign_in();
+  json copied = document_with(json::array({appointment("past", today(-5), "10:00")}));
+  copied["clients"].push_back({{"id", "c1"}, {"name", "Nimali (twice)"}});
+  write_file(copy(), copied.dump(2));
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ(*loaded, copied);
+  EXPECT_EQ(stored(), std::nullopt);
+
+  json moved = copied;
+  moved["clients"].erase(1);
+  appointment_in(moved, "past")["date"] = today(-4);
+  EXPECT_EQ(outcome(save(moved)), error_of(kPastBookingText));
+
+  json noted = copied;
+  noted["clients"].erase(1);
+  appointment_in(noted, "past")["notes"] = "Paid in cash";
+  ASSERT_EQ(outcome(save(noted)), "null");
+  json saved = stored().value_or(json::object());
+  EXPECT_EQ(appointment_in(saved, "past")["notes"], "Paid in cash");
+}
+
+TEST_F(BookingCommands, ADamagedCopyBesideAnEmptyStoreIsNotOverwrittenByASave) {
+  sign_in();
+  write_file(copy(), "{ damaged");
+  EXPECT_EQ(outcome(save(document_with(json::array()))), error_of(kDamagedFileText));
+  EXPECT_EQ(read_file(copy()), "{ damaged");
+  EXPECT_EQ(stored(), std::nullopt);
+}
+
+// A store written before the extension record existed gets the pass codes,
+// employee codes and photos from the copy.
+TEST_F(BookingCommands, AStoreWithoutExtensionRecordIsCompletedFromTheCopy) {
+  sign_in();
+  json sent = document_with(json::array());
+  sent["clients"][0]["passCode"] = "pass-1";
+  sent["clients"][0]["barcodeCode"] = "old-1";
+  sent["staff"][0]["employeeCode"] = "EMP-0001";
+  sent["staff"][0]["photo"] = "data:image/png;base64,AAAA";
+  ASSERT_EQ(outcome(save(sent)), "null");
+  {
+    Result<Connection> connection = open_database(database());
+    ASSERT_TRUE(connection.has_value());
+    ASSERT_TRUE(
+        connection->execute("DELETE FROM settings WHERE key = 'booking_extensions'").has_value());
+  }
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  EXPECT_EQ((*loaded)["clients"][0]["passCode"], "pass-1");
+  EXPECT_EQ((*loaded)["clients"][0]["barcodeCode"], "old-1");
+  EXPECT_EQ((*loaded)["staff"][0]["employeeCode"], "EMP-0001");
+  EXPECT_EQ((*loaded)["staff"][0]["photo"], "data:image/png;base64,AAAA");
+}
+
+// ---------------------------------------------------------------------------
+// Bookings in the past
+
+struct PastEdit {
+  const char* label;
+  // Changes the stored document; `day` gives a date relative to today.
+  std::function<void(json& document, const std::function<std::string(int)>& day)> change;
+  std::string error;  // empty: saved
+};
+
+void PrintTo(const PastEdit& edit, std::ostream* out) { *out << edit.label; }
+
+class PastBookings : public BookingCommands, public testing::WithParamInterface<PastEdit> {
+ protected:
+  // Three bookings saved three days ago for two days ago, so that they are
+  // in the past now.
+  json stored_three_days_ago() {
+    set_day(-3);
+    const json document =
+        document_with(json::array({appointment("past", today(1), "10:00"),
+                                   appointment("cancelled", today(1), "11:00", "Cancelled"),
+                                   appointment("no-show", today(1), "12:00", "No-show")}));
+    EXPECT_EQ(outcome(save(document)), "null");
+    set_day(0);
+    return document;
+  }
+};
+
+TEST_P(PastBookings, KeepTheirDateButTheirDetailsMayChange) {
+  sign_in();
+  json document = stored_three_days_ago();
+  const auto day = [this](int shift) { return today(shift); };
+  GetParam().change(document, day);
+
+  const Result<json> answer = save(document);
+  EXPECT_EQ(outcome(answer), GetParam().error.empty() ? "null" : error_of(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , PastBookings,
+    testing::Values(
+        PastEdit{"notes, price and deposit of a past booking",
+                 [](json& d, const auto&) {
+                   appointment_in(d, "past")["notes"] = "Paid in cash";
+                   appointment_in(d, "past")["price"] = 1800;
+                   appointment_in(d, "past")["deposit"] = 500;
+                 },
+                 ""},
+        PastEdit{"a past booking completed",
+                 [](json& d, const auto&) { appointment_in(d, "past")["status"] = "Completed"; },
+                 ""},
+        PastEdit{"a past booking moved to another past day",
+                 [](json& d, const auto& day) { appointment_in(d, "past")["date"] = day(-1); },
+                 kPastBookingText},
+        PastEdit{"a past booking moved to another time",
+                 [](json& d, const auto&) { appointment_in(d, "past")["time"] = "15:00"; },
+                 kPastBookingText},
+        PastEdit{"a past booking moved to today",
+                 [](json& d, const auto& day) { appointment_in(d, "past")["date"] = day(0); }, ""},
+        PastEdit{
+            "a past cancelled booking made Confirmed again",
+            [](json& d, const auto&) { appointment_in(d, "cancelled")["status"] = "Confirmed"; },
+            kPastBookingText},
+        PastEdit{
+            "a past cancelled booking made Completed",
+            [](json& d, const auto&) { appointment_in(d, "cancelled")["status"] = "Completed"; },
+            kPastBookingText},
+        PastEdit{"a past no-show booking cancelled",
+                 [](json& d, const auto&) { appointment_in(d, "no-show")["status"] = "Cancelled"; },
+                 ""},
+        PastEdit{"a new booking yesterday",
+                 [](json& d, const auto& day) {
+                   d["appointments"].push_back(appointment("new", day(-1), "10:00"));
+                 },
+                 kPastBookingText},
+        PastEdit{"a new booking today at midnight",
+                 [](json& d, const auto& day) {
+                   d["appointments"].push_back(appointment("new", day(0), "00:00"));
+                 },
+                 ""},
+        PastEdit{"a new booking without a date",
+                 [](json& d, const auto&) {
+                   json booking = appointment("new", "", "10:00");
+                   booking.erase("date");
+                   d["appointments"].push_back(booking);
+                 },
+                 kPastBookingText}));
+
+// ---------------------------------------------------------------------------
+// Employee availability
+
+class AvailabilityChange : public BookingCommands,
+                           public testing::WithParamInterface<const char*> {};
+
+// Closing every day breaks an unchanged future booking that still has to
+// happen, not one that is already Completed or no longer occupies time.
+TEST_P(AvailabilityChange, RechecksOnlyBookingsStillToHappen) {
+  sign_in();
+  const std::string status = GetParam();
+  json document =
+      document_with(json::array({appointment("future", today(2), "10:00", status, "s2")}));
+  document["staff"].push_back(kasun());
+  ASSERT_EQ(outcome(save(document)), "null");
+
+  document["staff"][1] = kasun(/*closed_every_day=*/true);
+  const bool still_to_happen =
+      status == std::string("Pending") || status == std::string("Confirmed");
+  EXPECT_EQ(outcome(save(document)),
+            still_to_happen ? error_of(std::string("Kasun") + kOutsideHoursSuffix) : "null");
+}
+
+INSTANTIATE_TEST_SUITE_P(, AvailabilityChange,
+                         testing::Values("Pending", "Confirmed", "Completed", "Cancelled"));
+
+TEST_F(BookingCommands, ANewBookingMustFitTheEmployeesWorkingHours) {
+  sign_in();
+  json document =
+      document_with(json::array({appointment("late", today(1), "17:30", "Confirmed", "s2")}));
+  document["staff"].push_back(kasun());
+  EXPECT_EQ(outcome(save(document)), error_of(std::string("Kasun") + kOutsideHoursSuffix));
+  EXPECT_FALSE(fs::exists(copy()));
+
+  appointment_in(document, "late")["time"] = "17:00";
+  EXPECT_EQ(outcome(save(document)), "null");
+}
+
+}  // namespace
+}  // namespace orvane
