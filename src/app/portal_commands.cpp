@@ -2,11 +2,10 @@
 // auth_cloud_signup and register_business_portal. The network is never
 // waited for with the session lock held; the lock is taken only for the
 // short local steps around it.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
-
-#include <nlohmann/json.hpp>
 
 #include "app/business_registration.h"
 #include "app/command_registry.h"
@@ -52,8 +51,7 @@ Status open_workspace_for(AppState& state, const std::string& email, const std::
                           std::optional<std::string_view> phone) {
   Result<SessionGuard> session = lock_session(state);
   if (!session) return fail(session.error());
-  return open_cloud_workspace(**session, email, password, name, business, phone,
-                              state.app.clock());
+  return open_cloud_workspace(**session, email, password, name, business, phone, state.app.clock());
 }
 
 // The signed-in workspace's profile details, or the defaults under `name`
@@ -76,7 +74,8 @@ Result<json> auth_cloud_login(AppState& state, const CommandArgs& args) {
   if (Status allowed = refuse_during_lock_out(state); !allowed) return fail(allowed.error());
   const std::string email = args.string("email");
   const std::string password = args.string("password");
-  Result<json> reply = request_cloud_sign_in(device_identity(state), email, password, state.network);
+  Result<json> reply =
+      request_cloud_sign_in(device_identity(state), email, password, state.network);
   if (!reply) return reply;
   const std::string name = display_name(*reply);
   if (Status opened = open_workspace_for(state, email, password, name, std::nullopt, std::nullopt);

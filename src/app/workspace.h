@@ -43,6 +43,9 @@ struct OwnerSession {
   std::optional<std::chrono::steady_clock::time_point> locked_until;  // end of a lock-out
   bool signed_in_with_google = false;
   std::uint8_t failed_attempts = 0;  // since the last reset of the throttle
+  // The normalised e-mail that the last Google sign-in verified and found
+  // without a workspace: the only one whose workspace setup may follow.
+  std::optional<std::string> google_setup_email;
 };
 
 // Signed out, with the data folder open, no lock-out: how every start leaves

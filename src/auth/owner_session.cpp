@@ -145,6 +145,7 @@ Status change_password(OwnerSession& session, std::string_view current, std::str
 
 void sign_out(OwnerSession& session) {
   session.signed_in_email.reset();
+  session.google_setup_email.reset();
   session.signed_in_with_google = false;
   session.profile_picture.reset();
   session.workspace_dir = session.root_dir;

@@ -79,7 +79,8 @@ Status register_local_owner(OwnerSession& session, std::string_view email,
 Status change_password(OwnerSession& session, std::string_view current, std::string_view next,
                        const Clock& clock);
 
-// Signed out with the data folder open; the throttle is kept.
+// Signed out with the data folder open, any pending Google setup forgotten;
+// the throttle is kept.
 void sign_out(OwnerSession& session);
 
 // Opens `folder` as signed in by `email` and resets the throttle; the profile

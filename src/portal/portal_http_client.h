@@ -23,6 +23,8 @@
 
 namespace orvane {
 
+struct VerifiedHttps;
+
 // What became of one request.
 struct HttpExchange {
   // A final status line and all reply headers came in.
@@ -48,12 +50,11 @@ class PortalHttpClient {
   HttpExchange post_json(const std::string& url, std::string_view body);
 
  private:
-  struct Handles;
   friend Result<PortalHttpClient> portal_http_client(const NetworkSeams& seams);
 
-  explicit PortalHttpClient(std::unique_ptr<Handles> handles);
+  explicit PortalHttpClient(std::unique_ptr<VerifiedHttps> https);
 
-  std::unique_ptr<Handles> handles_;
+  std::unique_ptr<VerifiedHttps> https_;
 };
 
 // A new client set up as promised above, or kClientFailurePrefix followed by

@@ -2,6 +2,8 @@
 // that follow a sign-in, against the fake HTTPS portal: exact bodies, the
 // refusal texts, what changes locally, the lock-out, and the launch task with
 // its hold on portal_sync.
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -10,15 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "app/app_state.h"
 #include "app/business_registration.h"
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
+#include "auth/business_profile.h"
 #include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
-#include "auth/business_profile.h"
 #include "core/auth/known_accounts.h"
 #include "support/fake_portal.h"
 
@@ -192,7 +192,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Refusal{401, R"({"message":"Account is suspended."})", "Account is suspended."},
                     Refusal{401, "{}", "Invalid email or password."},
                     Refusal{403, R"({"error":"E","message":"M"})", "E"},
-                    Refusal{200, "<html>Welcome</html>", "Portal returned an invalid JSON response."},
+                    Refusal{200, "<html>Welcome</html>",
+                            "Portal returned an invalid JSON response."},
                     Refusal{500, "", "Portal returned an invalid JSON response."},
                     Refusal{302, R"({"error":"Moved"})", "Moved"}));
 
@@ -223,8 +224,8 @@ TEST_F(PortalCommands, AcceptedAccountWithAPasswordTooShortEndsInTheLocalText) {
 // Cloud sign-up
 
 json sign_up_args() {
-  return {{"name", " Grace Hopper "}, {"email", " Grace@Example.com"},
-          {"password", " secret pass "}, {"phone", " 555 0100 "},
+  return {{"name", " Grace Hopper "},        {"email", " Grace@Example.com"},
+          {"password", " secret pass "},     {"phone", " 555 0100 "},
           {"businessName", " Hopper Hair "}, {"category", " Hair "}};
 }
 
@@ -270,8 +271,8 @@ TEST_F(PortalCommands, UnreachablePortalFailsTheSignUpWithTheTextTheScreenLooksF
 
 TEST_F(PortalCommands, RegisterBusinessPortalTrimsAndAnswersTheReplyUnchanged) {
   portal_->script(kRegister, reply_of(200, R"({"b":1,"a":{"z":true,"c":null}})"));
-  const json details = {{"ownerName", " Ada "}, {"business", " Studio "},
-                        {"category", "Hair "}, {"phone", " 1 "}};
+  const json details = {
+      {"ownerName", " Ada "}, {"business", " Studio "}, {"category", "Hair "}, {"phone", " 1 "}};
   const Result<json> answer =
       call("register_business_portal", {{"details", details}, {"email", " ADA@example.com "}});
   ASSERT_TRUE(answer.has_value()) << answer.error();
@@ -291,9 +292,9 @@ TEST_F(PortalCommands, RegistrationRepliesAndTheirTexts) {
       {503, R"({"success":true})", "Portal registration failed. Retry synchronization."},
       {200, "registered", "Invalid registration response."},
   };
-  const json args = {{"details", {{"ownerName", "A"}, {"business", "B"}, {"category", "C"},
-                                  {"phone", ""}}},
-                     {"email", "a@example.com"}};
+  const json args = {
+      {"details", {{"ownerName", "A"}, {"business", "B"}, {"category", "C"}, {"phone", ""}}},
+      {"email", "a@example.com"}};
   for (const auto& c : cases) {
     portal_->script(kRegister, reply_of(c.status, c.body));
     const Result<json> answer = call("register_business_portal", args);
@@ -308,12 +309,12 @@ TEST_F(PortalCommands, RegistrationRepliesAndTheirTexts) {
 
 TEST_F(PortalCommands, LocalRegistrationAndSignInRegisterAndIgnoreARefusal) {
   portal_->script(kRegister, reply_of(500, "<html>down</html>"));
-  const json details = {{"ownerName", " Ada "}, {"business", "Studio A"}, {"category", "Hair"},
-                        {"phone", ""}};
-  ASSERT_EQ(call("auth_register", {{"email", " Ada@Example.com "},
-                                   {"password", "ada password"},
-                                   {"details", details}}),
-            Result<json>(nullptr));
+  const json details = {
+      {"ownerName", " Ada "}, {"business", "Studio A"}, {"category", "Hair"}, {"phone", ""}};
+  ASSERT_EQ(
+      call("auth_register",
+           {{"email", " Ada@Example.com "}, {"password", "ada password"}, {"details", details}}),
+      Result<json>(nullptr));
   ASSERT_EQ(call("auth_login", {{"email", "ada@example.com"}, {"password", "ada password"}}),
             Result<json>(nullptr));
 
@@ -372,12 +373,17 @@ TEST_F(PortalCommands, LaunchTaskSendsEmptyTextsWithoutRootFilesAndReleasesOnFai
 }
 
 TEST(RegistrationBody, ExtraMembersReplaceSystemInfoAndOnlyTextsReachTheTop) {
-  RegistrationInput input{.owner_name = "O", .business = "B", .category = "C", .phone = "P",
-                          .email = "E@X.COM", .installation_id = "i", .app_version = "v",
+  RegistrationInput input{.owner_name = "O",
+                          .business = "B",
+                          .category = "C",
+                          .phone = "P",
+                          .email = "E@X.COM",
+                          .installation_id = "i",
+                          .app_version = "v",
                           .extra = json{{"os", "linux"}, {"address", 12}, {"country", "NZ"}}};
   const json body = registration_body(input);
-  EXPECT_EQ(body["systemInfo"], json({{"address", 12}, {"arch", "x86_64"}, {"country", "NZ"},
-                                      {"os", "linux"}}));
+  EXPECT_EQ(body["systemInfo"],
+            json({{"address", 12}, {"arch", "x86_64"}, {"country", "NZ"}, {"os", "linux"}}));
   EXPECT_EQ(body["address"], "");
   EXPECT_EQ(body["country"], "NZ");
   EXPECT_EQ(body["email"], "e@x.com");

@@ -1,0 +1,172 @@
+// The Google sign-in commands: auth_google_login runs the sign-in flow and
+// opens the Google e-mail's workspace when there is one;
+// auth_complete_google_setup creates that workspace afterwards. The session
+// lock is held only for the short local steps, never across the flow or the
+// portal registration.
+#include <algorithm>
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/business_registration.h"
+#include "app/command_registry.h"
+#include "auth/account.h"
+#include "auth/business_workspaces.h"
+#include "auth/owner_session.h"
+#include "config/app_config.h"
+#include "google/google_sign_in.h"
+#include "portal/device_description.h"
+#include "portal/picture_fetch.h"
+#include "portal/portal_client.h"
+#include "portal/portal_endpoints.h"
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kSetupDoneText = "Business profile configured successfully.";
+// Setup needs the proof of a Google sign-in: the e-mail comes from the page,
+// and without the check any caller could replace an owner's password.
+constexpr const char* kSetupNotVerifiedText = "Sign in with Google again to set up this business.";
+
+Result<PictureResponse> fetch_picture(const std::string& address, const NetworkSeams& seams) {
+  Result<FetchedPicture> fetched = fetch_https_picture(
+      address, kMaxPictureBytes,
+      std::min<std::chrono::milliseconds>(kPictureTimeLimit, seams.time_limit), seams);
+  if (!fetched) return fail(fetched.error());
+  return PictureResponse{.status = fetched->status,
+                         .declared_length = fetched->declared_length,
+                         .content_type = std::move(fetched->content_type),
+                         .body = std::move(fetched->body),
+                         .body_complete = fetched->body_complete};
+}
+
+GoogleSignInServices sign_in_services(AppState& state, Runtime& runtime) {
+  return GoogleSignInServices{
+      .open_browser =
+          [&state](const std::string& address) { return state.app.opener().open_url(address); },
+      .spawn_blocking =
+          [&runtime](std::function<void()> task) { runtime.spawn_blocking(std::move(task)); },
+      .exchange =
+          [&state](const json& body) {
+            return send_portal_request(kGoogleExchangeEndpoint, body, state.network);
+          },
+      .fetch_picture =
+          [&state](const std::string& address) { return fetch_picture(address, state.network); },
+  };
+}
+
+// Answers are written with sorted keys, which is also the order the page
+// knows: needsSetup, user {email, name, picture}.
+json sign_in_reply(bool needs_setup, const GoogleUser& user) {
+  return {{"needsSetup", needs_setup},
+          {"user",
+           {{"email", user.email},
+            {"name", user.name},
+            {"picture", user.picture ? json(*user.picture) : json(nullptr)}}}};
+}
+
+// Stores the picture and answers whether the e-mail already has a workspace;
+// without one, remembers the e-mail for the setup that follows.
+Result<bool> note_google_user(AppState& state, const GoogleUser& user) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  set_profile_picture(**session, user.email, user.picture);
+  const bool exists = has_local_workspace(**session, user.email);
+  (*session)->google_setup_email =
+      exists ? std::nullopt : std::optional<std::string>(normalize_email(user.email));
+  return exists;
+}
+
+Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
+  {
+    Result<SessionGuard> session = lock_session(state);
+    if (!session) return fail(session.error());
+    if (Status opened = open_google_workspace(**session, user.email, user.name, state.app.clock());
+        !opened) {
+      return fail(opened.error());
+    }
+  }
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
+    return fail(open.error());
+  }
+  Result<std::optional<Registration>> profile = read_business_profile(**session);
+  if (!profile) return fail(profile.error());
+  if (*profile) return (*profile)->details;
+  return BusinessDetails{
+      .owner_name = user.name, .business = "Orvane Business", .category = "General", .phone = ""};
+}
+
+Result<json> auth_google_login(AppState& state, Runtime& runtime,
+                               const GoogleSignInSettings& settings) {
+  if (!state.workspace) return fail(kNotSetUpText);
+  const json device =
+      portal_client_info(state.workspace->installation_id, std::string(kProductVersion));
+  Result<GoogleUser> user = run_google_sign_in(device, sign_in_services(state, runtime), settings);
+  if (!user) return fail(user.error());
+  Result<bool> exists = note_google_user(state, *user);
+  if (!exists) return fail(exists.error());
+  if (!*exists) return sign_in_reply(true, *user);
+  Result<BusinessDetails> details = open_existing(state, *user);
+  if (!details) return fail(details.error());
+  register_best_effort(state, registration_input(state, *details, user->email));
+  return sign_in_reply(false, *user);
+}
+
+// Only the e-mail the last Google sign-in verified, and only while it still
+// has no workspace; used once.
+Status take_verified_setup(OwnerSession& session, const std::string& email) {
+  const std::optional<std::string> verified = std::exchange(session.google_setup_email, {});
+  if (!verified || *verified != normalize_email(email) || has_local_workspace(session, email)) {
+    return fail(kSetupNotVerifiedText);
+  }
+  return {};
+}
+
+Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args) {
+  Result<BusinessDetails> details = business_details_from_json(args.object("details"));
+  if (!details) {
+    return fail(invalid_args_text("auth_complete_google_setup", "details", details.error()));
+  }
+  const std::string& email = args.string("email");
+  {
+    Result<SessionGuard> session = lock_session(state);
+    if (!session) return fail(session.error());
+    const std::optional<std::string> pending = (*session)->google_setup_email;
+    if (Status verified = take_verified_setup(**session, email); !verified) {
+      return fail(verified.error());
+    }
+    if (Status made = complete_google_workspace(**session, email, args.string("password"), *details,
+                                                state.app.clock());
+        !made) {
+      (*session)->google_setup_email = pending;  // a failed setup may be tried again
+      return fail(made.error());
+    }
+    if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
+      return fail(open.error());
+    }
+  }
+  register_best_effort(state,
+                       registration_input(state, *details, email, google_onboarding_extra()));
+  return json{{"message", kSetupDoneText}, {"success", true}};
+}
+
+}  // namespace
+
+void bind_google_commands(CommandTable& table, AppState& state, Runtime& runtime,
+                          GoogleSignInSettings settings) {
+  [[maybe_unused]] Status login = table.bind(
+      "auth_google_login", [&state, &runtime, settings = std::move(settings)](const CommandCall&) {
+        return auth_google_login(state, runtime, settings);
+      });
+  [[maybe_unused]] Status setup = table.bind(
+      "auth_complete_google_setup",
+      [&state](const CommandCall& call) { return auth_complete_google_setup(state, call.args); });
+}
+
+}  // namespace orvane
