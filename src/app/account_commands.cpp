@@ -57,7 +57,7 @@ Result<json> auth_login(AppState& state, const CommandArgs& args) {
 }
 
 Result<json> auth_register(AppState& state, const CommandArgs& args) {
-  Result<BusinessDetails> details = business_details_from_json(args.object("details"));
+  Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) return fail(invalid_args_text("auth_register", "details", details.error()));
   {
     Result<SessionGuard> session = lock_session(state);

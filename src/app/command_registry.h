@@ -4,14 +4,13 @@
 
 #include "app/app_state.h"
 #include "app/command_table.h"
-#include "app/runtime.h"
 #include "google/google_sign_in.h"
 
 namespace orvane {
 
 // Binds every command that exists so far; the rest stay unbound and answer
-// "Command <name> not found". Waits that block go to `runtime`'s blocking pool.
-void bind_commands(CommandTable& table, AppState& state, Runtime& runtime);
+// "Command <name> not found".
+void bind_commands(CommandTable& table, AppState& state);
 
 // splash_ready, splash_can_enter, splash_enter, finish_launch
 void bind_launch_commands(CommandTable& table, AppState& state);
@@ -25,7 +24,7 @@ void bind_account_commands(CommandTable& table, AppState& state);
 void bind_portal_commands(CommandTable& table, AppState& state);
 // auth_google_login, auth_complete_google_setup; `settings` name Google's
 // client and the loopback redirect (tests move it to a free port).
-void bind_google_commands(CommandTable& table, AppState& state, Runtime& runtime,
+void bind_google_commands(CommandTable& table, AppState& state,
                           GoogleSignInSettings settings = {});
 // load_bookings, save_bookings
 void bind_booking_commands(CommandTable& table, AppState& state);

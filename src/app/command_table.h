@@ -21,8 +21,10 @@
 namespace orvane {
 
 // `sync` commands run on the main thread before the dispatcher returns;
-// `async` ones run as tasks on the runtime's worker pool.
-enum class CommandKind { sync, async };
+// `async` ones run as tasks on the runtime's worker pool. `waiting` ones are
+// asynchronous too, but wait for the user outside the program (a sign-in in
+// the browser), so they run on the blocking pool and never hold a worker.
+enum class CommandKind { sync, async, waiting };
 
 struct CommandSpec {
   std::string name;

@@ -63,9 +63,14 @@ bool Dispatcher::dispatch_command(Invocation&& invocation) {
     deliver(invocation.reply, run_command(*command, invocation));
     return true;
   }
-  runtime_.spawn([command, call = std::move(invocation)]() mutable {
+  auto task = [command, call = std::move(invocation)]() mutable {
     deliver(call.reply, run_command(*command, call));
-  });
+  };
+  if (command->spec.kind == CommandKind::waiting) {
+    runtime_.spawn_blocking(std::move(task));
+  } else {
+    runtime_.spawn(std::move(task));
+  }
   return true;
 }
 

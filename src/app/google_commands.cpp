@@ -44,12 +44,12 @@ Result<PictureResponse> fetch_picture(const std::string& address, const NetworkS
                          .body_complete = fetched->body_complete};
 }
 
-GoogleSignInServices sign_in_services(AppState& state, Runtime& runtime) {
+GoogleSignInServices sign_in_services(AppState& state) {
   return GoogleSignInServices{
       .open_browser =
           [&state](const std::string& address) { return state.app.opener().open_url(address); },
-      .spawn_blocking =
-          [&runtime](std::function<void()> task) { runtime.spawn_blocking(std::move(task)); },
+      // The command already runs on the blocking pool: the wait runs right here.
+      .spawn_blocking = [](std::function<void()> task) { task(); },
       .exchange =
           [&state](const json& body) {
             return send_portal_request(kGoogleExchangeEndpoint, body, state.network);
@@ -102,12 +102,11 @@ Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
       .owner_name = user.name, .business = "Orvane Business", .category = "General", .phone = ""};
 }
 
-Result<json> auth_google_login(AppState& state, Runtime& runtime,
-                               const GoogleSignInSettings& settings) {
+Result<json> auth_google_login(AppState& state, GoogleSignInSettings settings) {
   if (!state.workspace) return fail(kNotSetUpText);
   const json device =
       portal_client_info(state.workspace->installation_id, std::string(kProductVersion));
-  Result<GoogleUser> user = run_google_sign_in(device, sign_in_services(state, runtime), settings);
+  Result<GoogleUser> user = run_google_sign_in(device, sign_in_services(state), settings);
   if (!user) return fail(user.error());
   Result<bool> exists = note_google_user(state, *user);
   if (!exists) return fail(exists.error());
@@ -129,7 +128,7 @@ Status take_verified_setup(OwnerSession& session, const std::string& email) {
 }
 
 Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args) {
-  Result<BusinessDetails> details = business_details_from_json(args.object("details"));
+  Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) {
     return fail(invalid_args_text("auth_complete_google_setup", "details", details.error()));
   }
@@ -158,15 +157,18 @@ Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args
 
 }  // namespace
 
-void bind_google_commands(CommandTable& table, AppState& state, Runtime& runtime,
-                          GoogleSignInSettings settings) {
+void bind_google_commands(CommandTable& table, AppState& state, GoogleSignInSettings settings) {
   [[maybe_unused]] Status login = table.bind(
-      "auth_google_login", [&state, &runtime, settings = std::move(settings)](const CommandCall&) {
-        return auth_google_login(state, runtime, settings);
+      "auth_google_login", [&state, settings = std::move(settings)](const CommandCall&) {
+        GoogleSignInSettings run = settings;
+        // Closing the program ends a sign-in still waiting for the browser.
+        run.wait.stop_requested = [&state] { return state.launch.program_ending.load(); };
+        return auth_google_login(state, std::move(run));
       });
-  [[maybe_unused]] Status setup = table.bind(
-      "auth_complete_google_setup",
-      [&state](const CommandCall& call) { return auth_complete_google_setup(state, call.args); });
+  [[maybe_unused]] Status setup =
+      table.bind("auth_complete_google_setup", [&state](const CommandCall& call) {
+        return auth_complete_google_setup(state, call.args);
+      });
 }
 
 }  // namespace orvane

@@ -46,6 +46,15 @@ Status refuse_during_lock_out(AppState& state) {
   return {};
 }
 
+// A sign-up makes a new portal account and does not prove that its e-mail
+// is the caller's: opening an existing local workspace for it would hand
+// that owner's bookings to anyone who signs up with their address.
+Status refuse_taken_email(AppState& state, const std::string& email) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  return ensure_no_local_login(**session, email);
+}
+
 Status open_workspace_for(AppState& state, const std::string& email, const std::string& password,
                           const std::string& name, std::optional<std::string_view> business,
                           std::optional<std::string_view> phone) {
@@ -94,6 +103,7 @@ Result<json> auth_cloud_signup(AppState& state, const CommandArgs& args) {
                             .password = args.string("password"),
                             .phone = args.string("phone"),
                             .business_name = args.string("businessName")};
+  if (Status free = refuse_taken_email(state, sign_up.email); !free) return fail(free.error());
   Result<json> reply = request_cloud_sign_up(device_identity(state), sign_up, state.network);
   if (!reply) return reply;
   if (Status opened = open_workspace_for(state, sign_up.email, sign_up.password, sign_up.name,
@@ -110,7 +120,7 @@ Result<json> auth_cloud_signup(AppState& state, const CommandArgs& args) {
 }
 
 Result<json> register_business_portal(AppState& state, const CommandArgs& args) {
-  Result<BusinessDetails> details = business_details_from_json(args.object("details"));
+  Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) {
     return fail(invalid_args_text("register_business_portal", "details", details.error()));
   }

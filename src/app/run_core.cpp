@@ -71,7 +71,7 @@ int run_core(DesktopLayer& layer, NetworkSeams network) {
   AppState state(layer, std::move(network));
   Runtime runtime;
   CommandTable table = CommandTable::standard();
-  bind_commands(table, state, runtime);
+  bind_commands(table, state);
   Dispatcher dispatcher(std::move(table), runtime);
 
   auto on_ready = [&]() -> Status {

@@ -114,11 +114,8 @@ Status register_local_owner(OwnerSession& session, std::string_view email,
   Result<Account> account = new_account(email, password);
   if (!account) return fail(account.error());
 
+  if (Status free = ensure_no_local_login(session, account->email); !free) return free;
   const fs::path folder = business_folder(session.root_dir, account->email);
-  if (anything_at(folder)) return fail(kAlreadyRegisteredText);
-  Result<std::optional<Account>> legacy = find_login(session.root_dir, account->email);
-  if (!legacy) return fail(legacy.error());
-  if (*legacy) return fail(kAlreadyRegisteredText);
 
   const std::optional<std::uint64_t> now = seconds_since_epoch(clock);
   if (!now) return fail(kCheckClockText);
@@ -140,6 +137,17 @@ Status change_password(OwnerSession& session, std::string_view current, std::str
                        : replace_login_password(session, current, next, clock);
   if (!changed) return changed;
   reset_throttle(session);
+  return {};
+}
+
+Status ensure_no_local_login(const OwnerSession& session, std::string_view email) {
+  const std::string normalized = normalize_email(email);
+  if (anything_at(business_folder(session.root_dir, normalized))) {
+    return fail(kAlreadyRegisteredText);
+  }
+  Result<std::optional<Account>> legacy = find_login(session.root_dir, normalized);
+  if (!legacy) return fail(legacy.error());
+  if (*legacy) return fail(kAlreadyRegisteredText);
   return {};
 }
 

@@ -74,6 +74,11 @@ Status register_local_owner(OwnerSession& session, std::string_view email,
                             std::string_view password, const BusinessDetails& details,
                             const Clock& clock);
 
+// kAlreadyRegisteredText when `email` (normalised here) already has a
+// business folder or is a login of the legacy single owner; the reader's
+// text when the legacy files cannot be read. Changes nothing.
+Status ensure_no_local_login(const OwnerSession& session, std::string_view email);
+
 // Replaces the signed-in owner's (or login's) password after checking the
 // current one; a wrong current password counts towards the lock-out.
 Status change_password(OwnerSession& session, std::string_view current, std::string_view next,

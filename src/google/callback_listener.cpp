@@ -37,6 +37,7 @@ Result<std::string> google_callback_listener(std::unique_ptr<LoopbackListener> l
   while (true) {
     const Clock::time_point now = Clock::now();
     if (now >= deadline) return fail(kSignInTimedOutText);
+    if (limits.stop_requested && limits.stop_requested()) return fail(kSignInInterruptedText);
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
     Result<std::optional<PendingRequest>> next = listener->next_request(std::min(limits.slice, remaining));
     if (!next) return fail(kListenerFailedText);

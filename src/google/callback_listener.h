@@ -7,6 +7,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,7 @@ namespace orvane {
 
 inline constexpr const char* kSignInTimedOutText = "Google sign-in timed out. Please try again.";
 inline constexpr const char* kListenerFailedText = "Callback listener failed";
+inline constexpr const char* kSignInInterruptedText = "Google sign-in was interrupted.";
 
 struct CallbackWaitLimits {
   // From the start of the wait, on the monotonic clock. Requests that are
@@ -24,7 +26,18 @@ struct CallbackWaitLimits {
   std::chrono::milliseconds deadline = std::chrono::seconds(120);
   // Longest single wait for a request, so the deadline is noticed in time.
   std::chrono::milliseconds slice = std::chrono::milliseconds(500);
+  // Asked once per slice; true ends the wait as interrupted (the program is
+  // ending and must not stay alive for a browser that may never come back).
+  std::function<bool()> stop_requested;
 };
+
+inline CallbackWaitLimits wait_limits(std::chrono::milliseconds deadline,
+                                      std::chrono::milliseconds slice) {
+  CallbackWaitLimits limits;
+  limits.deadline = deadline;
+  limits.slice = slice;
+  return limits;
+}
 
 // The page answer for a request: 200 and the success page when it brought
 // the code, else 400 and the failure page; the five headers of
@@ -35,7 +48,8 @@ HttpReply callback_reply(bool success);
 // - a GET that parse_callback_query reads as this sign-in's code: the code;
 // - a GET it reads as an error: that error text;
 // - the listener failing: kListenerFailedText;
-// - nothing settling before the deadline: kSignInTimedOutText.
+// - nothing settling before the deadline: kSignInTimedOutText;
+// - limits.stop_requested answering true: kSignInInterruptedText.
 // Every request taken is answered (callback_reply); requests of another
 // method, and GETs that are not ours, are answered and then ignored.
 // The listener is closed, and its port freed, before this returns.

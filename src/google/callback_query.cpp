@@ -15,11 +15,12 @@ bool is_utf8(std::string_view text) {
   return fits_code_point_limit(text, std::numeric_limits<std::size_t>::max());
 }
 
-// The UTF-8 values of `key`, in order.
+// Every value of `key`, in order; one that is not UTF-8 counts as empty, so
+// it is never used and still counts towards a repeated key.
 std::vector<std::string_view> values_of(const std::vector<FormPair>& pairs, std::string_view key) {
   std::vector<std::string_view> values;
   for (const auto& [name, value] : pairs) {
-    if (name == key && is_utf8(value)) values.push_back(value);
+    if (name == key) values.push_back(is_utf8(value) ? std::string_view(value) : std::string_view());
   }
   return values;
 }

@@ -25,7 +25,6 @@ namespace orvane {
 
 inline constexpr const char* kBrowserOpenFailedText =
     "Could not open your default browser for Google Sign-In.";
-inline constexpr const char* kSignInInterruptedText = "Google sign-in was interrupted.";
 inline constexpr const char* kNoVerifiedEmailText =
     "Portal did not return a verified email address.";
 // The name of a Google user the portal gave no name for.

@@ -330,6 +330,34 @@ TEST_F(DispatchThreads, HandlersSeeTheCallingWindow) {
   }
 }
 
+// A command that waits for the user outside the program must never keep the
+// only worker from the other commands.
+TEST(DispatchWaiting, RunsOnTheBlockingPoolAndLeavesTheWorkerFree) {
+  Runtime runtime(1, 1);
+  CommandTable table;
+  Gate browser_came_back;
+  ASSERT_TRUE(table.add({"sign_in", CommandKind::waiting, {}}).has_value());
+  ASSERT_TRUE(table.bind("sign_in", [&](const CommandCall&) -> Result<json> {
+                     if (!browser_came_back.opens_in_time()) return fail("never came back");
+                     return json("signed in");
+                   }).has_value());
+  ASSERT_TRUE(table.add({"quick", CommandKind::async, {}}).has_value());
+  ASSERT_TRUE(table.bind("quick", [](const CommandCall&) -> Result<json> { return json(1); })
+                  .has_value());
+  Dispatcher dispatcher(std::move(table), runtime);
+
+  ReplyProbe waiting;
+  ReplyProbe quick;
+  ASSERT_TRUE(dispatcher.dispatch_command(call("sign_in", json::object(), waiting)));
+  ASSERT_TRUE(dispatcher.dispatch_command(call("quick", json::object(), quick)));
+  ASSERT_TRUE(quick.answered_in_time());
+  EXPECT_EQ(quick.answer(), json(1));
+
+  browser_came_back.open();
+  ASSERT_TRUE(waiting.answered_in_time());
+  EXPECT_EQ(waiting.answer(), json("signed in"));
+}
+
 // Each call waits until both of its round have started, which only succeeds
 // when they run side by side. Every round meets at a fresh gate.
 TEST_F(DispatchThreads, TwoAsyncCommandsStartedTogetherBothAnswer) {

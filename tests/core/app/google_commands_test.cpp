@@ -184,7 +184,7 @@ class GoogleCommands : public testing::Test {
   CommandTable bound_table() {
     CommandTable table = CommandTable::standard();
     bind_account_commands(table, state_);
-    bind_google_commands(table, state_, runtime_, settings_);
+    bind_google_commands(table, state_, settings_);
     return table;
   }
 

@@ -250,6 +250,26 @@ TEST_F(PortalCommands, SignUpSendsNoCategoryAndRegistersItTrimmed) {
   EXPECT_EQ(status()["signedIn"], true);
 }
 
+TEST_F(PortalCommands, SignUpForAnEmailWithALocalLoginIsRefusedBeforeThePortal) {
+  portal_->script(kSignUp, reply_of(200, "{}"));
+  const json typed = {{"ownerName", "Grace"}, {"business", "Studio"}, {"category", "Hair"},
+                      {"phone", ""}};
+  ASSERT_EQ(call("auth_register", {{"email", "grace@example.com"},
+                                   {"password", "local password"},
+                                   {"details", typed}}),
+            Result<json>(nullptr));
+  const fs::path owner = business_folder(data(), "grace@example.com") / "owner.json";
+  const std::string before = testing_support::read_file(owner);
+
+  const Result<json> answer = call("auth_cloud_signup", sign_up_args());
+
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), "This email already has a local login. Choose Sign in.");
+  EXPECT_TRUE(requests_to(kSignUp).empty());
+  EXPECT_EQ(status()["signedIn"], false);
+  EXPECT_EQ(testing_support::read_file(owner), before);
+}
+
 TEST_F(PortalCommands, RefusedRegistrationIsInvisibleToTheSignUp) {
   portal_->script(kSignUp, reply_of(200, "{}"));
   portal_->script(kRegister, reply_of(503, R"({"success":true})"));

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "core/google/fake_browser.h"
@@ -23,7 +24,7 @@ const std::string kGoodCallback = std::string("/callback?state=") + kState + "&c
 // One wait on a listener of a free port, run as the blocking pool would.
 class CallbackWait : public ::testing::Test {
  protected:
-  void start(CallbackWaitLimits limits = {.deadline = 60s, .slice = 500ms}) {
+  void start(CallbackWaitLimits limits = wait_limits(60s, 500ms)) {
     Result<std::unique_ptr<LoopbackListener>> listener = LoopbackListener::start(0);
     ASSERT_TRUE(listener.has_value());
     port_ = (*listener)->port();
@@ -127,14 +128,25 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& case_info) { return case_info.param.name; });
 
 TEST_F(CallbackWait, NothingBeforeTheDeadlineTimesOutAndFreesThePort) {
-  start({.deadline = 200ms, .slice = 50ms});
+  start(wait_limits(200ms, 50ms));
   EXPECT_EQ(result_.get(), Result<std::string>(fail(kSignInTimedOutText)));
   EXPECT_TRUE(port_is_free());
   EXPECT_FALSE(send(kGoodCallback).has_value());
 }
 
+TEST_F(CallbackWait, AStopRequestEndsTheWaitAsInterruptedAndFreesThePort) {
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  CallbackWaitLimits limits = wait_limits(60s, 50ms);
+  limits.stop_requested = [stop] { return stop->load(); };
+  start(limits);
+  stop->store(true);
+  ASSERT_EQ(result_.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(result_.get(), Result<std::string>(fail(kSignInInterruptedText)));
+  EXPECT_TRUE(port_is_free());
+}
+
 TEST_F(CallbackWait, StrayRequestsDoNotMoveTheDeadline) {
-  start({.deadline = 1s, .slice = 50ms});
+  start(wait_limits(1s, 50ms));
   // Far more strays than fit before the deadline: a wait whose deadline
   // moved with them would still be running when they stop.
   for (int stray = 0; stray < 100 && result_.wait_for(0s) != std::future_status::ready; ++stray) {

@@ -42,6 +42,7 @@ TEST(ParseCallbackQuery, JudgesTheTargetInTheDocumentedOrder) {
         QueryCase{"/callback?" + kS + "&state=&code=c", "not ours"},
         QueryCase{"/callback?STATE=" + std::string(kState) + "&code=c", "not ours"},
         QueryCase{"/callback?state=%FF&code=c", "not ours"},
+        QueryCase{"/callback?" + kS + "&state=%FF&code=c", "not ours"},
         // A wrong state beats an error: a stale redirect never ends the wait.
         QueryCase{"/callback?" + kWrongState + "&error=access_denied", "not ours"},
         // This sign-in's redirect, unusable.
@@ -54,6 +55,8 @@ TEST(ParseCallbackQuery, JudgesTheTargetInTheDocumentedOrder) {
         QueryCase{"/callback?" + kS + "&code=a&code=b",
                   std::string("error ") + kNoAuthorizationCodeText},
         QueryCase{"/callback?" + kS + "&code=%C3%28",
+                  std::string("error ") + kNoAuthorizationCodeText},
+        QueryCase{"/callback?" + kS + "&code=c&code=%FF",
                   std::string("error ") + kNoAuthorizationCodeText},
         // Targets that do not read as an address on 127.0.0.1.
         QueryCase{":99999/callback?" + kS + "&code=c", std::string("error ") + kInvalidCallbackText},

@@ -107,7 +107,7 @@ class GoogleSignIn : public ::testing::Test {
     ASSERT_NE(port_, 0);
     settings_.client_id = "test-client.apps";
     settings_.redirect_uri = "http://127.0.0.1:" + std::to_string(port_) + "/callback";
-    settings_.wait = {.deadline = 60s, .slice = 100ms};
+    settings_.wait = wait_limits(60s, 100ms);
   }
 
   Result<GoogleUser> sign_in(FakeBrowser& browser) {
@@ -248,7 +248,7 @@ TEST_F(GoogleSignIn, ABrowserThatCannotOpenEndsTheFlowAndFreesThePort) {
 }
 
 TEST_F(GoogleSignIn, NoRedirectBeforeTheDeadlineTimesOutAndFreesThePort) {
-  settings_.wait = {.deadline = 200ms, .slice = 50ms};
+  settings_.wait = wait_limits(200ms, 50ms);
   FakeBrowser browser(port_, never_comes_back());
   EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(kSignInTimedOutText)));
   EXPECT_TRUE(exchanged_.empty());
