@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "auth/owner_session.h"
 #include "config/app_config.h"
 #include "files/json_file.h"
 
@@ -49,6 +50,19 @@ RegistrationInput registration_input(const AppState& state, const BusinessDetail
                            .installation_id = state.workspace->installation_id,
                            .app_version = std::string(kProductVersion),
                            .extra = std::move(extra)};
+}
+
+Result<BusinessDetails> signed_in_details(AppState& state, const std::string& owner_name) {
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return fail(session.error());
+  if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
+    return fail(open.error());
+  }
+  Result<std::optional<Registration>> profile = read_business_profile(**session);
+  if (!profile) return fail(profile.error());
+  if (*profile) return (*profile)->details;
+  return BusinessDetails{
+      .owner_name = owner_name, .business = "Orvane Business", .category = "General", .phone = ""};
 }
 
 void register_best_effort(const AppState& state, const RegistrationInput& input) {

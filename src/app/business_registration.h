@@ -22,6 +22,12 @@ RegistrationInput registration_input(const AppState& state, const BusinessDetail
                                      std::string email,
                                      std::optional<nlohmann::json> extra = std::nullopt);
 
+// What a sign-in registers: the signed-in workspace's profile details, or,
+// when it has no profile file, `owner_name` with "Orvane Business",
+// "General" and no phone. Takes the session lock for the read; fails with the
+// guard's or the reader's text.
+Result<BusinessDetails> signed_in_details(AppState& state, const std::string& owner_name);
+
 // Registers and waits; whatever the portal answers is dropped. Call with no
 // lock held.
 void register_best_effort(const AppState& state, const RegistrationInput& input);

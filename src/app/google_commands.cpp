@@ -81,6 +81,7 @@ Result<bool> note_google_user(AppState& state, const GoogleUser& user) {
   return exists;
 }
 
+// Opens the Google owner's existing workspace and answers what to register.
 Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
   {
     Result<SessionGuard> session = lock_session(state);
@@ -90,16 +91,7 @@ Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
       return fail(opened.error());
     }
   }
-  Result<SessionGuard> session = lock_session(state);
-  if (!session) return fail(session.error());
-  if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
-    return fail(open.error());
-  }
-  Result<std::optional<Registration>> profile = read_business_profile(**session);
-  if (!profile) return fail(profile.error());
-  if (*profile) return (*profile)->details;
-  return BusinessDetails{
-      .owner_name = user.name, .business = "Orvane Business", .category = "General", .phone = ""};
+  return signed_in_details(state, user.name);
 }
 
 Result<json> auth_google_login(AppState& state, GoogleSignInSettings settings) {

@@ -20,8 +20,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* kDefaultOwnerName = "Owner";
-const BusinessDetails kDefaultBusiness{
-    .owner_name = "", .business = "Orvane Business", .category = "General", .phone = ""};
 
 DeviceIdentity device_identity(const AppState& state) {
   return {.installation_id = state.workspace->installation_id,
@@ -61,22 +59,6 @@ Status open_workspace_for(AppState& state, const std::string& email, const std::
   Result<SessionGuard> session = lock_session(state);
   if (!session) return fail(session.error());
   return open_cloud_workspace(**session, email, password, name, business, phone, state.app.clock());
-}
-
-// The signed-in workspace's profile details, or the defaults under `name`
-// when it has no profile file.
-Result<BusinessDetails> signed_in_details(AppState& state, const std::string& name) {
-  Result<SessionGuard> session = lock_session(state);
-  if (!session) return fail(session.error());
-  if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
-    return fail(open.error());
-  }
-  Result<std::optional<Registration>> profile = read_business_profile(**session);
-  if (!profile) return fail(profile.error());
-  if (*profile) return (*profile)->details;
-  BusinessDetails defaults = kDefaultBusiness;
-  defaults.owner_name = name;
-  return defaults;
 }
 
 Result<json> auth_cloud_login(AppState& state, const CommandArgs& args) {

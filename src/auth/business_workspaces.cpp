@@ -7,8 +7,9 @@
 #include "auth/account_files.h"
 #include "auth/owner_session.h"
 #include "auth/password_hash.h"
-#include "auth/staged_folder.h"
 #include "auth/unicode_text.h"
+#include "files/private_folders.h"
+#include "files/staged_folder.h"
 
 namespace orvane {
 namespace {
@@ -96,7 +97,7 @@ Status create_and_open(OwnerSession& session, const WorkspaceLocation& location,
 
 Status create_business_workspace(const fs::path& root, const fs::path& folder,
                                  const Account& account, const Registration& profile) {
-  if (Status made = create_folders(folder.parent_path()); !made) return made;
+  if (Status made = make_private_folders(folder.parent_path()); !made) return made;
   Result<StagedFolder> staged = StagedFolder::create(root);
   if (!staged) return fail(staged.error());
   if (Status written = write_workspace_files(staged->path(), account, profile); !written) {

@@ -8,14 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <openssl/rand.h>
-
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "files/private_folders.h"
 
 namespace orvane {
 namespace {
@@ -25,12 +25,6 @@ namespace fs = std::filesystem;
 constexpr int kIndent = 2;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr std::string_view kTempPrefix = ".tmp";
-constexpr std::size_t kTempSuffixLength = 6;
-constexpr std::string_view kTempAlphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-// Random bytes at or above this would favour the alphabet's first letters.
-constexpr unsigned kUnbiasedByteLimit = 256 - 256 % kTempAlphabet.size();
 constexpr int kTempNameAttempts = 16;
 constexpr const char* kNoRandomText =
     "Cannot save data: no random source for a temporary file name.";
@@ -78,41 +72,6 @@ Result<std::string> dump_stored(const Json& value) {
   }
 }
 
-bool is_folder(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creates `folder` and any missing folders above it, each with mode 0700.
-Status make_folders(const fs::path& folder) {
-  fs::path prefix;
-  for (const fs::path& part : folder) {
-    prefix /= part;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    if (is_folder(prefix)) continue;
-    // Something other than a folder already holds the name.
-    return fail(system_text(error == EEXIST ? ENOTDIR : error));
-  }
-  return {};
-}
-
-Result<std::string> random_temp_name() {
-  std::string name(kTempPrefix);
-  const std::size_t full_length = kTempPrefix.size() + kTempSuffixLength;
-  while (name.size() < full_length) {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-      return fail(kNoRandomText);
-    }
-    for (unsigned char byte : bytes) {
-      if (byte >= kUnbiasedByteLimit || name.size() == full_length) continue;
-      name += kTempAlphabet[byte % kTempAlphabet.size()];
-    }
-  }
-  return name;
-}
-
 // A temporary file beside the target: closed and deleted when it goes out of
 // scope, unless it was renamed onto the target.
 class TempFile {
@@ -120,8 +79,8 @@ class TempFile {
   static Result<TempFile> create(const fs::path& folder) {
     fs::path path;
     for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
-      Result<std::string> name = random_temp_name();
-      if (!name) return fail(name.error());
+      std::optional<std::string> name = random_temp_name();
+      if (!name) return fail(kNoRandomText);
       path = folder / *name;
       const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
       if (fd >= 0) return TempFile(std::move(path), fd);
@@ -182,19 +141,10 @@ class TempFile {
   bool exists_ = true;
 };
 
-// Makes the rename itself survive a power cut. Best effort: the new content
-// is already in place, and some file systems cannot flush a folder.
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 Status write_text_atomic(const fs::path& target, std::string_view text) {
   const fs::path folder = target.parent_path();
   if (folder.empty()) return fail(kInvalidDataDirectoryText);
-  if (Status made = make_folders(folder); !made) return made;
+  if (Status made = make_private_folders(folder); !made) return made;
   Result<TempFile> temp = TempFile::create(folder);
   if (!temp) return fail(temp.error());
   if (Status written = temp->write_all(text); !written) return written;

@@ -20,6 +20,7 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "auth/owner_session.h"
+#include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
 #include "core/app/gate.h"
 #include "core/auth/test_clock.h"
@@ -37,6 +38,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using testing_support::ClockOnlyDesktop;
 using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::TestClock;
@@ -44,33 +46,6 @@ using testing_support::tree_of;
 using testing_support::write_file;
 
 using Tree = std::map<std::string, std::string>;
-
-// No windows and nothing posted: the booking commands need only the clock.
-class ClockOnlyDesktop final : public DesktopApp {
- public:
-  class NoDialogs final : public Dialogs {
-   public:
-    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
-    std::optional<fs::path> pick_folder() override { return {}; }
-  };
-  class NoOpener final : public Opener {
-   public:
-    Status open_url(std::string_view) override { return {}; }
-  };
-
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()>) override {}
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
-  TestClock& test_clock() { return clock_; }
-
- private:
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  TestClock clock_;
-};
 
 // "YYYY-MM-DD" of the local date `days` after `today`.
 std::string shifted_date(const std::string& today, int days) {
@@ -188,16 +163,7 @@ class BookingCommands : public testing::Test {
   }
 
   Result<json> call(const std::string& name, json args = json::object()) {
-    auto promise = std::make_shared<std::promise<Result<json>>>();
-    std::future<Result<json>> answer = promise->get_future();
-    const bool handled = dispatcher_.dispatch_command(
-        Invocation{name, std::move(args), "main",
-                   [promise](Result<json> result) { promise->set_value(std::move(result)); }});
-    EXPECT_TRUE(handled) << name;
-    if (!handled || answer.wait_for(testing_support::kPatience) != std::future_status::ready) {
-      return fail("no answer");
-    }
-    return answer.get();
+    return testing_support::answer_of(dispatcher_, name, std::move(args)).result;
   }
   Result<json> load() { return call("load_bookings"); }
   Result<json> save(const json& document) { return call("save_bookings", {{"data", document}}); }

@@ -123,13 +123,14 @@ INSTANTIATE_TEST_SUITE_P(Failures, MigrationFailure, testing::ValuesIn(failure_c
 TEST_F(MigrationTest, AFailedRenameNamesItselfAndRemovesTheTemporaryFolder) {
   write_file(legacy(0) / "owner.json", kOwnerText);
   fs::create_directories(base());
-  // A link to nowhere cannot be inspected, yet a folder cannot replace it.
+  // A link to nowhere cannot be inspected, yet the workspace never replaces
+  // whatever holds its name.
   fs::create_symlink("/nonexistent/orvane-target", target());
 
   Status migrated = migrate();
 
   ASSERT_FALSE(migrated.has_value());
-  EXPECT_EQ(migrated.error(), "Cannot migrate local workspace: Not a directory");
+  EXPECT_EQ(migrated.error(), "Cannot migrate local workspace: File exists");
   EXPECT_EQ(tree_of(base()), (Tree{{"workspace", "<link to /nonexistent/orvane-target>"}}));
 }
 

@@ -14,10 +14,6 @@
 
 namespace orvane {
 
-// Creates `folder` and any missing folders above it, each with mode 0700.
-// The system's text on failure.
-Status create_folders(const std::filesystem::path& folder);
-
 class StagedFolder {
  public:
   // A new, empty temporary folder directly in `parent`; the system's text on
