@@ -2,15 +2,13 @@
 #include "db/database.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sqlite3.h>
 
-#include <array>
-#include <cerrno>
-#include <cstring>
 #include <string>
+
+#include "files/private_folders.h"
 
 namespace orvane {
 namespace {
@@ -86,33 +84,8 @@ CREATE INDEX IF NOT EXISTS idx_clients_name ON clients(name);
 CREATE INDEX IF NOT EXISTS idx_clients_card ON clients(card_code);
 )sql";
 
-std::string system_text(int error_number) {
-  std::array<char, 256> buffer{};
-  // The GNU strerror_r answers the text, in `buffer` or in static storage.
-  return strerror_r(error_number, buffer.data(), buffer.size());
-}
-
 bool has_parent_folder(const fs::path& path) {
   return path.has_relative_path() && !path.parent_path().empty();
-}
-
-bool is_folder(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-// Creates `folder` and any missing folders above it, each with mode 0700.
-Status make_folders(const fs::path& folder) {
-  fs::path prefix;
-  for (const fs::path& part : folder) {
-    prefix /= part;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    if (is_folder(prefix)) continue;
-    // Something other than a folder already holds the name.
-    return fail(system_text(error == EEXIST ? ENOTDIR : error));
-  }
-  return {};
 }
 
 // SQLite would create the file readable by everyone; the bookings hold
@@ -132,7 +105,7 @@ Result<Connection> open_database(const fs::path& path) {
   if (name.find('\0') != std::string::npos) {
     return fail(std::string(kCannotOpenDatabasePrefix) + "the path holds a NUL character");
   }
-  if (Status made = make_folders(path.parent_path()); !made) return fail(made.error());
+  if (Status made = make_private_folders(path.parent_path()); !made) return fail(made.error());
   create_private_file(path);
 
   Result<Connection> connection = Connection::open(name.c_str(), kOpenFlags, kBusyTimeoutMs);

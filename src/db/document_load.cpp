@@ -1,14 +1,18 @@
-// Loading the booking document and reading single settings rows.
+// Loading the booking document, the schedule a save compares against, and
+// single settings rows.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "db/database.h"
 #include "db/document_layout.h"
 #include "db/document_store.h"
+#include "db/extension_record.h"
 #include "db/stored_json.h"
 
 namespace orvane {
@@ -18,6 +22,16 @@ using nlohmann::json;
 using ValueType = Statement::ValueType;
 
 constexpr std::string_view kSelectSettingSql = "SELECT value FROM settings WHERE key = ?1";
+constexpr std::string_view kSettingExistsSql = "SELECT 1 FROM settings WHERE key = ?1";
+
+// What the appointment rules of a save compare against.
+constexpr std::array<std::string_view, 6> kScheduleColumns{"id",       "date",  "time",
+                                                           "duration", "staff", "status"};
+constexpr std::string_view kScheduleAppointmentsSql =
+    "SELECT id, date, time, duration, staff, status FROM appointments";
+constexpr std::string_view kStaffIdsSql = "SELECT id FROM staff";
+constexpr std::string_view kAnyClientOrServiceSql =
+    "SELECT EXISTS (SELECT 1 FROM clients) OR EXISTS (SELECT 1 FROM services)";
 
 std::string wrong_type_text(std::string_view table, std::string_view column) {
   std::string text = kWrongValueTypePrefix;
@@ -51,24 +65,45 @@ Result<json> read_value(const Statement& row, int index, const ColumnLayout& col
   return fail(wrong_type_text(table, column.column));
 }
 
-// Every row of one collection's table as an array of record objects.
-Result<json> read_collection(Connection& connection, const CollectionLayout& layout) {
-  Result<Statement> query = connection.prepare(layout.select_sql);
+// The positions of `columns` in the order of their keys, in which each
+// member of a record goes in at the end.
+std::vector<std::size_t> in_key_order(std::span<const ColumnLayout> columns) {
+  std::vector<std::size_t> order(columns.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::sort(order, {}, [columns](std::size_t i) { return columns[i].key; });
+  return order;
+}
+
+// Every row of `sql`, which selects `columns` in order from `table`, as an
+// array of record objects.
+Result<json> read_records(Connection& connection, std::string_view sql, std::string_view table,
+                          std::span<const ColumnLayout> columns) {
+  Result<Statement> query = connection.prepare(sql);
   if (!query) return fail(query.error());
+  const std::vector<std::size_t> order = in_key_order(columns);
+  std::vector<json> values(columns.size());
   json records = json::array();
   for (;;) {
     const Result<bool> has_row = query->step();
     if (!has_row) return fail(has_row.error());
     if (!*has_row) return records;
-    json record = json::object();
-    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
-      const ColumnLayout& column = layout.columns[i];
-      Result<json> value = read_value(*query, static_cast<int>(i), column, layout.collection);
+    // Read in column order, so that the first wrong column is the one named.
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      Result<json> value = read_value(*query, static_cast<int>(i), columns[i], table);
       if (!value) return fail(value.error());
-      record.emplace(column.key, std::move(*value));
+      values[i] = std::move(*value);
+    }
+    json record = json::object();
+    auto& members = record.get_ref<json::object_t&>();
+    for (std::size_t i : order) {
+      members.emplace_hint(members.end(), columns[i].key, std::move(values[i]));
     }
     records.push_back(std::move(record));
   }
+}
+
+Result<json> read_collection(Connection& connection, const CollectionLayout& layout) {
+  return read_records(connection, layout.select_sql, layout.collection, layout.columns);
 }
 
 // The record arrays of kCollectionLayouts, in its order.
@@ -106,27 +141,89 @@ Result<json> parse_record(const std::optional<std::string>& text) {
   return std::move(*value);
 }
 
-// Copies each extra key the record's extension entry holds into the record,
-// null values included. Entries are taken apart: each serves one record.
-void merge_extras(json& records, const CollectionLayout& layout, json& extensions) {
-  const auto member = extensions.find(layout.meta_member);
-  if (member == extensions.end() || !member->is_object()) return;
-  for (json& record : records) {
-    const auto entry = member->find(record["id"].get_ref<const json::string_t&>());
-    if (entry == member->end() || !entry->is_object()) continue;
-    for (std::string_view key : layout.extra_keys) {
-      const auto extra = entry->find(key);
-      if (extra != entry->end()) record[std::string(key)] = std::move(*extra);
-    }
-  }
+const CollectionLayout& layout_of(std::string_view collection) {
+  return *std::ranges::find(kCollectionLayouts, collection, &CollectionLayout::collection);
 }
 
-json take_member_or(json& record, std::string_view key, json fallback) {
-  const auto member = record.find(key);
-  return member == record.end() ? std::move(fallback) : std::move(*member);
+// The columns of `layout` named in `names`, in that order.
+template <std::size_t N>
+std::vector<ColumnLayout> columns_named(const CollectionLayout& layout,
+                                        const std::array<std::string_view, N>& names) {
+  std::vector<ColumnLayout> columns;
+  for (std::string_view name : names) {
+    columns.push_back(*std::ranges::find(layout.columns, name, &ColumnLayout::column));
+  }
+  return columns;
+}
+
+Result<bool> any_client_or_service(Connection& connection) {
+  Result<Statement> query = connection.prepare(kAnyClientOrServiceSql);
+  if (!query) return fail(query.error());
+  const Result<bool> has_row = query->step();
+  if (!has_row) return fail(has_row.error());
+  return *has_row && query->column_int64(0) != 0;
+}
+
+// Each employee of `staff_ids` with the `availability` its extension entry
+// holds, as load_document merges it. Entries are taken apart.
+json staff_with_availability(json staff_ids, json& staff_meta) {
+  if (!staff_meta.is_object()) return staff_ids;
+  for (json& employee : staff_ids) {
+    const auto entry = staff_meta.find(employee["id"].get_ref<const json::string_t&>());
+    if (entry == staff_meta.end() || !entry->is_object()) continue;
+    const auto availability = entry->find("availability");
+    if (availability != entry->end()) employee["availability"] = std::move(*availability);
+  }
+  return staff_ids;
 }
 
 }  // namespace
+
+Result<std::optional<json>> load_stored_schedule(Connection& connection) {
+  Result<Transaction> snapshot = Transaction::begin(connection);
+  if (!snapshot) return fail(snapshot.error());
+
+  Result<std::optional<std::string>> settings_text = select_setting(connection, kShopSettingsKey);
+  if (!settings_text) return fail(settings_text.error());
+  static const std::vector<ColumnLayout> kAppointmentColumns =
+      columns_named(layout_of("appointments"), kScheduleColumns);
+  Result<json> appointments =
+      read_records(connection, kScheduleAppointmentsSql, "appointments", kAppointmentColumns);
+  if (!appointments) return fail(appointments.error());
+  static const std::vector<ColumnLayout> kStaffColumns =
+      columns_named(layout_of("staff"), std::array<std::string_view, 1>{"id"});
+  Result<json> staff = read_records(connection, kStaffIdsSql, "staff", kStaffColumns);
+  if (!staff) return fail(staff.error());
+  if (!*settings_text && appointments->empty() && staff->empty()) {
+    Result<bool> other_records = any_client_or_service(connection);
+    if (!other_records) return fail(other_records.error());
+    if (!*other_records) return std::nullopt;
+  }
+
+  // Read only to refuse what load_document refuses.
+  if (Result<json> settings = parse_record(*settings_text); !settings) {
+    return fail(settings.error());
+  }
+  Result<std::optional<std::string>> extensions_text = select_setting(connection, kExtensionsKey);
+  if (!extensions_text) return fail(extensions_text.error());
+  json staff_meta;
+  if (*extensions_text) {
+    std::optional<json> member = parse_stored_member(**extensions_text, "staffMeta");
+    if (!member) return fail(kDamagedFileText);
+    staff_meta = std::move(*member);
+  }
+
+  json schedule = json::object();
+  schedule["appointments"] = std::move(*appointments);
+  schedule["staff"] = staff_with_availability(std::move(*staff), staff_meta);
+  return schedule;
+}
+
+Result<std::optional<json>> load_stored_schedule(const std::filesystem::path& database) {
+  Result<Connection> connection = open_database(database);
+  if (!connection) return fail(connection.error());
+  return load_stored_schedule(*connection);
+}
 
 Result<std::optional<json>> load_document(Connection& connection) {
   // One snapshot for every statement below. The transaction only reads, so
@@ -145,18 +242,22 @@ Result<std::optional<json>> load_document(Connection& connection) {
   if (!settings) return fail(settings.error());
   Result<std::optional<std::string>> extensions_text = select_setting(connection, kExtensionsKey);
   if (!extensions_text) return fail(extensions_text.error());
-  Result<json> extensions = parse_record(*extensions_text);
-  if (!extensions) return fail(extensions.error());
+  ExtensionMembers members;
+  if (*extensions_text) {
+    std::optional<ExtensionMembers> merged =
+        merge_extension_record(**extensions_text, *collections);
+    if (!merged) return fail(kDamagedFileText);
+    members = std::move(*merged);
+  }
 
   json document = json::object();
   document["settings"] = std::move(*settings);
   for (std::size_t i = 0; i < kCollectionLayouts.size(); ++i) {
-    merge_extras((*collections)[i], kCollectionLayouts[i], *extensions);
     document[std::string(kCollectionLayouts[i].collection)] = std::move((*collections)[i]);
   }
-  document["roles"] = take_member_or(*extensions, "roles", json::array());
-  document["roleColors"] = take_member_or(*extensions, "roleColors", json::object());
-  document["waitlist"] = take_member_or(*extensions, "waitlist", json::array());
+  document["roles"] = std::move(members.roles).value_or(json::array());
+  document["roleColors"] = std::move(members.role_colors).value_or(json::object());
+  document["waitlist"] = std::move(members.waitlist).value_or(json::array());
   return document;
 }
 
@@ -164,6 +265,15 @@ Result<std::optional<json>> load_document(const std::filesystem::path& database)
   Result<Connection> connection = open_database(database);
   if (!connection) return fail(connection.error());
   return load_document(*connection);
+}
+
+Result<bool> has_setting(const std::filesystem::path& database, std::string_view key) {
+  Result<Connection> connection = open_database(database);
+  if (!connection) return fail(connection.error());
+  Result<Statement> query = connection->prepare(kSettingExistsSql);
+  if (!query) return fail(query.error());
+  if (Status bound = query->bind_text(1, key); !bound) return fail(bound.error());
+  return query->step();
 }
 
 Result<std::optional<std::string>> read_setting(const std::filesystem::path& database,

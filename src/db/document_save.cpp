@@ -3,10 +3,13 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "db/database.h"
 #include "db/document_layout.h"
 #include "db/document_store.h"
+#include "db/extension_record.h"
+#include "db/record_members.h"
 #include "db/stored_json.h"
 
 namespace orvane {
@@ -21,16 +24,9 @@ constexpr std::string_view kWriteExtensionsSql =
     "INSERT INTO settings (key,value) VALUES ('booking_extensions',?1) "
     "ON CONFLICT(key) DO UPDATE SET value=?1";
 
-// The member `key` of `value`, or nullptr when `value` is no object or lacks it.
-const json* member_of(const json& value, std::string_view key) {
-  const auto member = value.find(key);
-  return member == value.end() ? nullptr : &*member;
-}
-
-const json::string_t* text_member(const json& record, std::string_view key) {
-  const json* member = member_of(record, key);
-  return member != nullptr && member->is_string() ? &member->get_ref<const json::string_t&>()
-                                                  : nullptr;
+const json::string_t* as_text(const json* value) {
+  return value != nullptr && value->is_string() ? &value->get_ref<const json::string_t&>()
+                                                : nullptr;
 }
 
 // A number written without fraction or exponent, within the signed 64-bit
@@ -48,31 +44,64 @@ std::optional<std::int64_t> whole_number(const json* value) {
   return std::nullopt;
 }
 
-Status bind_column(Statement& insert, int index, const ColumnLayout& column, const json& record) {
+// The keys a collection's columns take their values from, looked up in one
+// pass per record: each column's source at the column's position, then the
+// legacy sources.
+class ColumnSources {
+ public:
+  explicit ColumnSources(const CollectionLayout& layout)
+      : keys_(sources_of(layout, legacy_at_)), lookup_(keys_), found_(keys_.size()) {}
+
+  ColumnSources(const ColumnSources&) = delete;
+  ColumnSources& operator=(const ColumnSources&) = delete;
+
+  void read(const json& record) { lookup_.find(record, found_); }
+
+  // The value of column `i` in the record last read, or nullptr.
+  const json* value(std::size_t i) const { return found_[i]; }
+  const json* legacy_value(std::size_t i) const {
+    return legacy_at_[i] == kNone ? nullptr : found_[legacy_at_[i]];
+  }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  static std::vector<std::string_view> sources_of(const CollectionLayout& layout,
+                                                  std::vector<std::size_t>& legacy_at) {
+    std::vector<std::string_view> keys;
+    for (const ColumnLayout& column : layout.columns) keys.push_back(column.source);
+    for (const ColumnLayout& column : layout.columns) {
+      legacy_at.push_back(column.legacy_source.empty() ? kNone : keys.size());
+      if (!column.legacy_source.empty()) keys.push_back(column.legacy_source);
+    }
+    return keys;
+  }
+
+  std::vector<std::size_t> legacy_at_;  // before keys_: filled while keys_ is made
+  std::vector<std::string_view> keys_;
+  MemberLookup lookup_;
+  std::vector<const json*> found_;
+};
+
+Status bind_column(Statement& insert, int index, const ColumnLayout& column, const json* value,
+                   const json* legacy_value) {
   switch (column.kind) {
     case ColumnKind::kText: {
-      const json::string_t* text = text_member(record, column.source);
-      if (text == nullptr && !column.legacy_source.empty()) {
-        text = text_member(record, column.legacy_source);
-      }
+      const json::string_t* text = as_text(value);
+      if (text == nullptr) text = as_text(legacy_value);
       return text != nullptr ? insert.bind_text(index, *text)
                              : insert.bind_text(index, column.text_default);
     }
     case ColumnKind::kWholeNumber:
-      return insert.bind_int64(
-          index, whole_number(member_of(record, column.source)).value_or(column.integer_default));
-    case ColumnKind::kNumber: {
-      const json* value = member_of(record, column.source);
+      return insert.bind_int64(index, whole_number(value).value_or(column.integer_default));
+    case ColumnKind::kNumber:
       return insert.bind_double(
           index, value != nullptr && value->is_number() ? value->get<double>() : 0.0);
-    }
-    case ColumnKind::kFlag: {
-      const json* value = member_of(record, column.source);
+    case ColumnKind::kFlag:
       if (value != nullptr && value->is_boolean()) {
         return insert.bind_int64(index, value->get<bool>() ? 1 : 0);
       }
       return insert.bind_int64(index, column.integer_default);
-    }
   }
   return {};
 }
@@ -88,51 +117,18 @@ Status rewrite_table(Connection& connection, const CollectionLayout& layout, con
 
   Result<Statement> insert = connection.prepare(layout.insert_sql);
   if (!insert) return fail(insert.error());
+  ColumnSources sources(layout);
   for (const json& record : *records) {
+    sources.read(record);
     for (std::size_t i = 0; i < layout.columns.size(); ++i) {
       // Parameters are numbered from 1.
-      Status bound = bind_column(*insert, static_cast<int>(i + 1), layout.columns[i], record);
+      Status bound = bind_column(*insert, static_cast<int>(i + 1), layout.columns[i],
+                                 sources.value(i), sources.legacy_value(i));
       if (!bound) return bound;
     }
     if (Status inserted = insert->run(); !inserted) return inserted;
   }
   return {};
-}
-
-// Record id to the record's extra keys, each a copy of its value or null.
-// Records without a text id get no entry; a later record replaces an
-// earlier one with the same id.
-json meta_map(const json& document, const CollectionLayout& layout) {
-  json map = json::object();
-  const json* records = member_of(document, layout.collection);
-  if (records == nullptr || !records->is_array()) return map;
-  for (const json& record : *records) {
-    const json::string_t* id = text_member(record, "id");
-    if (id == nullptr) continue;
-    json entry = json::object();
-    for (std::string_view key : layout.extra_keys) {
-      const json* value = member_of(record, key);
-      entry.emplace(key, value != nullptr ? *value : json(nullptr));
-    }
-    map[*id] = std::move(entry);
-  }
-  return map;
-}
-
-json member_or(const json& document, std::string_view key, json fallback) {
-  const json* member = member_of(document, key);
-  return member != nullptr ? *member : std::move(fallback);
-}
-
-json extension_record(const json& document) {
-  json record = json::object();
-  record["roles"] = member_or(document, "roles", json::array());
-  record["roleColors"] = member_or(document, "roleColors", json::object());
-  record["waitlist"] = member_or(document, "waitlist", json::array());
-  for (const CollectionLayout& layout : kCollectionLayouts) {
-    record[std::string(layout.meta_member)] = meta_map(document, layout);
-  }
-  return record;
 }
 
 Status write_setting(Connection& connection, std::string_view sql, const std::string& text) {
@@ -170,14 +166,15 @@ Status save_document(const std::filesystem::path& database, const json& document
   if (Status storable = check_storable(document); !storable) return storable;
   std::optional<std::string> settings_text;
   if (const json* settings = member_of(document, "settings")) settings_text = settings->dump();
-  const std::string extensions_text = extension_record(document).dump();
+  Result<std::string> extensions_text = extension_record_text(document);
+  if (!extensions_text) return fail(extensions_text.error());
 
   Result<Connection> connection = open_database(database);
   if (!connection) return fail(connection.error());
   Result<Transaction> transaction = Transaction::begin(*connection);
   if (!transaction) return fail(transaction.error());
   // On failure the transaction rolls back as it goes out of scope.
-  if (Status written = write_document(*connection, document, settings_text, extensions_text);
+  if (Status written = write_document(*connection, document, settings_text, *extensions_text);
       !written) {
     return written;
   }

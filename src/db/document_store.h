@@ -59,9 +59,24 @@ Result<std::optional<nlohmann::json>> load_document(const std::filesystem::path&
 // in no transaction.
 Result<std::optional<nlohmann::json>> load_document(Connection& connection);
 
+// What a save's appointment rules compare a new document against, read
+// without building the stored document: no value when load_document would
+// answer none; otherwise an object with `appointments`, each with the keys
+// `id`, `date`, `time`, `duration`, `staff` and `status` as load_document
+// gives them (in no particular order), and `staff`, each with its `id` and,
+// when its extension entry holds one, its `availability`. Fails as
+// load_document does for a settings or extension record that is not JSON and
+// for a wrong value in the columns it reads; the columns it does not read
+// are not looked at.
+Result<std::optional<nlohmann::json>> load_stored_schedule(const std::filesystem::path& database);
+Result<std::optional<nlohmann::json>> load_stored_schedule(Connection& connection);
+
 // The text of the settings row `key`, or no value when there is none.
 Result<std::optional<std::string>> read_setting(const std::filesystem::path& database,
                                                 std::string_view key);
+
+// Whether the settings row `key` exists, without reading its text.
+Result<bool> has_setting(const std::filesystem::path& database, std::string_view key);
 
 // Replaces the stored document with `document`, which may be any JSON value:
 // keys that are missing or of another type get the store's defaults, and a

@@ -25,4 +25,11 @@ Status check_storable(const nlohmann::json& value);
 // JSON value or would not pass check_storable.
 std::optional<nlohmann::json> parse_stored_record(std::string_view text);
 
+// The member `key` of the record parse_stored_record would give: no value when
+// it would give none; null when the record is no object or lacks the member
+// (an object holding the key twice gives the later value, as the parser
+// does). Only that member is built, so a small member of a large record
+// costs little more than checking the record's text.
+std::optional<nlohmann::json> parse_stored_member(std::string_view text, std::string_view key);
+
 }  // namespace orvane

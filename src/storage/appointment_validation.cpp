@@ -56,18 +56,18 @@ class AppointmentChecker {
         staff_records_(field(document, "staff")),
         staff_(staff_records_),
         stored_staff_(stored_document == nullptr ? json_null() : field(*stored_document, "staff")),
-        stored_appointments_(stored_document),
         now_(now),
         rules_(staff_records_.is_array() ? staff_records_.size() : 0) {}
 
   AppointmentChecker(const AppointmentChecker&) = delete;
   AppointmentChecker& operator=(const AppointmentChecker&) = delete;
 
-  Status check(const json& appointment) {
+  // `changed`: the appointment is new or changes its stored one.
+  Status check(const json& appointment, bool changed) {
     const std::optional<std::size_t> employee = staff_.position_of(field(appointment, "staff"));
     if (!employee) return {};
     const EmployeeRules& rules = rules_for(*employee);
-    if (rules.availability == nullptr || !to_be_checked(appointment, rules)) return {};
+    if (rules.availability == nullptr || !to_be_checked(appointment, changed, rules)) return {};
     const std::string_view date = text_or_empty(field(appointment, "date"));
     const auto calendar_date = parse_calendar_date(date);
     const std::optional<BookingMinutes> booking = booking_minutes(appointment);
@@ -85,8 +85,7 @@ class AppointmentChecker {
  private:
   // Which bookings a save looks at: those it changes, and those a change of
   // availability may have broken that are still to come.
-  bool to_be_checked(const json& appointment, const EmployeeRules& rules) const {
-    const bool changed = stored_appointments_.is_new_or_changed(appointment);
+  bool to_be_checked(const json& appointment, bool changed, const EmployeeRules& rules) const {
     const std::string_view date = text_or_empty(field(appointment, "date"));
     const json& status = field(appointment, "status");
     bool checked = changed;
@@ -164,11 +163,43 @@ class AppointmentChecker {
   const json& staff_records_;
   FirstRecordById staff_;
   FirstRecordById stored_staff_;
-  StoredAppointments stored_appointments_;
   const LocalNow& now_;
   std::vector<std::optional<EmployeeRules>> rules_;  // by position in `staff`
   std::optional<GapIndex> gaps_;                     // built when a gap is first checked
 };
+
+// For each appointment of `appointments` (an array) in order, whether it is
+// new or changes its stored one.
+std::vector<bool> changes_of(const json& appointments, const json* stored_document) {
+  const StoredAppointments stored(stored_document);
+  std::vector<bool> changed;
+  changed.reserve(appointments.size());
+  for (const json& appointment : appointments) {
+    changed.push_back(stored.is_new_or_changed(appointment));
+  }
+  return changed;
+}
+
+Status check_dates(const json& appointments, const std::vector<bool>& changed,
+                   std::string_view today) {
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (changed[i] && text_or_empty(field(appointments[i], "date")) < today) {
+      return fail(kPastBookingText);
+    }
+  }
+  return {};
+}
+
+Status check_appointments(const json& document, const json* stored_document,
+                          const std::vector<bool>& changed, const LocalNow& now) {
+  if (Status availability = validate_availability(document); !availability) return availability;
+  const json& appointments = field(document, "appointments");
+  AppointmentChecker checker(document, stored_document, now);
+  for (std::size_t i = 0; i < changed.size(); ++i) {
+    if (Status checked = checker.check(appointments[i], changed[i]); !checked) return checked;
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -203,24 +234,23 @@ Status validate_booking_dates(const json& document, const json* stored_document,
                               std::string_view today) {
   const json& appointments = field(document, "appointments");
   if (!appointments.is_array()) return {};
-  const StoredAppointments stored(stored_document);
-  for (const json& appointment : appointments) {
-    if (!stored.is_new_or_changed(appointment)) continue;
-    if (text_or_empty(field(appointment, "date")) < today) return fail(kPastBookingText);
-  }
-  return {};
+  return check_dates(appointments, changes_of(appointments, stored_document), today);
 }
 
 Status validate_appointments(const json& document, const json* stored_document,
                              const LocalNow& now) {
-  if (Status availability = validate_availability(document); !availability) return availability;
   const json& appointments = field(document, "appointments");
-  if (!appointments.is_array()) return {};
-  AppointmentChecker checker(document, stored_document, now);
-  for (const json& appointment : appointments) {
-    if (Status checked = checker.check(appointment); !checked) return checked;
-  }
-  return {};
+  const std::vector<bool> changed =
+      appointments.is_array() ? changes_of(appointments, stored_document) : std::vector<bool>();
+  return check_appointments(document, stored_document, changed, now);
+}
+
+Status validate_schedule(const json& document, const json* stored_document, const LocalNow& now) {
+  const json& appointments = field(document, "appointments");
+  const std::vector<bool> changed =
+      appointments.is_array() ? changes_of(appointments, stored_document) : std::vector<bool>();
+  if (Status dated = check_dates(appointments, changed, now.today); !dated) return dated;
+  return check_appointments(document, stored_document, changed, now);
 }
 
 }  // namespace orvane

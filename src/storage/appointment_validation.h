@@ -84,4 +84,10 @@ Status validate_booking_dates(const nlohmann::json& document, const nlohmann::js
 Status validate_appointments(const nlohmann::json& document, const nlohmann::json* stored_document,
                              const LocalNow& now);
 
+// validate_booking_dates for `now.today`, then validate_appointments, with
+// the first failure's text; each appointment is compared with the stored
+// document once for both.
+Status validate_schedule(const nlohmann::json& document, const nlohmann::json* stored_document,
+                         const LocalNow& now);
+
 }  // namespace orvane

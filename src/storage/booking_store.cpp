@@ -86,13 +86,20 @@ void complete_from_copy(json& document, const json& copy) {
 
 // A missing, unreadable or damaged copy completes nothing.
 Status complete_old_store_document(const fs::path& workspace_folder, json& document) {
-  Result<std::optional<std::string>> extensions =
-      read_setting(database_of(workspace_folder), kExtensionsKey);
-  if (!extensions) return fail(extensions.error());
-  if (*extensions) return {};
+  Result<bool> has_extensions = has_setting(database_of(workspace_folder), kExtensionsKey);
+  if (!has_extensions) return fail(has_extensions.error());
+  if (*has_extensions) return {};
   Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
   if (copy && *copy) complete_from_copy(document, **copy);
   return {};
+}
+
+// What a save's appointment rules compare against: the store's schedule, or
+// the copy a load would serve while the store holds no document.
+Result<std::optional<json>> previous_schedule(const fs::path& workspace_folder) {
+  Result<std::optional<json>> stored = load_stored_schedule(database_of(workspace_folder));
+  if (!stored || *stored) return stored;
+  return read_json_file(copy_of(workspace_folder));
 }
 
 }  // namespace
@@ -121,15 +128,13 @@ Status save_booking_document(const fs::path& workspace_folder, const json& docum
                              const AfterSave& after_save) {
   if (Status valid = validate_booking_document(document); !valid) return valid;
   // A copy that cannot be read is refused rather than overwritten below.
-  Result<std::optional<ServedDocument>> previous = served_document(workspace_folder);
+  Result<std::optional<json>> previous = previous_schedule(workspace_folder);
   if (!previous) return fail(previous.error());
-  const json* previous_document = *previous ? &(*previous)->document : nullptr;
+  const json* previous_document = *previous ? &**previous : nullptr;
 
-  const LocalNow local = local_now(now);
-  if (Status dated = validate_booking_dates(document, previous_document, local.today); !dated) {
-    return dated;
+  if (Status fits = validate_schedule(document, previous_document, local_now(now)); !fits) {
+    return fits;
   }
-  if (Status fits = validate_appointments(document, previous_document, local); !fits) return fits;
 
   if (Status stored = save_document(database_of(workspace_folder), document); !stored) {
     return stored;

@@ -40,6 +40,12 @@ std::optional<std::size_t> string_size(std::string_view text) {
   std::size_t at = 0;
   while (at < text.size()) {
     const auto c = static_cast<unsigned char>(text[at]);
+    // Most characters are written as they are; only those take the switch.
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+      ++size;
+      ++at;
+      continue;
+    }
     if (c < 0x80) {
       size += escaped_ascii_size(c);
       ++at;
@@ -68,6 +74,23 @@ std::size_t integer_size(std::int64_t value) {
 // Commas and brackets of a container of `count` children.
 std::size_t container_overhead(std::size_t count) { return count == 0 ? 2 : count + 1; }
 
+// Whole numbers below this are written as their digits and ".0" (amounts
+// read back from the store are such numbers).
+constexpr double kPlainWholeNumberLimit = 1e15;
+
+std::size_t float_size(const json& value) {
+  const auto number = value.get<double>();
+  if (!std::isfinite(number)) return kNullSize;
+  const double magnitude = std::fabs(number);
+  if (magnitude < kPlainWholeNumberLimit && magnitude == std::trunc(magnitude)) {
+    const std::size_t sign = std::signbit(number) ? 1 : 0;
+    return sign + digit_count(static_cast<std::uint64_t>(magnitude)) + 2;
+  }
+  // The writer's shortest round-trip form is not worth copying; a number's
+  // text is short enough to stay in the string's own buffer.
+  return value.dump().size();
+}
+
 // The written size of a value that has no children.
 std::size_t leaf_size(const json& value) {
   switch (value.type()) {
@@ -80,9 +103,7 @@ std::size_t leaf_size(const json& value) {
     case json::value_t::number_unsigned:
       return digit_count(value.get<std::uint64_t>());
     case json::value_t::number_float:
-      // The writer's shortest round-trip form is not worth copying; a
-      // number's text is short enough to stay in the string's own buffer.
-      return std::isfinite(value.get<double>()) ? value.dump().size() : kNullSize;
+      return float_size(value);
     default:
       return value.dump().size();  // binary values: never parsed from text
   }

@@ -1,11 +1,14 @@
 #include "storage/document_validation.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
+#include "db/record_members.h"
 #include "storage/compact_size.h"
 #include "storage/json_values.h"
 #include "storage/utf8_text.h"
@@ -64,13 +67,18 @@ bool valid_customer_field(const json& value, std::size_t limit) {
 }
 
 Status check_customer_fields(const json& document) {
+  std::array<std::string_view, kCustomerFields.size()> keys{};
+  std::ranges::transform(kCustomerFields, keys.begin(), &CustomerField::key);
+  const MemberLookup lookup(keys);
+  std::array<const json*, kCustomerFields.size()> values{};
   for (const char* collection : {"appointments", "clients", "waitlist"}) {
     const json& records = field(document, collection);
     if (!records.is_array()) continue;
     for (const json& record : records) {
-      for (const CustomerField& customer_field : kCustomerFields) {
-        if (!valid_customer_field(field(record, customer_field.key), customer_field.limit)) {
-          return fail(customer_field_text(customer_field.key));
+      lookup.find(record, values);
+      for (std::size_t i = 0; i < kCustomerFields.size(); ++i) {
+        if (values[i] != nullptr && !valid_customer_field(*values[i], kCustomerFields[i].limit)) {
+          return fail(customer_field_text(kCustomerFields[i].key));
         }
       }
     }

@@ -79,6 +79,8 @@ std::optional<double> finite_number(const json& value) {
 }
 
 bool json_equal(const json& left, const json& right) {
+  // Most comparisons are of texts and numbers: no stack for them.
+  if (!left.is_structured() || !right.is_structured()) return same_scalar_or_shape(left, right);
   std::vector<std::pair<const json*, const json*>> pending{{&left, &right}};
   while (!pending.empty()) {
     const auto [a, b] = pending.back();

@@ -442,5 +442,52 @@ TEST(ValidateAppointments, ABusyEmployeesFullDiaryIsCheckedInOnePass) {
       << date;
 }
 
+// ---------------------------------------------------------------------------
+// Both rules in one pass, as a save applies them
+
+struct ScheduleCase {
+  std::string name;
+  std::vector<json> appointments;
+  bool six_days;
+  std::string expected;
+};
+
+void PrintTo(const ScheduleCase& c, std::ostream* out) { *out << c.name; }
+
+class ValidateSchedule : public ::testing::TestWithParam<ScheduleCase> {};
+
+TEST_P(ValidateSchedule, AnswersTheFirstFailureOfTheDateRuleThenTheAppointmentRules) {
+  const json stored = document_with({booking("p1", kYesterday, "10:00")});
+  json availability = kasun_availability();
+  if (GetParam().six_days) availability["days"].erase(6);
+  std::vector<json> appointments = {booking("p1", kYesterday, "10:00")};
+  appointments.insert(appointments.end(), GetParam().appointments.begin(),
+                      GetParam().appointments.end());
+  const json sent = document_with(appointments, availability);
+  EXPECT_EQ(outcome(validate_schedule(sent, &stored, kNow)), GetParam().expected);
+  // The same answer as the two rules one after the other.
+  const Status dated = validate_booking_dates(sent, &stored, kNow.today);
+  EXPECT_EQ(outcome(dated ? validate_appointments(sent, &stored, kNow) : dated),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AgainstAFixedNow, ValidateSchedule,
+    ::testing::Values(
+        ScheduleCase{"Fits", {booking("n1", kTomorrow, "10:00")}, false, kOk},
+        ScheduleCase{"OutsideHours",
+                     {booking("n1", kTomorrow, "10:00"), booking("n2", kMonday, "17:30")},
+                     false,
+                     std::string("Kasun") + kOutsideHoursSuffix},
+        ScheduleCase{"PastBeforeOutsideHours",
+                     {booking("n2", kMonday, "17:30"), booking("n1", kYesterday, "10:00")},
+                     false,
+                     kPastBookingText},
+        ScheduleCase{"PastBeforeAvailability", {booking("n1", kYesterday, "11:00")}, true,
+                     kPastBookingText},
+        ScheduleCase{"Availability", {booking("n1", kTomorrow, "10:00")}, true, kSevenDaysText},
+        ScheduleCase{"UnchangedPastIsNotChecked", {}, false, kOk}),
+    [](const auto& param_info) { return param_info.param.name; });
+
 }  // namespace
 }  // namespace orvane

@@ -65,6 +65,25 @@ TEST(CompactJsonSize, EqualsTheLengthOfTheCompactText) {
   }
 }
 
+// Whole numbers with a fraction part of zero, as amounts come back from the
+// store, are measured without writing them; around the switch to the
+// exponent form too.
+TEST(CompactJsonSize, WholeNumbersWithAFractionMeasureWhatIsWritten) {
+  std::vector<double> numbers = {0.0, -0.0, 1.0, -5.0, 1500.0, 123456.0, 4503599627370496.0,
+                                 9007199254740992.0, 1e20, -1e300};
+  for (double power = 1; power <= 1e17; power *= 10) {
+    for (const double near : {power - 1, power, power + 1}) {
+      numbers.push_back(near);
+      numbers.push_back(-near);
+    }
+  }
+  for (const double number : numbers) {
+    const json value = number;
+    ASSERT_TRUE(value.is_number_float());
+    EXPECT_EQ(compact_json_size(value), value.dump().size()) << value.dump();
+  }
+}
+
 TEST(CompactJsonSize, NonFiniteNumbersAreWrittenAsNull) {
   const json value = {std::numeric_limits<double>::infinity(),
                       std::numeric_limits<double>::quiet_NaN()};
