@@ -5,10 +5,12 @@
 // portal registration.
 #include <algorithm>
 #include <chrono>
-#include <nlohmann/json.hpp>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "app/business_registration.h"
 #include "app/command_registry.h"

@@ -2,10 +2,11 @@
 // auth_cloud_signup and register_business_portal. The network is never
 // waited for with the session lock held; the lock is taken only for the
 // short local steps around it.
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 #include "app/business_registration.h"
 #include "app/command_registry.h"
