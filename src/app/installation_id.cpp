@@ -1,13 +1,12 @@
 #include "app/installation_id.h"
 
-#include <openssl/rand.h>
-
-#include <array>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "files/hex.h"
 #include "files/json_file.h"
 
 namespace orvane {
@@ -22,17 +21,9 @@ constexpr const char* kIdKey = "id";
 fs::path id_file(const fs::path& folder) { return folder / kInstallationIdFileName; }
 
 Result<std::string> make_installation_id() {
-  std::array<unsigned char, kIdBytes> bytes{};
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    return fail(kNoRandomForIdText);
-  }
-  constexpr std::string_view kHexDigits = "0123456789abcdef";
-  std::string id;
-  for (unsigned char byte : bytes) {
-    id += kHexDigits[byte >> 4];
-    id += kHexDigits[byte & 0x0F];
-  }
-  return id;
+  std::optional<std::string> id = random_hex_text(kIdBytes);
+  if (!id) return fail(kNoRandomForIdText);
+  return std::move(*id);
 }
 
 Status store_installation_id(const fs::path& folder, const std::string& id) {

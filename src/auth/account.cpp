@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "auth/hex.h"
+#include "files/hex.h"
 #include "auth/password_hash.h"
 #include "auth/unicode_text.h"
 

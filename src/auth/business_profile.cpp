@@ -5,7 +5,7 @@
 #include <array>
 #include <chrono>
 
-#include "auth/hex.h"
+#include "files/hex.h"
 #include "auth/unicode_text.h"
 #include "files/json_file.h"
 

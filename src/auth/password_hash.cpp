@@ -3,11 +3,12 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
-#include <openssl/rand.h>
 
+#include <optional>
+#include <utility>
 #include <vector>
 
-#include "auth/hex.h"
+#include "files/hex.h"
 
 namespace orvane {
 namespace {
@@ -44,12 +45,9 @@ bool matches_key(std::span<const std::uint8_t> stored, const PasswordKey& key) {
 }
 
 Result<std::string> random_hex(std::size_t byte_count) {
-  std::vector<std::uint8_t> bytes(byte_count);
-  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-    ERR_clear_error();
-    return fail(kNoRandomText);
-  }
-  return to_hex(bytes);
+  std::optional<std::string> text = random_hex_text(byte_count);
+  if (!text) return fail(kNoRandomText);
+  return std::move(*text);
 }
 
 }  // namespace orvane

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "auth/hex.h"
+#include "files/hex.h"
 #include "auth/password_hash.h"
 #include "auth/unicode_text.h"
 #include "core/auth/known_accounts.h"

@@ -1,4 +1,7 @@
-#include "auth/hex.h"
+#include "files/hex.h"
+
+#include <openssl/err.h>
+#include <openssl/rand.h>
 
 namespace orvane {
 namespace {
@@ -35,6 +38,15 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
     bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
   }
   return bytes;
+}
+
+std::optional<std::string> random_hex_text(std::size_t byte_count) {
+  std::vector<std::uint8_t> bytes(byte_count);
+  if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+    ERR_clear_error();
+    return std::nullopt;
+  }
+  return to_hex(bytes);
 }
 
 }  // namespace orvane
