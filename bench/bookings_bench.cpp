@@ -97,11 +97,11 @@ class SignedInWorkspace {
     if (session) open_workspace(**session, folder_, "owner@example.com", false);
   }
 
-  Result<json> call(const std::string& name, json args) {
-    std::optional<Result<json>> answer;
+  Result<JsonAnswer> call(const std::string& name, json args) {
+    std::optional<Result<JsonAnswer>> answer;
     dispatcher_.dispatch_or_reject(
         Invocation{name, std::move(args), "main",
-                   [&answer](Result<json> result) { answer = std::move(result); }});
+                   [&answer](Result<JsonAnswer> result) { answer = std::move(result); }});
     return std::move(answer).value_or(fail("no answer"));
   }
 
@@ -171,7 +171,7 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   }
   // Both start from a store that holds the document, as every save but the
   // first does.
-  const Result<json> first = workspace.call("save_bookings", {{"data", document}});
+  const Result<JsonAnswer> first = workspace.call("save_bookings", {{"data", document}});
   if (!first) {
     std::fprintf(stderr, "first save: %s\n", first.error().c_str());
     return false;

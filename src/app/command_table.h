@@ -13,9 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "app/command_args.h"
+#include "base/json_answer.h"
 #include "base/result.h"
 
 namespace orvane {
@@ -40,10 +39,11 @@ struct CommandCall {
   std::string window;
 };
 
-// Answers the command's JSON result (null for commands that only act) or a
-// user-facing error text. A handler may throw; the dispatcher answers an error
-// text for it.
-using CommandHandler = std::function<Result<nlohmann::json>(const CommandCall&)>;
+// Answers the command's JSON result (null for commands that only act), as a
+// value or as finished text, or a user-facing error text. A handler that
+// returns Result<nlohmann::json> fits as it is. A handler may throw; the
+// dispatcher answers an error text for it.
+using CommandHandler = std::function<Result<JsonAnswer>(const CommandCall&)>;
 
 struct BoundCommand {
   CommandSpec spec;

@@ -15,8 +15,7 @@ std::string failure_of(const BoundCommand& command) {
   return "the command " + command.spec.name + " failed";
 }
 
-Result<nlohmann::json> run_handler(const BoundCommand& command,
-                                   const CommandCall& call) {
+Result<JsonAnswer> run_handler(const BoundCommand& command, const CommandCall& call) {
   try {
     return command.handler(call);
   } catch (const std::exception& error) {
@@ -28,8 +27,7 @@ Result<nlohmann::json> run_handler(const BoundCommand& command,
 }
 
 // Decodes and runs one call; every outcome is an answer, never an exception.
-Result<nlohmann::json> run_command(const BoundCommand& command,
-                                   Invocation& invocation) {
+Result<JsonAnswer> run_command(const BoundCommand& command, Invocation& invocation) {
   auto args = decode_command_args(command.spec.name, command.spec.args,
                                   std::move(invocation.args));
   if (!args) return fail(std::move(args.error()));
@@ -39,7 +37,7 @@ Result<nlohmann::json> run_command(const BoundCommand& command,
 
 // A reply that throws cannot be answered again; the page's call stays open,
 // which is still better than losing the thread it ran on.
-void deliver(const CommandReply& reply, Result<nlohmann::json> answer) {
+void deliver(const CommandReply& reply, Result<JsonAnswer> answer) {
   try {
     reply(std::move(answer));
   } catch (...) {

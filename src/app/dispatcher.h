@@ -19,6 +19,7 @@
 
 #include "app/command_table.h"
 #include "app/runtime.h"
+#include "base/json_answer.h"
 #include "base/result.h"
 
 namespace orvane {
@@ -26,7 +27,7 @@ namespace orvane {
 // Carries the answer back to the page. The desktop layer makes it post to the
 // main thread; the dispatcher calls it exactly once for a handled call, from
 // whichever thread the command ran on.
-using CommandReply = std::function<void(Result<nlohmann::json>)>;
+using CommandReply = std::function<void(Result<JsonAnswer>)>;
 
 struct Invocation {
   std::string name;

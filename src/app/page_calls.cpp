@@ -18,8 +18,7 @@ DesktopWindow* target_window(const PageCall& call, DesktopApp& app) {
   return app.window(call.window);
 }
 
-Result<nlohmann::json> window_query(const PageCall& call, DesktopApp& app,
-                                    std::string_view query) {
+Result<JsonAnswer> window_query(const PageCall& call, DesktopApp& app, std::string_view query) {
   DesktopWindow* window = target_window(call, app);
   if (window == nullptr) return fail("The window is closed.");
   if (query == "title") return nlohmann::json(window->title());
@@ -33,7 +32,7 @@ Result<nlohmann::json> window_query(const PageCall& call, DesktopApp& app,
 
 // The granted desktop-layer commands with an answer in this program; the
 // others are granted but have nothing behind them here.
-Result<nlohmann::json> framework_answer(const PageCall& call, DesktopApp& app) {
+Result<JsonAnswer> framework_answer(const PageCall& call, DesktopApp& app) {
   const std::string& name = call.name;
   if (name == "plugin:app|name") return nlohmann::json(std::string(kProductName));
   if (name == "plugin:app|version") return nlohmann::json(std::string(kProductVersion));

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/clock.h"
+#include "base/json_answer.h"
 #include "base/result.h"
 #include "config/page_permissions.h"
 
@@ -97,7 +98,7 @@ struct PageCall {
   std::string window;  // label of the calling window
   PageOrigin origin;
   // Answers the page; callable once, from any thread.
-  std::function<void(Result<nlohmann::json>)> reply;
+  std::function<void(Result<JsonAnswer>)> reply;
 };
 
 }  // namespace orvane

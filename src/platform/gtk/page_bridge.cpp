@@ -68,8 +68,4 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
   return call;
 }
 
-std::string answer_json(const nlohmann::json& answer) {
-  return answer.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace orvane

@@ -48,8 +48,4 @@ struct PageMessage {
 // call. A missing "args" counts as an empty object.
 Result<PageMessage> parse_page_message(std::string_view json_text);
 
-// The JSON text of an answer for the page. Text that is not valid UTF-8 is
-// replaced rather than refused, so every answer reaches the page.
-std::string answer_json(const nlohmann::json& answer);
-
 }  // namespace orvane

@@ -37,11 +37,12 @@ class ReplyChannel {
   ReplyChannel(const ReplyChannel&) = delete;
   ReplyChannel& operator=(const ReplyChannel&) = delete;
 
-  // Callable from any thread; only the first answer counts.
-  static void answer(const std::shared_ptr<ReplyChannel>& channel, Result<nlohmann::json> result) {
+  // Callable from any thread; only the first answer counts. A value is
+  // written to text on the answering thread; a finished text goes as it is.
+  static void answer(const std::shared_ptr<ReplyChannel>& channel, Result<JsonAnswer> result) {
     if (channel->answered_.exchange(true)) return;
     const bool ok = result.has_value();
-    std::string text = ok ? answer_json(*result) : std::move(result.error());
+    std::string text = ok ? std::move(*result).text() : std::move(result.error());
     channel->main_thread_->post(
         [channel, ok, text = std::move(text)] { channel->deliver(ok, text); });
   }
@@ -101,7 +102,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   auto* bridge = static_cast<ViewBridge*>(data);
   auto channel =
       std::make_shared<ReplyChannel>(bridge->main_thread, reply, jsc_value_get_context(value));
-  auto respond = [channel](Result<nlohmann::json> answer) {
+  auto respond = [channel](Result<JsonAnswer> answer) {
     ReplyChannel::answer(channel, std::move(answer));
   };
   Result<PageMessage> message = read_message(value);

@@ -88,8 +88,8 @@ void HeadlessLayer::set_up(const std::function<Status()>& on_ready,
   page_calls_ = std::move(on_page_call);
 }
 
-Result<nlohmann::json> HeadlessLayer::invoke(std::string window, std::string cmd,
-                                             nlohmann::json args) {
+Result<JsonAnswer> HeadlessLayer::invoke(std::string window, std::string cmd,
+                                         nlohmann::json args) {
   ReplyWaiters::Pending pending = replies_.open();
   PageCall call{
       .name = std::move(cmd),

@@ -62,7 +62,7 @@ class HeadlessLayer final : public DesktopLayer {
   // door to page calls.
   void set_up(const std::function<Status()>& on_ready, std::function<void(PageCall)> on_page_call);
   // From an HTTP thread: one page call, answered when the command answers.
-  Result<nlohmann::json> invoke(std::string window, std::string cmd, nlohmann::json args);
+  Result<JsonAnswer> invoke(std::string window, std::string cmd, nlohmann::json args);
   // Closes the door to page calls and answers the loop's outcome.
   Result<int> finish();
 

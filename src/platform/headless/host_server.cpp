@@ -30,9 +30,13 @@ bool is_host_path(std::string_view path) {
   return path == "/__host" || path.starts_with("/__host/");
 }
 
-void answer_json(httplib::Response& response, int status, const json& body) {
+void answer_text(httplib::Response& response, int status, const std::string& json_text) {
   response.status = status;
-  response.set_content(body.dump(-1, ' ', false, json::error_handler_t::replace), kJsonType);
+  response.set_content(json_text, kJsonType);
+}
+
+void answer_json(httplib::Response& response, int status, const json& body) {
+  answer_text(response, status, body.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 void answer_error(httplib::Response& response, int status, std::string_view text) {
@@ -69,10 +73,11 @@ void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
   if (!routes.windows.was_created(label)) {
     return answer_error(response, 400, "there is no window \"" + label + "\"");
   }
-  Result<json> answer = routes.invoke(label, cmd->get<std::string>(), std::move(call_args));
-  answer_json(response, 200,
-              answer ? json{{"ok", true}, {"value", std::move(*answer)}}
-                     : json{{"ok", false}, {"error", answer.error()}});
+  Result<JsonAnswer> answer = routes.invoke(label, cmd->get<std::string>(), std::move(call_args));
+  if (!answer) return answer_error(response, 200, answer.error());
+  // Spliced in as text, so that an answer written as JSON text is passed on
+  // unchanged and never parsed here.
+  answer_text(response, 200, R"({"ok":true,"value":)" + std::move(*answer).text() + "}");
 }
 
 void handle_windows(const HostRoutes& routes, httplib::Response& response) {

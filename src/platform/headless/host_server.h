@@ -3,7 +3,9 @@
 // Paths under /__host/ are the test interface and answer 403 unless the
 // request carries the run's token in X-Host-Token:
 //   POST /__host/invoke   {"window","cmd","args"}: runs a page call, answers
-//                         {"ok":true,"value":...} or {"ok":false,"error":...};
+//                         {"ok":true,"value":...} or {"ok":false,"error":...},
+//                         with a command's finished JSON text as the value
+//                         byte for byte;
 //                         the window is a created one, closed or not, and
 //                         absent or null args count as {}
 //   GET  /__host/windows  each window's recorded state, by label
@@ -25,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "assets/asset_server.h"
+#include "base/json_answer.h"
 #include "base/result.h"
 #include "platform/headless/scripted_dialogs.h"
 #include "platform/headless/settable_clock.h"
@@ -42,7 +45,7 @@ struct HostRoutes {
   SettableClock& clock;
   // Runs `cmd` as a page of the created window `window` would, and blocks
   // until it answers.
-  std::function<Result<nlohmann::json>(std::string window, std::string cmd, nlohmann::json args)>
+  std::function<Result<JsonAnswer>(std::string window, std::string cmd, nlohmann::json args)>
       invoke;
   // The answer to a page request for `target` (the path and query as sent).
   std::function<ServedAsset(std::string_view target)> serve_page;

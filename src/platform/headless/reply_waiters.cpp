@@ -13,7 +13,7 @@ struct ReplyWaiters::Board {
 
 class ReplyWaiters::Slot {
  public:
-  std::optional<Result<nlohmann::json>> answer;  // guarded by the board's mutex
+  std::optional<Result<JsonAnswer>> answer;  // guarded by the board's mutex
 };
 
 // Held only by the copies of one reply function: it answers when called, and
@@ -26,7 +26,7 @@ class ReplyWaiters::Responder {
   Responder& operator=(const Responder&) = delete;
   ~Responder() { answer(fail(std::string(kNoAnswerText))); }
 
-  void answer(Result<nlohmann::json> result) {
+  void answer(Result<JsonAnswer> result) {
     {
       std::lock_guard lock(board_->mutex);
       if (slot_->answer) return;
@@ -45,13 +45,13 @@ ReplyWaiters::ReplyWaiters() : board_(std::make_shared<Board>()) {}
 ReplyWaiters::Pending ReplyWaiters::open() {
   auto slot = std::make_shared<Slot>();
   auto responder = std::make_shared<Responder>(board_, slot);
-  Reply reply = [responder](Result<nlohmann::json> result) {
+  Reply reply = [responder](Result<JsonAnswer> result) {
     responder->answer(std::move(result));
   };
   return Pending{std::move(reply), std::move(slot)};
 }
 
-Result<nlohmann::json> ReplyWaiters::wait(const std::shared_ptr<Slot>& slot) {
+Result<JsonAnswer> ReplyWaiters::wait(const std::shared_ptr<Slot>& slot) {
   std::unique_lock lock(board_->mutex);
   board_->changed.wait(lock, [&] { return slot->answer.has_value() || board_->closed; });
   if (slot->answer) return std::move(*slot->answer);

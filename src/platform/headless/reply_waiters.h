@@ -14,8 +14,7 @@
 #include <optional>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
+#include "base/json_answer.h"
 #include "base/result.h"
 
 namespace orvane {
@@ -25,7 +24,7 @@ inline constexpr std::string_view kStoppingText = "The host is stopping.";
 
 class ReplyWaiters {
  public:
-  using Reply = std::function<void(Result<nlohmann::json>)>;
+  using Reply = std::function<void(Result<JsonAnswer>)>;
 
   // Where one answer lands; owned jointly by the waiter and the reply.
   class Slot;
@@ -43,7 +42,7 @@ class ReplyWaiters {
   Pending open();
 
   // Blocks until the slot's answer comes or close_all() is called.
-  Result<nlohmann::json> wait(const std::shared_ptr<Slot>& slot);
+  Result<JsonAnswer> wait(const std::shared_ptr<Slot>& slot);
 
   // Ends every wait, now and later, with kStoppingText.
   void close_all();

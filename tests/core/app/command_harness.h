@@ -1,13 +1,11 @@
 // What the command suites share: a desktop that offers only a settable
-// clock, and a way to run one command through the dispatcher as a page
-// would and wait for its answer.
+// clock, a way to run one command through the dispatcher as a page would and
+// wait for its answer, and that answer as a value.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -17,6 +15,7 @@
 
 #include "app/dispatcher.h"
 #include "config/app_config.h"
+#include "core/app/fake_desktop.h"
 #include "core/app/gate.h"
 #include "core/auth/test_clock.h"
 #include "platform/desktop.h"
@@ -27,18 +26,6 @@ namespace orvane::testing_support {
 // No windows and nothing posted: commands that need only the clock.
 class ClockOnlyDesktop final : public DesktopApp {
  public:
-  class NoDialogs final : public Dialogs {
-   public:
-    std::optional<std::filesystem::path> save_file(const SaveDialogRequest&) override {
-      return {};
-    }
-    std::optional<std::filesystem::path> pick_folder() override { return {}; }
-  };
-  class NoOpener final : public Opener {
-   public:
-    Status open_url(std::string_view) override { return {}; }
-  };
-
   DesktopWindow* window(std::string_view) override { return nullptr; }
   void run_on_main_thread(std::function<void()>) override {}
   Dialogs& dialogs() override { return dialogs_; }
@@ -48,14 +35,20 @@ class ClockOnlyDesktop final : public DesktopApp {
   TestClock& test_clock() { return clock_; }
 
  private:
-  NoDialogs dialogs_;
+  CancelledDialogs dialogs_;
   NoOpener opener_;
   TestClock clock_;
 };
 
+// An answer as a value; a text answer is parsed.
+inline Result<nlohmann::json> value_of(const Result<JsonAnswer>& answer) {
+  if (!answer) return fail(answer.error());
+  return answer->value();
+}
+
 struct Answer {
-  Result<nlohmann::json> result;
-  std::thread::id thread;  // where the answer was given
+  Result<nlohmann::json> result;  // a text answer parsed to its value
+  std::thread::id thread;         // where the answer was given
 };
 
 // Runs `name` from the "main" window and waits for its answer.
@@ -63,8 +56,8 @@ inline Answer answer_of(Dispatcher& dispatcher, const std::string& name, nlohman
   auto promise = std::make_shared<std::promise<Answer>>();
   std::future<Answer> answer = promise->get_future();
   const bool handled = dispatcher.dispatch_command(
-      Invocation{name, std::move(args), "main", [promise](Result<nlohmann::json> result) {
-                   promise->set_value(Answer{std::move(result), std::this_thread::get_id()});
+      Invocation{name, std::move(args), "main", [promise](const Result<JsonAnswer>& result) {
+                   promise->set_value(Answer{value_of(result), std::this_thread::get_id()});
                  }});
   if (!handled || answer.wait_for(kPatience) != std::future_status::ready) {
     return Answer{fail("no answer to " + name), {}};

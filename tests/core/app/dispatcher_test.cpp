@@ -7,12 +7,16 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/workspace.h"
 #include "base/command_texts.h"
+#include "core/app/command_harness.h"
 #include "core/app/gate.h"
 
 namespace orvane {
@@ -28,7 +32,7 @@ using testing_support::ready_in_time;
 class ReplyProbe {
  public:
   CommandReply reply() const {
-    return [state = state_](Result<json> answer) {
+    return [state = state_](Result<JsonAnswer> answer) {
       if (++state->calls > 1) return;
       state->thread = std::this_thread::get_id();
       state->promise.set_value(std::move(answer));
@@ -40,8 +44,9 @@ class ReplyProbe {
   bool answered_in_time() const {
     return future_.wait_for(kPatience) == std::future_status::ready;
   }
-  // Only after an answer came.
-  const Result<json>& answer() const { return future_.get(); }
+  // Only after an answer came: as a value, or exactly as the reply got it.
+  Result<json> answer() const { return testing_support::value_of(future_.get()); }
+  const Result<JsonAnswer>& answer_as_given() const { return future_.get(); }
   std::thread::id thread() const { return state_->thread; }
   int calls() const { return state_->calls.load(); }
 
@@ -49,10 +54,10 @@ class ReplyProbe {
   struct State {
     std::atomic<int> calls{0};
     std::thread::id thread;
-    std::promise<Result<json>> promise;
+    std::promise<Result<JsonAnswer>> promise;
   };
   std::shared_ptr<State> state_ = std::make_shared<State>();
-  std::shared_future<Result<json>> future_ = state_->promise.get_future().share();
+  std::shared_future<Result<JsonAnswer>> future_ = state_->promise.get_future().share();
 };
 
 Invocation call(std::string name, json args, const ReplyProbe& probe,
@@ -465,12 +470,38 @@ TEST_F(DispatchThreads, ResultsAnswerAsTheyAre) {
   EXPECT_EQ(refuse.answer().error(), "Storage limit exceeded");
 }
 
+// A command that wrote its answer as JSON text: key order, number spelling
+// and escapes must reach the reply as written, whatever thread it ran on.
+TEST_F(DispatchThreads, TextAnswersReachTheReplyByteForByte) {
+  constexpr std::string_view kText = R"({"zone":1.50,"alpha":[true,null],"name":"Zo\u00eb"})";
+  const std::vector<std::pair<std::string, CommandKind>> kinds{
+      {"sync_text", CommandKind::sync},
+      {"async_text", CommandKind::async},
+      {"waiting_text", CommandKind::waiting}};
+  for (const auto& [name, kind] : kinds) {
+    add(name, kind, {}, [kText](const CommandCall&) -> Result<JsonAnswer> {
+      return JsonAnswer::from_text(std::string(kText));
+    });
+  }
+  Dispatcher dispatcher = start();
+  for (const auto& [name, kind] : kinds) {
+    ReplyProbe probe;
+    ASSERT_TRUE(dispatcher.dispatch_command(call(name, json::object(), probe)));
+    ASSERT_TRUE(probe.answered_in_time()) << name;
+    const Result<JsonAnswer>& answer = probe.answer_as_given();
+    ASSERT_TRUE(answer.has_value()) << name << ": " << answer.error();
+    EXPECT_TRUE(answer->is_text()) << name;
+    EXPECT_EQ(answer->text(), kText) << name;
+    EXPECT_EQ(probe.calls(), 1) << name;
+  }
+}
+
 TEST_F(DispatchThreads, AThrowingReplyDoesNotEscapeTheDispatcher) {
   add("probe", CommandKind::sync, {},
       [](const CommandCall&) -> Result<json> { return json(); });
   Dispatcher dispatcher = start();
   Invocation invocation{"probe", json::object(), "main",
-                        [](Result<json>) { throw std::runtime_error("bridge closed"); }};
+                        [](Result<JsonAnswer>) { throw std::runtime_error("bridge closed"); }};
   bool handled = false;
   EXPECT_NO_THROW(handled = dispatcher.dispatch_command(std::move(invocation)));
   EXPECT_TRUE(handled);

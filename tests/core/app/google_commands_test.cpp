@@ -121,7 +121,7 @@ class BrowserDesktop final : public DesktopApp {
   FollowingOpener& browser() { return opener_; }
 
  private:
-  testing_support::ClockOnlyDesktop::NoDialogs dialogs_;
+  testing_support::CancelledDialogs dialogs_;
   FollowingOpener opener_;
   testing_support::TestClock clock_;
 };

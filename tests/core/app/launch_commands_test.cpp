@@ -4,14 +4,7 @@
 // operation is logged, marked when it ran off the main thread.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <future>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -19,8 +12,9 @@
 
 #include "app/app_state.h"
 #include "app/command_registry.h"
-#include "app/launch_focus.h"
 #include "app/launch_handshake.h"
+#include "core/app/command_harness.h"
+#include "core/app/fake_desktop.h"
 #include "gate.h"
 
 namespace orvane {
@@ -28,168 +22,10 @@ namespace {
 
 using nlohmann::json;
 using std::chrono::seconds;
-using Log = std::vector<std::string>;
+using Log = testing_support::WindowLog;
+using testing_support::FakeDesktop;
 
-// Far from the machine's monotonic clock: a command that read that clock
-// instead of the app's would never see its time come.
-const SteadyTime kStart = SteadyTime(std::chrono::hours(24 * 365 * 40));
-
-// Stands still unless moved; with a step, every reading moves it on.
-class ManualClock final : public Clock {
- public:
-  std::chrono::system_clock::time_point wall_now() const override { return {}; }
-  SteadyTime monotonic_now() const override {
-    std::lock_guard lock(mutex_);
-    SteadyTime now = now_;
-    now_ += step_;
-    return now;
-  }
-  void step_each_reading(std::chrono::nanoseconds step) {
-    std::lock_guard lock(mutex_);
-    step_ = step;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  mutable SteadyTime now_ = kStart;
-  std::chrono::nanoseconds step_{0};
-};
-
-class NoDialogs final : public Dialogs {
- public:
-  std::optional<std::filesystem::path> save_file(const SaveDialogRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_folder() override { return {}; }
-};
-
-class NoOpener final : public Opener {
- public:
-  Status open_url(std::string_view) override { return {}; }
-};
-
-class FakeDesktop;
-
-class RecordingWindow final : public DesktopWindow {
- public:
-  RecordingWindow(std::string label, FakeDesktop& desktop)
-      : label_(std::move(label)), desktop_(desktop) {}
-
-  std::string_view label() const override { return label_; }
-  std::string title() const override { return label_; }
-  Status show() override { return record("show"); }
-  Status hide() override { return record("hide"); }
-  Status set_focus() override { return record("focus"); }
-  Status close() override {
-    Status closed = record("close");
-    if (closed) closed_ = true;
-    return closed;
-  }
-  Status minimize() override { return record("minimize"); }
-  Status maximize() override { return record("maximize"); }
-  Status unmaximize() override { return record("unmaximize"); }
-  Status set_decorations(bool) override { return record("decorations"); }
-  Status start_dragging() override { return record("drag"); }
-  Result<bool> is_visible() const override { return true; }
-  Result<bool> is_maximized() const override { return false; }
-  Result<bool> is_minimized() const override { return minimized_; }
-  Result<bool> is_focused() const override { return false; }
-
-  bool closed() const { return closed_; }
-  void set_minimized(bool minimized) { minimized_ = minimized; }
-
- private:
-  Status record(const std::string& operation);
-
-  std::string label_;
-  FakeDesktop& desktop_;
-  bool closed_ = false;
-  bool minimized_ = false;
-};
-
-// The thread that makes it is its main thread. Work posted to the main thread
-// waits until that thread serves it, or is dropped once the loop has ended.
-class FakeDesktop final : public DesktopApp {
- public:
-  FakeDesktop() {
-    for (const char* label : {"main", "splash"}) {
-      windows_[label] = std::make_unique<RecordingWindow>(label, *this);
-    }
-  }
-
-  DesktopWindow* window(std::string_view label) override {
-    auto found = windows_.find(std::string(label));
-    if (found == windows_.end() || found->second->closed()) return nullptr;
-    return found->second.get();
-  }
-  void run_on_main_thread(std::function<void()> task) override {
-    std::lock_guard lock(mutex_);
-    if (loop_ended_) return;  // the task is destroyed unrun, here
-    posted_.push_back(std::move(task));
-    posted_changed_.notify_all();
-  }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
-  ManualClock& manual_clock() { return clock_; }
-  RecordingWindow& recording(const std::string& label) { return *windows_.at(label); }
-  void remove(const std::string& label) { windows_.erase(label); }
-  void refuse(std::string operation) { refused_.insert(std::move(operation)); }
-  void end_loop() {
-    std::lock_guard lock(mutex_);
-    loop_ended_ = true;
-  }
-
-  Log log() const {
-    std::lock_guard lock(mutex_);
-    return log_;
-  }
-
-  Status record(const std::string& entry) {
-    std::lock_guard lock(mutex_);
-    bool on_main = std::this_thread::get_id() == main_thread_;
-    log_.push_back(on_main ? entry : entry + " (off the main thread)");
-    if (refused_.contains(entry)) return fail("refused: " + entry);
-    return {};
-  }
-
-  // Main thread: serves posted work until `answer` is ready. False when it
-  // is not ready within the tests' patience.
-  template <class T>
-  bool serve_until(const std::future<T>& answer) {
-    auto deadline = std::chrono::steady_clock::now() + testing_support::kPatience;
-    while (answer.wait_for(seconds(0)) != std::future_status::ready) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
-      std::function<void()> task;
-      {
-        std::unique_lock lock(mutex_);
-        posted_changed_.wait_for(lock, std::chrono::milliseconds(5),
-                                 [&] { return !posted_.empty(); });
-        if (posted_.empty()) continue;
-        task = std::move(posted_.front());
-        posted_.pop_front();
-      }
-      task();
-    }
-    return true;
-  }
-
- private:
-  const std::thread::id main_thread_ = std::this_thread::get_id();
-  mutable std::mutex mutex_;
-  std::condition_variable posted_changed_;
-  std::deque<std::function<void()>> posted_;
-  bool loop_ended_ = false;
-  Log log_;
-  std::set<std::string> refused_;
-  std::map<std::string, std::unique_ptr<RecordingWindow>> windows_;
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  ManualClock clock_;
-};
-
-Status RecordingWindow::record(const std::string& operation) {
-  return desktop_.record(label_ + ":" + operation);
-}
+const SteadyTime kStart = testing_support::ManualClock::kStart;
 
 void poison(LaunchState& launch) {
   try {
@@ -205,7 +41,8 @@ class LaunchCommandsTest : public ::testing::Test {
 
   // A synchronous command, called on the main thread as the dispatcher does.
   Result<json> call(std::string_view name, std::string window) {
-    return table_.find_bound(name)->handler(CommandCall{CommandArgs(), std::move(window)});
+    return testing_support::value_of(
+        table_.find_bound(name)->handler(CommandCall{CommandArgs(), std::move(window)}));
   }
 
   // finish_launch on a worker, as the dispatcher starts it; the test thread
@@ -213,7 +50,7 @@ class LaunchCommandsTest : public ::testing::Test {
   std::future<Result<json>> start_finish_launch(std::string window = "main") {
     auto command = table_.find_bound("finish_launch");
     std::packaged_task<Result<json>()> task([command, window = std::move(window)] {
-      return command->handler(CommandCall{CommandArgs(), window});
+      return testing_support::value_of(command->handler(CommandCall{CommandArgs(), window}));
     });
     std::future<Result<json>> answer = task.get_future();
     workers_.emplace_back(std::move(task));
@@ -289,7 +126,8 @@ TEST_F(LaunchCommandsTest, SplashReadyFailsWithTheWindowTextAndRecordsNothing) {
     CommandTable table = CommandTable::standard();
     bind_launch_commands(table, state);
     desktop.refuse(refused);
-    Result<json> answer = table.find_bound("splash_ready")->handler({CommandArgs(), "splash"});
+    Result<JsonAnswer> answer =
+        table.find_bound("splash_ready")->handler({CommandArgs(), "splash"});
     EXPECT_EQ(answer.error(), "refused: " + refused);
     EXPECT_EQ(desktop.log(), log);
     EXPECT_EQ(splash_shown_at(state.launch).value(), std::nullopt) << refused;
@@ -343,7 +181,8 @@ TEST_F(LaunchCommandsTest, EnterFailuresAnswerTheirTextAndSetEnteredOnlyOnceMain
     if (c.refused == "no main") desktop.remove("main");
     desktop.refuse(c.refused);
     state.launch.ready.store(true);
-    Result<json> answer = table.find_bound("splash_enter")->handler({CommandArgs(), "splash"});
+    Result<JsonAnswer> answer =
+        table.find_bound("splash_enter")->handler({CommandArgs(), "splash"});
     EXPECT_EQ(answer.error(), c.text);
     EXPECT_EQ(desktop.log(), c.log) << c.refused;
     EXPECT_EQ(state.launch.entered.load(), c.entered) << c.refused;
@@ -426,7 +265,7 @@ TEST_F(LaunchCommandsTest, HandOverFailuresAnswerTheirText) {
     ASSERT_TRUE(note_splash_shown(state.launch, kStart - seconds(8)));
     auto command = table.find_bound("finish_launch");
     std::packaged_task<Result<json>()> task(
-        [&] { return command->handler({CommandArgs(), "main"}); });
+        [&] { return testing_support::value_of(command->handler({CommandArgs(), "main"})); });
     std::future<Result<json>> answer = task.get_future();
     std::jthread worker(std::move(task));
     ASSERT_TRUE(desktop.serve_until(answer));
@@ -460,13 +299,6 @@ TEST_F(LaunchCommandsTest, FinishLaunchAnswersThePoisonedLockTextOnceReady) {
   EXPECT_EQ(finish_launch().error(), "poisoned lock: another task failed inside");
   EXPECT_TRUE(state_.launch.ready.load());
   EXPECT_EQ(desktop_.log(), Log{});
-}
-
-TEST(FocusExistingWindowMinimisedTest, ShowsButDoesNotRestoreAMinimisedWindow) {
-  FakeDesktop desktop;
-  desktop.recording("splash").set_minimized(true);
-  focus_existing_window(desktop);
-  EXPECT_EQ(desktop.log(), (Log{"splash:show"}));
 }
 
 }  // namespace

@@ -4,68 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <optional>
 #include <string>
 
+#include "core/app/fake_desktop.h"
+
 namespace orvane {
 namespace {
-
-class RecordedWindow final : public DesktopWindow {
- public:
-  explicit RecordedWindow(std::string label, std::string title)
-      : label_(std::move(label)), title_(std::move(title)) {}
-  std::string_view label() const override { return label_; }
-  std::string title() const override { return title_; }
-  Status show() override { return {}; }
-  Status hide() override { return {}; }
-  Status set_focus() override { return {}; }
-  Status close() override { return {}; }
-  Status minimize() override { return {}; }
-  Status maximize() override { return {}; }
-  Status unmaximize() override { return {}; }
-  Status set_decorations(bool) override { return {}; }
-  Status start_dragging() override { return {}; }
-  Result<bool> is_visible() const override { return label_ == "splash"; }
-  Result<bool> is_maximized() const override { return false; }
-  Result<bool> is_minimized() const override { return false; }
-  Result<bool> is_focused() const override { return true; }
-
- private:
-  std::string label_;
-  std::string title_;
-};
-
-class NoDialogs final : public Dialogs {
- public:
-  std::optional<std::filesystem::path> save_file(const SaveDialogRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_folder() override { return {}; }
-};
-
-class NoOpener final : public Opener {
- public:
-  Status open_url(std::string_view) override { return {}; }
-};
-
-class FakeApp final : public DesktopApp {
- public:
-  DesktopWindow* window(std::string_view label) override {
-    auto found = windows_.find(std::string(label));
-    return found == windows_.end() ? nullptr : &found->second;
-  }
-  void run_on_main_thread(std::function<void()> task) override { task(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
- private:
-  std::map<std::string, RecordedWindow> windows_{
-      {"main", RecordedWindow("main", "Orvane Bookings")},
-      {"splash", RecordedWindow("splash", "Starting Orvane Bookings")}};
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  SystemClock clock_;
-};
 
 struct CallCase {
   std::string name;
@@ -78,7 +23,12 @@ struct CallCase {
 
 class PageCallsTest : public ::testing::TestWithParam<CallCase> {
  protected:
-  PageCallsTest() : runtime_(1, 1), dispatcher_(make_table(), runtime_) {}
+  PageCallsTest() : runtime_(1, 1), dispatcher_(make_table(), runtime_) {
+    // The program's two windows with their titles; only the splash is shown.
+    desktop_.open("main", "Orvane Bookings");
+    desktop_.open("splash", "Starting Orvane Bookings");
+    desktop_.recording("splash").flags().visible = true;
+  }
 
   static CommandTable make_table() {
     CommandTable table = CommandTable::standard();
@@ -88,7 +38,7 @@ class PageCallsTest : public ::testing::TestWithParam<CallCase> {
     return table;
   }
 
-  FakeApp app_;
+  testing_support::FakeDesktop desktop_;
   Runtime runtime_;
   Dispatcher dispatcher_;
 };
@@ -96,19 +46,19 @@ class PageCallsTest : public ::testing::TestWithParam<CallCase> {
 TEST_P(PageCallsTest, AnswersOnce) {
   const CallCase& c = GetParam();
   int replies = 0;
-  std::optional<Result<nlohmann::json>> answer;
+  std::optional<Result<JsonAnswer>> answer;
   route_page_call(PageCall{c.name, c.args, c.window, c.origin,
-                           [&](Result<nlohmann::json> result) {
+                           [&](Result<JsonAnswer> result) {
                              ++replies;
                              answer = std::move(result);
                            }},
-                  app_, dispatcher_);
+                  desktop_, dispatcher_);
   ASSERT_EQ(replies, 1);
   if (c.value) {
     ASSERT_TRUE(answer->has_value()) << answer->error();
-    EXPECT_EQ(**answer, *c.value);
+    EXPECT_EQ((*answer)->value(), *c.value);
   } else {
-    ASSERT_FALSE(answer->has_value()) << answer->value();
+    ASSERT_FALSE(answer->has_value()) << answer->value().text();
     EXPECT_EQ(answer->error(), c.error);
   }
 }

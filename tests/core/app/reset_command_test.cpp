@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/command_registry.h"
 #include "app/installation_id.h"
+#include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
 
 namespace orvane {
@@ -219,37 +220,12 @@ TEST_F(ResetTest, MissingLegacyFoldersAreSkipped) {
 // ---------------------------------------------------------------------------
 // The bound command
 
-class NoDialogs final : public Dialogs {
- public:
-  std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
-  std::optional<fs::path> pick_folder() override { return {}; }
-};
-
-class NoOpener final : public Opener {
- public:
-  Status open_url(std::string_view) override { return {}; }
-};
-
-class WindowlessApp final : public DesktopApp {
- public:
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()> task) override { task(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
- private:
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  SystemClock clock_;
-};
-
 Result<nlohmann::json> call_reset(AppState& state) {
   CommandTable table = CommandTable::standard();
   bind_reset_command(table, state);
   auto command = table.find_bound("reset_app_data");
   if (command == nullptr) return fail("reset_app_data is not bound");
-  return command->handler(CommandCall{CommandArgs(), "main"});
+  return testing_support::value_of(command->handler(CommandCall{CommandArgs(), "main"}));
 }
 
 TEST(ResetCommandTest, AnswersNullAndUsesTheLegacyFoldersOfTheEnvironment) {
@@ -259,7 +235,7 @@ TEST(ResetCommandTest, AnswersNullAndUsesTheLegacyFoldersOfTheEnvironment) {
   write_file(legacy / "notes.txt", "kept");
   write_file(root.path() / "base" / "workspace" / "bookings.json", "{}");
   ScopedEnv appdata("APPDATA", (root.path() / "appdata").string());
-  WindowlessApp app;
+  testing_support::ClockOnlyDesktop app;
   AppState state(app);
   state.workspace = std::make_unique<Workspace>(root.path() / "base" / "workspace", kOldId);
 
@@ -273,7 +249,7 @@ TEST(ResetCommandTest, AnswersNullAndUsesTheLegacyFoldersOfTheEnvironment) {
 
 TEST(ResetCommandTest, AnswersTheRefusalAsItsErrorText) {
   TempFolder root;
-  WindowlessApp app;
+  testing_support::ClockOnlyDesktop app;
   AppState state(app);
   state.workspace = std::make_unique<Workspace>(root.path() / "workspace", kOldId);
   auto syncing = state.workspace->portal_sync.try_lock();

@@ -9,101 +9,20 @@
 
 #include "app/app_state.h"
 #include "app/command_registry.h"
+#include "core/app/command_harness.h"
+#include "core/app/fake_desktop.h"
 
 namespace orvane {
 namespace {
 
-using Operations = std::vector<std::string>;
+using Operations = testing_support::WindowLog;
 
-// Logs every operation by name; one chosen operation can be made to fail.
-class RecordingWindow final : public DesktopWindow {
- public:
-  explicit RecordingWindow(std::string label) : label_(std::move(label)) {}
-
-  void start_maximized() { maximized_ = true; }
-  void fail_on(std::string operation, std::string text) {
-    failing_ = std::move(operation);
-    failure_text_ = std::move(text);
-  }
-  const Operations& operations() const { return operations_; }
-  bool maximized() const { return maximized_; }
-
-  std::string_view label() const override { return label_; }
-  std::string title() const override { return label_; }
-  Status show() override { return record("show"); }
-  Status hide() override { return record("hide"); }
-  Status set_focus() override { return record("set_focus"); }
-  Status close() override { return record("close"); }
-  Status minimize() override { return record("minimize"); }
-  Status maximize() override {
-    Status done = record("maximize");
-    if (done) maximized_ = true;
-    return done;
-  }
-  Status unmaximize() override {
-    Status done = record("unmaximize");
-    if (done) maximized_ = false;
-    return done;
-  }
-  Status set_decorations(bool decorated) override {
-    return record(decorated ? "set_decorations(true)" : "set_decorations(false)");
-  }
-  Status start_dragging() override { return record("start_dragging"); }
-  Result<bool> is_visible() const override { return true; }
-  Result<bool> is_maximized() const override {
-    operations_.push_back("is_maximized");
-    if (failing_ == "is_maximized") return fail(failure_text_);
-    return maximized_;
-  }
-  Result<bool> is_minimized() const override { return false; }
-  Result<bool> is_focused() const override { return true; }
-
- private:
-  Status record(std::string operation) {
-    operations_.push_back(operation);
-    if (operation == failing_) return fail(failure_text_);
-    return {};
-  }
-
-  std::string label_;
-  bool maximized_ = false;
-  std::string failing_;
-  std::string failure_text_;
-  mutable Operations operations_;
-};
-
-class NoDialogs final : public Dialogs {
- public:
-  std::optional<std::filesystem::path> save_file(const SaveDialogRequest&) override { return {}; }
-  std::optional<std::filesystem::path> pick_folder() override { return {}; }
-};
-
-class NoOpener final : public Opener {
- public:
-  Status open_url(std::string_view) override { return {}; }
-};
-
-class TwoWindowApp final : public DesktopApp {
- public:
-  RecordingWindow main{"main"};
-  RecordingWindow splash{"splash"};
-  bool main_closed = false;
-
-  DesktopWindow* window(std::string_view label) override {
-    if (label == "main") return main_closed ? nullptr : &main;
-    if (label == "splash") return &splash;
-    return nullptr;
-  }
-  void run_on_main_thread(std::function<void()> task) override { task(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
- private:
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  SystemClock clock_;
-};
+// What the main window was asked, as the desktop logs it.
+Operations on_main(const Operations& operations) {
+  Operations logged;
+  for (const std::string& operation : operations) logged.push_back("main:" + operation);
+  return logged;
+}
 
 // The standard command table with the frame commands bound, run the way the
 // dispatcher runs a synchronous command: decode, then call the handler.
@@ -119,14 +38,14 @@ class FrameCommands {
     if (command == nullptr) return fail("not bound: " + name);
     Result<CommandArgs> decoded = decode_command_args(name, command->spec.args, std::move(args));
     if (!decoded) return fail(decoded.error());
-    return command->handler(CommandCall{std::move(*decoded), window});
+    return testing_support::value_of(command->handler(CommandCall{std::move(*decoded), window}));
   }
 
   Result<nlohmann::json> act(const std::string& action, const std::string& window = "main") {
     return call("access_window_action", {{"action", action}}, window);
   }
 
-  TwoWindowApp app;
+  testing_support::FakeDesktop app;
 
  private:
   AppState state_;
@@ -150,7 +69,7 @@ class FrameCommandTest : public ::testing::TestWithParam<FrameCase> {};
 TEST_P(FrameCommandTest, DoesExactlyTheseOperations) {
   const FrameCase& c = GetParam();
   FrameCommands commands;
-  if (c.start_maximized) commands.app.main.start_maximized();
+  if (c.start_maximized) commands.app.recording("main").flags().maximized = true;
 
   Result<nlohmann::json> answer = commands.call(c.command, c.args, c.window);
 
@@ -161,9 +80,8 @@ TEST_P(FrameCommandTest, DoesExactlyTheseOperations) {
     ASSERT_FALSE(answer.has_value()) << answer->dump();
     EXPECT_EQ(answer.error(), c.error);
   }
-  EXPECT_EQ(commands.app.main.operations(), c.main_operations);
   // Whoever calls, the frame commands only ever touch the main window.
-  EXPECT_TRUE(commands.app.splash.operations().empty());
+  EXPECT_EQ(commands.app.log(), on_main(c.main_operations));
 }
 
 constexpr char kFrame[] = "set_access_window";
@@ -179,16 +97,16 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, FrameCommandTest,
     ::testing::Values(
         FrameCase{"BorderlessRemovesFrame", kFrame, borderless(true), "main", false,
-                  {"set_decorations(false)"}, ""},
+                  {"decorations(false)"}, ""},
         FrameCase{"FramedRestoresFrame", kFrame, borderless(false), "main", false,
-                  {"set_decorations(true)"}, ""},
+                  {"decorations(true)"}, ""},
         FrameCase{"FrameFromSplash", kFrame, borderless(true), "splash", false, {},
                   kNotFrameOwner},
         FrameCase{"FrameFromUnknownWindow", kFrame, borderless(false), "other", false, {},
                   kNotFrameOwner},
         FrameCase{"FrameFromMainInCapitals", kFrame, borderless(true), "MAIN", false, {},
                   kNotFrameOwner},
-        FrameCase{"Drag", kAction, action("drag"), "main", false, {"start_dragging"}, ""},
+        FrameCase{"Drag", kAction, action("drag"), "main", false, {"drag"}, ""},
         FrameCase{"Minimize", kAction, action("minimize"), "main", false, {"minimize"}, ""},
         FrameCase{"MaximizeWhenRestored", kAction, action("maximize"), "main", false,
                   {"is_maximized", "maximize"}, ""},
@@ -227,21 +145,21 @@ class FrameFailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FrameFailureTest, AnswersTheWindowsText) {
   const FailureCase& c = GetParam();
   FrameCommands commands;
-  commands.app.main.fail_on(c.failing_operation, "The window manager refused.");
+  commands.app.refuse("main:" + c.failing_operation, "The window manager refused.");
 
   Result<nlohmann::json> answer = commands.call(c.command, c.args, "main");
 
   ASSERT_FALSE(answer.has_value()) << answer->dump();
   EXPECT_EQ(answer.error(), "The window manager refused.");
-  EXPECT_EQ(commands.app.main.operations(), c.main_operations);
+  EXPECT_EQ(commands.app.log(), on_main(c.main_operations));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, FrameFailureTest,
     ::testing::Values(
-        FailureCase{"Decorations", kFrame, borderless(true), "set_decorations(false)",
-                    {"set_decorations(false)"}},
-        FailureCase{"Drag", kAction, action("drag"), "start_dragging", {"start_dragging"}},
+        FailureCase{"Decorations", kFrame, borderless(true), "decorations(false)",
+                    {"decorations(false)"}},
+        FailureCase{"Drag", kAction, action("drag"), "drag", {"drag"}},
         FailureCase{"Minimize", kAction, action("minimize"), "minimize", {"minimize"}},
         FailureCase{"Maximize", kAction, action("maximize"), "maximize",
                     {"is_maximized", "maximize"}},
@@ -255,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FrameCommandsTest, MaximizeTwiceRestoresTheWindow) {
   FrameCommands commands;
   ASSERT_TRUE(commands.act("maximize"));
-  EXPECT_TRUE(commands.app.main.maximized());
+  EXPECT_TRUE(commands.app.recording("main").flags().maximized);
   ASSERT_TRUE(commands.act("maximize"));
-  EXPECT_FALSE(commands.app.main.maximized());
+  EXPECT_FALSE(commands.app.recording("main").flags().maximized);
 }
 
 TEST(FrameCommandsTest, ClosedMainWindowAnswersAnErrorText) {
   FrameCommands commands;
-  commands.app.main_closed = true;
+  commands.app.remove("main");
   const std::string closed = "The window \"main\" is closed.";
 
   Result<nlohmann::json> frame = commands.call(kFrame, borderless(true), "main");
@@ -271,7 +189,7 @@ TEST(FrameCommandsTest, ClosedMainWindowAnswersAnErrorText) {
   Result<nlohmann::json> close = commands.act("close");
   ASSERT_FALSE(close.has_value());
   EXPECT_EQ(close.error(), closed);
-  EXPECT_TRUE(commands.app.main.operations().empty());
+  EXPECT_TRUE(commands.app.log().empty());
 }
 
 }  // namespace

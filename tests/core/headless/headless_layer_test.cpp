@@ -1,10 +1,12 @@
 #include "platform/headless/headless_layer.h"
 
 #include <future>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -192,6 +194,27 @@ TEST_F(HeadlessHost, InvokeCarriesErrorTextsAndLateAnswersFromOtherThreads) {
             (json{{"ok", true}, {"value", {1, 2}}}));
   std::lock_guard lock(workers_mutex);
   workers.clear();
+}
+
+// The response body is compared byte for byte: a command's finished JSON text
+// goes out as written, a value compactly with ill-formed UTF-8 replaced.
+TEST_F(HeadlessHost, InvokeWritesTextAnswersUnchangedAndValuesCompactly) {
+  const std::string kText = R"({"zone":1.50,"alpha":[ true ],"name":"Zo\u00eb"})";
+  const std::map<std::string, std::pair<JsonAnswer, std::string>> answers{
+      {"load_bookings", {JsonAnswer::from_text(kText), R"({"ok":true,"value":)" + kText + "}"}},
+      {"auth_status",
+       {json{{"b", 1.5}, {"a", std::string("x\xff")}},
+        "{\"ok\":true,\"value\":{\"a\":\"x\xef\xbf\xbd\",\"b\":1.5}}"}},
+      {"auth_logout", {JsonAnswer(), R"({"ok":true,"value":null})"}}};
+  on_page_call_ = [&answers](PageCall call) { call.reply(answers.at(call.name).first); };
+  start();
+  for (const auto& [command, answer] : answers) {
+    auto response = post("/__host/invoke", json{{"window", "main"}, {"cmd", command}}.dump());
+    ASSERT_TRUE(response) << command;
+    EXPECT_EQ(response->status, 200) << command;
+    EXPECT_EQ(response->body, answer.second) << command;
+    EXPECT_EQ(response->get_header_value("Content-Type"), "application/json") << command;
+  }
 }
 
 TEST_F(HeadlessHost, ACallDroppedWithoutAnswerEndsWithTheNoAnswerText) {

@@ -14,7 +14,7 @@ TEST(ReplyWaiters, AnAnswerFromAnotherThreadReachesTheWaiter) {
   std::jthread replier([reply = std::move(pending.reply)] { reply(nlohmann::json{{"n", 1}}); });
   auto answer = waiters.wait(pending.slot);
   ASSERT_TRUE(answer.has_value()) << answer.error();
-  EXPECT_EQ(*answer, (nlohmann::json{{"n", 1}}));
+  EXPECT_EQ(answer->value(), (nlohmann::json{{"n", 1}}));
 }
 
 TEST(ReplyWaiters, OnlyTheFirstAnswerCounts) {
@@ -41,7 +41,7 @@ TEST(ReplyWaiters, ClosingEndsWaitsNowAndLaterButNotAnswered) {
   auto answered = waiters.open();
   answered.reply(nlohmann::json(true));
   auto waiting = waiters.open();
-  Result<nlohmann::json> during = nlohmann::json();
+  Result<JsonAnswer> during = nlohmann::json();
   {
     std::jthread waiter([&] { during = waiters.wait(waiting.slot); });
     waiters.close_all();
@@ -51,7 +51,7 @@ TEST(ReplyWaiters, ClosingEndsWaitsNowAndLaterButNotAnswered) {
 
   auto later = waiters.open();
   EXPECT_EQ(waiters.wait(later.slot).error(), kStoppingText);
-  EXPECT_EQ(waiters.wait(answered.slot).value(), nlohmann::json(true));
+  EXPECT_EQ(waiters.wait(answered.slot)->value(), nlohmann::json(true));
   // Answering after the close is harmless.
   waiting.reply(nlohmann::json(1));
 }

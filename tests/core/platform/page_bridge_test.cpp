@@ -121,16 +121,5 @@ TEST_P(PageMessageTest, ReadsCallsAndRefusesAnythingElse) {
 INSTANTIATE_TEST_SUITE_P(Messages, PageMessageTest, ::testing::ValuesIn(message_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
 
-TEST(AnswerJsonTest, WritesCompactJson) {
-  EXPECT_EQ(answer_json(json{{"a", json::array({1, nullptr})}}), R"({"a":[1,null]})");
-  EXPECT_EQ(answer_json(nullptr), "null");
-  EXPECT_EQ(answer_json("Zoë"), "\"Zoë\"");
-}
-
-TEST(AnswerJsonTest, ReplacesIllFormedTextInsteadOfFailing) {
-  EXPECT_EQ(answer_json(std::string("a\xff" "b")), "\"a\xef\xbf\xbd" "b\"");
-  EXPECT_EQ(answer_json(json{{"key", std::string("\xc3")}}), "{\"key\":\"\xef\xbf\xbd\"}");
-}
-
 }  // namespace
 }  // namespace orvane
