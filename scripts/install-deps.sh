@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
-  libsqlite3-dev nlohmann-json3-dev libssl-dev libcurl4-openssl-dev
+  libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libicu-dev libbrotli-dev brotli libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
 )

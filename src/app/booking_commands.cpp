@@ -3,6 +3,7 @@
 // never interleave with each other or with any other workspace command.
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/command_registry.h"
 #include "auth/owner_session.h"
+#include "base/json_answer.h"
 #include "storage/booking_store.h"
 
 namespace orvane {
@@ -17,15 +19,16 @@ namespace {
 
 using nlohmann::json;
 
-Result<json> load_bookings(AppState& state) {
+// The document goes to the page as the text it was loaded into.
+Result<JsonAnswer> load_bookings(AppState& state) {
   Result<SessionGuard> session = lock_session(state);
   if (!session) return fail(session.error());
   Result<std::filesystem::path> folder = require_signed_in(**session);
   if (!folder) return fail(folder.error());
-  Result<std::optional<json>> document = load_booking_document(*folder);
+  Result<std::optional<std::string>> document = load_booking_document(*folder);
   if (!document) return fail(document.error());
-  if (!*document) return nullptr;
-  return std::move(**document);
+  if (!*document) return JsonAnswer(nullptr);
+  return JsonAnswer::from_text(std::move(**document));
 }
 
 Result<json> save_bookings(AppState& state, const CommandArgs& args) {

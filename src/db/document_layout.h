@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -52,5 +53,11 @@ struct CollectionLayout {
 // Appointments, clients, employees, services: the order in which they are
 // read and written.
 extern const std::array<CollectionLayout, 4> kCollectionLayouts;
+
+// Each collection's position in kCollectionLayouts.
+inline constexpr std::size_t kAppointmentsLayout = 0;
+inline constexpr std::size_t kClientsLayout = 1;
+inline constexpr std::size_t kStaffLayout = 2;
+inline constexpr std::size_t kServicesLayout = 3;
 
 }  // namespace orvane

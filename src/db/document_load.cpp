@@ -2,7 +2,6 @@
 // single settings rows.
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -13,16 +12,13 @@
 #include "db/document_layout.h"
 #include "db/document_store.h"
 #include "db/extension_record.h"
+#include "db/row_values.h"
 #include "db/stored_json.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
-using ValueType = Statement::ValueType;
-
-constexpr std::string_view kSelectSettingSql = "SELECT value FROM settings WHERE key = ?1";
-constexpr std::string_view kSettingExistsSql = "SELECT 1 FROM settings WHERE key = ?1";
 
 // What the appointment rules of a save compare against.
 constexpr std::array<std::string_view, 6> kScheduleColumns{"id",       "date",  "time",
@@ -32,38 +28,6 @@ constexpr std::string_view kScheduleAppointmentsSql =
 constexpr std::string_view kStaffIdsSql = "SELECT id FROM staff";
 constexpr std::string_view kAnyClientOrServiceSql =
     "SELECT EXISTS (SELECT 1 FROM clients) OR EXISTS (SELECT 1 FROM services)";
-
-std::string wrong_type_text(std::string_view table, std::string_view column) {
-  std::string text = kWrongValueTypePrefix;
-  text.append(table).append(".").append(column);
-  return text;
-}
-
-// The value of one column of the current row, by the column's kind.
-Result<json> read_value(const Statement& row, int index, const ColumnLayout& column,
-                        std::string_view table) {
-  const ValueType type = row.column_type(index);
-  switch (column.kind) {
-    case ColumnKind::kText:
-      if (type == ValueType::kText && is_valid_utf8(row.column_text(index))) {
-        return json(std::string(row.column_text(index)));
-      }
-      break;
-    case ColumnKind::kWholeNumber:
-      if (type == ValueType::kInteger) return json(row.column_int64(index));
-      break;
-    case ColumnKind::kNumber:
-      if (type == ValueType::kInteger || type == ValueType::kReal) {
-        const double number = row.column_double(index);
-        return std::isfinite(number) ? json(number) : json(nullptr);
-      }
-      break;
-    case ColumnKind::kFlag:
-      if (type == ValueType::kInteger) return json(row.column_int64(index) != 0);
-      break;
-  }
-  return fail(wrong_type_text(table, column.column));
-}
 
 // The positions of `columns` in the order of their keys, in which each
 // member of a record goes in at the end.
@@ -89,9 +53,11 @@ Result<json> read_records(Connection& connection, std::string_view sql, std::str
     if (!*has_row) return records;
     // Read in column order, so that the first wrong column is the one named.
     for (std::size_t i = 0; i < columns.size(); ++i) {
-      Result<json> value = read_value(*query, static_cast<int>(i), columns[i], table);
-      if (!value) return fail(value.error());
-      values[i] = std::move(*value);
+      const int index = static_cast<int>(i);
+      if (!holds_kind(*query, index, columns[i].kind)) {
+        return fail(wrong_type_text(table, columns[i].column));
+      }
+      values[i] = column_value(*query, index, columns[i].kind);
     }
     json record = json::object();
     auto& members = record.get_ref<json::object_t&>();
@@ -117,28 +83,6 @@ Result<Collections> read_collections(Connection& connection) {
     collections[i] = std::move(*records);
   }
   return collections;
-}
-
-Result<std::optional<std::string>> select_setting(Connection& connection, std::string_view key) {
-  Result<Statement> query = connection.prepare(kSelectSettingSql);
-  if (!query) return fail(query.error());
-  if (Status bound = query->bind_text(1, key); !bound) return fail(bound.error());
-  const Result<bool> has_row = query->step();
-  if (!has_row) return fail(has_row.error());
-  if (!*has_row) return std::nullopt;
-  // The type first: reading a blob as text would convert it.
-  if (query->column_type(0) != ValueType::kText || !is_valid_utf8(query->column_text(0))) {
-    return fail(wrong_type_text("settings", "value"));
-  }
-  return std::string(query->column_text(0));
-}
-
-// A settings row's JSON value: an empty object when there is no row.
-Result<json> parse_record(const std::optional<std::string>& text) {
-  if (!text) return json::object();
-  std::optional<json> value = parse_stored_record(*text);
-  if (!value) return fail(kDamagedFileText);
-  return std::move(*value);
 }
 
 const CollectionLayout& layout_of(std::string_view collection) {
@@ -201,7 +145,7 @@ Result<std::optional<json>> load_stored_schedule(Connection& connection) {
   }
 
   // Read only to refuse what load_document refuses.
-  if (Result<json> settings = parse_record(*settings_text); !settings) {
+  if (Result<json> settings = parse_setting_record(*settings_text); !settings) {
     return fail(settings.error());
   }
   Result<std::optional<std::string>> extensions_text = select_setting(connection, kExtensionsKey);
@@ -238,7 +182,7 @@ Result<std::optional<json>> load_document(Connection& connection) {
   const bool all_empty = std::ranges::all_of(*collections, &json::empty);
   if (!*settings_text && all_empty) return std::nullopt;
 
-  Result<json> settings = parse_record(*settings_text);
+  Result<json> settings = parse_setting_record(*settings_text);
   if (!settings) return fail(settings.error());
   Result<std::optional<std::string>> extensions_text = select_setting(connection, kExtensionsKey);
   if (!extensions_text) return fail(extensions_text.error());
@@ -265,15 +209,6 @@ Result<std::optional<json>> load_document(const std::filesystem::path& database)
   Result<Connection> connection = open_database(database);
   if (!connection) return fail(connection.error());
   return load_document(*connection);
-}
-
-Result<bool> has_setting(const std::filesystem::path& database, std::string_view key) {
-  Result<Connection> connection = open_database(database);
-  if (!connection) return fail(connection.error());
-  Result<Statement> query = connection->prepare(kSettingExistsSql);
-  if (!query) return fail(query.error());
-  if (Status bound = query->bind_text(1, key); !bound) return fail(bound.error());
-  return query->step();
 }
 
 Result<std::optional<std::string>> read_setting(const std::filesystem::path& database,

@@ -75,9 +75,6 @@ Result<std::optional<nlohmann::json>> load_stored_schedule(Connection& connectio
 Result<std::optional<std::string>> read_setting(const std::filesystem::path& database,
                                                 std::string_view key);
 
-// Whether the settings row `key` exists, without reading its text.
-Result<bool> has_setting(const std::filesystem::path& database, std::string_view key);
-
 // Replaces the stored document with `document`, which may be any JSON value:
 // keys that are missing or of another type get the store's defaults, and a
 // document without `settings` keeps the stored shop settings. Nothing is

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -76,9 +77,11 @@ Status append_leaf(std::string& out, const json& value) {
       return {};
     case json::value_t::string:
       return append_json_string(out, value.get_ref<const json::string_t&>());
+    case json::value_t::number_float:
+      append_json_number(out, value.get<double>());
+      return {};
     default:
-      // Numbers with a fraction keep the library's shortest form (and "null"
-      // for values that are not finite); binary values its own layout.
+      // Binary values, which no JSON text holds, in the library's own layout.
       out += value.dump();
       return {};
   }
@@ -168,6 +171,11 @@ class JsonWriter {
 
 Status append_json_string(std::string& out, std::string_view text) {
   if (!is_valid_utf8(text)) return fail(kInvalidUtf8Text);
+  append_valid_json_string(out, text);
+  return {};
+}
+
+void append_valid_json_string(std::string& out, std::string_view text) {
   out += '"';
   std::size_t plain_from = 0;
   for (std::size_t at = 0; at < text.size(); ++at) {
@@ -179,7 +187,18 @@ Status append_json_string(std::string& out, std::string_view text) {
   }
   out.append(text.substr(plain_from));
   out += '"';
-  return {};
+}
+
+void append_json_number(std::string& out, double number) {
+  if (!std::isfinite(number)) {
+    out += "null";
+    return;
+  }
+  // The library's own shortest round-trip form, as its writer calls it: the
+  // same digits and layout without a writer and a text per number.
+  std::array<char, 64> digits{};
+  char* end = nlohmann::detail::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), end);
 }
 
 Status append_json_text(std::string& out, const json& value, JsonForm form) {

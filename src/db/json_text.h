@@ -30,7 +30,13 @@ enum class JsonForm {
 // Appends the text of `value` in `form` to `out`.
 Status append_json_text(std::string& out, const nlohmann::json& value, JsonForm form);
 
+// Appends `number` as dump() writes it: "null" when it is not finite.
+void append_json_number(std::string& out, double number);
+
 // Appends `text` as a JSON string, quotes included.
 Status append_json_string(std::string& out, std::string_view text);
+
+// The same for a text the caller has checked to be valid UTF-8.
+void append_valid_json_string(std::string& out, std::string_view text);
 
 }  // namespace orvane

@@ -141,18 +141,6 @@ class TempFile {
   bool exists_ = true;
 };
 
-Status write_text_atomic(const fs::path& target, std::string_view text) {
-  const fs::path folder = target.parent_path();
-  if (folder.empty()) return fail(kInvalidDataDirectoryText);
-  if (Status made = make_private_folders(folder); !made) return made;
-  Result<TempFile> temp = TempFile::create(folder);
-  if (!temp) return fail(temp.error());
-  if (Status written = temp->write_all(text); !written) return written;
-  if (Status flushed = temp->flush_and_close(); !flushed) return flushed;
-  if (Status renamed = temp->rename_onto(target); !renamed) return renamed;
-  sync_folder(folder);
-  return {};
-}
 
 // Serialises first, so that a value that cannot be stored leaves no trace.
 template <class Json>
@@ -209,6 +197,19 @@ Result<std::string> to_stored_json(const nlohmann::json& value) { return dump_st
 
 Result<std::string> to_stored_json(const nlohmann::ordered_json& value) {
   return dump_stored(value);
+}
+
+Status write_text_atomic(const fs::path& target, std::string_view text) {
+  const fs::path folder = target.parent_path();
+  if (folder.empty()) return fail(kInvalidDataDirectoryText);
+  if (Status made = make_private_folders(folder); !made) return made;
+  Result<TempFile> temp = TempFile::create(folder);
+  if (!temp) return fail(temp.error());
+  if (Status written = temp->write_all(text); !written) return written;
+  if (Status flushed = temp->flush_and_close(); !flushed) return flushed;
+  if (Status renamed = temp->rename_onto(target); !renamed) return renamed;
+  sync_folder(folder);
+  return {};
 }
 
 Status write_json_atomic(const fs::path& target, const nlohmann::json& value) {

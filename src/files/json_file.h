@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -51,6 +52,9 @@ Result<std::string> to_stored_json(const nlohmann::ordered_json& value);
 Status write_json_atomic(const std::filesystem::path& target, const nlohmann::json& value);
 Status write_json_atomic(const std::filesystem::path& target,
                          const nlohmann::ordered_json& value);
+
+// The same for a stored text the caller has already written.
+Status write_text_atomic(const std::filesystem::path& target, std::string_view text);
 
 // Answers no value when the file does not exist, the parsed value when the
 // file holds exactly one JSON value (white space around it allowed),

@@ -175,13 +175,16 @@ std::optional<WebAddress> parse_web_address(std::string_view text) {
 }
 
 std::string to_text(const WebAddress& address) {
-  std::string text = address.scheme + "://";
-  if (address.user_info && !address.user_info->empty()) text += *address.user_info + "@";
+  // Appended piece by piece: GCC 12 wrongly warns (-Wrestrict) about
+  // `text += piece + "@"` in optimised builds.
+  std::string text = address.scheme;
+  text += "://";
+  if (address.user_info && !address.user_info->empty()) text.append(*address.user_info) += '@';
   text += address.host;
-  if (address.port) text += ":" + std::to_string(*address.port);
+  if (address.port) text.append(":") += std::to_string(*address.port);
   text += address.path;
-  if (address.query) text += "?" + *address.query;
-  if (address.fragment) text += "#" + *address.fragment;
+  if (address.query) text.append("?") += *address.query;
+  if (address.fragment) text.append("#") += *address.fragment;
   return text;
 }
 

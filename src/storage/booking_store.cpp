@@ -6,6 +6,8 @@
 
 #include "db/database.h"
 #include "db/document_store.h"
+#include "db/document_text.h"
+#include "db/json_text.h"
 #include "files/json_file.h"
 #include "storage/appointment_validation.h"
 #include "storage/calendar_text.h"
@@ -20,12 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-// The document a load serves before it is checked, and where it came from.
-struct ServedDocument {
-  json document;
-  bool from_store;
-};
-
 fs::path database_of(const fs::path& workspace_folder) {
   return workspace_folder / kDatabaseFileName;
 }
@@ -34,26 +30,12 @@ fs::path copy_of(const fs::path& workspace_folder) {
   return workspace_folder / kBookingsCopyFileName;
 }
 
-// The store's document, else the copy's; none when neither exists.
-Result<std::optional<ServedDocument>> served_document(const fs::path& workspace_folder) {
-  Result<std::optional<json>> stored = load_document(database_of(workspace_folder));
-  if (!stored) return fail(stored.error());
-  if (*stored) return ServedDocument{std::move(**stored), true};
-  Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
-  if (!copy) return fail(copy.error());
-  if (!*copy) return std::nullopt;
-  return ServedDocument{std::move(**copy), false};
-}
-
-// Imports the copy into an empty store first; only an empty store is read
-// twice, which costs next to nothing.
-Result<std::optional<ServedDocument>> served_document_after_import(
-    const fs::path& workspace_folder) {
-  Result<std::optional<ServedDocument>> served = served_document(workspace_folder);
-  if (!served || !*served || (*served)->from_store) return served;
-  [[maybe_unused]] Status imported =
-      migrate_legacy_document(database_of(workspace_folder), workspace_folder);
-  return served_document(workspace_folder);
+Result<std::string> compact_text(const json& document) {
+  std::string text;
+  if (Status written = append_json_text(text, document, JsonForm::kCompact); !written) {
+    return fail(written.error());
+  }
+  return text;
 }
 
 // Fields that stores written before the extension record existed do not
@@ -84,14 +66,53 @@ void complete_from_copy(json& document, const json& copy) {
   }
 }
 
-// A missing, unreadable or damaged copy completes nothing.
-Status complete_old_store_document(const fs::path& workspace_folder, json& document) {
-  Result<bool> has_extensions = has_setting(database_of(workspace_folder), kExtensionsKey);
-  if (!has_extensions) return fail(has_extensions.error());
-  if (*has_extensions) return {};
-  Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
-  if (copy && *copy) complete_from_copy(document, **copy);
-  return {};
+// The store's document built whole, for stores the text load does not
+// serve. A store written before the extension record existed is completed
+// from the copy (a missing, unreadable or damaged copy completes nothing);
+// the next save writes the record.
+Result<std::optional<std::string>> whole_document_text(const fs::path& workspace_folder,
+                                                       bool complete_from_the_copy) {
+  Result<std::optional<json>> stored = load_document(database_of(workspace_folder));
+  if (!stored) return fail(stored.error());
+  if (!*stored) return std::nullopt;
+  json& document = **stored;
+  if (complete_from_the_copy) {
+    Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
+    if (copy && *copy) complete_from_copy(document, **copy);
+  }
+  if (Status valid = validate_loaded_booking_document(document); !valid) {
+    return fail(valid.error());
+  }
+  return compact_text(document);
+}
+
+// The store's document as text, checked on the way; none when the store
+// holds none.
+Result<std::optional<std::string>> stored_document_text(const fs::path& workspace_folder) {
+  Result<std::optional<StoredDocumentText>> stored =
+      load_document_text(database_of(workspace_folder), loaded_document_checked_keys());
+  // The text load refuses a few records the full load reads (a leading byte
+  // order mark, integers beyond 64 bits); the full load decides.
+  if (!stored && stored.error() == kDamagedFileText) {
+    return whole_document_text(workspace_folder, false);
+  }
+  if (!stored) return fail(stored.error());
+  if (!*stored) return std::nullopt;
+  if (!(*stored)->has_extension_record) return whole_document_text(workspace_folder, true);
+  if (Status valid = validate_loaded_document_text(**stored); !valid) {
+    return fail(valid.error());
+  }
+  return std::move((*stored)->text);
+}
+
+// The copy's stored text (to_stored_json's, byte for byte), written in one
+// pass: the library's own writer takes twice as long on a large document.
+Status write_copy(const fs::path& workspace_folder, const json& document) {
+  std::string text;
+  if (Status written = append_json_text(text, document, JsonForm::kPretty); !written) {
+    return written;
+  }
+  return write_text_atomic(copy_of(workspace_folder), text);
 }
 
 // What a save's appointment rules compare against: the store's schedule, or
@@ -104,23 +125,20 @@ Result<std::optional<json>> previous_schedule(const fs::path& workspace_folder) 
 
 }  // namespace
 
-Result<std::optional<json>> load_booking_document(const fs::path& workspace_folder) {
-  Result<std::optional<ServedDocument>> served = served_document_after_import(workspace_folder);
-  if (!served) return fail(served.error());
-  if (!*served) return std::nullopt;
-  ServedDocument& document = **served;
-  if (document.from_store) {
-    if (Status completed = complete_old_store_document(workspace_folder, document.document);
-        !completed) {
-      return fail(completed.error());
-    }
-  }
-  // The store's form is larger than the document that was saved; the copy
-  // is the document as it was sent.
-  const Status valid = document.from_store ? validate_loaded_booking_document(document.document)
-                                           : validate_booking_document(document.document);
-  if (!valid) return fail(valid.error());
-  return std::move(document.document);
+Result<std::optional<std::string>> load_booking_document(const fs::path& workspace_folder) {
+  Result<std::optional<std::string>> stored = stored_document_text(workspace_folder);
+  if (!stored || *stored) return stored;
+  Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
+  if (!copy) return fail(copy.error());
+  if (!*copy) return std::nullopt;
+  // Only an empty store is read twice, which costs next to nothing.
+  [[maybe_unused]] Status imported =
+      migrate_legacy_document(database_of(workspace_folder), workspace_folder);
+  stored = stored_document_text(workspace_folder);
+  if (!stored || *stored) return stored;
+  // The copy is the document as it was sent.
+  if (Status valid = validate_booking_document(**copy); !valid) return fail(valid.error());
+  return compact_text(**copy);
 }
 
 Status save_booking_document(const fs::path& workspace_folder, const json& document,
@@ -141,7 +159,7 @@ Status save_booking_document(const fs::path& workspace_folder, const json& docum
   }
   // The store holds the new document; a copy left at its earlier state is
   // only read while the store is empty, so its failure does not undo the save.
-  [[maybe_unused]] Status copied = write_json_atomic(copy_of(workspace_folder), document);
+  [[maybe_unused]] Status copied = write_copy(workspace_folder, document);
   if (after_save) after_save(workspace_folder, now);
   return {};
 }

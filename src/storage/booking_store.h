@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -38,15 +39,15 @@ namespace orvane {
 using AfterSave = std::function<void(const std::filesystem::path& workspace_folder,
                                      std::chrono::system_clock::time_point now)>;
 
-// The workspace's document, or no value when it has none. First imports
-// bookings.json into an empty store (migrate_legacy_document, whose failure
-// is ignored); then loads the store's document, else the copy
-// (kDamagedFileText or kReadFailedPrefix when it cannot be read). A stored
-// document without an extension record gets the clients' `passCode` and
-// `barcodeCode` and the employees' `employeeCode` and `photo` from the copy
-// where it lacks them. The document must pass validation, or its text is
-// the answer.
-Result<std::optional<nlohmann::json>> load_booking_document(
+// The workspace's document as compact JSON text (what dump() writes for it),
+// or no value when it has none. First imports bookings.json into an empty
+// store (migrate_legacy_document, whose failure is ignored); then loads the
+// store's document, else the copy (kDamagedFileText or kReadFailedPrefix
+// when it cannot be read). A stored document without an extension record
+// gets the clients' `passCode` and `barcodeCode` and the employees'
+// `employeeCode` and `photo` from the copy where it lacks them. The
+// document must pass validation, or its text is the answer.
+Result<std::optional<std::string>> load_booking_document(
     const std::filesystem::path& workspace_folder);
 
 // Checks `document` (validate_booking_document; new, rescheduled and

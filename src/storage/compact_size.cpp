@@ -145,20 +145,30 @@ Result<std::size_t> compact_json_size(const json& value) {
   return total;
 }
 
-std::size_t stored_document_size_limit(const json& stored_document) {
+std::size_t stored_document_size_limit(std::size_t records,
+                                       std::span<const json* const> card_codes) {
   std::size_t limit = kStorageLimitBytes + kStoredDocumentAllowance;
-  for (const char* collection : {"appointments", "clients", "staff", "services"}) {
-    const json& records = field(stored_document, collection);
-    if (records.is_array()) limit += kStoredRecordAllowance * records.size();
-  }
-  const json& clients = field(stored_document, "clients");
-  if (!clients.is_array()) return limit;
-  for (const json& client : clients) {
-    const json& card_code = field(client, "cardCode");
-    // A text that is not valid UTF-8 cannot come from the store; it adds nothing.
-    if (card_code.is_string()) limit += string_size(text_or_empty(card_code)).value_or(0);
+  limit += kStoredRecordAllowance * records;
+  for (const json* card_code : card_codes) {
+    // A text that is not valid UTF-8 cannot come from the store; it adds
+    // nothing.
+    if (card_code->is_string()) limit += string_size(text_or_empty(*card_code)).value_or(0);
   }
   return limit;
+}
+
+std::size_t stored_document_size_limit(const json& stored_document) {
+  std::size_t records = 0;
+  for (const char* collection : {"appointments", "clients", "staff", "services"}) {
+    const json& list = field(stored_document, collection);
+    if (list.is_array()) records += list.size();
+  }
+  std::vector<const json*> card_codes;
+  const json& clients = field(stored_document, "clients");
+  if (clients.is_array()) {
+    for (const json& client : clients) card_codes.push_back(&field(client, "cardCode"));
+  }
+  return stored_document_size_limit(records, card_codes);
 }
 
 }  // namespace orvane

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
@@ -46,5 +47,10 @@ Result<std::size_t> compact_json_size(const nlohmann::json& value);
 // The most compact bytes that `stored_document`, as read back from the
 // store, may have when the document that was saved met kStorageLimitBytes.
 std::size_t stored_document_size_limit(const nlohmann::json& stored_document);
+
+// The same, from what it depends on: the number of records of the four
+// collections, and each client's stored `cardCode` value.
+std::size_t stored_document_size_limit(std::size_t records,
+                                       std::span<const nlohmann::json* const> card_codes);
 
 }  // namespace orvane

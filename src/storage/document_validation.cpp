@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -45,16 +46,19 @@ Status check_collections(const json& document) {
   return {};
 }
 
-bool valid_reference_rate(const json& service) {
-  const std::optional<std::int64_t> duration = whole_number(field(service, "baseDuration"));
-  const std::optional<double> price = finite_number(field(service, "basePrice"));
+// A service's `pricingMode`, `baseDuration` and `basePrice`.
+bool valid_pricing(const json& mode, const json& base_duration, const json& base_price) {
+  if (!is_text(mode, "duration")) return true;
+  const std::optional<std::int64_t> duration = whole_number(base_duration);
+  const std::optional<double> price = finite_number(base_price);
   return duration && *duration >= kShortestReferenceDuration &&
          *duration <= kLongestReferenceDuration && price && *price >= 0.0;
 }
 
 Status check_duration_pricing(const json& document) {
   for (const json& service : field(document, "services")) {
-    if (is_text(field(service, "pricingMode"), "duration") && !valid_reference_rate(service)) {
+    if (!valid_pricing(field(service, "pricingMode"), field(service, "baseDuration"),
+                       field(service, "basePrice"))) {
       return fail(kDurationPricingText);
     }
   }
@@ -66,22 +70,37 @@ bool valid_customer_field(const json& value, std::size_t limit) {
   return value.is_string() && fits_code_point_limit(text_or_empty(value), limit);
 }
 
-Status check_customer_fields(const json& document) {
+constexpr std::array<std::string_view, kCustomerFields.size()> kCustomerFieldKeys = [] {
   std::array<std::string_view, kCustomerFields.size()> keys{};
   std::ranges::transform(kCustomerFields, keys.begin(), &CustomerField::key);
-  const MemberLookup lookup(keys);
-  std::array<const json*, kCustomerFields.size()> values{};
-  for (const char* collection : {"appointments", "clients", "waitlist"}) {
-    const json& records = field(document, collection);
-    if (!records.is_array()) continue;
-    for (const json& record : records) {
-      lookup.find(record, values);
-      for (std::size_t i = 0; i < kCustomerFields.size(); ++i) {
-        if (values[i] != nullptr && !valid_customer_field(*values[i], kCustomerFields[i].limit)) {
-          return fail(customer_field_text(kCustomerFields[i].key));
-        }
-      }
+  return keys;
+}();
+
+// One record's customer fields, in the order of kCustomerFields; nullptr
+// where it lacks one.
+Status check_customer_values(std::span<const json* const> values) {
+  for (std::size_t i = 0; i < kCustomerFields.size(); ++i) {
+    if (values[i] != nullptr && !valid_customer_field(*values[i], kCustomerFields[i].limit)) {
+      return fail(customer_field_text(kCustomerFields[i].key));
     }
+  }
+  return {};
+}
+
+Status check_customer_records(const json& records) {
+  if (!records.is_array()) return {};
+  const MemberLookup lookup(kCustomerFieldKeys);
+  std::array<const json*, kCustomerFields.size()> values{};
+  for (const json& record : records) {
+    lookup.find(record, values);
+    if (Status valid = check_customer_values(values); !valid) return valid;
+  }
+  return {};
+}
+
+Status check_customer_fields(const json& document) {
+  for (const char* collection : {"appointments", "clients", "waitlist"}) {
+    if (Status valid = check_customer_records(field(document, collection)); !valid) return valid;
   }
   return {};
 }
@@ -149,7 +168,79 @@ Status validate(const json& document, SizeRule rule) {
   return check_keepable_records(document);
 }
 
+// The checks of validate_loaded_document_text, over the kept values: each
+// collection's kept keys, in loaded_document_checked_keys' order.
+constexpr std::array<std::string_view, 3> kPricingKeys{"pricingMode", "baseDuration", "basePrice"};
+constexpr std::array<std::string_view, kCustomerFields.size() + 1> kClientCheckedKeys = [] {
+  std::array<std::string_view, kCustomerFields.size() + 1> keys{};
+  std::ranges::copy(kCustomerFieldKeys, keys.begin());
+  keys.back() = "cardCode";
+  return keys;
+}();
+
+// The kept values of one collection, record by record.
+std::vector<std::span<const json>> kept_records(const StoredDocumentText& document,
+                                                std::size_t collection) {
+  const std::vector<json>& kept = document.kept[collection];
+  const std::size_t width = loaded_document_checked_keys()[collection].size();
+  std::vector<std::span<const json>> records;
+  for (std::size_t at = 0; at + width <= kept.size() && width > 0; at += width) {
+    records.push_back(std::span<const json>(kept).subspan(at, width));
+  }
+  return records;
+}
+
+Status check_kept_pricing(const StoredDocumentText& document) {
+  for (std::span<const json> service : kept_records(document, kServicesLayout)) {
+    if (!valid_pricing(service[0], service[1], service[2])) return fail(kDurationPricingText);
+  }
+  return {};
+}
+
+Status check_kept_customer_fields(const StoredDocumentText& document) {
+  std::array<const json*, kCustomerFields.size()> values{};
+  for (std::size_t collection : {kAppointmentsLayout, kClientsLayout}) {
+    for (std::span<const json> record : kept_records(document, collection)) {
+      for (std::size_t i = 0; i < values.size(); ++i) values[i] = &record[i];
+      if (Status valid = check_customer_values(values); !valid) return valid;
+    }
+  }
+  return check_customer_records(document.waitlist);
+}
+
+Status check_text_size(const StoredDocumentText& document) {
+  std::size_t records = 0;
+  for (std::size_t count : document.record_counts) records += count;
+  std::vector<const json*> card_codes;
+  for (std::span<const json> client : kept_records(document, kClientsLayout)) {
+    card_codes.push_back(&client.back());
+  }
+  if (document.text.size() > stored_document_size_limit(records, card_codes)) {
+    return fail(kStorageLimitText);
+  }
+  return {};
+}
+
 }  // namespace
+
+const KeptKeys& loaded_document_checked_keys() {
+  static const KeptKeys kKeys = [] {
+    KeptKeys keys{};
+    keys[kAppointmentsLayout] = kCustomerFieldKeys;
+    keys[kClientsLayout] = kClientCheckedKeys;
+    keys[kServicesLayout] = kPricingKeys;
+    return keys;
+  }();
+  return kKeys;
+}
+
+Status validate_loaded_document_text(const StoredDocumentText& document) {
+  // The collections are arrays by construction.
+  if (!document.settings.is_object()) return fail(kInvalidShopSettingsText);
+  if (Status pricing = check_kept_pricing(document); !pricing) return pricing;
+  if (Status customers = check_kept_customer_fields(document); !customers) return customers;
+  return check_text_size(document);
+}
 
 std::string customer_field_text(std::string_view field_key) {
   return "Invalid customer " + std::string(field_key) + " field";

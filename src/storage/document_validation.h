@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "db/document_text.h"
 
 namespace orvane {
 
@@ -51,5 +52,14 @@ Status validate_booking_document(const nlohmann::json& document);
 // document): steps 1 to 5, the size measured against
 // stored_document_size_limit, so that whatever was saved loads again.
 Status validate_loaded_booking_document(const nlohmann::json& document);
+
+// The record keys whose values validate_loaded_document_text checks, for
+// load_document_text.
+const KeptKeys& loaded_document_checked_keys();
+
+// validate_loaded_booking_document for the document load_document_text
+// gave with loaded_document_checked_keys kept: the same steps, texts and
+// limits, the compact size being the text's length.
+Status validate_loaded_document_text(const StoredDocumentText& document);
 
 }  // namespace orvane

@@ -215,7 +215,7 @@ TEST_F(BookingCommands, ASavedDocumentLoadsAgainAndItsCopyIsTheDocumentSent) {
   const json sent = document_with(json::array({appointment("a1", today(1), "10:00")}));
   ASSERT_EQ(outcome(save(sent)), "null");
 
-  EXPECT_EQ(json::parse(read_file(copy())), sent);
+  EXPECT_EQ(read_file(copy()), to_stored_json(sent).value());
   const Result<json> loaded = load();
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
   EXPECT_EQ(*loaded, stored());
@@ -450,6 +450,95 @@ TEST_F(BookingCommands, AStoreWithoutExtensionRecordIsCompletedFromTheCopy) {
   EXPECT_EQ((*loaded)["clients"][0]["barcodeCode"], "old-1");
   EXPECT_EQ((*loaded)["staff"][0]["employeeCode"], "EMP-0001");
   EXPECT_EQ((*loaded)["staff"][0]["photo"], "data:image/png;base64,AAAA");
+}
+
+// A stored document that no longer passes its checks (only a hand-edited
+// store can hold one) answers the text the check of the whole document
+// gives, wherever the value lies: in a table or in the extension record.
+struct StoreBreakage {
+  const char* label;
+  std::string sql;
+  std::string text;
+};
+
+void PrintTo(const StoreBreakage& breakage, std::ostream* out) { *out << breakage.label; }
+
+class BrokenStores : public BookingCommands,
+                     public testing::WithParamInterface<StoreBreakage> {
+ protected:
+  void execute(const std::string& sql) const {
+    Result<Connection> connection = open_database(database());
+    ASSERT_TRUE(connection.has_value());
+    const Status done = connection->execute(sql.c_str());
+    ASSERT_TRUE(done.has_value()) << done.error();
+  }
+};
+
+TEST_P(BrokenStores, AnswerTheTextOfTheCheckOfTheWholeDocument) {
+  sign_in();
+  json sent = document_with(json::array({appointment("a1", today(1), "10:00")}));
+  sent["waitlist"] = json::parse(R"([{"id": "w1", "client": "Nimali"}])");
+  ASSERT_EQ(outcome(save(sent)), "null");
+  execute(GetParam().sql);
+
+  EXPECT_EQ(outcome(load()), error_of(GetParam().text));
+  const std::optional<json> whole = stored();
+  ASSERT_TRUE(whole.has_value());
+  const Status checked = validate_loaded_booking_document(*whole);
+  EXPECT_EQ(checked ? "ok" : checked.error(), GetParam().text);
+}
+
+std::string set_extension(const std::string& path, const std::string& value) {
+  return "UPDATE settings SET value = json_set(value, '" + path + "', json('" + value +
+         "')) WHERE key = 'booking_extensions'";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , BrokenStores,
+    testing::Values(
+        StoreBreakage{"SettingsNotAnObject",
+                      "UPDATE settings SET value = '[1]' WHERE key = 'shop_settings'",
+                      kInvalidShopSettingsText},
+        StoreBreakage{"ReferenceDurationTooShort",
+                      set_extension("$.serviceMeta.v1",
+                                    R"({"pricingMode":"duration","baseDuration":4,"basePrice":1})"),
+                      kDurationPricingText},
+        StoreBreakage{"AppointmentPhoneTooLong",
+                      set_extension("$.appointmentMeta.a1.phone", '"' + std::string(41, '1') + '"'),
+                      customer_field_text("phone")},
+        StoreBreakage{"ClientEmailNotText", set_extension("$.clientMeta.c1.email", "5"),
+                      customer_field_text("email")},
+        StoreBreakage{"WaitlistCityTooLong",
+                      set_extension("$.waitlist[0].city", '"' + std::string(101, 'x') + '"'),
+                      customer_field_text("city")},
+        StoreBreakage{"PricingBeforeCustomerFields",
+                      set_extension("$.clientMeta.c1.nic", "[]") + ";" +
+                          set_extension("$.serviceMeta.v1.pricingMode", R"("duration")"),
+                      kDurationPricingText},
+        StoreBreakage{"OverTheStoredAllowance",
+                      "UPDATE clients SET notes = hex(zeroblob(5005000))",
+                      kStorageLimitText}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
+
+// A leading byte order mark or an integer beyond 64 bits in the extension
+// record (again only by hand) still loads, as the whole document reads it.
+TEST_F(BookingCommands, ARecordOnlyTheWholeDocumentReadsStillLoads) {
+  sign_in();
+  ASSERT_EQ(outcome(save(document_with(json::array()))), "null");
+  for (const char* sql :
+       {"UPDATE settings SET value = char(65279) || value WHERE key = 'booking_extensions'",
+        "UPDATE settings SET value = replace(value, '\"roles\":[', "
+        "'\"roles\":[18446744073709551616,') WHERE key = 'booking_extensions'"}) {
+    SCOPED_TRACE(sql);
+    {
+      Result<Connection> connection = open_database(database());
+      ASSERT_TRUE(connection.has_value());
+      ASSERT_TRUE(connection->execute(sql).has_value());
+    }
+    const Result<json> loaded = load();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_EQ(*loaded, stored());
+  }
 }
 
 // ---------------------------------------------------------------------------

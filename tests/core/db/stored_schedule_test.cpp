@@ -123,23 +123,5 @@ INSTANTIATE_TEST_SUITE_P(
         StoreCase{"BlobStaffId", true, "UPDATE staff SET id = X'00' WHERE name = 'Ann'"}),
     [](const auto& param_info) { return param_info.param.name; });
 
-using HasSettingTest = DatabaseTest;
-
-TEST_F(HasSettingTest, TellsWhetherTheRowExists) {
-  const auto has = [this](const char* key) {
-    Result<bool> exists = has_setting(database(), key);
-    EXPECT_TRUE(exists.has_value()) << exists.error();
-    return exists.value_or(false);
-  };
-  EXPECT_FALSE(has(kExtensionsKey));
-  save(json::parse(kSavedDocument));
-  EXPECT_TRUE(has(kExtensionsKey));
-  EXPECT_TRUE(has(kShopSettingsKey));
-  EXPECT_FALSE(has("booking"));
-  // Whatever the row holds: reading its text is left to read_setting.
-  execute("UPDATE settings SET value = X'00' WHERE key = 'booking_extensions'");
-  EXPECT_TRUE(has(kExtensionsKey));
-}
-
 }  // namespace
 }  // namespace orvane

@@ -1,0 +1,258 @@
+#include "db/document_text.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "booking_corpus.h"
+#include "db/document_store.h"
+#include "db_test_support.h"
+#include "files/json_file.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::DatabaseTest;
+
+constexpr KeptKeys kNothingKept{};
+
+// `text` as an SQL string literal.
+std::string sql_text(std::string_view text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
+class DocumentTextTest : public DatabaseTest {
+ protected:
+  // The text load against load_document: the same failure, no document for
+  // none, or exactly the text the library writes for the loaded document.
+  void expect_text_of_the_loaded_document() const {
+    const Result<std::optional<json>> tree = load_document(database());
+    const Result<std::optional<StoredDocumentText>> text =
+        load_document_text(database(), kNothingKept);
+    ASSERT_EQ(text.has_value(), tree.has_value()) << (tree ? text.error() : tree.error());
+    if (!tree) {
+      EXPECT_EQ(text.error(), tree.error());
+      return;
+    }
+    ASSERT_EQ(text->has_value(), tree->has_value());
+    if (*tree) {
+      EXPECT_EQ((*text)->text, (*tree)->dump());
+    }
+  }
+
+  void set_extension_record(std::string_view record) const {
+    execute("INSERT OR REPLACE INTO settings (key, value) VALUES ('booking_extensions', " +
+            sql_text(record) + ")");
+  }
+};
+
+// Documents as the store keeps them: texts that need escapes, numbers of
+// every form the columns and entries hold, and a busy shop's document.
+struct StoredCase {
+  std::string name;
+  json document;
+};
+
+void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
+
+class StoredDocumentTextTest : public DocumentTextTest,
+                               public ::testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredDocumentTextTest, IsTheTextOfTheLoadedDocument) {
+  save(GetParam().document);
+  expect_text_of_the_loaded_document();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, StoredDocumentTextTest,
+    ::testing::Values(
+        StoredCase{"SettingsOnly", json{{"settings", json::object()}}},
+        StoredCase{"TextsThatNeedEscapes",
+                   json::parse(R"({"settings": {"business": "Caf\u00e9 \"Zo\u00eb\"\n\t\u0001"},
+                     "clients": [{"id": "c\\1", "name": "\u00c9mile \ud83d\ude00",
+                                  "notes": "line\r\nbreak\u001f", "passCode": "/"}],
+                     "staff": [{"id": "s1", "name": "</script>", "photo": "\u007f"}]})")},
+        StoredCase{"NumbersOfEveryForm",
+                   json::parse(R"({"services": [
+                     {"id": "v1", "name": "a", "duration": 45, "price": 12.5,
+                      "pricingMode": "duration", "baseDuration": 30, "basePrice": 0.1},
+                     {"id": "v2", "name": "b", "duration": -3, "price": 1e21,
+                      "basePrice": -0.0, "baseDuration": 18446744073709551615},
+                     {"id": "v3", "name": "c", "price": 123456789.123, "basePrice": 1e-7}],
+                     "appointments": [{"id": "a1", "date": "2030-01-01", "time": "09:00",
+                                       "price": 0.30000000000000004, "deposit": 100}]})")},
+        StoredCase{"BusyShop", bench::booking_corpus({600, 5}, "2030-01-07")}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+// Extension records a load must read as load_document does, over records
+// whose ids some entries share.
+struct RecordCase {
+  std::string name;
+  std::string record;
+};
+
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+
+class ExtensionRecordTextTest : public DocumentTextTest,
+                                public ::testing::WithParamInterface<RecordCase> {
+ protected:
+  void SetUp() override {
+    save(json::parse(R"({"settings": {},
+      "appointments": [{"id": "a1", "date": "2030-01-01", "time": "09:00"},
+                       {"id": "a2", "date": "2030-01-01", "time": "10:00"},
+                       {"id": "a3", "date": "2030-01-02", "time": "09:00"}],
+      "clients": [{"id": "c1", "name": "Bob"}, {"id": "c2", "name": "Ann"}],
+      "staff": [{"id": "s1", "name": "Zoe"}],
+      "services": [{"id": "v1", "name": "Cut"}, {"name": "no id"}]})"));
+    set_extension_record(GetParam().record);
+  }
+};
+
+TEST_P(ExtensionRecordTextTest, IsReadAsLoadDocumentReadsIt) {
+  expect_text_of_the_loaded_document();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, ExtensionRecordTextTest,
+    ::testing::Values(
+        RecordCase{"AsASaveWritesIt",
+                   R"({"appointmentMeta":{"a1":{"phone":"1","email":null},"a9":{"phone":"9"}},)"
+                   R"("clientMeta":{"c1":{"passCode":"p","barcodeCode":null,"city":"Kandy"}},)"
+                   R"("roleColors":{"Owner":"#fff"},"roles":["Owner"],"serviceMeta":)"
+                   R"({"v1":{"pricingMode":"duration","baseDuration":30,"basePrice":1.5}},)"
+                   R"("staffMeta":{"s1":{"availability":{"days":[{"open":"09:00"}]},)"
+                   R"("photo":null,"employeeCode":"E1"}},"waitlist":[{"id":"w1"}]})"},
+        RecordCase{"Empty", "{}"},
+        RecordCase{"NotAnObject", R"([{"appointmentMeta": {"a1": {"phone": "1"}}}])"},
+        RecordCase{"UnlistedKeysAndColumnKeys",
+                   R"({"clientMeta": {"c1": {"name": "Mallory", "notes": 1, "nic": "N"}}})"},
+        RecordCase{"EntriesOfOtherShapes",
+                   R"({"appointmentMeta": {"a1": [{"phone": "1"}], "a2": "x", "a3": null},)"
+                   R"( "clientMeta": [], "serviceMeta": 5})"},
+        RecordCase{"EntryTwiceTheLaterWins",
+                   R"({"appointmentMeta": {"a1": {"phone": "1", "email": "e"},)"
+                   R"( "a1": {"phone": "2"}, "a2": {"city": "x"}, "a2": 7}})"},
+        RecordCase{"MapTwiceTheLaterWins",
+                   R"({"appointmentMeta": {"a1": {"phone": "1"}, "a2": {"nic": "n"}},)"
+                   R"( "roles": [1], "appointmentMeta": {"a2": {"gender": "g"}},)"
+                   R"( "roles": [2], "clientMeta": {"c1": {"phone": "p"}}, "clientMeta": 0})"},
+        RecordCase{"KeyTwiceInAnEntry",
+                   R"({"staffMeta": {"s1": {"photo": "a", "photo": {"b": [1, {"c": 2}]}}}})"},
+        RecordCase{"ValuesOfEveryType",
+                   R"({"serviceMeta": {"v1": {"pricingMode": [true, false, null],)"
+                   R"( "baseDuration": -7, "basePrice": 2.50}},)"
+                   R"( "appointmentMeta": {"a3": {"city": "\u00e9\"\\\u0002", "nic": 1e400}}})"},
+        RecordCase{"WholeMembersOfAnyType",
+                   R"({"roles": "x", "roleColors": [1, {"a": null}], "waitlist": 3.25})"},
+        RecordCase{"NestedLookAlikes",
+                   R"({"other": {"appointmentMeta": {"a1": {"phone": "no"}}},)"
+                   R"( "waitlist": [{"appointmentMeta": {"a1": {"phone": "no"}}}]})"},
+        RecordCase{"Damaged", R"({"appointmentMeta": {"a1": {"phone": "1"}})"},
+        RecordCase{"TrailingText", "{} []"},
+        RecordCase{"TooDeep",
+                   R"({"waitlist": )" + std::string(600, '[') + std::string(600, ']') + "}"},
+        RecordCase{"DeepestStorable", R"({"staffMeta": {"s1": {"availability": )" +
+                                          std::string(509, '[') + std::string(509, ']') +
+                                          "}}}"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST_F(DocumentTextTest, RepeatedIdInATableOfAnotherLayoutGivesTheEntryOnce) {
+  // A table left from another layout is never altered by the schema script.
+  fs::create_directories(database().parent_path());
+  {
+    Result<Connection> raw =
+        Connection::open(database().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    ASSERT_TRUE(raw.has_value());
+    ASSERT_TRUE(raw->execute("CREATE TABLE staff (id TEXT, name TEXT, role TEXT, color TEXT, "
+                             "active INTEGER);"
+                             "INSERT INTO staff VALUES ('s1', 'Zoe', '', '', 1);"
+                             "INSERT INTO staff VALUES ('s1', 'Zoe again', '', '', 0);")
+                    .has_value());
+  }
+  set_extension_record(R"({"staffMeta": {"s1": {"photo": "p", "availability": {"x": 1}}}})");
+  expect_text_of_the_loaded_document();
+  const Result<std::optional<StoredDocumentText>> text =
+      load_document_text(database(), kNothingKept);
+  ASSERT_TRUE(text.has_value() && text->has_value());
+  const json staff = json::parse((*text)->text).at("staff");
+  EXPECT_EQ(staff.at(0).at("photo"), "p");
+  EXPECT_TRUE(staff.at(1).at("photo").is_null());
+}
+
+TEST_F(DocumentTextTest, NoDocumentWhereLoadDocumentHasNone) {
+  expect_text_of_the_loaded_document();  // a fresh database
+  set_extension_record(R"({"roles": ["Owner"]})");
+  expect_text_of_the_loaded_document();  // an extension record alone
+  const Result<std::optional<StoredDocumentText>> text =
+      load_document_text(database(), kNothingKept);
+  ASSERT_TRUE(text.has_value());
+  EXPECT_FALSE(text->has_value());
+}
+
+TEST_F(DocumentTextTest, FailsWhereLoadDocumentFailsWithItsText) {
+  const json document = json::parse(R"({"settings": {"business": "Studio"},
+      "clients": [{"id": "c1", "name": "Bob"}], "staff": [{"id": "s1", "name": "Zoe"}]})");
+  const std::vector<std::string> breakages{
+      "UPDATE clients SET regular = 'yes'",
+      "UPDATE clients SET notes = CAST(X'C328' AS TEXT)",
+      "UPDATE staff SET id = X'00'",
+      "UPDATE settings SET value = '{\"roles\": [' WHERE key = 'shop_settings'",
+      "UPDATE settings SET value = X'7B7D' WHERE key = 'booking_extensions'",
+      // Both a wrong column and a damaged record: the column is named first.
+      "UPDATE settings SET value = '[' WHERE key = 'booking_extensions';"
+      "UPDATE staff SET active = 1.5"};
+  for (const std::string& breakage : breakages) {
+    SCOPED_TRACE(breakage);
+    save(document);
+    execute(breakage);
+    expect_text_of_the_loaded_document();
+    EXPECT_FALSE(load_document_text(database(), kNothingKept).has_value());
+  }
+}
+
+TEST_F(DocumentTextTest, KeepsTheAskedValuesOfEachRecordInDocumentOrder) {
+  save(json::parse(R"({"settings": {"business": "Studio"},
+      "clients": [{"id": "c2", "name": "Zed", "passCode": "Z", "email": "z@x"},
+                  {"id": "c1", "name": "Ann", "phone": "1", "cardCode": "old"}],
+      "waitlist": [{"id": "w1", "phone": "2"}]})"));
+  // A column's key, extra keys, and a key the store does not keep.
+  constexpr std::array<std::string_view, 4> kClientKeys{"cardCode", "phone", "email", "shoeSize"};
+  KeptKeys kept{};
+  kept[1] = kClientKeys;
+  const Result<std::optional<StoredDocumentText>> text = load_document_text(database(), kept);
+  ASSERT_TRUE(text.has_value() && text->has_value()) << (text ? "" : text.error());
+  const StoredDocumentText& loaded = **text;
+  EXPECT_EQ(loaded.kept[1], (std::vector<json>{"old", "1", nullptr, nullptr,  //
+                                               "Z", nullptr, "z@x", nullptr}));
+  EXPECT_TRUE(loaded.kept[0].empty());
+  EXPECT_EQ(loaded.settings, json({{"business", "Studio"}}));
+  EXPECT_EQ(loaded.waitlist, json::parse(R"([{"id": "w1", "phone": "2"}])"));
+  EXPECT_TRUE(loaded.has_extension_record);
+}
+
+TEST_F(DocumentTextTest, TellsAStoreWithoutExtensionRecordApart) {
+  execute("INSERT INTO clients (id, name) VALUES ('c1', 'Bob')");
+  expect_text_of_the_loaded_document();
+  const Result<std::optional<StoredDocumentText>> text =
+      load_document_text(database(), kNothingKept);
+  ASSERT_TRUE(text.has_value() && text->has_value());
+  EXPECT_FALSE((*text)->has_extension_record);
+  EXPECT_EQ((*text)->waitlist, json::array());
+}
+
+}  // namespace
+}  // namespace orvane
