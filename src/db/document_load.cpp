@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "db/document_layout.h"
 #include "db/document_store.h"
+#include "db/extension_entries.h"
 #include "db/extension_record.h"
 #include "db/row_values.h"
 #include "db/stored_json.h"
@@ -148,11 +149,12 @@ Result<std::optional<json>> load_stored_schedule(Connection& connection) {
   if (Result<json> settings = parse_setting_record(*settings_text); !settings) {
     return fail(settings.error());
   }
-  Result<std::optional<std::string>> extensions_text = select_setting(connection, kExtensionsKey);
+  Result<std::optional<std::string>> extensions_text =
+      select_setting(connection, kExtensionsKey, kExtensionReadingRoom);
   if (!extensions_text) return fail(extensions_text.error());
   json staff_meta;
   if (*extensions_text) {
-    std::optional<json> member = parse_stored_member(**extensions_text, "staffMeta");
+    std::optional<json> member = read_extension_member(**extensions_text, "staffMeta");
     if (!member) return fail(kDamagedFileText);
     staff_meta = std::move(*member);
   }

@@ -11,6 +11,7 @@
 #include <simdjson.h>
 
 #include "db/json_text.h"
+#include "db/stored_json.h"
 #include "files/json_file.h"
 
 namespace orvane {
@@ -213,15 +214,36 @@ class ExtensionEntryReader {
   std::array<std::size_t, kCollectionLayouts.size()> kept_count_{};
 };
 
+namespace {
+
+// Parses a stored record with the parser's buffers sized to it; false when
+// it is not one a load accepts (or one of the few the parser refuses).
+bool parse_record(simdjson::dom::parser& parser, const std::string& text, Element& record) {
+  // Nesting as deep as a stored record may hold, and no deeper.
+  return parser.allocate(text.size(), kMaxStoredDepth) == simdjson::SUCCESS &&
+         parser.parse(text).get(record) == simdjson::SUCCESS;
+}
+
+}  // namespace
+
+std::optional<json> read_extension_member(const std::string& text, std::string_view name) {
+  simdjson::dom::parser parser;
+  Element record;
+  if (!parse_record(parser, text, record)) return parse_stored_member(text, name);
+  json member;
+  if (!record.is_object()) return member;
+  // A later copy of the member replaces the earlier.
+  for (const auto [key, value] : Object(record)) {
+    if (key == name) member = value_of(value);
+  }
+  return member;
+}
+
 std::optional<ExtensionEntries> ExtensionEntries::read(const std::string& text,
                                                        const KeptExtras& kept) {
   simdjson::dom::parser parser;
-  // Nesting as deep as a stored record may hold, and no deeper.
-  if (parser.allocate(text.size(), kMaxStoredDepth) != simdjson::SUCCESS) return std::nullopt;
   Element record;
-  if (parser.parse(text).get(record) != simdjson::SUCCESS) {
-    return std::nullopt;
-  }
+  if (!parse_record(parser, text, record)) return std::nullopt;
   ExtensionEntries entries;
   // The values' texts come to about the record's size.
   entries.value_texts_.reserve(text.size());

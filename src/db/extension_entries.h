@@ -91,4 +91,10 @@ class ExtensionEntries {
   ExtensionMembers members_;
 };
 
+// The member `name` of the stored extension record `text` as
+// parse_stored_member (stored_json.h) gives it, with the parser above for
+// speed and the library's for what that one refuses; only the member is
+// built.
+std::optional<nlohmann::json> read_extension_member(const std::string& text, std::string_view name);
+
 }  // namespace orvane

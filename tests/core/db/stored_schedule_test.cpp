@@ -109,6 +109,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "UPDATE settings SET value = '[]' WHERE key = 'booking_extensions'"},
         StoreCase{"NoExtensionRecord", true,
                   "DELETE FROM settings WHERE key = 'booking_extensions'"},
+        // Refused by the fast parser, read by the library's.
+        StoreCase{"ByteOrderMarkBeforeTheExtensionRecord", true,
+                  "UPDATE settings SET value = char(65279) || value "
+                  "WHERE key = 'booking_extensions'"},
+        StoreCase{"IntegerBeyond64Bits", true,
+                  R"(UPDATE settings SET value = '{"staffMeta":{"s1":{"availability":)"
+                  R"(18446744073709551616}}}' WHERE key = 'booking_extensions')"},
         StoreCase{"DamagedExtensionRecord", true,
                   R"(UPDATE settings SET value = '{"staffMeta":{}' )"
                   "WHERE key = 'booking_extensions'"},
