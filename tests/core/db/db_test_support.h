@@ -3,6 +3,8 @@
 // exactly what it stored.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -31,6 +33,18 @@ class DatabaseTest : public ::testing::Test {
       std::abort();
     }
     return std::move(*connection);
+  }
+
+  // Runs `script` on the database file before the store first opens it. A
+  // table left from another layout is never altered by the store's schema
+  // script, which only adds the tables that are missing.
+  void execute_before_the_store(const std::string& script) const {
+    std::filesystem::create_directories(database().parent_path());
+    Result<Connection> raw =
+        Connection::open(database().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
+    ASSERT_TRUE(raw.has_value()) << raw.error();
+    const Status done = raw->execute(script.c_str());
+    ASSERT_TRUE(done.has_value()) << done.error();
   }
 
   void execute(const std::string& script) const {

@@ -339,17 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST_F(DocumentLoadTest, NullInATableOfAnotherLayoutFailsTheLoad) {
-  // A table left from another layout is never altered by the schema script.
-  fs::create_directories(database().parent_path());
-  {
-    Result<Connection> raw =
-        Connection::open(database().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
-    ASSERT_TRUE(raw.has_value());
-    ASSERT_TRUE(raw->execute("CREATE TABLE staff (id TEXT, name TEXT, role TEXT, color TEXT, "
-                             "active INTEGER);"
-                             "INSERT INTO staff VALUES ('s1', NULL, '', '', 1);")
-                    .has_value());
-  }
+  execute_before_the_store(
+      "CREATE TABLE staff (id TEXT, name TEXT, role TEXT, color TEXT, active INTEGER);"
+      "INSERT INTO staff VALUES ('s1', NULL, '', '', 1);");
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error(), std::string(kWrongValueTypePrefix) + "staff.name");

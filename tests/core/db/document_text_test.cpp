@@ -1,7 +1,5 @@
 #include "db/document_text.h"
 
-#include <sqlite3.h>
-
 #include <array>
 #include <ostream>
 #include <string>
@@ -14,6 +12,7 @@
 #include "booking_corpus.h"
 #include "db/document_store.h"
 #include "db_test_support.h"
+#include "extension_record_cases.h"
 #include "files/json_file.h"
 
 namespace orvane {
@@ -100,15 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Extension records a load must read as load_document does, over records
 // whose ids some entries share.
-struct RecordCase {
-  std::string name;
-  std::string record;
-};
-
-void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
-
-class ExtensionRecordTextTest : public DocumentTextTest,
-                                public ::testing::WithParamInterface<RecordCase> {
+class ExtensionRecordTextTest
+    : public DocumentTextTest,
+      public ::testing::WithParamInterface<testing_support::RecordCase> {
  protected:
   void SetUp() override {
     save(json::parse(R"({"settings": {},
@@ -126,63 +119,15 @@ TEST_P(ExtensionRecordTextTest, IsReadAsLoadDocumentReadsIt) {
   expect_text_of_the_loaded_document();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ExtensionRecordTextTest,
-    ::testing::Values(
-        RecordCase{"AsASaveWritesIt",
-                   R"({"appointmentMeta":{"a1":{"phone":"1","email":null},"a9":{"phone":"9"}},)"
-                   R"("clientMeta":{"c1":{"passCode":"p","barcodeCode":null,"city":"Kandy"}},)"
-                   R"("roleColors":{"Owner":"#fff"},"roles":["Owner"],"serviceMeta":)"
-                   R"({"v1":{"pricingMode":"duration","baseDuration":30,"basePrice":1.5}},)"
-                   R"("staffMeta":{"s1":{"availability":{"days":[{"open":"09:00"}]},)"
-                   R"("photo":null,"employeeCode":"E1"}},"waitlist":[{"id":"w1"}]})"},
-        RecordCase{"Empty", "{}"},
-        RecordCase{"NotAnObject", R"([{"appointmentMeta": {"a1": {"phone": "1"}}}])"},
-        RecordCase{"UnlistedKeysAndColumnKeys",
-                   R"({"clientMeta": {"c1": {"name": "Mallory", "notes": 1, "nic": "N"}}})"},
-        RecordCase{"EntriesOfOtherShapes",
-                   R"({"appointmentMeta": {"a1": [{"phone": "1"}], "a2": "x", "a3": null},)"
-                   R"( "clientMeta": [], "serviceMeta": 5})"},
-        RecordCase{"EntryTwiceTheLaterWins",
-                   R"({"appointmentMeta": {"a1": {"phone": "1", "email": "e"},)"
-                   R"( "a1": {"phone": "2"}, "a2": {"city": "x"}, "a2": 7}})"},
-        RecordCase{"MapTwiceTheLaterWins",
-                   R"({"appointmentMeta": {"a1": {"phone": "1"}, "a2": {"nic": "n"}},)"
-                   R"( "roles": [1], "appointmentMeta": {"a2": {"gender": "g"}},)"
-                   R"( "roles": [2], "clientMeta": {"c1": {"phone": "p"}}, "clientMeta": 0})"},
-        RecordCase{"KeyTwiceInAnEntry",
-                   R"({"staffMeta": {"s1": {"photo": "a", "photo": {"b": [1, {"c": 2}]}}}})"},
-        RecordCase{"ValuesOfEveryType",
-                   R"({"serviceMeta": {"v1": {"pricingMode": [true, false, null],)"
-                   R"( "baseDuration": -7, "basePrice": 2.50}},)"
-                   R"( "appointmentMeta": {"a3": {"city": "\u00e9\"\\\u0002", "nic": 1e400}}})"},
-        RecordCase{"WholeMembersOfAnyType",
-                   R"({"roles": "x", "roleColors": [1, {"a": null}], "waitlist": 3.25})"},
-        RecordCase{"NestedLookAlikes",
-                   R"({"other": {"appointmentMeta": {"a1": {"phone": "no"}}},)"
-                   R"( "waitlist": [{"appointmentMeta": {"a1": {"phone": "no"}}}]})"},
-        RecordCase{"Damaged", R"({"appointmentMeta": {"a1": {"phone": "1"}})"},
-        RecordCase{"TrailingText", "{} []"},
-        RecordCase{"TooDeep",
-                   R"({"waitlist": )" + std::string(600, '[') + std::string(600, ']') + "}"},
-        RecordCase{"DeepestStorable", R"({"staffMeta": {"s1": {"availability": )" +
-                                          std::string(509, '[') + std::string(509, ']') +
-                                          "}}}"}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Records, ExtensionRecordTextTest,
+                         ::testing::ValuesIn(testing_support::extension_record_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 TEST_F(DocumentTextTest, RepeatedIdInATableOfAnotherLayoutGivesTheEntryOnce) {
-  // A table left from another layout is never altered by the schema script.
-  fs::create_directories(database().parent_path());
-  {
-    Result<Connection> raw =
-        Connection::open(database().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
-    ASSERT_TRUE(raw.has_value());
-    ASSERT_TRUE(raw->execute("CREATE TABLE staff (id TEXT, name TEXT, role TEXT, color TEXT, "
-                             "active INTEGER);"
-                             "INSERT INTO staff VALUES ('s1', 'Zoe', '', '', 1);"
-                             "INSERT INTO staff VALUES ('s1', 'Zoe again', '', '', 0);")
-                    .has_value());
-  }
+  execute_before_the_store(
+      "CREATE TABLE staff (id TEXT, name TEXT, role TEXT, color TEXT, active INTEGER);"
+      "INSERT INTO staff VALUES ('s1', 'Zoe', '', '', 1);"
+      "INSERT INTO staff VALUES ('s1', 'Zoe again', '', '', 0);");
   set_extension_record(R"({"staffMeta": {"s1": {"photo": "p", "availability": {"x": 1}}}})");
   expect_text_of_the_loaded_document();
   const Result<std::optional<StoredDocumentText>> text =

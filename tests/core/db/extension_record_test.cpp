@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "booking_corpus.h"
+#include "extension_record_cases.h"
 #include "db/stored_json.h"
 #include "files/json_file.h"
 
@@ -169,10 +170,10 @@ std::optional<ExtensionMembers> merged_whole(std::string_view text, std::array<j
   return members;
 }
 
-class ExtensionMergeTest : public ::testing::TestWithParam<DocumentCase> {};
+class ExtensionMergeTest : public ::testing::TestWithParam<testing_support::RecordCase> {};
 
 TEST_P(ExtensionMergeTest, GivesWhatTakingTheParsedRecordApartGives) {
-  const std::string& text = GetParam().document;
+  const std::string& text = GetParam().record;
   std::array<json, 4> expected = loaded_collections();
   const std::optional<ExtensionMembers> expected_members = merged_whole(text, expected);
   std::array<json, 4> merged = loaded_collections();
@@ -185,45 +186,9 @@ TEST_P(ExtensionMergeTest, GivesWhatTakingTheParsedRecordApartGives) {
   for (std::size_t i = 0; i < merged.size(); ++i) EXPECT_EQ(merged[i], expected[i]) << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, ExtensionMergeTest,
-    ::testing::Values(
-        DocumentCase{"AsASaveWritesIt",
-                     R"({"appointmentMeta":{"a1":{"phone":"1","email":null},"a9":{"phone":"9"}},)"
-                     R"("clientMeta":{"c1":{"passCode":"p","barcodeCode":null,"city":"Kandy"}},)"
-                     R"("roleColors":{"Owner":"#fff"},"roles":["Owner"],"serviceMeta":)"
-                     R"({"v1":{"pricingMode":"duration","baseDuration":30,"basePrice":1.5}},)"
-                     R"("staffMeta":{"s1":{"availability":{"days":[{"open":"09:00"}]},)"
-                     R"("photo":null,"employeeCode":"E1"}},"waitlist":[{"id":"w1"}]})"},
-        DocumentCase{"Empty", "{}"},
-        DocumentCase{"NotAnObject", R"([{"appointmentMeta": {"a1": {"phone": "1"}}}])"},
-        DocumentCase{"UnlistedKeysAndColumnKeys",
-                     R"({"clientMeta": {"c1": {"name": "Mallory", "notes": 1, "nic": "N"}}})"},
-        DocumentCase{"EntriesOfOtherShapes",
-                     R"({"appointmentMeta": {"a1": [{"phone": "1"}], "a2": "x", "a3": null},)"
-                     R"( "clientMeta": [], "serviceMeta": 5})"},
-        DocumentCase{"EntryTwiceTheLaterWins",
-                     R"({"appointmentMeta": {"a1": {"phone": "1", "email": "e"},)"
-                     R"( "a1": {"phone": "2"}, "a2": {"city": "x"}, "a2": 7}})"},
-        DocumentCase{"MapTwiceTheLaterWins",
-                     R"({"appointmentMeta": {"a1": {"phone": "1"}, "a2": {"nic": "n"}},)"
-                     R"( "roles": [1], "appointmentMeta": {"a2": {"gender": "g"}},)"
-                     R"( "roles": [2], "clientMeta": {"c1": {"phone": "p"}}, "clientMeta": 0})"},
-        DocumentCase{"KeyTwiceInAnEntry",
-                     R"({"staffMeta": {"s1": {"photo": "a", "photo": {"b": [1, {"c": 2}]}}}})"},
-        DocumentCase{"RepeatedRecordIdInATable",
-                     R"({"staffMeta": {"s1": {"photo": "p", "availability": {"x": 1}}}})"},
-        DocumentCase{"NestedLookAlikes",
-                     R"({"other": {"appointmentMeta": {"a1": {"phone": "no"}}},)"
-                     R"( "waitlist": [{"appointmentMeta": {"a1": {"phone": "no"}}}]})"},
-        DocumentCase{"Damaged", R"({"appointmentMeta": {"a1": {"phone": "1"}})"},
-        DocumentCase{"TrailingText", "{} []"},
-        DocumentCase{"TooDeep", R"({"waitlist": )" + std::string(600, '[') +
-                                    std::string(600, ']') + "}"},
-        DocumentCase{"DeepestStorable",
-                     R"({"staffMeta": {"s1": {"availability": )" + std::string(509, '[') +
-                         std::string(509, ']') + "}}}"}),
-    [](const auto& param_info) { return param_info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Records, ExtensionMergeTest,
+                         ::testing::ValuesIn(testing_support::extension_record_cases()),
+                         [](const auto& param_info) { return param_info.param.name; });
 
 }  // namespace
 }  // namespace orvane
