@@ -1,11 +1,12 @@
 #include "storage/compact_size.h"
 
-#include <cmath>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/json_text.h"
 #include "files/json_file.h"
 #include "storage/json_values.h"
 #include "storage/utf8_text.h"
@@ -15,7 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr std::size_t kNullSize = 4;  // "null", also what a non-finite number is written as
+constexpr std::size_t kNullSize = 4;  // "null"
 
 // Bytes one ASCII character takes inside a written JSON string.
 std::size_t escaped_ascii_size(unsigned char c) {
@@ -74,21 +75,12 @@ std::size_t integer_size(std::int64_t value) {
 // Commas and brackets of a container of `count` children.
 std::size_t container_overhead(std::size_t count) { return count == 0 ? 2 : count + 1; }
 
-// Whole numbers below this are written as their digits and ".0" (amounts
-// read back from the store are such numbers).
-constexpr double kPlainWholeNumberLimit = 1e15;
-
-std::size_t float_size(const json& value) {
-  const auto number = value.get<double>();
-  if (!std::isfinite(number)) return kNullSize;
-  const double magnitude = std::fabs(number);
-  if (magnitude < kPlainWholeNumberLimit && magnitude == std::trunc(magnitude)) {
-    const std::size_t sign = std::signbit(number) ? 1 : 0;
-    return sign + digit_count(static_cast<std::uint64_t>(magnitude)) + 2;
-  }
-  // The writer's shortest round-trip form is not worth copying; a number's
-  // text is short enough to stay in the string's own buffer.
-  return value.dump().size();
+// As the JSON writer gives it; all but the longest numbers' text stays in
+// the string's own buffer.
+std::size_t float_size(double number) {
+  std::string text;
+  append_json_number(text, number);
+  return text.size();
 }
 
 // The written size of a value that has no children.
@@ -103,7 +95,7 @@ std::size_t leaf_size(const json& value) {
     case json::value_t::number_unsigned:
       return digit_count(value.get<std::uint64_t>());
     case json::value_t::number_float:
-      return float_size(value);
+      return float_size(value.get<double>());
     default:
       return value.dump().size();  // binary values: never parsed from text
   }
