@@ -23,8 +23,10 @@
 
 namespace orvane::testing_support {
 
-// No windows and nothing posted: commands that need only the clock.
-class ClockOnlyDesktop final : public DesktopApp {
+// No windows and nothing posted: commands that need only the clock and
+// the test's opener.
+template <class TestOpener>
+class WindowlessDesktop final : public DesktopApp {
  public:
   DesktopWindow* window(std::string_view) override { return nullptr; }
   void run_on_main_thread(std::function<void()>) override {}
@@ -33,12 +35,15 @@ class ClockOnlyDesktop final : public DesktopApp {
   const Clock& clock() const override { return clock_; }
 
   TestClock& test_clock() { return clock_; }
+  TestOpener& test_opener() { return opener_; }
 
  private:
   CancelledDialogs dialogs_;
-  NoOpener opener_;
+  TestOpener opener_;
   TestClock clock_;
 };
+
+using ClockOnlyDesktop = WindowlessDesktop<NoOpener>;
 
 // An answer as a value; a text answer is parsed.
 inline Result<nlohmann::json> value_of(const Result<JsonAnswer>& answer) {

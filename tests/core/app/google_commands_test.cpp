@@ -110,21 +110,7 @@ class FollowingOpener final : public Opener {
   std::vector<std::thread> visits_;
 };
 
-class BrowserDesktop final : public DesktopApp {
- public:
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()>) override {}
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
-  FollowingOpener& browser() { return opener_; }
-
- private:
-  testing_support::CancelledDialogs dialogs_;
-  FollowingOpener opener_;
-  testing_support::TestClock clock_;
-};
+using BrowserDesktop = testing_support::WindowlessDesktop<FollowingOpener>;
 
 GoogleSignInSettings loopback_on_a_free_port() {
   GoogleSignInSettings settings;
@@ -210,7 +196,7 @@ TEST_F(GoogleCommands, FirstSignInNeedsSetupSignsNobodyInAndProvesTheVerifier) {
   EXPECT_TRUE(portal_->requests().size() == 1u);  // the exchange; no registration
 
   // The exchange carried what the authorisation promised.
-  const std::vector<std::string> opened = desktop_.browser().opened();
+  const std::vector<std::string> opened = desktop_.test_opener().opened();
   ASSERT_EQ(opened.size(), 1u);
   std::string challenge;
   for (const auto& [key, value] : form_decode(opened[0].substr(opened[0].find('?') + 1))) {

@@ -10,12 +10,14 @@
 #include <nlohmann/json.hpp>
 
 #include "booking_corpus.h"
+#include "core/files/nested_json.h"
 #include "files/json_file.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::nested_arrays;
 
 std::string text_of(const json& value, JsonForm form) {
   std::string out;
@@ -34,17 +36,6 @@ std::string every_ascii_character() {
   std::string text;
   for (int c = 0; c < 0x80; ++c) text += static_cast<char>(c);
   return text;
-}
-
-// Built by moves: a copy of a deep value recurses once per level.
-json nested_arrays(int depth) {
-  json value = json::array();
-  for (int level = 1; level < depth; ++level) {
-    json outer = json::array();
-    outer.push_back(std::move(value));
-    value = std::move(outer);
-  }
-  return value;
 }
 
 struct WriterCase {

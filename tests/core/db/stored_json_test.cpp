@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/files/nested_json.h"
 #include "files/json_file.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::nested_arrays;
 
 struct Utf8Case {
   std::string name;
@@ -43,12 +45,6 @@ INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Test,
                                            Utf8Case{"BadContinuation", "\xC3\x28", false},
                                            Utf8Case{"FiveByteLead", "\xF8\x88\x80\x80\x80", false}),
                          [](const auto& param_info) { return param_info.param.name; });
-
-json nested_arrays(int depth) {
-  json value = json::array();
-  for (int level = 1; level < depth; ++level) value = json::array({std::move(value)});
-  return value;
-}
 
 TEST(CheckStorableTest, AllowsTheSameDepthAsTheStoredFiles) {
   EXPECT_TRUE(check_storable(nested_arrays(kMaxStoredDepth)).has_value());

@@ -15,22 +15,15 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files/nested_json.h"
+
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-json nested_arrays(int depth) {
-  json value = json::array();
-  for (int level = 1; level < depth; ++level) {
-    json outer = json::array();
-    outer.push_back(std::move(value));
-    value = std::move(outer);
-  }
-  return value;
-}
+using testing_support::nested_arrays;
 
 // ---------------------------------------------------------------------------
 // The stored text

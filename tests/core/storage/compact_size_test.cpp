@@ -6,22 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "core/files/nested_json.h"
 #include "files/json_file.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
-
-json nested_arrays(int depth) {
-  json value = json::array();
-  for (int level = 1; level < depth; ++level) {
-    json outer = json::array();
-    outer.push_back(std::move(value));
-    value = std::move(outer);
-  }
-  return value;
-}
+using testing_support::nested_arrays;
 
 // Every value the writer can meet must measure exactly what dump() writes.
 TEST(CompactJsonSize, EqualsTheLengthOfTheCompactText) {
