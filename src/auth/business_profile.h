@@ -17,7 +17,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace.h"
+#include "auth/owner_session_state.h"
 #include "base/clock.h"
 #include "base/result.h"
 

@@ -22,9 +22,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/workspace.h"
 #include "auth/account.h"
 #include "auth/business_profile.h"
+#include "auth/owner_session_state.h"
 #include "base/clock.h"
 #include "base/result.h"
 

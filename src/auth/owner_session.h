@@ -24,8 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/workspace.h"
 #include "auth/business_profile.h"
+#include "auth/owner_session_state.h"
 #include "base/clock.h"
 #include "base/result.h"
 
