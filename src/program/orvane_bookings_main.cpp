@@ -1,11 +1,17 @@
-#include "app/run.h"
-
+// orvane-bookings: one copy per user, the GTK desktop layer, then the shared
+// core on it.
+//
+// Exit status: a second start hands its command line and working folder to
+// the running copy and ends with 0; a display that cannot be opened ends
+// with 101 and "Unable to start Orvane Bookings: <reason>" on standard error.
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <iostream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -68,8 +74,6 @@ Result<std::unique_ptr<PrimaryInstance>> claim_first_copy(std::span<char* const>
   return claim_or_hand_over(kAppIdentifier, *folder, this_start(command_line), not_handed);
 }
 
-}  // namespace
-
 int run(std::span<char* const> command_line) {
   // Declared before the claim so that it outlives the claim's listener,
   // which posts to it.
@@ -96,4 +100,9 @@ int run(std::span<char* const> command_line) {
   return run_core(*layer);
 }
 
+}  // namespace
 }  // namespace orvane
+
+int main(int argc, char** argv) {
+  return orvane::run(std::span<char* const>(argv, static_cast<std::size_t>(argc)));
+}
