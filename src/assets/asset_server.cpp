@@ -5,7 +5,7 @@
 #include "assets/content_type.h"
 #include "assets/page_policy.h"
 #include "assets/request_path.h"
-#include "assets/utf8_lossy.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "assets/utf8_lossy.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

@@ -9,8 +9,8 @@
 #include "db/document_layout.h"
 #include "db/document_store.h"
 #include "db/extension_record.h"
-#include "db/record_members.h"
 #include "db/stored_json.h"
+#include "text/record_members.h"
 
 namespace orvane {
 namespace {

@@ -8,9 +8,9 @@
 #include "db/database.h"
 #include "db/document_store.h"
 #include "db/extension_entries.h"
-#include "db/json_text.h"
 #include "db/row_values.h"
 #include "files/json_file.h"
+#include "text/json_text.h"
 
 namespace orvane {
 namespace {

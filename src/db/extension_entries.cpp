@@ -10,9 +10,9 @@
 
 #include <simdjson.h>
 
-#include "db/json_text.h"
 #include "db/stored_json.h"
 #include "files/json_file.h"
+#include "text/json_text.h"
 
 namespace orvane {
 

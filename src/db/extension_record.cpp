@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "db/document_layout.h"
-#include "db/json_text.h"
 #include "db/json_value_builder.h"
-#include "db/record_members.h"
 #include "files/json_file.h"
+#include "text/json_text.h"
+#include "text/record_members.h"
 
 namespace orvane {
 namespace {

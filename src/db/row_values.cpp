@@ -4,9 +4,10 @@
 #include <cmath>
 
 #include "db/document_store.h"
-#include "db/json_text.h"
 #include "db/stored_json.h"
 #include "files/json_file.h"
+#include "text/json_text.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

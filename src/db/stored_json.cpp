@@ -1,32 +1,17 @@
 // Stored JSON texts of the database and the checks before storing.
 #include "db/stored_json.h"
 
-#include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "db/json_value_builder.h"
 #include "files/json_file.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
-
-// The length of the sequence a lead byte starts and the smallest code point
-// it may carry; a length of 0 marks a byte that cannot start one.
-struct LeadByte {
-  std::size_t length;
-  std::uint32_t bits;
-  std::uint32_t smallest;
-};
-
-constexpr LeadByte decode_lead(unsigned char byte) {
-  if ((byte & 0xE0u) == 0xC0u) return {2, byte & 0x1Fu, 0x80};
-  if ((byte & 0xF0u) == 0xE0u) return {3, byte & 0x0Fu, 0x800};
-  if ((byte & 0xF8u) == 0xF0u) return {4, byte & 0x07u, 0x10000};
-  return {0, 0, 0};
-}
 
 // Parser events that check what parse_stored_record checks (the parser itself
 // refuses text that is not valid UTF-8) and build only one member of the
@@ -90,29 +75,6 @@ class MemberReader {
 };
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    if (lead < 0x80u) {
-      ++at;
-      continue;
-    }
-    const LeadByte sequence = decode_lead(lead);
-    if (sequence.length == 0 || text.size() - at < sequence.length) return false;
-    std::uint32_t code_point = sequence.bits;
-    for (std::size_t i = 1; i < sequence.length; ++i) {
-      const auto next = static_cast<unsigned char>(text[at + i]);
-      if ((next & 0xC0u) != 0x80u) return false;
-      code_point = (code_point << 6) | (next & 0x3Fu);
-    }
-    const bool surrogate = code_point >= 0xD800 && code_point <= 0xDFFF;
-    if (code_point < sequence.smallest || code_point > 0x10FFFF || surrogate) return false;
-    at += sequence.length;
-  }
-  return true;
-}
 
 Status check_storable(const json& value) {
   // Walked with an explicit stack, so that the check itself never recurses.

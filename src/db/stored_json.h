@@ -12,9 +12,6 @@
 
 namespace orvane {
 
-// Well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool is_valid_utf8(std::string_view text);
-
 // Fails with the stored-files' texts for invalid UTF-8 (kInvalidUtf8Text) in
 // any string or object key, or for nesting deeper than kMaxStoredDepth
 // (kTooDeepText). A value that passes can be copied and serialised without

@@ -6,7 +6,7 @@
 
 #include "google/form_encoding.h"
 #include "google/web_address.h"
-#include "storage/utf8_text.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

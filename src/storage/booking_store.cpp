@@ -7,7 +7,6 @@
 #include "db/database.h"
 #include "db/document_store.h"
 #include "db/document_text.h"
-#include "db/json_text.h"
 #include "files/json_file.h"
 #include "storage/appointment_validation.h"
 #include "storage/calendar_text.h"
@@ -15,6 +14,7 @@
 #include "storage/json_values.h"
 #include "storage/legacy_import.h"
 #include "storage/record_index.h"
+#include "text/json_text.h"
 
 namespace orvane {
 namespace {

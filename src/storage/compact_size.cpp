@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "db/json_text.h"
 #include "files/json_file.h"
 #include "storage/json_values.h"
-#include "storage/utf8_text.h"
+#include "text/json_text.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "db/record_members.h"
 #include "storage/compact_size.h"
 #include "storage/json_values.h"
-#include "storage/utf8_text.h"
+#include "text/record_members.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "assets/utf8_lossy.h"
-
 namespace orvane {
 namespace {
 
@@ -83,30 +81,6 @@ TEST(CandidateKeysTest, TriesThePathThenPageThenFolderIndexThenMainPage) {
             (std::array<std::string, 4>{"/", "/.html", "/index.html", "/index.html"}));
 }
 
-TEST(Utf8LossyTest, ReplacesEachMaximalIllFormedSubpart) {
-  const struct {
-    std::string_view bytes;
-    std::string_view text;
-  } kCases[] = {
-      {"plain", "plain"},
-      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"a\xFF"
-       "b",
-       "a\xEF\xBF\xBD"
-       "b"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong lead
-      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong three bytes
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
-      {"\xE2\x82"
-       "x",
-       "\xEF\xBF\xBD"
-       "x"},                                     // truncated sequence is one subpart
-      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},          // truncated at the end
-      {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // stray continuation bytes
-  };
-  for (const auto& c : kCases) EXPECT_EQ(utf8_lossy(c.bytes), c.text);
-}
 
 }  // namespace
 }  // namespace orvane

@@ -1,4 +1,4 @@
-#include "db/record_members.h"
+#include "text/record_members.h"
 
 #include <array>
 #include <string_view>

@@ -1,6 +1,6 @@
 // The JSON writer: one buffer, no recursion, runs of plain characters copied
 // whole.
-#include "db/json_text.h"
+#include "text/json_text.h"
 
 #include <array>
 #include <charconv>
@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "db/stored_json.h"
 #include "files/json_file.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

@@ -1,0 +1,82 @@
+#include "text/utf8_text.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace orvane {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// One step of the decoder from `at`: the bytes of a well-formed sequence, or
+// of the maximal ill-formed subpart found there.
+struct Utf8Step {
+  std::size_t length;
+  bool well_formed;
+};
+
+Utf8Step step_at(std::string_view text, std::size_t at) {
+  constexpr std::size_t kLongestSequence = 4;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+  // A window of one sequence keeps the decoder's 32-bit offsets in range
+  // whatever the length of the text.
+  const auto window = static_cast<std::int32_t>(std::min(kLongestSequence, text.size() - at));
+  std::int32_t next = 0;
+  UChar32 code_point = 0;
+  U8_NEXT(bytes, next, window, code_point);
+  return {static_cast<std::size_t>(next), code_point >= 0};
+}
+
+bool is_ascii(char byte) { return static_cast<unsigned char>(byte) < 0x80u; }
+
+}  // namespace
+
+std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
+  const Utf8Step step = step_at(text, at);
+  return step.well_formed ? step.length : 0;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (is_ascii(text[at])) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool fits_code_point_limit(std::string_view text, std::size_t limit) {
+  std::size_t at = 0;
+  for (std::size_t count = 0; at < text.size(); ++count) {
+    if (count == limit) return false;
+    const std::size_t length = utf8_sequence_length(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    const Utf8Step step = step_at(bytes, at);
+    if (step.well_formed) {
+      text.append(bytes.substr(at, step.length));
+    } else {
+      text.append(kReplacement);
+    }
+    at += step.length;
+  }
+  return text;
+}
+
+}  // namespace orvane

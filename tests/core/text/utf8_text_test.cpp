@@ -1,0 +1,101 @@
+#include "text/utf8_text.h"
+
+#include <cstddef>
+#include <limits>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+namespace orvane {
+namespace {
+
+struct Utf8Case {
+  std::string name;
+  std::string bytes;
+  bool valid;
+};
+
+void PrintTo(const Utf8Case& c, std::ostream* out) { *out << c.name; }
+
+class Utf8Test : public ::testing::TestWithParam<Utf8Case> {};
+
+TEST_P(Utf8Test, TellsWellFormedTextApart) {
+  EXPECT_EQ(is_valid_utf8(GetParam().bytes), GetParam().valid);
+  // Every check walks the same decoder: without a limit, counting code
+  // points tells the same texts apart.
+  EXPECT_EQ(fits_code_point_limit(GetParam().bytes, std::numeric_limits<std::size_t>::max()),
+            GetParam().valid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, Utf8Test,
+                         ::testing::Values(Utf8Case{"Empty", "", true},
+                                           Utf8Case{"AsciiWithNul", std::string("a\0b", 3), true},
+                                           Utf8Case{"TwoBytes", "\xC3\xA9", true},
+                                           Utf8Case{"ThreeBytes", "\xE2\x82\xAC", true},
+                                           Utf8Case{"FourBytes", "\xF0\x9F\x98\x80", true},
+                                           Utf8Case{"LastCodePoint", "\xF4\x8F\xBF\xBF", true},
+                                           Utf8Case{"LoneContinuation", "\x80", false},
+                                           Utf8Case{"OverlongTwo", "\xC0\x80", false},
+                                           Utf8Case{"OverlongThree", "\xE0\x80\x80", false},
+                                           Utf8Case{"Surrogate", "\xED\xA0\x80", false},
+                                           Utf8Case{"BeyondUnicode", "\xF4\x90\x80\x80", false},
+                                           Utf8Case{"Truncated", "ok\xE2\x82", false},
+                                           Utf8Case{"BadContinuation", "\xC3\x28", false},
+                                           Utf8Case{"FiveByteLead", "\xF8\x88\x80\x80\x80", false}),
+                         [](const auto& param_info) { return param_info.param.name; });
+
+TEST(Utf8SequenceLengthTest, MeasuresOneSequenceOrAnswersZero) {
+  const struct {
+    std::string_view text;
+    std::size_t at;
+    std::size_t length;
+  } kCases[] = {
+      {"aÃ©", 0, 1},          {"aÃ©", 1, 2},
+      {"â¬", 0, 3},       {"ð", 0, 4},
+      {"â", 0, 0},           {"À", 0, 0},
+      {"í ", 0, 0},       {"Ã©", 2, 0},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(utf8_sequence_length(c.text, c.at), c.length) << c.text << " at " << c.at;
+  }
+}
+
+TEST(FitsCodePointLimitTest, CountsCodePointsNotBytes) {
+  EXPECT_TRUE(fits_code_point_limit("", 0));
+  EXPECT_FALSE(fits_code_point_limit("a", 0));
+  EXPECT_TRUE(fits_code_point_limit("Ã©â¬ð", 3));
+  EXPECT_FALSE(fits_code_point_limit("Ã©â¬ð", 2));
+  // Past the limit the text is not read: a bad byte there does not matter.
+  EXPECT_FALSE(fits_code_point_limit("abÿ", 2));
+  EXPECT_FALSE(fits_code_point_limit("aÿ", 2));
+}
+
+TEST(Utf8LossyTest, ReplacesEachMaximalIllFormedSubpart) {
+  const struct {
+    std::string_view bytes;
+    std::string_view text;
+  } kCases[] = {
+      {"plain", "plain"},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong lead
+      {"\xE0\x80\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // overlong three bytes
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // past U+10FFFF
+      {"\xE2\x82"
+       "x",
+       "\xEF\xBF\xBD"
+       "x"},                                     // truncated sequence is one subpart
+      {"\xF0\x9F\x98", "\xEF\xBF\xBD"},          // truncated at the end
+      {"\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // stray continuation bytes
+  };
+  for (const auto& c : kCases) EXPECT_EQ(utf8_lossy(c.bytes), c.text);
+}
+
+}  // namespace
+}  // namespace orvane
