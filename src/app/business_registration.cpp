@@ -4,9 +4,11 @@
 #include <string_view>
 #include <utility>
 
+#include "auth/business_profile.h"
 #include "auth/owner_session.h"
 #include "config/app_config.h"
 #include "files/json_file.h"
+#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {
@@ -71,8 +73,8 @@ void register_best_effort(const AppState& state, const RegistrationInput& input)
 
 RegistrationInput launch_registration_input(const AppState& state) {
   const std::filesystem::path& root = state.workspace->data_dir;
-  const json profile = root_file_object(root / "registration.json");
-  const json document = root_file_object(root / "bookings.json");
+  const json profile = root_file_object(root / kRegistrationFileName);
+  const json document = root_file_object(root / kBookingsCopyFileName);
   const BusinessDetails details{.owner_name = text_member(profile, "ownerName"),
                                 .business = text_member(profile, "business"),
                                 .category = text_member(profile, "category"),

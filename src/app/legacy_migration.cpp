@@ -9,9 +9,13 @@
 #include <utility>
 
 #include "app/installation_id.h"
+#include "auth/account_files.h"
+#include "auth/business_profile.h"
+#include "files/folder_entries.h"
 #include "files/json_file.h"
 #include "files/private_folders.h"
 #include "files/staged_folder.h"
+#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {
@@ -19,21 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::array<const char*, 2> kLegacyFolderNames = {"Orvane Bookings", "orvane-bookings"};
-constexpr const char* kOwnerFile = "owner.json";
-constexpr const char* kBookingsFile = "bookings.json";
-constexpr const char* kRegistrationFile = "registration.json";
-
-// True when something (a file or a folder, links followed) is at `path`;
-// false also when the path cannot be inspected at all.
-bool can_inspect(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::status(path, error)) && !error;
-}
 
 // The first legacy folder in which owner.json or bookings.json exists.
 std::optional<fs::path> find_source(const std::vector<fs::path>& legacy_folders) {
   for (const fs::path& folder : legacy_folders) {
-    if (can_inspect(folder / kOwnerFile) || can_inspect(folder / kBookingsFile)) return folder;
+    if (entry_exists(folder / kOwnerFileName) || entry_exists(folder / kBookingsCopyFileName)) {
+      return folder;
+    }
   }
   return std::nullopt;
 }
@@ -51,11 +47,12 @@ Status copy_checked(const fs::path& source, const fs::path& staging, const char*
 
 Status copy_legacy_files(const fs::path& source, const fs::path& staging,
                          const MigrationChecks& checks) {
-  if (Status s = copy_checked(source, staging, kOwnerFile, checks.owner_account); !s) return s;
-  if (Status s = copy_checked(source, staging, kBookingsFile, checks.booking_document); !s) {
+  if (Status s = copy_checked(source, staging, kOwnerFileName, checks.owner_account); !s) return s;
+  if (Status s = copy_checked(source, staging, kBookingsCopyFileName, checks.booking_document);
+      !s) {
     return s;
   }
-  return copy_checked(source, staging, kRegistrationFile, nullptr);
+  return copy_checked(source, staging, kRegistrationFileName, nullptr);
 }
 
 }  // namespace
@@ -76,7 +73,7 @@ Status migrate_legacy_workspace(const fs::path& base_folder,
                                 const std::vector<fs::path>& legacy_folders,
                                 const MigrationChecks& checks) {
   const fs::path target = base_folder / kWorkspaceFolderName;
-  if (can_inspect(target)) return {};
+  if (entry_exists(target)) return {};
   if (Status made = make_private_folders(base_folder); !made) return made;
 
   const std::optional<fs::path> source = find_source(legacy_folders);

@@ -15,12 +15,11 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
-#include <string>
 #include <vector>
 
 #include "app/workspace.h"
 #include "base/result.h"
+#include "files/folder_entries.h"
 
 namespace orvane {
 
@@ -30,12 +29,6 @@ inline constexpr const char* kResetWhileSyncingText =
 inline constexpr const char* kResetIncompleteText =
     "Some app data could not be removed. Close any program that may be using it, then try "
     "again.";
-
-// Removes the entry `name` of the folder open as `folder_fd`, with everything
-// below it when it is a folder. A symbolic link is removed, not followed.
-using EntryRemover = std::function<Status(int folder_fd, const std::string& name)>;
-
-Status remove_entry_without_following(int folder_fd, const std::string& name);
 
 // The command's work, with the legacy folders given and the way each entry of
 // the data folder is removed (tests put in one that fails for chosen names).

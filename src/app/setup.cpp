@@ -6,6 +6,7 @@
 #include "app/installation_id.h"
 #include "auth/account.h"
 #include "config/app_config.h"
+#include "files/folder_entries.h"
 #include "platform/user_folders.h"
 #include "storage/document_validation.h"
 
@@ -13,12 +14,6 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Any error counts as "cannot be inspected", a missing folder above all.
-bool can_inspect(const fs::path& path) {
-  std::error_code error;
-  return fs::exists(fs::status(path, error)) && !error;
-}
 
 bool is_existing_folder(const fs::path& path) {
   std::error_code error;
@@ -41,7 +36,7 @@ MigrationChecks standard_migration_checks() {
 fs::path choose_base_folder(const fs::path& roaming_folder) {
   const fs::path app = roaming_folder / std::string(kAppIdentifier);
   const fs::path earlier = roaming_folder / std::string(kLegacyAppIdentifier);
-  if (!can_inspect(app / kWorkspaceFolderName) &&
+  if (!entry_exists(app / kWorkspaceFolderName) &&
       is_existing_folder(earlier / kWorkspaceFolderName)) {
     return earlier;
   }

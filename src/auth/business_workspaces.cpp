@@ -8,6 +8,7 @@
 #include "auth/owner_session.h"
 #include "auth/password_hash.h"
 #include "auth/unicode_text.h"
+#include "files/folder_entries.h"
 #include "files/private_folders.h"
 #include "files/staged_folder.h"
 
@@ -23,11 +24,6 @@ constexpr const char* kBookingsSuffix = "'s Bookings";
 constexpr const char* kUnnamedOwnerPossessive = "My";
 // Random bytes of the password nobody knows, for a Google-only account.
 constexpr std::size_t kUnknownPasswordBytes = 32;
-
-bool anything_at(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::status(path, ignored));
-}
 
 // Where an e-mail's workspace is: its business folder when that exists, the
 // data folder when the legacy single owner has this e-mail, else the
@@ -45,7 +41,7 @@ Result<bool> is_legacy_owner(const fs::path& root, std::string_view email) {
 
 Result<WorkspaceLocation> locate_workspace(const fs::path& root, std::string_view email) {
   fs::path folder = business_folder(root, email);
-  if (anything_at(folder)) return WorkspaceLocation{std::move(folder), true};
+  if (entry_exists(folder)) return WorkspaceLocation{std::move(folder), true};
   Result<bool> legacy = is_legacy_owner(root, email);
   if (!legacy) return fail(legacy.error());
   if (*legacy) return WorkspaceLocation{root, true};
@@ -112,11 +108,11 @@ Status create_business_workspace(const fs::path& root, const fs::path& folder,
 bool has_local_workspace(const OwnerSession& session, std::string_view email) {
   const std::string normalized = normalize_email(email);
   const fs::path folder = business_folder(session.root_dir, normalized);
-  if (anything_at(folder / kOwnerFileName) && anything_at(folder / kRegistrationFileName)) {
+  if (entry_exists(folder / kOwnerFileName) && entry_exists(folder / kRegistrationFileName)) {
     return true;
   }
   Result<bool> legacy = is_legacy_owner(session.root_dir, normalized);
-  return legacy && *legacy && anything_at(session.root_dir / kRegistrationFileName);
+  return legacy && *legacy && entry_exists(session.root_dir / kRegistrationFileName);
 }
 
 Status complete_google_workspace(OwnerSession& session, std::string_view email,

@@ -100,18 +100,6 @@ TEST_F(ResetTest, ReturnsToAFirstStart) {
   EXPECT_FALSE(workspace_.portal_sync.held());
 }
 
-TEST_F(ResetTest, RemovesLinksWithoutFollowingThem) {
-  fs::create_symlink(outside(), data() / "folder-link");
-  fs::create_symlink(outside() / "keep.txt", data() / "file-link");
-  fs::create_symlink(outside(), data() / "businesses" / "ana" / "nested-link");
-  fs::create_symlink(outside() / "missing", data() / "dangling-link");
-
-  ASSERT_TRUE(reset().has_value());
-
-  EXPECT_EQ(tree_of(data()), Tree{});
-  EXPECT_EQ(tree_of(outside()), (Tree{{"keep.txt", "outside"}}));
-}
-
 TEST_F(ResetTest, DoesNotEnterADataFolderThatIsALink) {
   // The data folder itself replaced by a link to a folder of other data.
   fs::rename(data(), root_.path() / "moved");

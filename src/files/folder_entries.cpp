@@ -1,0 +1,122 @@
+#include "files/folder_entries.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string system_text(int error_number) {
+  return std::generic_category().message(error_number);
+}
+
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+Result<std::vector<std::string>> list_entries(int folder_fd) {
+  const int listing_fd = ::dup(folder_fd);
+  if (listing_fd < 0) return fail(system_text(errno));
+  DIR* listing = ::fdopendir(listing_fd);
+  if (listing == nullptr) {
+    const int error = errno;
+    ::close(listing_fd);
+    return fail(system_text(error));
+  }
+  std::vector<std::string> names;
+  int error = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(listing);
+    if (entry == nullptr) {
+      error = errno;
+      break;
+    }
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  ::closedir(listing);
+  if (error != 0) return fail(system_text(error));
+  return names;
+}
+
+// Removes every entry of the open folder, trying each one even after a
+// failure; answers the first failure.
+Status clear_folder(int folder_fd, const EntryRemover& remove_entry) {
+  Result<std::vector<std::string>> names = list_entries(folder_fd);
+  if (!names) return fail(names.error());
+  Status outcome;
+  for (const std::string& name : *names) {
+    Status removed = remove_entry(folder_fd, name);
+    if (!removed && outcome) outcome = std::move(removed);
+  }
+  return outcome;
+}
+
+Status unlink_entry(int folder_fd, const std::string& name, int flags) {
+  if (::unlinkat(folder_fd, name.c_str(), flags) == 0 || errno == ENOENT) return {};
+  return fail(system_text(errno));
+}
+
+Status remove_folder_entry(int folder_fd, const std::string& name) {
+  const int fd =
+      ::openat(folder_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    // Replaced by a link or a file since it was looked at: remove that.
+    if (errno == ELOOP || errno == ENOTDIR) return unlink_entry(folder_fd, name, 0);
+    if (errno == ENOENT) return {};
+    return fail(system_text(errno));
+  }
+  Status emptied;
+  {
+    OpenFolder folder(fd);
+    emptied = clear_folder(folder.fd(), remove_entry_without_following);
+  }
+  if (!emptied) return emptied;
+  return unlink_entry(folder_fd, name, AT_REMOVEDIR);
+}
+
+}  // namespace
+
+bool entry_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::status(path, error)) && !error;
+}
+
+Status remove_entry_without_following(int folder_fd, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT) return {};
+    return fail(system_text(errno));
+  }
+  if (S_ISDIR(info.st_mode)) return remove_folder_entry(folder_fd, name);
+  return unlink_entry(folder_fd, name, 0);
+}
+
+bool empty_folder(const fs::path& folder, const EntryRemover& remove_entry) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  OpenFolder open_folder(fd);
+  return clear_folder(open_folder.fd(), remove_entry).has_value();
+}
+
+}  // namespace orvane
