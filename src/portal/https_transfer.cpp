@@ -1,0 +1,130 @@
+#include "portal/https_transfer.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+// What the callbacks collect during one transfer.
+struct Collected {
+  CURL* easy = nullptr;
+  std::size_t max_bytes = 0;
+  bool head_received = false;
+  std::optional<std::uint64_t> declared_length;
+  std::optional<std::string> content_type;
+  std::string body;
+};
+
+std::string_view trimmed(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool names_header(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = line[i];
+    const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (lower != name[i]) return false;
+  }
+  return true;
+}
+
+// Header lines of the final head only: an interim 1xx head is forgotten.
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* collected = static_cast<Collected*>(user);
+  const std::string_view line(data, size * count);
+  if (line.starts_with("HTTP/")) {
+    collected->declared_length.reset();
+    collected->content_type.reset();
+  } else if (names_header(line, "content-type")) {
+    try {
+      collected->content_type = std::string(trimmed(line.substr(13)));
+    } catch (...) {
+      return 0;  // nothing may unwind through the library's C frames
+    }
+  } else if (names_header(line, "content-length")) {
+    const std::string_view value = trimmed(line.substr(15));
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error == std::errc() && end == value.data() + value.size()) {
+      collected->declared_length = length;
+    }
+  } else if (trimmed(line).empty()) {
+    // The blank line ends a head; an interim 1xx head is followed by another.
+    long status = 0;
+    curl_easy_getinfo(collected->easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 200) collected->head_received = true;
+  }
+  return size * count;
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto* collected = static_cast<Collected*>(user);
+  const std::size_t length = size * count;
+  const std::size_t room = collected->max_bytes + 1 - collected->body.size();
+  try {
+    collected->body.append(data, std::min(length, room));
+  } catch (...) {
+    return 0;  // nothing may unwind through the library's C frames
+  }
+  // Answering less than `length` makes the library stop with a write error.
+  return length <= room ? length : 0;
+}
+
+CURLcode set_request(CURL* easy, const std::string& url,
+                     std::optional<std::string_view> post_body, Collected& collected,
+                     char* error_text) {
+  FirstCurlError check;
+  check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text));
+  check(curl_easy_setopt(easy, CURLOPT_URL, url.c_str()));
+  if (post_body) {
+    check(curl_easy_setopt(easy, CURLOPT_POST, 1L));
+    check(curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                           static_cast<curl_off_t>(post_body->size())));
+    check(curl_easy_setopt(easy, CURLOPT_POSTFIELDS, post_body->data()));
+  } else {
+    check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
+  }
+  check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
+  check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &collected));
+  check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
+  check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &collected));
+  return check.code;
+}
+
+}  // namespace
+
+HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& url,
+                                     std::optional<std::string_view> post_body,
+                                     std::size_t max_body_bytes) {
+  CURL* easy = https.easy.get();
+  Collected collected;
+  collected.easy = easy;
+  collected.max_bytes = max_body_bytes;
+  std::array<char, CURL_ERROR_SIZE> error_text{};
+  const CURLcode set = set_request(easy, url, post_body, collected, error_text.data());
+  const CURLcode code = set == CURLE_OK ? curl_easy_perform(easy) : set;
+  // The buffer and the callbacks' data end here; the handle must not point at them.
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+
+  HttpsTransfer transfer;
+  curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
+  transfer.declared_length = collected.declared_length;
+  transfer.content_type = std::move(collected.content_type);
+  transfer.body = std::move(collected.body);
+  transfer.body_complete = code == CURLE_OK && transfer.body.size() <= max_body_bytes;
+  transfer.head_received = collected.head_received || code == CURLE_OK;
+  if (code != CURLE_OK) {
+    transfer.error = error_text[0] != '\0' ? error_text.data() : curl_easy_strerror(code);
+  }
+  return transfer;
+}
+
+}  // namespace orvane
