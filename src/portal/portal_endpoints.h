@@ -88,7 +88,9 @@ inline constexpr PortalEndpoint kGoogleExchangeEndpoint{
 
 // kPortalBaseUrl followed by the path; never a query string.
 inline std::string endpoint_address(const PortalEndpoint& endpoint) {
-  return std::string(kPortalBaseUrl) + std::string(endpoint.path);
+  std::string address{kPortalBaseUrl};
+  address += endpoint.path;
+  return address;
 }
 
 }  // namespace orvane
