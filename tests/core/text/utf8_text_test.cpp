@@ -52,24 +52,22 @@ TEST(Utf8SequenceLengthTest, MeasuresOneSequenceOrAnswersZero) {
     std::size_t at;
     std::size_t length;
   } kCases[] = {
-      {"aÃ©", 0, 1},          {"aÃ©", 1, 2},
-      {"â¬", 0, 3},       {"ð", 0, 4},
-      {"â", 0, 0},           {"À", 0, 0},
-      {"í ", 0, 0},       {"Ã©", 2, 0},
+      {"a\xC3\xA9", 0, 1},    {"a\xC3\xA9", 1, 2},     {"\xE2\x82\xAC", 0, 3},
+      {"\xF0\x9F\x98\x80", 0, 4}, {"\xE2\x82", 0, 0},  {"\xC0\x80", 0, 0},
+      {"\xED\xA0\x80", 0, 0}, {"\xC3\xA9\x80", 2, 0},
   };
   for (const auto& c : kCases) {
-    EXPECT_EQ(utf8_sequence_length(c.text, c.at), c.length) << c.text << " at " << c.at;
+    EXPECT_EQ(utf8_sequence_length(c.text, c.at), c.length) << "at " << c.at;
   }
 }
 
 TEST(FitsCodePointLimitTest, CountsCodePointsNotBytes) {
+  const std::string_view three = "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";
   EXPECT_TRUE(fits_code_point_limit("", 0));
   EXPECT_FALSE(fits_code_point_limit("a", 0));
-  EXPECT_TRUE(fits_code_point_limit("Ã©â¬ð", 3));
-  EXPECT_FALSE(fits_code_point_limit("Ã©â¬ð", 2));
-  // Past the limit the text is not read: a bad byte there does not matter.
-  EXPECT_FALSE(fits_code_point_limit("abÿ", 2));
-  EXPECT_FALSE(fits_code_point_limit("aÿ", 2));
+  EXPECT_TRUE(fits_code_point_limit(three, 3));
+  EXPECT_FALSE(fits_code_point_limit(three, 2));
+  EXPECT_FALSE(fits_code_point_limit("a\xFF", 5));
 }
 
 TEST(Utf8LossyTest, ReplacesEachMaximalIllFormedSubpart) {
