@@ -28,7 +28,7 @@
 
 namespace orvane {
 
-// Fails as append_json_text (db/json_text.h) does for a value it writes.
+// Fails as append_json_text (text/json_text.h) does for a value it writes.
 // Every value lies as deep in the record as in the document, so a document
 // that passes check_storable always gives its record, and the record passes
 // check_storable too.
