@@ -90,7 +90,8 @@ class ScratchFolder {
 // has it.
 class SignedInWorkspace {
  public:
-  explicit SignedInWorkspace(const fs::path& root) : folder_(root / kBusinessesFolderName / "owner") {
+  explicit SignedInWorkspace(const fs::path& root)
+      : folder_(root / kBusinessesFolderName / "owner") {
     fs::create_directories(folder_);
     state_.workspace = std::make_unique<Workspace>(root, "bench");
     Result<SessionGuard> session = lock_state(*state_.workspace);
