@@ -1,6 +1,5 @@
 #include "google/callback_query.h"
 
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -11,16 +10,12 @@
 namespace orvane {
 namespace {
 
-bool is_utf8(std::string_view text) {
-  return fits_code_point_limit(text, std::numeric_limits<std::size_t>::max());
-}
-
 // Every value of `key`, in order; one that is not UTF-8 counts as empty, so
 // it is never used and still counts towards a repeated key.
 std::vector<std::string_view> values_of(const std::vector<FormPair>& pairs, std::string_view key) {
   std::vector<std::string_view> values;
   for (const auto& [name, value] : pairs) {
-    if (name == key) values.push_back(is_utf8(value) ? std::string_view(value) : std::string_view());
+    if (name == key) values.push_back(is_valid_utf8(value) ? std::string_view(value) : std::string_view());
   }
   return values;
 }
