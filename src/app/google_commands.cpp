@@ -151,18 +151,24 @@ Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args
 
 }  // namespace
 
-void bind_google_commands(CommandTable& table, AppState& state, GoogleSignInSettings settings) {
-  [[maybe_unused]] Status login = table.bind(
-      "auth_google_login", [&state, settings = std::move(settings)](const CommandCall&) {
-        GoogleSignInSettings run = settings;
-        // Closing the program ends a sign-in still waiting for the browser.
-        run.wait.stop_requested = [&state] { return state.launch.program_ending.load(); };
-        return auth_google_login(state, std::move(run));
-      });
-  [[maybe_unused]] Status setup =
-      table.bind("auth_complete_google_setup", [&state](const CommandCall& call) {
-        return auth_complete_google_setup(state, call.args);
-      });
+std::vector<CommandRow> google_commands(AppState& state, GoogleSignInSettings settings) {
+  using enum ArgType;
+  using enum CommandKind;
+  return {
+      {{"auth_google_login", waiting, {}},
+       CommandHandler([&state, settings = std::move(settings)](const CommandCall&) {
+         GoogleSignInSettings run = settings;
+         // Closing the program ends a sign-in still waiting for the browser.
+         run.wait.stop_requested = [&state] { return state.launch.program_ending.load(); };
+         return auth_google_login(state, std::move(run));
+       })},
+      {{"auth_complete_google_setup",
+        async,
+        {{"email", string}, {"password", string}, {"details", any}}},
+       CommandHandler([&state](const CommandCall& call) {
+         return auth_complete_google_setup(state, call.args);
+       })},
+  };
 }
 
 }  // namespace orvane

@@ -114,19 +114,28 @@ Result<json> register_business_portal(AppState& state, const CommandArgs& args) 
 
 }  // namespace
 
-void bind_portal_commands(CommandTable& table, AppState& state) {
-  const std::pair<const char*, CommandHandler> handlers[] = {
-      {"auth_cloud_login",
-       [&state](const CommandCall& call) { return auth_cloud_login(state, call.args); }},
-      {"auth_cloud_signup",
-       [&state](const CommandCall& call) { return auth_cloud_signup(state, call.args); }},
-      {"register_business_portal",
-       [&state](const CommandCall& call) { return register_business_portal(state, call.args); }},
+std::vector<CommandRow> portal_commands(AppState& state) {
+  using enum ArgType;
+  using enum CommandKind;
+  return {
+      {{"auth_cloud_login", async, {{"email", string}, {"password", string}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return auth_cloud_login(state, call.args); })},
+      {{"auth_cloud_signup",
+        async,
+        {{"name", string},
+         {"email", string},
+         {"password", string},
+         {"phone", string},
+         {"businessName", string},
+         {"category", string}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return auth_cloud_signup(state, call.args); })},
+      {{"register_business_portal", async, {{"details", any}, {"email", string}}},
+       CommandHandler([&state](const CommandCall& call) {
+         return register_business_portal(state, call.args);
+       })},
   };
-  for (const auto& [name, handler] : handlers) {
-    // Binding fails only for a table without the row; the standard table has it.
-    [[maybe_unused]] Status bound = table.bind(name, handler);
-  }
 }
 
 }  // namespace orvane

@@ -96,8 +96,7 @@ class AccountCommands : public testing::Test {
   }
 
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_account_commands(table, state_);
+    CommandTable table = testing_support::table_of({account_commands(state_)});
     return table;
   }
 
