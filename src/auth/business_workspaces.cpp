@@ -119,14 +119,12 @@ bool has_local_workspace(const OwnerSession& session, std::string_view email) {
   return legacy && *legacy && anything_at(session.root_dir / kRegistrationFileName);
 }
 
-Status complete_google_workspace(OwnerSession& session, std::string_view email,
-                                 std::string_view password, const BusinessDetails& details,
-                                 const Clock& clock) {
-  const std::string normalized = normalize_email(email);
+Status complete_google_workspace(OwnerSession& session, const Result<Account>& account,
+                                 const BusinessDetails& details, const Clock& clock) {
   Result<BusinessDetails> cleaned = clean_business_details(details);
   if (!cleaned) return fail(cleaned.error());
-  Result<Account> account = new_account(normalized, password);
   if (!account) return fail(account.error());
+  const std::string& normalized = account->email;
   const Registration profile{std::move(*cleaned), normalized, registration_time(clock)};
 
   Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);

@@ -48,9 +48,10 @@ bool has_local_workspace(const OwnerSession& session, std::string_view email);
 // Writes a fresh account and profile for a Google owner who went through
 // onboarding into the e-mail's workspace (created when missing, replacing
 // the two files when present) and opens it as signed in with Google.
-Status complete_google_workspace(OwnerSession& session, std::string_view email,
-                                 std::string_view password, const BusinessDetails& details,
-                                 const Clock& clock);
+// `account` is new_account(email, password), hashed beforehand without the
+// session lock; its refusal is answered after that of the details.
+Status complete_google_workspace(OwnerSession& session, const Result<Account>& account,
+                                 const BusinessDetails& details, const Clock& clock);
 
 // Opens the workspace of an owner the portal accepted, signed in locally,
 // creating it with default details when missing. An existing workspace is

@@ -184,7 +184,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleForTheLegacyOwnerWritesIntoTheDataFol
   put("owner.json", kLegacyOwnerText);
   put("bookings.json", "{}");
 
-  ASSERT_TRUE(complete_google_workspace(session_, "ada@example.com", "new password",
+  ASSERT_TRUE(complete_google_workspace(session_, new_account("ada@example.com", "new password"),
                                         {"Ada", "Studio", "Hair", ""}, clock_));
 
   expect_signed_in(root(), true);
@@ -277,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Workspace Owner", "My's Bookings", "Appointments", ""}, true, {}},
         CreateCase{"google onboarding",
                    [](OwnerSession& s, const Clock& c) {
-                     return complete_google_workspace(s, "ada@example.com", "chosen password",
+                     return complete_google_workspace(s, new_account("ada@example.com", "chosen password"),
                                                       {" Ada ", " Studio ", " Hair ", " "}, c);
                    },
                    {"Ada", "Studio", "Hair", ""}, true, "chosen password"}));
@@ -288,7 +288,7 @@ TEST_F(BusinessWorkspaces, AClockBefore1970StoresTime0) {
       [&] { return open_cloud_workspace(session_, "a@example.com", kKnownPassword, "A",
                                         std::nullopt, std::nullopt, clock_); },
       [&] { return open_google_workspace(session_, "b@example.com", "B", clock_); },
-      [&] { return complete_google_workspace(session_, "c@example.com", kKnownPassword,
+      [&] { return complete_google_workspace(session_, new_account("c@example.com", kKnownPassword),
                                              {"C", "C", "C", ""}, clock_); }};
   for (const auto& create : creations) {
     ASSERT_TRUE(create());
@@ -301,7 +301,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleReplacesTheAccountFilesAndKeepsTheRes
   put(kAdaFolder + "/registration.json", kProfileText);
   put(kAdaFolder + "/bookings.db", "db");
 
-  ASSERT_TRUE(complete_google_workspace(session_, "ada@example.com", "new password",
+  ASSERT_TRUE(complete_google_workspace(session_, new_account("ada@example.com", "new password"),
                                         {"Ada", "New Studio", "Nails", "1"}, clock_));
 
   expect_signed_in(ada(), true);
@@ -328,7 +328,7 @@ class RefusedOnboarding : public BusinessWorkspaces,
 
 TEST_P(RefusedOnboarding, MakesNoFolderAndKeepsTheSession) {
   const RefusedCase& c = GetParam();
-  Status done = complete_google_workspace(session_, c.email, c.password, c.details, clock_);
+  Status done = complete_google_workspace(session_, new_account(c.email, c.password), c.details, clock_);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error(), c.error);
   EXPECT_EQ(tree_of(root()), Tree{});
