@@ -85,12 +85,21 @@ Result<bool> note_google_user(AppState& state, const GoogleUser& user) {
 
 // Opens the Google owner's existing workspace and answers what to register.
 Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
-  {
-    Result<SessionGuard> session = lock_session(state);
-    if (!session) return fail(session.error());
-    if (Status opened = open_google_workspace(**session, user.email, user.name, state.app.clock());
-        !opened) {
-      return fail(opened.error());
+  Result<bool> opened = with_session(state, [&](OwnerSession& session) {
+    return open_existing_workspace(session, user.email, true);
+  });
+  if (!opened) return fail(opened.error());
+  if (!*opened) {
+    // A workspace that went missing since the check is made, hashing its
+    // account with the session lock released.
+    const Result<Account> account = google_only_account(user.email);
+    if (Status made = with_session(state,
+                                   [&](OwnerSession& session) {
+                                     return open_google_workspace(session, user.email, account,
+                                                                  user.name, state.app.clock());
+                                   });
+        !made) {
+      return fail(made.error());
     }
   }
   return signed_in_details(state, user.name);
