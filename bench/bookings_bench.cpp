@@ -110,8 +110,7 @@ class SignedInWorkspace {
 
  private:
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_booking_commands(table, state_);
+    CommandTable table = CommandTable::of(booking_commands(state_)).value();
     return table;
   }
 

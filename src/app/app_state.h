@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "app/launch_state.h"
@@ -32,6 +33,17 @@ inline constexpr const char* kNotSetUpText = "The workspace is not set up yet.";
 inline Result<SessionGuard> lock_session(AppState& state) {
   if (!state.workspace) return fail(kNotSetUpText);
   return lock_state(*state.workspace);
+}
+
+// Runs `step` on the owner session, holding the lock only while it runs;
+// the lock's failure text instead when it cannot be taken. `step` answers a
+// Result or a Status.
+template <class Step>
+auto with_session(AppState& state, Step&& step) {
+  using Answer = std::invoke_result_t<Step, OwnerSession&>;
+  Result<SessionGuard> session = lock_session(state);
+  if (!session) return Answer(fail(session.error()));
+  return std::forward<Step>(step)(**session);
 }
 
 }  // namespace orvane

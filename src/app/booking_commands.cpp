@@ -46,14 +46,14 @@ Result<json> save_bookings(AppState& state, const CommandArgs& args) {
 
 }  // namespace
 
-void bind_booking_commands(CommandTable& table, AppState& state) {
-  // Binding fails only for a table without these rows; the standard table
-  // has both.
-  [[maybe_unused]] Status load_bound =
-      table.bind("load_bookings", [&state](const CommandCall&) { return load_bookings(state); });
-  [[maybe_unused]] Status save_bound =
-      table.bind("save_bookings",
-                 [&state](const CommandCall& call) { return save_bookings(state, call.args); });
+std::vector<CommandRow> booking_commands(AppState& state) {
+  using enum CommandKind;
+  return {
+      {{"load_bookings", sync, {}},
+       CommandHandler([&state](const CommandCall&) { return load_bookings(state); })},
+      {{"save_bookings", sync, {{"data", ArgType::any}}},
+       CommandHandler([&state](const CommandCall& call) { return save_bookings(state, call.args); })},
+  };
 }
 
 }  // namespace orvane

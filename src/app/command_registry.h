@@ -1,32 +1,38 @@
-// Where every command's handler is bound into the command table. Each group
-// of commands lives in a file of its own named after it.
+// The command groups and the program's table made of them. Each group's
+// function lives in the file of that group and returns its complete rows;
+// a command's name is written once, in its row, next to its handler.
 #pragma once
+
+#include <functional>
+#include <string_view>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/command_table.h"
+#include "app/runtime.h"
+#include "auth/account.h"
 #include "google/google_sign_in.h"
 
 namespace orvane {
 
-// Binds every command that exists so far; the rest stay unbound and answer
-// "Command <name> not found".
-void bind_commands(CommandTable& table, AppState& state);
+// The program's table: every group's rows and the planned commands, in the
+// fixed order the pages have always been given. Fails, naming the row, on a
+// duplicate row or a row without a handler.
+Result<CommandTable> standard_command_table(AppState& state, Runtime& runtime,
+                                            GoogleSignInSettings google = {});
 
-// splash_ready, splash_can_enter, splash_enter, finish_launch
-void bind_launch_commands(CommandTable& table, AppState& state);
-// set_access_window, access_window_action
-void bind_window_frame_commands(CommandTable& table, AppState& state);
-// reset_app_data
-void bind_reset_command(CommandTable& table, AppState& state);
-// auth_status, auth_register, auth_login, auth_logout, auth_password
-void bind_account_commands(CommandTable& table, AppState& state);
-// auth_cloud_login, auth_cloud_signup, register_business_portal
-void bind_portal_commands(CommandTable& table, AppState& state);
-// auth_google_login, auth_complete_google_setup; `settings` name Google's
-// client and the loopback redirect (tests move it to a free port).
-void bind_google_commands(CommandTable& table, AppState& state,
-                          GoogleSignInSettings settings = {});
-// load_bookings, save_bookings
-void bind_booking_commands(CommandTable& table, AppState& state);
+// finish_launch waits on `runtime`'s timers.
+std::vector<CommandRow> launch_commands(AppState& state, Runtime& runtime);
+std::vector<CommandRow> window_frame_commands(AppState& state);
+std::vector<CommandRow> reset_commands(AppState& state);
+// `check_password` is verify_password; tests hold a sign-in inside it.
+using PasswordCheck = std::function<Result<bool>(const Account&, std::string_view password)>;
+std::vector<CommandRow> account_commands(AppState& state,
+                                         PasswordCheck check_password = verify_password);
+std::vector<CommandRow> booking_commands(AppState& state);
+std::vector<CommandRow> portal_commands(AppState& state);
+// `settings` name Google's client and the loopback redirect (tests move it to
+// a free port).
+std::vector<CommandRow> google_commands(AppState& state, GoogleSignInSettings settings = {});
 
 }  // namespace orvane

@@ -1,57 +1,12 @@
 #include "app/command_table.h"
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace orvane {
 
 namespace {
-
-using enum ArgType;
-using enum CommandKind;
-
-const std::vector<CommandSpec>& standard_specs() {
-  static const std::vector<CommandSpec> kSpecs = {
-      {"splash_ready", sync, {}},
-      {"splash_can_enter", sync, {}},
-      {"splash_enter", sync, {}},
-      {"finish_launch", async, {}},
-      {"set_access_window", sync, {{"borderless", boolean}}},
-      {"access_window_action", sync, {{"action", string}}},
-      {"reset_app_data", sync, {}},
-      {"auth_status", sync, {}},
-      {"auth_register", async,
-       {{"email", string}, {"password", string}, {"details", any}}},
-      {"auth_login", async, {{"email", string}, {"password", string}}},
-      {"auth_logout", sync, {}},
-      {"auth_password", async, {{"current", string}, {"next", string}}},
-      {"load_bookings", sync, {}},
-      {"save_bookings", sync, {{"data", any}}},
-      {"export_customer_pass", async, {{"bytes", bytes}}},
-      {"export_report", async, {{"bytes", bytes}, {"filename", string}}},
-      {"auth_cloud_login", async, {{"email", string}, {"password", string}}},
-      {"auth_cloud_signup", async,
-       {{"name", string},
-        {"email", string},
-        {"password", string},
-        {"phone", string},
-        {"businessName", string},
-        {"category", string}}},
-      {"register_business_portal", async,
-       {{"details", any}, {"email", string}}},
-      {"auth_google_login", waiting, {}},
-      {"auth_complete_google_setup", async,
-       {{"email", string}, {"password", string}, {"details", any}}},
-      {"backup_status", sync, {}},
-      {"backup_run", sync, {{"force", boolean}}},
-      {"backup_configure", sync, {{"settings", object}}},
-      {"backup_choose_folder", async, {}},
-      {"backup_restore", sync, {{"id", string}}},
-      {"export_backup", async, {{"data", any}}},
-      {"updater_action", async, {{"action", string}}},
-  };
-  return kSpecs;
-}
 
 bool has_repeated_key(const std::vector<ArgSpec>& row) {
   for (auto it = row.begin(); it != row.end(); ++it) {
@@ -61,46 +16,68 @@ bool has_repeated_key(const std::vector<ArgSpec>& row) {
   return false;
 }
 
+bool has_handler(const CommandRow& row) {
+  return std::visit([](const auto& handler) { return static_cast<bool>(handler); }, row.handler);
+}
+
 }  // namespace
 
-CommandTable CommandTable::standard() {
-  CommandTable table;
-  for (const CommandSpec& spec : standard_specs()) {
-    table.commands_.push_back(std::make_shared<BoundCommand>(BoundCommand{spec, {}}));
+struct LaterAnswer::Once {
+  Once(std::function<void(CommandAnswer)> reply_to, std::string dropped_text)
+      : reply(std::move(reply_to)), if_dropped(std::move(dropped_text)) {}
+  Once(const Once&) = delete;
+  Once& operator=(const Once&) = delete;
+
+  ~Once() {
+    if (answered.exchange(true)) return;
+    try {
+      reply(fail(std::move(if_dropped)));
+    } catch (...) {
+    }
   }
+
+  std::function<void(CommandAnswer)> reply;
+  std::string if_dropped;
+  std::atomic<bool> answered{false};
+};
+
+LaterAnswer::LaterAnswer(std::function<void(CommandAnswer)> reply, std::string if_dropped)
+    : once_(std::make_shared<Once>(std::move(reply), std::move(if_dropped))) {}
+
+void LaterAnswer::operator()(CommandAnswer answer) const {
+  if (once_->answered.exchange(true)) return;
+  once_->reply(std::move(answer));
+}
+
+Result<CommandTable> CommandTable::of(std::vector<CommandRow> rows) {
+  CommandTable table;
+  if (Status added = table.add_all(std::move(rows)); !added) return fail(added.error());
   return table;
 }
 
-Status CommandTable::add(CommandSpec spec) {
-  if (spec.name.empty()) return fail("a command needs a name");
-  if (find(spec.name) != nullptr) {
-    return fail("command " + spec.name + " is already in the table");
-  }
-  if (has_repeated_key(spec.args)) {
-    return fail("command " + spec.name + " lists an argument key twice");
-  }
-  commands_.push_back(
-      std::make_shared<BoundCommand>(BoundCommand{std::move(spec), {}}));
+Status CommandTable::add(CommandRow row) {
+  if (Status valid = check_spec(row.spec); !valid) return valid;
+  if (!has_handler(row)) return fail("command " + row.spec.name + " has no handler");
+  commands_.push_back(std::make_shared<const CommandRow>(std::move(row)));
   return {};
 }
 
-Status CommandTable::bind(std::string_view name, CommandHandler handler) {
-  BoundCommand* command = find(name);
-  if (command == nullptr) {
-    return fail("no command named " + std::string(name) + " to bind");
+Status CommandTable::add_all(std::vector<CommandRow> rows) {
+  for (CommandRow& row : rows) {
+    if (Status added = add(std::move(row)); !added) return added;
   }
-  if (command->handler) {
-    return fail("command " + std::string(name) + " already has a handler");
-  }
-  if (!handler) return fail("command " + std::string(name) + " needs a handler");
-  command->handler = std::move(handler);
   return {};
 }
 
-std::shared_ptr<const BoundCommand> CommandTable::find_bound(
-    std::string_view name) const {
+Status CommandTable::add_planned(CommandSpec spec) {
+  if (Status valid = check_spec(spec); !valid) return valid;
+  commands_.push_back(std::make_shared<const CommandRow>(CommandRow{std::move(spec), {}}));
+  return {};
+}
+
+std::shared_ptr<const CommandRow> CommandTable::find_bound(std::string_view name) const {
   for (const auto& command : commands_) {
-    if (command->spec.name == name && command->handler) return command;
+    if (command->spec.name == name) return has_handler(*command) ? command : nullptr;
   }
   return nullptr;
 }
@@ -112,11 +89,16 @@ std::vector<CommandSpec> CommandTable::specs() const {
   return all;
 }
 
-BoundCommand* CommandTable::find(std::string_view name) const {
-  for (const auto& command : commands_) {
-    if (command->spec.name == name) return command.get();
+Status CommandTable::check_spec(const CommandSpec& spec) const {
+  if (spec.name.empty()) return fail("a command needs a name");
+  auto same_name = [&](const auto& command) { return command->spec.name == spec.name; };
+  if (std::any_of(commands_.begin(), commands_.end(), same_name)) {
+    return fail("command " + spec.name + " is already in the table");
   }
-  return nullptr;
+  if (has_repeated_key(spec.args)) {
+    return fail("command " + spec.name + " lists an argument key twice");
+  }
+  return {};
 }
 
 }  // namespace orvane

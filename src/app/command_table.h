@@ -1,16 +1,18 @@
-// The commands the pages can call: each one's name, whether it runs on the
-// main thread or as a task, and the JSON arguments it takes, plus the handler
-// bound to it by the module that owns it.
+// The commands the pages can call. Each command group owns complete rows in
+// its own file: the name, whether it runs on the main thread or as a task,
+// the JSON arguments it takes and the handler that does its work. The table
+// is built from those rows once, before it is handed to the dispatcher.
 //
-// A command without a bound handler is not handled: the dispatcher treats its
-// name like an unknown one. Handlers are bound while the program is set up;
-// the table is not changed once it has been handed to the dispatcher.
+// A few commands are known to the pages before their work exists: the table
+// keeps their names and arguments as planned commands, without a handler, and
+// the dispatcher answers them like an unknown name.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "app/command_args.h"
@@ -33,55 +35,78 @@ struct CommandSpec {
 
 // What a handler receives: the decoded arguments and the label of the window
 // that called ("main" or "splash"). Shared state (the workspace, the launch
-// state) is captured by the handler when it is bound.
+// state) is captured by the handler in its row.
 struct CommandCall {
   CommandArgs args;
   std::string window;
 };
 
-// Answers the command's JSON result (null for commands that only act), as a
-// value or as finished text, or a user-facing error text. A handler that
-// returns Result<nlohmann::json> fits as it is. A handler may throw; the
-// dispatcher answers an error text for it.
-using CommandHandler = std::function<Result<JsonAnswer>(const CommandCall&)>;
+// The answer to a page: the command's JSON result (null for commands that only
+// act), as a value or as finished text, or a user-facing error text.
+using CommandAnswer = Result<JsonAnswer>;
 
-struct BoundCommand {
+// How a command that answers after its handler has returned (it waits on a
+// timer, or for the main thread) gives its answer, from any thread. Copies
+// share one answer: the first call is passed on, later ones are dropped. When
+// the last copy goes without a call, `if_dropped` is answered instead, so the
+// page's call never stays open.
+class LaterAnswer {
+ public:
+  LaterAnswer(std::function<void(CommandAnswer)> reply, std::string if_dropped);
+
+  void operator()(CommandAnswer answer) const;
+
+ private:
+  struct Once;
+  std::shared_ptr<Once> once_;
+};
+
+// A handler answers by returning; a handler that returns Result<nlohmann::json>
+// fits as it is. A later handler answers through its LaterAnswer instead,
+// once it is done. Either may throw; the dispatcher answers an error text.
+using CommandHandler = std::function<CommandAnswer(const CommandCall&)>;
+using LaterCommandHandler = std::function<void(const CommandCall&, LaterAnswer)>;
+
+struct CommandRow {
   CommandSpec spec;
-  CommandHandler handler;
+  std::variant<CommandHandler, LaterCommandHandler> handler;
 };
 
 class CommandTable {
  public:
-  // An empty table; tests add their own specs.
+  // An empty table.
   CommandTable() = default;
 
-  // The program's 28 commands, in a fixed order, nothing bound yet.
-  static CommandTable standard();
+  // A table of `rows` in their order; the text of the first faulty row.
+  static Result<CommandTable> of(std::vector<CommandRow> rows);
 
   CommandTable(const CommandTable&) = delete;
   CommandTable& operator=(const CommandTable&) = delete;
   CommandTable(CommandTable&&) = default;
   CommandTable& operator=(CommandTable&&) = default;
 
-  // Fails for an empty or already used name, or a row that lists a key twice.
-  Status add(CommandSpec spec);
+  // Fails for an empty or already used name, a row that lists a key twice, or
+  // a row without a handler.
+  Status add(CommandRow row);
 
-  // Fails for a name the table does not have, a name that already has a
-  // handler, or an empty handler.
-  Status bind(std::string_view name, CommandHandler handler);
+  // add() for every row in order, stopping at the first that fails.
+  Status add_all(std::vector<CommandRow> rows);
+
+  // A command whose work is not built yet; fails like add() for its spec.
+  Status add_planned(CommandSpec spec);
 
   // The command of exactly this name (case-sensitive) when it has a handler;
-  // null otherwise. The command stays alive while anyone holds it, so a task
-  // may keep it after the table is gone.
-  std::shared_ptr<const BoundCommand> find_bound(std::string_view name) const;
+  // null for planned and unknown names. The command stays alive while anyone
+  // holds it, so a task may keep it after the table is gone.
+  std::shared_ptr<const CommandRow> find_bound(std::string_view name) const;
 
-  // Every spec, bound or not, in the order they were added.
+  // Every spec, planned ones included, in the order they were added.
   std::vector<CommandSpec> specs() const;
 
  private:
-  BoundCommand* find(std::string_view name) const;
+  Status check_spec(const CommandSpec& spec) const;
 
-  std::vector<std::shared_ptr<BoundCommand>> commands_;
+  std::vector<std::shared_ptr<const CommandRow>> commands_;
 };
 
 }  // namespace orvane

@@ -3,7 +3,8 @@
 //
 // Synchronous commands decode and run on the calling (main) thread before
 // dispatch returns. Asynchronous commands are spawned on the runtime's worker
-// pool and decode their arguments inside the task. Whatever a handler throws
+// pool and decode their arguments inside the task. A command with a later
+// handler answers when that handler gives its answer, from whichever thread. Whatever a handler throws
 // becomes an error answer; a session lock it held is left poisoned by its
 // guard as the exception unwinds.
 //
@@ -27,7 +28,7 @@ namespace orvane {
 // Carries the answer back to the page. The desktop layer makes it post to the
 // main thread; the dispatcher calls it exactly once for a handled call, from
 // whichever thread the command ran on.
-using CommandReply = std::function<void(Result<JsonAnswer>)>;
+using CommandReply = std::function<void(CommandAnswer)>;
 
 struct Invocation {
   std::string name;
@@ -51,7 +52,8 @@ class Dispatcher {
   // Answers false, leaving `invocation` untouched and its reply uncalled, when
   // no bound command has exactly this name. Otherwise takes the invocation and
   // answers true; the reply is called before returning for a synchronous
-  // command, from a worker thread later for an asynchronous one.
+  // command, from a worker thread later for an asynchronous one, and whenever
+  // it answers for a command with a later handler.
   bool dispatch_command(Invocation&& invocation);
 
   // dispatch_command(), answering "Command <name> not found" for a name it

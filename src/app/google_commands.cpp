@@ -1,8 +1,8 @@
 // The Google sign-in commands: auth_google_login runs the sign-in flow and
 // opens the Google e-mail's workspace when there is one;
 // auth_complete_google_setup creates that workspace afterwards. The session
-// lock is held only for the short local steps, never across the flow or the
-// portal registration.
+// lock is held only for the short local steps, never across the flow, a
+// password hash or the portal registration.
 #include <algorithm>
 #include <chrono>
 #include <functional>
@@ -85,12 +85,21 @@ Result<bool> note_google_user(AppState& state, const GoogleUser& user) {
 
 // Opens the Google owner's existing workspace and answers what to register.
 Result<BusinessDetails> open_existing(AppState& state, const GoogleUser& user) {
-  {
-    Result<SessionGuard> session = lock_session(state);
-    if (!session) return fail(session.error());
-    if (Status opened = open_google_workspace(**session, user.email, user.name, state.app.clock());
-        !opened) {
-      return fail(opened.error());
+  Result<bool> opened = with_session(state, [&](OwnerSession& session) {
+    return open_existing_workspace(session, user.email, true);
+  });
+  if (!opened) return fail(opened.error());
+  if (!*opened) {
+    // A workspace that went missing since the check is made, hashing its
+    // account with the session lock released.
+    const Result<Account> account = google_only_account(user.email);
+    if (Status made = with_session(state,
+                                   [&](OwnerSession& session) {
+                                     return open_google_workspace(session, user.email, account,
+                                                                  user.name, state.app.clock());
+                                   });
+        !made) {
+      return fail(made.error());
     }
   }
   return signed_in_details(state, user.name);
@@ -111,38 +120,61 @@ Result<json> auth_google_login(AppState& state, GoogleSignInSettings settings) {
   return sign_in_reply(false, *user);
 }
 
-// Only the e-mail the last Google sign-in verified, and only while it still
-// has no workspace; used once.
-Status take_verified_setup(OwnerSession& session, const std::string& email) {
-  const std::optional<std::string> verified = std::exchange(session.google_setup_email, {});
+// Whether `email` is the one the last Google sign-in verified and still has
+// no workspace.
+Status verified_setup(const OwnerSession& session, const std::string& email) {
+  const std::optional<std::string>& verified = session.google_setup_email;
   if (!verified || *verified != normalize_email(email) || has_local_workspace(session, email)) {
     return fail(kSetupNotVerifiedText);
   }
   return {};
 }
 
+// A refusal uses the verified e-mail up.
+Status refuse_unverified_setup(OwnerSession& session, const std::string& email) {
+  Status verified = verified_setup(session, email);
+  if (!verified) session.google_setup_email.reset();
+  return verified;
+}
+
+// Creates the workspace with the account hashed beforehand; the verified
+// e-mail is used once, and kept when the setup fails so it may be tried again.
+Status complete_verified_setup(OwnerSession& session, const std::string& email,
+                               const Result<Account>& account, const BusinessDetails& details,
+                               const Clock& clock) {
+  if (Status verified = refuse_unverified_setup(session, email); !verified) return verified;
+  std::optional<std::string> pending = std::exchange(session.google_setup_email, {});
+  if (Status made = complete_google_workspace(session, account, details, clock); !made) {
+    session.google_setup_email = std::move(pending);
+    return made;
+  }
+  if (Result<std::filesystem::path> open = require_signed_in(session); !open) {
+    return fail(open.error());
+  }
+  return {};
+}
+
+// The e-mail is checked before and after the password is hashed, with the
+// session lock released for the hash.
 Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args) {
   Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) {
     return fail(invalid_args_text("auth_complete_google_setup", "details", details.error()));
   }
   const std::string& email = args.string("email");
-  {
-    Result<SessionGuard> session = lock_session(state);
-    if (!session) return fail(session.error());
-    const std::optional<std::string> pending = (*session)->google_setup_email;
-    if (Status verified = take_verified_setup(**session, email); !verified) {
-      return fail(verified.error());
-    }
-    if (Status made = complete_google_workspace(**session, email, args.string("password"), *details,
-                                                state.app.clock());
-        !made) {
-      (*session)->google_setup_email = pending;  // a failed setup may be tried again
-      return fail(made.error());
-    }
-    if (Result<std::filesystem::path> open = require_signed_in(**session); !open) {
-      return fail(open.error());
-    }
+  if (Status verified = with_session(
+          state, [&](OwnerSession& session) { return refuse_unverified_setup(session, email); });
+      !verified) {
+    return fail(verified.error());
+  }
+  const Result<Account> account = new_account(email, args.string("password"));
+  if (Status made = with_session(state,
+                                 [&](OwnerSession& session) {
+                                   return complete_verified_setup(session, email, account,
+                                                                  *details, state.app.clock());
+                                 });
+      !made) {
+    return fail(made.error());
   }
   register_best_effort(state,
                        registration_input(state, *details, email, google_onboarding_extra()));
@@ -151,18 +183,24 @@ Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args
 
 }  // namespace
 
-void bind_google_commands(CommandTable& table, AppState& state, GoogleSignInSettings settings) {
-  [[maybe_unused]] Status login = table.bind(
-      "auth_google_login", [&state, settings = std::move(settings)](const CommandCall&) {
-        GoogleSignInSettings run = settings;
-        // Closing the program ends a sign-in still waiting for the browser.
-        run.wait.stop_requested = [&state] { return state.launch.program_ending.load(); };
-        return auth_google_login(state, std::move(run));
-      });
-  [[maybe_unused]] Status setup =
-      table.bind("auth_complete_google_setup", [&state](const CommandCall& call) {
-        return auth_complete_google_setup(state, call.args);
-      });
+std::vector<CommandRow> google_commands(AppState& state, GoogleSignInSettings settings) {
+  using enum ArgType;
+  using enum CommandKind;
+  return {
+      {{"auth_google_login", waiting, {}},
+       CommandHandler([&state, settings = std::move(settings)](const CommandCall&) {
+         GoogleSignInSettings run = settings;
+         // Closing the program ends a sign-in still waiting for the browser.
+         run.wait.stop_requested = [&state] { return state.launch.program_ending.load(); };
+         return auth_google_login(state, std::move(run));
+       })},
+      {{"auth_complete_google_setup",
+        async,
+        {{"email", string}, {"password", string}, {"details", any}}},
+       CommandHandler([&state](const CommandCall& call) {
+         return auth_complete_google_setup(state, call.args);
+       })},
+  };
 }
 
 }  // namespace orvane

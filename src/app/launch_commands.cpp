@@ -1,13 +1,12 @@
 // The launch commands: the splash reports that it is on screen and asks
 // whether the workspace may be entered; the main page reports that it has
-// started and, unless the owner enters first, hands over by itself.
-#include <functional>
-#include <future>
-#include <memory>
+// started and, unless the owner enters first, hands over by itself once its
+// wait on the runtime's timer ends.
+#include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
+#include <vector>
 
 #include "app/command_registry.h"
 #include "app/launch_handshake.h"
@@ -39,19 +38,11 @@ Status show_and_focus(DesktopWindow& window) {
   return window.set_focus();
 }
 
-// Runs `work` on the main thread and waits for its answer. Only the posted
-// task owns the promise, so a task dropped unrun (the event loop has ended)
-// breaks it and the wait ends instead of hanging.
-Status on_main_thread(DesktopApp& app, std::function<Status()> work) {
-  auto answer = std::make_shared<std::promise<Status>>();
-  std::future<Status> answered = answer->get_future();
-  app.run_on_main_thread(
-      [answer = std::move(answer), work = std::move(work)] { answer->set_value(work()); });
-  try {
-    return answered.get();
-  } catch (const std::future_error&) {
-    return refuse(kClosingText);
-  }
+// The answer of a wait that the runtime's shutdown, or the end of the event
+// loop, drops before it could end: the program is closing.
+LaterAnswer closing_if_dropped(LaterAnswer answer) {
+  return LaterAnswer([answer](CommandAnswer given) { answer(std::move(given)); },
+                     std::string(kClosingText));
 }
 
 // Main thread: "main" to the front and the splash, if still open, closed.
@@ -92,36 +83,56 @@ Result<json> splash_enter(AppState& state, const CommandCall& call) {
   return json(nullptr);
 }
 
-// Runs on a worker: the waiting is real time, the deciding is the app's clock,
-// and every window operation goes to the main thread.
-Result<json> finish_launch(AppState& state, const CommandCall& call) {
-  if (call.window != kMainWindowLabel) return refuse(kOnlyMainFinishesText);
-  state.launch.ready.store(true);
-  const SteadyTime started = state.app.clock().monotonic_now();
-  auto sleep = [] { std::this_thread::sleep_for(kLaunchCheckInterval); };
-  Result<LaunchEnd> end = wait_for_launch_end(state.launch, state.app.clock(), started, sleep);
-  if (!end) return fail(end.error());
-  if (*end == LaunchEnd::entered) return json(nullptr);  // the splash has shown "main" already
-  if (*end == LaunchEnd::program_ending) return refuse(kClosingText);
-  if (Status handed = on_main_thread(state.app, [&state] { return hand_over(state.app); }); !handed) {
-    return fail(handed.error());
+// Looks at the launch state and, while the hand-over is not due, looks again
+// one check interval later on the runtime's timer: no thread is held while it
+// waits. The waiting is real time, the deciding is the app's clock, and the
+// window work goes to the main thread, whose posted task holds the answer.
+void look_at_launch(AppState& state, Runtime& runtime, SteadyTime started, LaterAnswer answer) {
+  Result<std::optional<LaunchEnd>> end =
+      launch_end_at(state.launch, started, state.app.clock().monotonic_now());
+  if (!end) {
+    answer(fail(end.error()));
+  } else if (!*end) {
+    runtime.run_after(kLaunchCheckInterval, [&state, &runtime, started, answer] {
+      look_at_launch(state, runtime, started, answer);
+    });
+  } else if (**end == LaunchEnd::entered) {
+    answer(json(nullptr));  // the splash has shown "main" already
+  } else if (**end == LaunchEnd::program_ending) {
+    answer(refuse(kClosingText));
+  } else {
+    state.app.run_on_main_thread([&app = state.app, answer] {
+      Status handed = hand_over(app);
+      if (!handed) return answer(fail(handed.error()));
+      answer(json(nullptr));
+    });
   }
-  return json(nullptr);
+}
+
+void finish_launch(AppState& state, Runtime& runtime, const CommandCall& call,
+                   LaterAnswer answer) {
+  if (call.window != kMainWindowLabel) return answer(refuse(kOnlyMainFinishesText));
+  state.launch.ready.store(true);
+  look_at_launch(state, runtime, state.app.clock().monotonic_now(),
+                 closing_if_dropped(std::move(answer)));
 }
 
 }  // namespace
 
-// Binding fails only for a table without these rows; the standard table has
-// them, and the tests bind into it.
-void bind_launch_commands(CommandTable& table, AppState& state) {
-  auto bind = [&](std::string_view name, Result<json> (*command)(AppState&, const CommandCall&)) {
-    [[maybe_unused]] Status bound =
-        table.bind(name, [&state, command](const CommandCall& call) { return command(state, call); });
+std::vector<CommandRow> launch_commands(AppState& state, Runtime& runtime) {
+  using enum CommandKind;
+  auto now = [&state](Result<json> (*command)(AppState&, const CommandCall&)) {
+    return CommandHandler([&state, command](const CommandCall& call) { return command(state, call); });
   };
-  bind("splash_ready", splash_ready);
-  bind("splash_can_enter", splash_can_enter);
-  bind("splash_enter", splash_enter);
-  bind("finish_launch", finish_launch);
+  return {
+      {{"splash_ready", sync, {}}, now(splash_ready)},
+      {{"splash_can_enter", sync, {}}, now(splash_can_enter)},
+      {{"splash_enter", sync, {}}, now(splash_enter)},
+      {{"finish_launch", async, {}},
+       LaterCommandHandler([&state, &runtime](const CommandCall& call, LaterAnswer answer) {
+         finish_launch(state, runtime, call, std::move(answer));
+       })},
+  };
 }
 
 }  // namespace orvane

@@ -30,16 +30,14 @@ Result<std::optional<SteadyTime>> splash_shown_at(LaunchState& launch) {
   return **guard;
 }
 
-Result<LaunchEnd> wait_for_launch_end(LaunchState& launch, const Clock& clock, SteadyTime started,
-                                      const std::function<void()>& pause) {
-  while (true) {
-    if (launch.entered.load()) return LaunchEnd::entered;
-    if (launch.program_ending.load()) return LaunchEnd::program_ending;
-    Result<std::optional<SteadyTime>> shown = splash_shown_at(launch);
-    if (!shown) return fail(shown.error());
-    if (hand_over_due(*shown, started, clock.monotonic_now())) return LaunchEnd::hand_over;
-    pause();
-  }
+Result<std::optional<LaunchEnd>> launch_end_at(LaunchState& launch, SteadyTime started,
+                                               SteadyTime now) {
+  if (launch.entered.load()) return LaunchEnd::entered;
+  if (launch.program_ending.load()) return LaunchEnd::program_ending;
+  Result<std::optional<SteadyTime>> shown = splash_shown_at(launch);
+  if (!shown) return fail(shown.error());
+  if (hand_over_due(*shown, started, now)) return LaunchEnd::hand_over;
+  return std::nullopt;
 }
 
 }  // namespace orvane

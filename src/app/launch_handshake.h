@@ -8,7 +8,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -40,12 +39,12 @@ Result<std::optional<SteadyTime>> splash_shown_at(LaunchState& launch);
 
 enum class LaunchEnd { entered, hand_over, program_ending };
 
-// Looks at the launch state, calls `pause` and looks again until the owner has
-// entered from the splash, the hand-over is due by `clock` or the program is
-// ending. `pause` is the one place that passes time; finish_launch sleeps
-// there, tests move a clock. Fails with the poisoned-lock text when the
-// splash time cannot be read.
-Result<LaunchEnd> wait_for_launch_end(LaunchState& launch, const Clock& clock, SteadyTime started,
-                                      const std::function<void()>& pause);
+// How the wait of a finish_launch begun at `started` stands at `now`: its end
+// once the owner has entered from the splash, the program is ending or the
+// hand-over is due; none while it waits on. finish_launch looks again every
+// kLaunchCheckInterval. Fails with the poisoned-lock text when the splash time
+// cannot be read.
+Result<std::optional<LaunchEnd>> launch_end_at(LaunchState& launch, SteadyTime started,
+                                               SteadyTime now);
 
 }  // namespace orvane

@@ -1,7 +1,7 @@
 // The commands that go through the account portal: auth_cloud_login,
 // auth_cloud_signup and register_business_portal. The network is never
-// waited for with the session lock held; the lock is taken only for the
-// short local steps around it.
+// waited for, nor a password hashed, with the session lock held; the lock is
+// taken only for the short local steps around them.
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +10,7 @@
 
 #include "app/business_registration.h"
 #include "app/command_registry.h"
+#include "auth/account.h"
 #include "auth/business_workspaces.h"
 #include "auth/owner_session.h"
 #include "config/app_config.h"
@@ -54,12 +55,19 @@ Status refuse_taken_email(AppState& state, const std::string& email) {
   return ensure_no_local_login(**session, email);
 }
 
+// A missing workspace's account is hashed with the session lock released.
 Status open_workspace_for(AppState& state, const std::string& email, const std::string& password,
                           const std::string& name, std::optional<std::string_view> business,
                           std::optional<std::string_view> phone) {
-  Result<SessionGuard> session = lock_session(state);
-  if (!session) return fail(session.error());
-  return open_cloud_workspace(**session, email, password, name, business, phone, state.app.clock());
+  Result<bool> opened = with_session(
+      state, [&](OwnerSession& session) { return open_existing_workspace(session, email, false); });
+  if (!opened) return fail(opened.error());
+  if (*opened) return {};
+  const Result<Account> account = new_account(email, password);
+  return with_session(state, [&](OwnerSession& session) {
+    return open_cloud_workspace(session, email, account, name, business, phone,
+                                state.app.clock());
+  });
 }
 
 Result<json> auth_cloud_login(AppState& state, const CommandArgs& args) {
@@ -114,19 +122,28 @@ Result<json> register_business_portal(AppState& state, const CommandArgs& args) 
 
 }  // namespace
 
-void bind_portal_commands(CommandTable& table, AppState& state) {
-  const std::pair<const char*, CommandHandler> handlers[] = {
-      {"auth_cloud_login",
-       [&state](const CommandCall& call) { return auth_cloud_login(state, call.args); }},
-      {"auth_cloud_signup",
-       [&state](const CommandCall& call) { return auth_cloud_signup(state, call.args); }},
-      {"register_business_portal",
-       [&state](const CommandCall& call) { return register_business_portal(state, call.args); }},
+std::vector<CommandRow> portal_commands(AppState& state) {
+  using enum ArgType;
+  using enum CommandKind;
+  return {
+      {{"auth_cloud_login", async, {{"email", string}, {"password", string}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return auth_cloud_login(state, call.args); })},
+      {{"auth_cloud_signup",
+        async,
+        {{"name", string},
+         {"email", string},
+         {"password", string},
+         {"phone", string},
+         {"businessName", string},
+         {"category", string}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return auth_cloud_signup(state, call.args); })},
+      {{"register_business_portal", async, {{"details", any}, {"email", string}}},
+       CommandHandler([&state](const CommandCall& call) {
+         return register_business_portal(state, call.args);
+       })},
   };
-  for (const auto& [name, handler] : handlers) {
-    // Binding fails only for a table without the row; the standard table has it.
-    [[maybe_unused]] Status bound = table.bind(name, handler);
-  }
 }
 
 }  // namespace orvane

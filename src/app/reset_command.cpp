@@ -63,15 +63,16 @@ Status reset_app_data(Workspace& workspace, const std::vector<fs::path>& legacy_
   return {};
 }
 
-void bind_reset_command(CommandTable& table, AppState& state) {
-  // Binding fails only for a table without this row; the standard table has it.
-  [[maybe_unused]] Status bound =
-      table.bind("reset_app_data", [&state](const CommandCall&) -> Result<nlohmann::json> {
-        if (!state.workspace) return fail(kNotSetUpText);
-        Status reset = reset_app_data(*state.workspace, legacy_folders_from_environment());
-        if (!reset) return fail(reset.error());
-        return nullptr;
-      });
+std::vector<CommandRow> reset_commands(AppState& state) {
+  return {
+      {{"reset_app_data", CommandKind::sync, {}},
+       CommandHandler([&state](const CommandCall&) -> Result<nlohmann::json> {
+         if (!state.workspace) return fail(kNotSetUpText);
+         Status reset = reset_app_data(*state.workspace, legacy_folders_from_environment());
+         if (!reset) return fail(reset.error());
+         return nullptr;
+       })},
+  };
 }
 
 }  // namespace orvane

@@ -11,7 +11,6 @@
 #include "app/app_state.h"
 #include "app/business_registration.h"
 #include "app/command_registry.h"
-#include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "app/page_calls.h"
 #include "app/runtime.h"
@@ -70,9 +69,12 @@ int run_core(DesktopLayer& layer, NetworkSeams network) {
   // joined before the state they use goes away.
   AppState state(layer, std::move(network));
   Runtime runtime;
-  CommandTable table = CommandTable::standard();
-  bind_commands(table, state);
-  Dispatcher dispatcher(std::move(table), runtime);
+  Result<CommandTable> table = standard_command_table(state, runtime);
+  if (!table) {
+    std::cerr << "Set-up failed: " << table.error() << '\n';
+    return kStartupFailureStatus;
+  }
+  Dispatcher dispatcher(std::move(*table), runtime);
 
   auto on_ready = [&]() -> Status {
     auto made = setup_app();

@@ -1,15 +1,18 @@
-// The asynchronous runtime: a worker pool for asynchronous commands and a
+// The asynchronous runtime: a worker pool for asynchronous commands, a
 // separate blocking pool for work that waits (dialogs, the sign-in callback),
-// so that waiting never takes a worker away from other commands.
+// so that waiting never takes a worker away from other commands, and timers
+// for work that is due later, which hold no thread while they wait.
 //
 // Shutdown drains: the destructor waits for every task already spawned, and
 // for the tasks those spawn, before it returns. A task therefore has to end on
 // its own; anything that waits must wait with its own time-out or for
-// something the shutdown itself releases. Worker tasks may hand work to the
+// something the shutdown itself releases. Timers do not hold shutdown up: the
+// destructor first drops every task still waiting for its time, unrun. Worker tasks may hand work to the
 // blocking pool and wait for it; blocking tasks must not spawn worker tasks
 // while the runtime is being destroyed (the worker pool is joined first).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -44,6 +47,13 @@ class Runtime {
 
   // Runs `task` on the blocking pool, with the same exception rule.
   void spawn_blocking(Task task);
+
+  // Runs `task` on the worker pool once `delay` has passed, with the same
+  // exception rule. A task whose time has not come when the runtime begins to
+  // shut down is dropped unrun, as is one asked for during the shutdown:
+  // whatever it holds learns of it by being destroyed. Work that repeats
+  // (a check every minute) asks again from its task.
+  void run_after(std::chrono::steady_clock::duration delay, Task task);
 
   std::size_t worker_count() const { return worker_count_; }
   std::size_t blocking_count() const { return blocking_count_; }

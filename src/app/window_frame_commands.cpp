@@ -60,15 +60,17 @@ Result<nlohmann::json> access_window_action(AppState& state, const CommandCall& 
 
 }  // namespace
 
-// Binding fails only for a table without these two rows; the standard table
-// has them, and the tests bind into it.
-void bind_window_frame_commands(CommandTable& table, AppState& state) {
-  [[maybe_unused]] Status frame =
-      table.bind("set_access_window",
-                 [&state](const CommandCall& call) { return set_access_window(state, call); });
-  [[maybe_unused]] Status action =
-      table.bind("access_window_action",
-                 [&state](const CommandCall& call) { return access_window_action(state, call); });
+std::vector<CommandRow> window_frame_commands(AppState& state) {
+  using enum ArgType;
+  using enum CommandKind;
+  return {
+      {{"set_access_window", sync, {{"borderless", boolean}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return set_access_window(state, call); })},
+      {{"access_window_action", sync, {{"action", string}}},
+       CommandHandler(
+           [&state](const CommandCall& call) { return access_window_action(state, call); })},
+  };
 }
 
 }  // namespace orvane

@@ -115,14 +115,12 @@ bool has_local_workspace(const OwnerSession& session, std::string_view email) {
   return legacy && *legacy && entry_exists(session.root_dir / kRegistrationFileName);
 }
 
-Status complete_google_workspace(OwnerSession& session, std::string_view email,
-                                 std::string_view password, const BusinessDetails& details,
-                                 const Clock& clock) {
-  const std::string normalized = normalize_email(email);
+Status complete_google_workspace(OwnerSession& session, const Result<Account>& account,
+                                 const BusinessDetails& details, const Clock& clock) {
   Result<BusinessDetails> cleaned = clean_business_details(details);
   if (!cleaned) return fail(cleaned.error());
-  Result<Account> account = new_account(normalized, password);
   if (!account) return fail(account.error());
+  const std::string& normalized = account->email;
   const Registration profile{std::move(*cleaned), normalized, registration_time(clock)};
 
   Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
@@ -136,42 +134,51 @@ Status complete_google_workspace(OwnerSession& session, std::string_view email,
   return {};
 }
 
-Status open_cloud_workspace(OwnerSession& session, std::string_view email,
-                            std::string_view password, std::string_view name,
-                            std::optional<std::string_view> business,
-                            std::optional<std::string_view> phone, const Clock& clock) {
+Result<bool> open_existing_workspace(OwnerSession& session, std::string_view email,
+                                     bool with_google) {
   const std::string normalized = normalize_email(email);
   Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
   if (!location) return fail(location.error());
-  if (location->exists) {
-    open_workspace(session, location->folder, normalized, false);
-    return {};
-  }
-  Result<Account> account = new_account(normalized, password);
+  if (!location->exists) return false;
+  open_workspace(session, location->folder, normalized, with_google);
+  return true;
+}
+
+Status open_cloud_workspace(OwnerSession& session, std::string_view email,
+                            const Result<Account>& account, std::string_view name,
+                            std::optional<std::string_view> business,
+                            std::optional<std::string_view> phone, const Clock& clock) {
+  Result<bool> opened = open_existing_workspace(session, email, false);
+  if (!opened) return fail(opened.error());
+  if (*opened) return {};
   if (!account) return fail(account.error());
+  const std::string normalized = normalize_email(email);
   const BusinessDetails details{owner_name_or_default(name), cloud_business_name(name, business),
                                 kDefaultCategory, std::string(phone.value_or(""))};
   const Registration profile{details, normalized, registration_time(clock)};
-  return create_and_open(session, *location, *account, profile, false);
+  const WorkspaceLocation missing{business_folder(session.root_dir, normalized), false};
+  return create_and_open(session, missing, *account, profile, false);
+}
+
+Result<Account> google_only_account(std::string_view email) {
+  Result<std::string> unknown_password = random_hex(kUnknownPasswordBytes);
+  if (!unknown_password) return fail(unknown_password.error());
+  return new_account(email, *unknown_password);
 }
 
 Status open_google_workspace(OwnerSession& session, std::string_view email,
-                             std::string_view name, const Clock& clock) {
-  const std::string normalized = normalize_email(email);
-  Result<WorkspaceLocation> location = locate_workspace(session.root_dir, normalized);
-  if (!location) return fail(location.error());
-  if (location->exists) {
-    open_workspace(session, location->folder, normalized, true);
-    return {};
-  }
-  Result<std::string> unknown_password = random_hex(kUnknownPasswordBytes);
-  if (!unknown_password) return fail(unknown_password.error());
-  Result<Account> account = new_account(normalized, *unknown_password);
+                             const Result<Account>& account, std::string_view name,
+                             const Clock& clock) {
+  Result<bool> opened = open_existing_workspace(session, email, true);
+  if (!opened) return fail(opened.error());
+  if (*opened) return {};
   if (!account) return fail(account.error());
+  const std::string normalized = normalize_email(email);
   const BusinessDetails details{owner_name_or_default(name), google_business_name(name),
                                 kDefaultCategory, ""};
   const Registration profile{details, normalized, registration_time(clock)};
-  return create_and_open(session, *location, *account, profile, true);
+  const WorkspaceLocation missing{business_folder(session.root_dir, normalized), false};
+  return create_and_open(session, missing, *account, profile, true);
 }
 
 }  // namespace orvane

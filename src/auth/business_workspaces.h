@@ -14,8 +14,8 @@
 // - The open and complete operations sign the owner in whatever the session
 //   held; deciding whether that is allowed is the caller's business. On
 //   failure the session is unchanged.
-// - Callers hold the session lock. Nothing here waits on the network, but
-//   each creating operation hashes a password: call from a worker thread.
+// - Callers hold the session lock. Nothing here waits on the network or
+//   hashes a password: the accounts are made beforehand, without the lock.
 #pragma once
 
 #include <filesystem>
@@ -48,22 +48,36 @@ bool has_local_workspace(const OwnerSession& session, std::string_view email);
 // Writes a fresh account and profile for a Google owner who went through
 // onboarding into the e-mail's workspace (created when missing, replacing
 // the two files when present) and opens it as signed in with Google.
-Status complete_google_workspace(OwnerSession& session, std::string_view email,
-                                 std::string_view password, const BusinessDetails& details,
-                                 const Clock& clock);
+// `account` is new_account(email, password), hashed beforehand without the
+// session lock; its refusal is answered after that of the details.
+Status complete_google_workspace(OwnerSession& session, const Result<Account>& account,
+                                 const BusinessDetails& details, const Clock& clock);
+
+// Opens the workspace `email` already has, signed in with Google or locally,
+// without reading any file of it: true; false when it has none yet. The
+// creating operations below hash a password first, without the session lock,
+// only when this answers false.
+Result<bool> open_existing_workspace(OwnerSession& session, std::string_view email,
+                                     bool with_google);
 
 // Opens the workspace of an owner the portal accepted, signed in locally,
-// creating it with default details when missing. An existing workspace is
-// opened without reading any file or checking the password. `business` and
-// `phone` are given at sign-up and absent at sign-in.
+// creating it with default details when missing. `account` is
+// new_account(email, password), hashed beforehand; an existing workspace is
+// opened without reading any file or looking at it. `business` and `phone`
+// are given at sign-up and absent at sign-in.
 Status open_cloud_workspace(OwnerSession& session, std::string_view email,
-                            std::string_view password, std::string_view name,
+                            const Result<Account>& account, std::string_view name,
                             std::optional<std::string_view> business,
                             std::optional<std::string_view> phone, const Clock& clock);
 
+// The account of a Google owner: the e-mail with a password nobody knows.
+Result<Account> google_only_account(std::string_view email);
+
 // Opens the workspace of a Google owner, signed in with Google, creating it
-// with default details and a password nobody knows when missing.
+// with default details and `account` (google_only_account, hashed
+// beforehand) when missing.
 Status open_google_workspace(OwnerSession& session, std::string_view email,
-                             std::string_view name, const Clock& clock);
+                             const Result<Account>& account, std::string_view name,
+                             const Clock& clock);
 
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include "auth/account.h"
 #include "auth/account_files.h"
 #include "auth/business_workspaces.h"
+#include "files/folder_entries.h"
 
 namespace orvane {
 namespace {
@@ -18,11 +19,6 @@ using nlohmann::json;
 void reset_throttle(OwnerSession& session) {
   session.failed_attempts = 0;
   session.locked_until.reset();
-}
-
-bool anything_at(const fs::path& path) {
-  std::error_code ignored;
-  return fs::exists(fs::status(path, ignored));
 }
 
 // An owner.json in the data folder, or any entry in its "businesses" folder.
@@ -38,32 +34,56 @@ Result<bool> is_configured(const fs::path& root) {
   return entries != fs::directory_iterator();
 }
 
-Status replace_owner_password(OwnerSession& session, const Account& owner,
-                              std::string_view current, std::string_view next,
-                              const Clock& clock) {
-  Result<bool> verified = verify_password(owner, current);
-  if (!verified) return fail(verified.error());
-  if (!*verified) return fail(record_failed_sign_in(session, clock));
-  Result<Account> renewed = new_account(*session.signed_in_email, next);
-  if (!renewed) return fail(renewed.error());
-  return write_owner_account(session.workspace_dir / kOwnerFileName, *renewed);
+// The account `email` (normalised) signs in with, and where; none when it
+// has none.
+Result<std::optional<SignInAttempt>> find_sign_in(const OwnerSession& session,
+                                                  const std::string& email) {
+  fs::path folder = business_folder(session.root_dir, email);
+  if (!entry_exists(folder)) folder = session.root_dir;
+  Result<std::optional<Account>> account = find_login(folder, email);
+  if (!account) return fail(account.error());
+  if (!*account) return std::nullopt;
+  return SignInAttempt{email, std::move(folder), std::move(**account)};
 }
 
-Status replace_login_password(OwnerSession& session, std::string_view current,
-                              std::string_view next, const Clock& clock) {
+bool same_attempt(const SignInAttempt& found, const SignInAttempt& checked) {
+  return found.folder == checked.folder && found.account == checked.account;
+}
+
+// The account whose password the signed-in e-mail changes: owner.json's
+// when it is the owner's, else its entry in the logins.
+Result<PasswordChange> find_password_change(const OwnerSession& session) {
+  Result<std::optional<Account>> owner = read_owner_account(session.workspace_dir);
+  if (!owner) return fail(owner.error());
+  if (!*owner) return fail(kOwnerMissingText);
+  PasswordChange change{*session.signed_in_email, session.workspace_dir, false, {}};
+  if ((*owner)->email == change.email) {
+    change.of_owner = true;
+    change.account = std::move(**owner);
+    return change;
+  }
   Result<std::vector<Account>> logins = read_logins(session.workspace_dir);
   if (!logins) return fail(logins.error());
-  auto login = std::find_if(logins->begin(), logins->end(), [&](const Account& entry) {
-    return entry.email == *session.signed_in_email;
-  });
+  auto login = std::find_if(logins->begin(), logins->end(),
+                            [&](const Account& entry) { return entry.email == change.email; });
   if (login == logins->end()) return fail(kLoginMissingText);
-  Result<bool> verified = verify_password(*login, current);
-  if (!verified) return fail(verified.error());
-  if (!*verified) return fail(record_failed_sign_in(session, clock));
-  Result<Account> renewed = new_account(*session.signed_in_email, next);
-  if (!renewed) return fail(renewed.error());
-  *login = std::move(*renewed);
-  return write_logins(session.workspace_dir / kLoginsFileName, *logins);
+  change.account = std::move(*login);
+  return change;
+}
+
+bool same_change(const PasswordChange& found, const PasswordChange& checked) {
+  return found.folder == checked.folder && found.of_owner == checked.of_owner &&
+         found.account == checked.account;
+}
+
+Status write_password(const PasswordChange& change, const Account& renewed) {
+  if (change.of_owner) return write_owner_account(change.folder / kOwnerFileName, renewed);
+  Result<std::vector<Account>> logins = read_logins(change.folder);
+  if (!logins) return fail(logins.error());
+  for (Account& login : *logins) {
+    if (login.email == change.email) login = renewed;
+  }
+  return write_logins(change.folder / kLoginsFileName, *logins);
 }
 
 }  // namespace
@@ -77,22 +97,26 @@ Result<fs::path> require_signed_in(const OwnerSession& session) {
   return session.workspace_dir;
 }
 
-Status sign_in_local(OwnerSession& session, std::string_view email, std::string_view password,
-                     const Clock& clock) {
+Result<SignInAttempt> begin_sign_in(OwnerSession& session, std::string_view email,
+                                    const Clock& clock) {
   if (locked_out(session, clock)) return fail(kTooManyAttemptsText);
-  const std::string normalized = normalize_email(email);
   if (session.signed_in_email) return fail(kSignOutFirstText);
+  Result<std::optional<SignInAttempt>> attempt = find_sign_in(session, normalize_email(email));
+  if (!attempt) return fail(attempt.error());
+  if (!*attempt) return fail(record_failed_sign_in(session, clock));
+  return std::move(**attempt);
+}
 
-  fs::path folder = business_folder(session.root_dir, normalized);
-  if (!anything_at(folder)) folder = session.root_dir;
-  Result<std::optional<Account>> account = find_login(folder, normalized);
-  if (!account) return fail(account.error());
-  if (!*account) return fail(record_failed_sign_in(session, clock));
-  Result<bool> verified = verify_password(**account, password);
+Status finish_sign_in(OwnerSession& session, const SignInAttempt& attempt,
+                      const Result<bool>& verified, const Clock& clock) {
+  if (locked_out(session, clock)) return fail(kTooManyAttemptsText);
+  if (session.signed_in_email) return fail(kSignOutFirstText);
+  Result<std::optional<SignInAttempt>> now = find_sign_in(session, attempt.email);
+  if (!now) return fail(now.error());
+  if (!*now || !same_attempt(**now, attempt)) return fail(kAccountChangedText);
   if (!verified) return fail(verified.error());
   if (!*verified) return fail(record_failed_sign_in(session, clock));
-
-  open_workspace(session, folder, std::move((*account)->email), false);
+  open_workspace(session, attempt.folder, attempt.account.email, false);
   return {};
 }
 
@@ -105,44 +129,63 @@ std::string record_failed_sign_in(OwnerSession& session, const Clock& clock) {
   return kWrongCredentialsText;
 }
 
-Status register_local_owner(OwnerSession& session, std::string_view email,
-                            std::string_view password, const BusinessDetails& details,
-                            const Clock& clock) {
+Result<BusinessDetails> begin_registration(const OwnerSession& session,
+                                           const BusinessDetails& details) {
   if (session.signed_in_email) return fail(kSignOutBeforeRegisteringText);
-  Result<BusinessDetails> cleaned = clean_business_details(details);
-  if (!cleaned) return fail(cleaned.error());
-  Result<Account> account = new_account(email, password);
-  if (!account) return fail(account.error());
+  return clean_business_details(details);
+}
 
+Status finish_registration(OwnerSession& session, const Result<Account>& account,
+                           const BusinessDetails& cleaned, const Clock& clock) {
+  if (session.signed_in_email) return fail(kSignOutBeforeRegisteringText);
+  if (!account) return fail(account.error());
   if (Status free = ensure_no_local_login(session, account->email); !free) return free;
   const fs::path folder = business_folder(session.root_dir, account->email);
 
   const std::optional<std::uint64_t> now = seconds_since_epoch(clock);
   if (!now) return fail(kCheckClockText);
-  const Registration profile{std::move(*cleaned), account->email, *now};
+  const Registration profile{cleaned, account->email, *now};
   return create_business_workspace(session.root_dir, folder, *account, profile);
 }
 
-Status change_password(OwnerSession& session, std::string_view current, std::string_view next,
-                       const Clock& clock) {
+Result<PasswordChange> begin_password_change(const OwnerSession& session, const Clock& clock) {
   if (!session.signed_in_email) return fail(kSignInRequiredText);
   if (session.signed_in_with_google) return fail(kGooglePasswordText);
   if (locked_out(session, clock)) return fail(kTooManyAttemptsText);
-  Result<std::optional<Account>> owner = read_owner_account(session.workspace_dir);
-  if (!owner) return fail(owner.error());
-  if (!*owner) return fail(kOwnerMissingText);
+  return find_password_change(session);
+}
 
-  Status changed = (*owner)->email == *session.signed_in_email
-                       ? replace_owner_password(session, **owner, current, next, clock)
-                       : replace_login_password(session, current, next, clock);
-  if (!changed) return changed;
+Result<std::optional<Account>> renew_password(const PasswordChange& change,
+                                              std::string_view current, std::string_view next) {
+  Result<bool> verified = verify_password(change.account, current);
+  if (!verified) return fail(verified.error());
+  if (!*verified) return std::nullopt;
+  Result<Account> renewed = new_account(change.email, next);
+  if (!renewed) return fail(renewed.error());
+  return std::move(*renewed);
+}
+
+Status finish_password_change(OwnerSession& session, const PasswordChange& change,
+                              const Result<std::optional<Account>>& renewed, const Clock& clock) {
+  if (!session.signed_in_email) return fail(kSignInRequiredText);
+  if (locked_out(session, clock)) return fail(kTooManyAttemptsText);
+  if (*session.signed_in_email != change.email || session.workspace_dir != change.folder ||
+      session.signed_in_with_google) {
+    return fail(kAccountChangedText);
+  }
+  Result<PasswordChange> now = find_password_change(session);
+  if (!now) return fail(now.error());
+  if (!same_change(*now, change)) return fail(kAccountChangedText);
+  if (!renewed) return fail(renewed.error());
+  if (!*renewed) return fail(record_failed_sign_in(session, clock));
+  if (Status written = write_password(change, **renewed); !written) return written;
   reset_throttle(session);
   return {};
 }
 
 Status ensure_no_local_login(const OwnerSession& session, std::string_view email) {
   const std::string normalized = normalize_email(email);
-  if (anything_at(business_folder(session.root_dir, normalized))) {
+  if (entry_exists(business_folder(session.root_dir, normalized))) {
     return fail(kAlreadyRegisteredText);
   }
   Result<std::optional<Account>> legacy = find_login(session.root_dir, normalized);

@@ -2,10 +2,11 @@
 // uses, local sign-in with its throttle, registration of a local owner,
 // password change, sign-out and the owner status.
 //
-// Every operation expects its caller to hold the session lock (the session
-// is reached through lock_state). Those that hash a password (sign_in_local,
-// register_local_owner, change_password) take tens of milliseconds on
-// purpose: call them from worker threads, never from the main thread.
+// Every operation expects its caller to hold the session lock that guards
+// the OwnerSession. A sign-in, a registration and a password
+// change hash a password, which takes tens of milliseconds on purpose: each
+// is split into steps so that the hash runs on a worker thread without the
+// lock, and the main thread is never held up by it.
 //
 // Throttle: one counter for the whole process, whatever e-mail is typed. The
 // fifth failure in a row locks sign-in and password change for 30 seconds of
@@ -24,6 +25,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "auth/account.h"
 #include "auth/business_profile.h"
 #include "auth/owner_session_state.h"
 #include "base/clock.h"
@@ -45,6 +47,8 @@ inline constexpr const char* kGooglePasswordText =
     "in your Google Account.";
 inline constexpr const char* kOwnerMissingText = "Owner account is missing.";
 inline constexpr const char* kLoginMissingText = "Login is missing.";
+inline constexpr const char* kAccountChangedText =
+    "Your account changed while this was being checked. Please try again.";
 
 inline constexpr std::uint8_t kFailuresBeforeLockOut = 5;
 inline constexpr std::chrono::seconds kLockOutDuration{30};
@@ -56,33 +60,72 @@ Result<std::filesystem::path> require_signed_in(const OwnerSession& session);
 // The lock-out check: true while a lock-out runs. Counts nothing.
 bool locked_out(const OwnerSession& session, const Clock& clock);
 
-// Signs in with the account that `email` finds in its business folder, or
+// The steps below hash a password without the session lock, so that other
+// commands keep going meanwhile: a begin step under the lock reads what the
+// hash needs, the hash runs with the lock released, and a finish step under
+// the lock again checks that nothing it relied on has changed before it
+// commits. The throttle is checked again when finishing: a lock-out that
+// began meanwhile refuses the attempt, and failures are counted there.
+
+// A local sign-in: the account that `email` finds in its business folder, or
 // in the data folder itself (the legacy single owner) when that business has
-// no folder. Refused during a lock-out and while anyone is signed in.
-Status sign_in_local(OwnerSession& session, std::string_view email, std::string_view password,
-                     const Clock& clock);
+// no folder.
+struct SignInAttempt {
+  std::string email;  // normalised
+  std::filesystem::path folder;
+  Account account;
+};
+
+// Refused during a lock-out and while anyone is signed in; an e-mail without
+// an account counts as a failure.
+Result<SignInAttempt> begin_sign_in(OwnerSession& session, std::string_view email,
+                                    const Clock& clock);
+
+// Signs in when `verified` (verify_password of the attempt's account, run
+// without the lock) holds; a wrong password counts as a failure.
+// kAccountChangedText when the account is no longer the one checked.
+Status finish_sign_in(OwnerSession& session, const SignInAttempt& attempt,
+                      const Result<bool>& verified, const Clock& clock);
 
 // Counts one failure towards the lock-out; answers kWrongCredentialsText,
 // also for the failure that starts a lock-out.
 std::string record_failed_sign_in(OwnerSession& session, const Clock& clock);
 
-// Creates the business folder of a new local owner with owner.json and
-// registration.json; the session stays signed out. Refused while anyone is
-// signed in and for an e-mail that already has a folder or is the legacy
-// single owner's.
-Status register_local_owner(OwnerSession& session, std::string_view email,
-                            std::string_view password, const BusinessDetails& details,
-                            const Clock& clock);
+// Registration of a new local owner: the business folder with owner.json and
+// registration.json; the session stays signed out. begin_registration answers
+// the cleaned details, refusing while anyone is signed in; the account is
+// new_account(email, password), made without the lock. finish_registration
+// refuses an e-mail that already has a folder or is the legacy single owner's.
+Result<BusinessDetails> begin_registration(const OwnerSession& session,
+                                           const BusinessDetails& details);
+Status finish_registration(OwnerSession& session, const Result<Account>& account,
+                           const BusinessDetails& cleaned, const Clock& clock);
 
 // kAlreadyRegisteredText when `email` (normalised here) already has a
 // business folder or is a login of the legacy single owner; the reader's
 // text when the legacy files cannot be read. Changes nothing.
 Status ensure_no_local_login(const OwnerSession& session, std::string_view email);
 
-// Replaces the signed-in owner's (or login's) password after checking the
-// current one; a wrong current password counts towards the lock-out.
-Status change_password(OwnerSession& session, std::string_view current, std::string_view next,
-                       const Clock& clock);
+// A change of the signed-in owner's (or login's) password. Refused when
+// nobody is signed in, for a Google sign-in and during a lock-out.
+struct PasswordChange {
+  std::string email;  // the signed-in e-mail
+  std::filesystem::path folder;
+  bool of_owner = false;  // owner.json's account; otherwise a login's
+  Account account;        // as read when the change began
+};
+Result<PasswordChange> begin_password_change(const OwnerSession& session, const Clock& clock);
+
+// Without the lock: the account with `next` when `current` is the account's
+// password, none when it is not, or the text of the first failure.
+Result<std::optional<Account>> renew_password(const PasswordChange& change,
+                                              std::string_view current, std::string_view next);
+
+// Writes the renewed account and resets the throttle; none (a wrong current
+// password) counts as a failure. kAccountChangedText when the session or the
+// account is no longer the one checked.
+Status finish_password_change(OwnerSession& session, const PasswordChange& change,
+                              const Result<std::optional<Account>>& renewed, const Clock& clock);
 
 // Signed out with the data folder open, any pending Google setup forgotten;
 // the throttle is kept.

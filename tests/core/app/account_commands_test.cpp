@@ -1,6 +1,7 @@
 // The account commands through the dispatcher, as the pages call them: the
 // status record, registration, sign-in with its throttle on the injected
 // clock, password change, sign-out, damaged files and a poisoned lock.
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <regex>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,6 +37,7 @@ using nlohmann::json;
 using testing_support::account_record;
 using testing_support::Answer;
 using testing_support::ClockOnlyDesktop;
+using testing_support::Gate;
 using testing_support::kKnownPassword;
 using testing_support::read_file;
 using testing_support::TempFolder;
@@ -96,13 +99,28 @@ class AccountCommands : public testing::Test {
   }
 
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_account_commands(table, state_);
-    return table;
+    auto check_password = [this](const Account& account, std::string_view password) {
+      if (while_hashing_) while_hashing_();
+      return verify_password(account, password);
+    };
+    return testing_support::table_of({account_commands(state_, check_password)});
+  }
+
+  // Starts a sign-in without waiting for its answer.
+  std::future<Result<json>> start_login(const std::string& password) {
+    auto promise = std::make_shared<std::promise<Result<json>>>();
+    std::future<Result<json>> answer = promise->get_future();
+    dispatcher_.dispatch_command(Invocation{
+        "auth_login", {{"email", "ada@example.com"}, {"password", password}}, "main",
+        [promise](CommandAnswer given) { promise->set_value(testing_support::value_of(given)); }});
+    return answer;
   }
 
   TestClock& clock() { return desktop_.test_clock(); }
 
+  // Runs inside a sign-in's password check, before the hash; set before the
+  // sign-in starts.
+  std::function<void()> while_hashing_;
   TempFolder root_;
   ClockOnlyDesktop desktop_;
   AppState state_{desktop_, testing_support::refusing_portal()};
@@ -314,6 +332,60 @@ TEST_F(AccountCommands, FiveFailuresLockEverySignInForThirtySeconds) {
   ASSERT_EQ(outcome(call("auth_logout")), "null");
   for (int attempt = 1; attempt <= 4; ++attempt) {
     expect_error(login("nobody@example.com"), kWrongCredentialsText);
+  }
+  EXPECT_EQ(outcome(login("ada@example.com")), "null");
+}
+
+// The hash runs with the session lock released: a synchronous command on the
+// main thread answers while a sign-in is inside it. Were the lock held, the
+// status would wait until the sign-in gave up waiting for the release.
+TEST_F(AccountCommands, StatusAnswersWhileASignInHashes) {
+  put_known_ada();
+  Gate hashing, release;
+  std::atomic<bool> released_in_time{false};
+  while_hashing_ = [&] {
+    hashing.open();
+    released_in_time = release.opens_in_time();
+  };
+  std::future<Result<json>> signed_in = start_login(kKnownPassword);
+  ASSERT_TRUE(hashing.opens_in_time());
+  EXPECT_EQ(status()["signedIn"], false);
+  release.open();
+  ASSERT_EQ(signed_in.wait_for(testing_support::kPatience), std::future_status::ready);
+  EXPECT_EQ(outcome(signed_in.get()), "null");
+  EXPECT_TRUE(released_in_time.load());
+  EXPECT_EQ(status()["signedIn"], true);
+}
+
+// Two wrong passwords hashed side by side after four failures: the first to
+// finish starts the lock-out, the second finds it and is not counted.
+TEST_F(AccountCommands, ALockOutThatBeginsDuringAHashRefusesThatSignIn) {
+  put_known_ada();
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    expect_error(login("ada@example.com", "wrong password"), kWrongCredentialsText);
+  }
+  Gate both_hashing;
+  std::atomic<int> hashing{0};
+  while_hashing_ = [&] {
+    if (++hashing == 2) both_hashing.open();
+    (void)both_hashing.opens_in_time();
+  };
+  std::future<Result<json>> first = start_login("wrong password");
+  std::future<Result<json>> second = start_login("wrong password");
+  std::multiset<std::string> answers;
+  for (std::future<Result<json>>* answer : {&first, &second}) {
+    ASSERT_EQ(answer->wait_for(testing_support::kPatience), std::future_status::ready);
+    answers.insert(outcome(answer->get()));
+  }
+  while_hashing_ = nullptr;
+  EXPECT_EQ(answers, (std::multiset<std::string>{"error: " + std::string(kTooManyAttemptsText),
+                                                 "error: " + std::string(kWrongCredentialsText)}));
+  expect_error(login("ada@example.com"), kTooManyAttemptsText);
+
+  // The refused one counted nothing: after the lock-out, four failures lock nothing.
+  clock().advance(seconds(30));
+  for (int attempt = 1; attempt <= 4; ++attempt) {
+    expect_error(login("ada@example.com", "wrong password"), kWrongCredentialsText);
   }
   EXPECT_EQ(outcome(login("ada@example.com")), "null");
 }

@@ -178,8 +178,7 @@ class BookingCommands : public testing::Test {
   Tree files() const { return tree_of(workspace_folder()); }
 
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_booking_commands(table, state_);
+    CommandTable table = testing_support::table_of({booking_commands(state_)});
     return table;
   }
 

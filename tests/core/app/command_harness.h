@@ -1,18 +1,22 @@
 // What the command suites share: a desktop that offers only a settable
-// clock, a way to run one command through the dispatcher as a page would and
-// wait for its answer, and that answer as a value.
+// clock, a table of chosen command groups, a way to run one command through
+// the dispatcher as a page would and wait for its answer, and that answer as
+// a value.
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <future>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "app/command_table.h"
 #include "app/dispatcher.h"
 #include "config/app_config.h"
 #include "core/app/fake_desktop.h"
@@ -44,6 +48,14 @@ class WindowlessDesktop final : public DesktopApp {
 };
 
 using ClockOnlyDesktop = WindowlessDesktop<NoOpener>;
+
+// A table of the given groups' rows in order; throws on a faulty row, which
+// fails the test that builds it.
+inline CommandTable table_of(std::initializer_list<std::vector<CommandRow>> groups) {
+  std::vector<CommandRow> rows;
+  for (const std::vector<CommandRow>& group : groups) rows.insert(rows.end(), group.begin(), group.end());
+  return CommandTable::of(std::move(rows)).value();
+}
 
 // An answer as a value; a text answer is parsed.
 inline Result<nlohmann::json> value_of(const Result<JsonAnswer>& answer) {

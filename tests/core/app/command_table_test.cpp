@@ -1,22 +1,35 @@
 #include "app/command_table.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "app/command_registry.h"
+#include "core/app/command_harness.h"
 
 namespace orvane {
 namespace {
 
 using enum ArgType;
 using enum CommandKind;
+using nlohmann::json;
 
 CommandHandler answer_null() {
-  return [](const CommandCall&) -> Result<nlohmann::json> { return nlohmann::json(); };
+  return [](const CommandCall&) -> Result<json> { return json(); };
 }
 
+class StandardCommandTable : public testing::Test {
+ protected:
+  testing_support::ClockOnlyDesktop desktop_;
+  AppState state_{desktop_};
+  Runtime runtime_{1, 1};
+  CommandTable table_ = standard_command_table(state_, runtime_).value();
+};
+
 // The pages depend on every name, kind and argument row as listed here.
-TEST(StandardCommandTable, HasTheProgramsCommandsInOrder) {
+TEST_F(StandardCommandTable, HasTheProgramsCommandsInOrder) {
   const std::vector<CommandSpec> expected = {
       {"splash_ready", sync, {}},
       {"splash_can_enter", sync, {}},
@@ -51,7 +64,7 @@ TEST(StandardCommandTable, HasTheProgramsCommandsInOrder) {
       {"export_backup", async, {{"data", any}}},
       {"updater_action", async, {{"action", string}}},
   };
-  const std::vector<CommandSpec> actual = CommandTable::standard().specs();
+  const std::vector<CommandSpec> actual = table_.specs();
   ASSERT_EQ(actual.size(), 28u);
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -61,82 +74,119 @@ TEST(StandardCommandTable, HasTheProgramsCommandsInOrder) {
   }
 }
 
-TEST(StandardCommandTable, SplitsEvenlyIntoSyncAndAsync) {
+TEST_F(StandardCommandTable, SplitsEvenlyIntoSyncAndAsync) {
   int sync_count = 0;
   int async_count = 0;
-  for (const CommandSpec& spec : CommandTable::standard().specs()) {
+  for (const CommandSpec& spec : table_.specs()) {
     (spec.kind == sync ? sync_count : async_count) += 1;
   }
   EXPECT_EQ(sync_count, 14);
   EXPECT_EQ(async_count, 14);
 }
 
-TEST(StandardCommandTable, HandlesNothingUntilBound) {
-  CommandTable table = CommandTable::standard();
-  for (const CommandSpec& spec : table.specs()) {
-    EXPECT_EQ(table.find_bound(spec.name), nullptr) << spec.name;
+TEST_F(StandardCommandTable, HandlesEveryCommandButThePlannedOnes) {
+  const std::set<std::string> planned = {
+      "export_customer_pass", "export_report",  "backup_status",
+      "backup_run",           "backup_configure", "backup_choose_folder",
+      "backup_restore",       "export_backup",  "updater_action"};
+  for (const CommandSpec& spec : table_.specs()) {
+    const auto bound = table_.find_bound(spec.name);
+    EXPECT_EQ(bound == nullptr, planned.contains(spec.name)) << spec.name;
+    if (bound != nullptr) {
+      EXPECT_EQ(bound->spec.name, spec.name);
+    }
   }
-  ASSERT_TRUE(table.bind("backup_run", answer_null()).has_value());
-  auto bound = table.find_bound("backup_run");
-  ASSERT_NE(bound, nullptr);
-  EXPECT_EQ(bound->spec.name, "backup_run");
-  EXPECT_EQ(table.find_bound("backup_status"), nullptr);
+}
+
+// Every group stands alone as a table, and no command is in two groups.
+TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnother) {
+  const std::vector<std::vector<CommandRow>> groups = {
+      launch_commands(state_, runtime_), window_frame_commands(state_), reset_commands(state_),
+      account_commands(state_),          booking_commands(state_),      portal_commands(state_),
+      google_commands(state_)};
+  std::vector<CommandRow> all;
+  for (const std::vector<CommandRow>& group : groups) {
+    Result<CommandTable> alone = CommandTable::of(group);
+    ASSERT_TRUE(alone) << alone.error();
+    EXPECT_EQ(alone->specs().size(), group.size());
+    all.insert(all.end(), group.begin(), group.end());
+  }
+  Result<CommandTable> together = CommandTable::of(all);
+  ASSERT_TRUE(together) << together.error();
+  EXPECT_EQ(together->specs().size(), 19u);
 }
 
 TEST(CommandTable, FindsOnlyTheExactName) {
-  CommandTable table = CommandTable::standard();
-  ASSERT_TRUE(table.bind("backup_run", answer_null()).has_value());
+  CommandTable table = CommandTable::of({{{"backup_run", sync, {}}, answer_null()}}).value();
+  ASSERT_NE(table.find_bound("backup_run"), nullptr);
   for (const char* near_miss : {"Backup_Run", "BACKUP_RUN", "backup_run ", " backup_run",
                                 "backup-run", "backup", ""}) {
     EXPECT_EQ(table.find_bound(near_miss), nullptr) << '"' << near_miss << '"';
   }
 }
 
-TEST(CommandTable, RefusesFaultyBindings) {
-  CommandTable table = CommandTable::standard();
-  ASSERT_TRUE(table.bind("auth_status", answer_null()).has_value());
-
-  auto unknown = table.bind("no_such_command", answer_null());
-  ASSERT_FALSE(unknown.has_value());
-  EXPECT_EQ(unknown.error(), "no command named no_such_command to bind");
-
-  auto twice = table.bind("auth_status", answer_null());
-  ASSERT_FALSE(twice.has_value());
-  EXPECT_EQ(twice.error(), "command auth_status already has a handler");
-
-  auto empty = table.bind("auth_login", CommandHandler());
-  ASSERT_FALSE(empty.has_value());
-  EXPECT_EQ(empty.error(), "command auth_login needs a handler");
-  EXPECT_EQ(table.find_bound("auth_login"), nullptr);
-}
-
-TEST(CommandTable, RefusesFaultySpecs) {
+TEST(CommandTable, RefusesFaultyRowsAndKeepsTheGoodOnes) {
   CommandTable table;
-  ASSERT_TRUE(table.add({"probe", sync, {{"a", string}}}).has_value());
+  ASSERT_TRUE(table.add({{"probe", sync, {{"a", string}}}, answer_null()}).has_value());
+  ASSERT_TRUE(table.add_planned({"later", async, {}}).has_value());
 
-  auto again = table.add({"probe", async, {}});
-  ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), "command probe is already in the table");
-
-  auto unnamed = table.add({"", sync, {}});
-  ASSERT_FALSE(unnamed.has_value());
-  EXPECT_EQ(unnamed.error(), "a command needs a name");
-
-  auto repeated = table.add({"twice", sync, {{"a", string}, {"b", any}, {"a", boolean}}});
-  ASSERT_FALSE(repeated.has_value());
-  EXPECT_EQ(repeated.error(), "command twice lists an argument key twice");
+  struct Case {
+    const char* what;
+    CommandRow row;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"a duplicate row", {{"probe", async, {}}, answer_null()},
+       "command probe is already in the table"},
+      {"a row for a planned name", {{"later", async, {}}, answer_null()},
+       "command later is already in the table"},
+      {"no name", {{"", sync, {}}, answer_null()}, "a command needs a name"},
+      {"a key twice", {{"twice", sync, {{"a", string}, {"b", any}, {"a", boolean}}}, answer_null()},
+       "command twice lists an argument key twice"},
+      {"no handler", {{"unbound", sync, {}}, CommandHandler()}, "command unbound has no handler"},
+      {"no later handler", {{"unbound", async, {}}, LaterCommandHandler()},
+       "command unbound has no handler"},
+  };
+  for (const Case& c : cases) {
+    Status added = table.add(c.row);
+    ASSERT_FALSE(added.has_value()) << c.what;
+    EXPECT_EQ(added.error(), c.text) << c.what;
+  }
+  Status planned_twice = table.add_planned({"probe", sync, {}});
+  ASSERT_FALSE(planned_twice.has_value());
+  EXPECT_EQ(planned_twice.error(), "command probe is already in the table");
 
   const auto specs = table.specs();
-  ASSERT_EQ(specs.size(), 1u);
+  ASSERT_EQ(specs.size(), 2u);
   EXPECT_EQ(specs[0].kind, sync);
+  EXPECT_NE(table.find_bound("probe"), nullptr);
+  EXPECT_EQ(table.find_bound("later"), nullptr);
+  EXPECT_EQ(table.find_bound("unbound"), nullptr);
 }
 
-TEST(CommandTable, AddedSpecsCanBeBoundBesideTheStandardOnes) {
-  CommandTable table = CommandTable::standard();
-  ASSERT_TRUE(table.add({"probe", async, {}}).has_value());
-  ASSERT_TRUE(table.bind("probe", answer_null()).has_value());
-  EXPECT_EQ(table.specs().size(), 29u);
-  EXPECT_NE(table.find_bound("probe"), nullptr);
+TEST(CommandTable, BuildingStopsAtTheFirstFaultyRow) {
+  Result<CommandTable> built = CommandTable::of({{{"one", sync, {}}, answer_null()},
+                                                 {{"two", sync, {}}, CommandHandler()},
+                                                 {{"one", sync, {}}, answer_null()}});
+  ASSERT_FALSE(built.has_value());
+  EXPECT_EQ(built.error(), "command two has no handler");
+}
+
+TEST(LaterAnswer, PassesOnTheFirstAnswerOnlyAndAnswersTheDropTextWhenNeverCalled) {
+  std::vector<Result<json>> given;
+  auto record = [&given](CommandAnswer answer) {
+    given.push_back(testing_support::value_of(answer));
+  };
+  {
+    LaterAnswer answer(record, "dropped");
+    LaterAnswer copy = answer;
+    copy(json("first"));
+    answer(fail("second"));
+  }
+  { LaterAnswer unanswered(record, "dropped"); }
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_EQ(given[0], json("first"));
+  EXPECT_EQ(given[1], Result<json>(fail("dropped")));
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
+#include "app/command_registry.h"
 #include "app/workspace.h"
 #include "base/command_texts.h"
 #include "core/app/command_harness.h"
@@ -66,22 +68,29 @@ Invocation call(std::string name, json args, const ReplyProbe& probe,
 }
 
 // ---------------------------------------------------------------------------
-// Texts and decoding on the program's own table, every command bound to a
-// handler that only counts its runs.
+// Texts and decoding on the program's own commands, each with a handler
+// that only counts its runs.
+
+// The specs of the program's table, planned commands included.
+std::vector<CommandSpec> standard_specs() {
+  testing_support::ClockOnlyDesktop desktop;
+  AppState state(desktop);
+  Runtime runtime(1, 1);
+  return standard_command_table(state, runtime).value().specs();
+}
 
 class StandardTableDispatch : public testing::Test {
  protected:
   CommandTable bind_every_command() {
-    CommandTable table = CommandTable::standard();
-    for (const CommandSpec& spec : table.specs()) {
-      auto bound = table.bind(spec.name, [this, name = spec.name](const CommandCall&)
-                                             -> Result<json> {
+    std::vector<CommandRow> rows;
+    for (CommandSpec& spec : standard_specs()) {
+      CommandHandler count = [this, name = spec.name](const CommandCall&) -> Result<json> {
         ++runs_;
         return json{{"ran", name}};
-      });
-      EXPECT_TRUE(bound.has_value()) << bound.error();
+      };
+      rows.push_back({std::move(spec), std::move(count)});
     }
-    return table;
+    return CommandTable::of(std::move(rows)).value();
   }
 
   // Dispatches and waits for the answer, whichever kind the command is.
@@ -183,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                  std::nullopt}));
 
 TEST_F(StandardTableDispatch, EveryCommandIsHandledWhenBound) {
-  for (const CommandSpec& spec : CommandTable::standard().specs()) {
+  for (const CommandSpec& spec : standard_specs()) {
     ReplyProbe probe;
     EXPECT_TRUE(dispatcher_.dispatch_command(call(spec.name, json::object(), probe)))
         << spec.name;
@@ -219,11 +228,13 @@ TEST_F(StandardTableDispatch, RejectingAnswersTheNotFoundText) {
   EXPECT_EQ(known.calls(), 1);
 }
 
-TEST(Dispatcher, UnboundCommandsOfTheTableAreNotHandled) {
-  CommandTable table = CommandTable::standard();
-  ASSERT_TRUE(table.bind("backup_status", [](const CommandCall&) -> Result<json> {
-                     return json();
-                   }).has_value());
+TEST(Dispatcher, PlannedCommandsOfTheTableAreNotHandled) {
+  CommandTable table;
+  ASSERT_TRUE(table.add({{"backup_status", CommandKind::sync, {}},
+                         CommandHandler([](const CommandCall&) -> Result<json> { return json(); })})
+                  .has_value());
+  ASSERT_TRUE(table.add_planned({"backup_run", CommandKind::sync, {{"force", ArgType::boolean}}})
+                  .has_value());
   Runtime runtime(1, 1);
   Dispatcher dispatcher(std::move(table), runtime);
   ReplyProbe probe;
@@ -241,8 +252,7 @@ class DispatchThreads : public testing::Test {
 
   void add(const std::string& name, CommandKind kind, std::vector<ArgSpec> args,
            Handler handler) {
-    ASSERT_TRUE(table_.add({name, kind, std::move(args)}).has_value());
-    ASSERT_TRUE(table_.bind(name, std::move(handler)).has_value());
+    ASSERT_TRUE(table_.add({{name, kind, std::move(args)}, std::move(handler)}).has_value());
   }
 
   Dispatcher start() { return Dispatcher(std::move(table_), runtime_); }
@@ -341,13 +351,14 @@ TEST(DispatchWaiting, RunsOnTheBlockingPoolAndLeavesTheWorkerFree) {
   Runtime runtime(1, 1);
   CommandTable table;
   Gate browser_came_back;
-  ASSERT_TRUE(table.add({"sign_in", CommandKind::waiting, {}}).has_value());
-  ASSERT_TRUE(table.bind("sign_in", [&](const CommandCall&) -> Result<json> {
-                     if (!browser_came_back.opens_in_time()) return fail("never came back");
-                     return json("signed in");
-                   }).has_value());
-  ASSERT_TRUE(table.add({"quick", CommandKind::async, {}}).has_value());
-  ASSERT_TRUE(table.bind("quick", [](const CommandCall&) -> Result<json> { return json(1); })
+  ASSERT_TRUE(table.add({{"sign_in", CommandKind::waiting, {}},
+                         CommandHandler([&](const CommandCall&) -> Result<json> {
+                           if (!browser_came_back.opens_in_time()) return fail("never came back");
+                           return json("signed in");
+                         })})
+                  .has_value());
+  ASSERT_TRUE(table.add({{"quick", CommandKind::async, {}},
+                         CommandHandler([](const CommandCall&) -> Result<json> { return json(1); })})
                   .has_value());
   Dispatcher dispatcher(std::move(table), runtime);
 
@@ -361,6 +372,70 @@ TEST(DispatchWaiting, RunsOnTheBlockingPoolAndLeavesTheWorkerFree) {
   browser_came_back.open();
   ASSERT_TRUE(waiting.answered_in_time());
   EXPECT_EQ(waiting.answer(), json("signed in"));
+}
+
+// A later handler returns at once and answers from a timer, so the only
+// worker is free for other commands while it waits.
+TEST(DispatchLater, AnswersFromATimerWhileTheOnlyWorkerRunsOtherCommands) {
+  Runtime runtime(1, 1);
+  Gate quick_answered;
+  CommandTable table;
+  ASSERT_TRUE(table.add({{"wait", CommandKind::async, {}},
+                         LaterCommandHandler([&](const CommandCall&, LaterAnswer answer) {
+                           runtime.run_after(std::chrono::milliseconds(1), [&, answer] {
+                             answer(quick_answered.opens_in_time() ? json("waited")
+                                                                   : json("alone"));
+                           });
+                         })})
+                  .has_value());
+  ASSERT_TRUE(table.add({{"quick", CommandKind::async, {}},
+                         CommandHandler([](const CommandCall&) -> Result<json> { return json(1); })})
+                  .has_value());
+  Dispatcher dispatcher(std::move(table), runtime);
+
+  ReplyProbe waiting, quick;
+  ASSERT_TRUE(dispatcher.dispatch_command(call("wait", json::object(), waiting)));
+  ASSERT_TRUE(dispatcher.dispatch_command(call("quick", json::object(), quick)));
+  ASSERT_TRUE(quick.answered_in_time());
+  quick_answered.open();
+  ASSERT_TRUE(waiting.answered_in_time());
+  EXPECT_EQ(waiting.answer(), json("waited"));
+  EXPECT_EQ(waiting.calls(), 1);
+}
+
+// However a later handler ends, the page gets exactly one answer.
+TEST(DispatchLater, ThrowingOrDroppingTheAnswerStillAnswersOnce) {
+  struct Case {
+    const char* name;
+    LaterCommandHandler handler;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"throws_first",
+       [](const CommandCall&, LaterAnswer) { throw std::runtime_error("broken"); },
+       "Unexpected error: broken"},
+      {"answers_then_throws",
+       [](const CommandCall&, LaterAnswer answer) {
+         answer(fail("answered"));
+         throw std::runtime_error("too late");
+       },
+       "answered"},
+      {"drops_it", [](const CommandCall&, LaterAnswer) {},
+       "Unexpected error: the command drops_it ended without answering"},
+  };
+  CommandTable table;
+  for (const Case& c : cases) {
+    ASSERT_TRUE(table.add({{c.name, CommandKind::sync, {}}, c.handler}).has_value());
+  }
+  Runtime runtime(1, 1);
+  Dispatcher dispatcher(std::move(table), runtime);
+  for (const Case& c : cases) {
+    ReplyProbe probe;
+    ASSERT_TRUE(dispatcher.dispatch_command(call(c.name, json::object(), probe)));
+    ASSERT_TRUE(probe.answered_now()) << c.name;
+    EXPECT_EQ(probe.answer().error(), c.text);
+    EXPECT_EQ(probe.calls(), 1) << c.name;
+  }
 }
 
 // Each call waits until both of its round have started, which only succeeds

@@ -168,9 +168,8 @@ class GoogleCommands : public testing::Test {
   json status() { return call("auth_status").value(); }
 
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_account_commands(table, state_);
-    bind_google_commands(table, state_, settings_);
+    CommandTable table =
+        testing_support::table_of({account_commands(state_), google_commands(state_, settings_)});
     return table;
   }
 

@@ -1,16 +1,20 @@
 // The launch commands against a desktop whose main thread is the test's own
-// thread: finish_launch runs on a worker as it does in the program, and its
-// window work only happens when the test serves the posted tasks. Every window
-// operation is logged, marked when it ran off the main thread.
+// thread: finish_launch waits on the runtime's timers as it does in the
+// program, and its window work only happens when the test serves the posted
+// tasks. Every window operation is logged, marked when it ran off the main
+// thread.
 #include <gtest/gtest.h>
 
 #include <future>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/dispatcher.h"
 #include "app/command_registry.h"
 #include "app/launch_handshake.h"
 #include "core/app/command_harness.h"
@@ -35,42 +39,60 @@ void poison(LaunchState& launch) {
   }
 }
 
-class LaunchCommandsTest : public ::testing::Test {
- protected:
-  LaunchCommandsTest() : state_(desktop_) { bind_launch_commands(table_, state_); }
+// The launch commands as the program runs them: a dispatcher over their rows
+// and a runtime of one worker, whose timers finish_launch waits on.
+struct LaunchRig {
+  FakeDesktop desktop;
+  AppState state{desktop};
+  Runtime runtime{1, 1};  // after the state: joined before it goes
+  Dispatcher dispatcher{testing_support::table_of({launch_commands(state, runtime)}), runtime};
 
-  // A synchronous command, called on the main thread as the dispatcher does.
-  Result<json> call(std::string_view name, std::string window) {
-    return testing_support::value_of(
-        table_.find_bound(name)->handler(CommandCall{CommandArgs(), std::move(window)}));
+  // A synchronous command, answered on the calling thread, which stands in
+  // for the main thread.
+  Result<json> call(std::string name, std::string window) {
+    std::optional<Result<JsonAnswer>> answer;
+    dispatcher.dispatch_command(Invocation{std::move(name), json::object(), std::move(window),
+                                           [&answer](CommandAnswer given) { answer = given; }});
+    if (!answer) return fail("no answer");
+    return testing_support::value_of(*answer);
   }
 
-  // finish_launch on a worker, as the dispatcher starts it; the test thread
-  // then serves the main thread until it answers.
-  std::future<Result<json>> start_finish_launch(std::string window = "main") {
-    auto command = table_.find_bound("finish_launch");
-    std::packaged_task<Result<json>()> task([command, window = std::move(window)] {
-      return testing_support::value_of(command->handler(CommandCall{CommandArgs(), window}));
-    });
-    std::future<Result<json>> answer = task.get_future();
-    workers_.emplace_back(std::move(task));
+  // An asynchronous command; the test thread then serves the main thread
+  // until it answers.
+  std::future<Result<json>> start(std::string name, std::string window = "main") {
+    auto promise = std::make_shared<std::promise<Result<json>>>();
+    std::future<Result<json>> answer = promise->get_future();
+    dispatcher.dispatch_command(Invocation{std::move(name), json::object(), std::move(window),
+                                           [promise](CommandAnswer given) {
+                                             promise->set_value(testing_support::value_of(given));
+                                           }});
     return answer;
   }
 
   Result<json> finish_launch(std::string window = "main") {
-    std::future<Result<json>> answer = start_finish_launch(std::move(window));
-    if (!desktop_.serve_until(answer)) return fail("finish_launch did not answer");
+    std::future<Result<json>> answer = start("finish_launch", std::move(window));
+    if (!desktop.serve_until(answer)) return fail("finish_launch did not answer");
     return answer.get();
+  }
+};
+
+class LaunchCommandsTest : public ::testing::Test {
+ protected:
+  Result<json> call(std::string name, std::string window) {
+    return rig_.call(std::move(name), std::move(window));
+  }
+  std::future<Result<json>> start_finish_launch() { return rig_.start("finish_launch"); }
+  Result<json> finish_launch(std::string window = "main") {
+    return rig_.finish_launch(std::move(window));
   }
 
   void splash_reported(std::chrono::seconds ago) {
     ASSERT_TRUE(note_splash_shown(state_.launch, kStart - ago));
   }
 
-  FakeDesktop desktop_;
-  AppState state_;
-  CommandTable table_ = CommandTable::standard();
-  std::vector<std::jthread> workers_;  // last: joined before the rest goes
+  LaunchRig rig_;
+  FakeDesktop& desktop_ = rig_.desktop;
+  AppState& state_ = rig_.state;
 };
 
 const json kNull = json(nullptr);
@@ -121,16 +143,11 @@ TEST_F(LaunchCommandsTest, SplashReadyFailsWithTheWindowTextAndRecordsNothing) {
       {"splash:focus", {"splash:show", "splash:focus"}},
   };
   for (const auto& [refused, log] : cases) {
-    FakeDesktop desktop;
-    AppState state(desktop);
-    CommandTable table = CommandTable::standard();
-    bind_launch_commands(table, state);
-    desktop.refuse(refused);
-    Result<JsonAnswer> answer =
-        table.find_bound("splash_ready")->handler({CommandArgs(), "splash"});
-    EXPECT_EQ(answer.error(), "refused: " + refused);
-    EXPECT_EQ(desktop.log(), log);
-    EXPECT_EQ(splash_shown_at(state.launch).value(), std::nullopt) << refused;
+    LaunchRig rig;
+    rig.desktop.refuse(refused);
+    EXPECT_EQ(rig.call("splash_ready", "splash").error(), "refused: " + refused);
+    EXPECT_EQ(rig.desktop.log(), log);
+    EXPECT_EQ(splash_shown_at(rig.state.launch).value(), std::nullopt) << refused;
   }
 }
 
@@ -174,18 +191,13 @@ TEST_F(LaunchCommandsTest, EnterFailuresAnswerTheirTextAndSetEnteredOnlyOnceMain
       {"splash:close", "refused: splash:close", {"main:show", "main:focus", "splash:close"}, true},
   };
   for (const Case& c : cases) {
-    FakeDesktop desktop;
-    AppState state(desktop);
-    CommandTable table = CommandTable::standard();
-    bind_launch_commands(table, state);
-    if (c.refused == "no main") desktop.remove("main");
-    desktop.refuse(c.refused);
-    state.launch.ready.store(true);
-    Result<JsonAnswer> answer =
-        table.find_bound("splash_enter")->handler({CommandArgs(), "splash"});
-    EXPECT_EQ(answer.error(), c.text);
-    EXPECT_EQ(desktop.log(), c.log) << c.refused;
-    EXPECT_EQ(state.launch.entered.load(), c.entered) << c.refused;
+    LaunchRig rig;
+    if (c.refused == "no main") rig.desktop.remove("main");
+    rig.desktop.refuse(c.refused);
+    rig.state.launch.ready.store(true);
+    EXPECT_EQ(rig.call("splash_enter", "splash").error(), c.text);
+    EXPECT_EQ(rig.desktop.log(), c.log) << c.refused;
+    EXPECT_EQ(rig.state.launch.entered.load(), c.entered) << c.refused;
   }
 }
 
@@ -256,22 +268,13 @@ TEST_F(LaunchCommandsTest, HandOverFailuresAnswerTheirText) {
       {"splash:close", "refused: splash:close", {"main:show", "main:focus", "splash:close"}},
   };
   for (const Case& c : cases) {
-    FakeDesktop desktop;
-    AppState state(desktop);
-    CommandTable table = CommandTable::standard();
-    bind_launch_commands(table, state);
-    if (c.refused == "no main") desktop.remove("main");
-    desktop.refuse(c.refused);
-    ASSERT_TRUE(note_splash_shown(state.launch, kStart - seconds(8)));
-    auto command = table.find_bound("finish_launch");
-    std::packaged_task<Result<json>()> task(
-        [&] { return testing_support::value_of(command->handler({CommandArgs(), "main"})); });
-    std::future<Result<json>> answer = task.get_future();
-    std::jthread worker(std::move(task));
-    ASSERT_TRUE(desktop.serve_until(answer));
-    EXPECT_EQ(answer.get().error(), c.text);
-    EXPECT_EQ(desktop.log(), c.log) << c.refused;
-    EXPECT_FALSE(state.launch.entered.load());
+    LaunchRig rig;
+    if (c.refused == "no main") rig.desktop.remove("main");
+    rig.desktop.refuse(c.refused);
+    ASSERT_TRUE(note_splash_shown(rig.state.launch, kStart - seconds(8)));
+    EXPECT_EQ(rig.finish_launch().error(), c.text);
+    EXPECT_EQ(rig.desktop.log(), c.log) << c.refused;
+    EXPECT_FALSE(rig.state.launch.entered.load());
   }
 }
 
@@ -292,6 +295,52 @@ TEST_F(LaunchCommandsTest, FinishLaunchStopsWaitingWhenTheProgramEnds) {
   ASSERT_TRUE(desktop_.serve_until(answer));
   EXPECT_EQ(answer.get().error(), "The program is closing.");
   EXPECT_EQ(desktop_.log(), (Log{"splash:show", "splash:focus"}));
+}
+
+// The wait holds no thread: the one worker runs another command meanwhile.
+TEST(LaunchWaitThreads, TheOnlyWorkerRunsAnotherCommandWhileFinishLaunchWaits) {
+  FakeDesktop desktop;
+  AppState state(desktop);
+  Runtime runtime(1, 1);
+  std::vector<CommandRow> rows = launch_commands(state, runtime);
+  rows.push_back({{"quick", CommandKind::async, {}},
+                  CommandHandler([](const CommandCall&) -> Result<json> { return json("quick"); })});
+  Dispatcher dispatcher(CommandTable::of(std::move(rows)).value(), runtime);
+  auto start = [&dispatcher](std::string name) {
+    auto promise = std::make_shared<std::promise<Result<json>>>();
+    std::future<Result<json>> answer = promise->get_future();
+    dispatcher.dispatch_command(
+        Invocation{std::move(name), json::object(), "main", [promise](CommandAnswer given) {
+                     promise->set_value(testing_support::value_of(given));
+                   }});
+    return answer;
+  };
+
+  ASSERT_TRUE(note_splash_shown(state.launch, kStart - seconds(7)));
+  std::future<Result<json>> launch = start("finish_launch");
+  while (!state.launch.ready.load()) std::this_thread::yield();
+  std::future<Result<json>> quick = start("quick");
+  ASSERT_EQ(quick.wait_for(testing_support::kPatience), std::future_status::ready);
+  EXPECT_EQ(quick.get(), json("quick"));
+  EXPECT_EQ(launch.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+
+  desktop.manual_clock().step_each_reading(seconds(1));
+  ASSERT_TRUE(desktop.serve_until(launch));
+  EXPECT_EQ(launch.get(), kNull);
+}
+
+// The runtime's shutdown does not wait out the fifteen seconds: the waiting
+// finish_launch answers at once, even before the program marks its end.
+TEST(LaunchWaitThreads, TheRuntimesShutdownEndsAWaitingFinishLaunch) {
+  std::future<Result<json>> answer;
+  {
+    auto rig = std::make_unique<LaunchRig>();
+    answer = rig->start("finish_launch");
+    while (!rig->state.launch.ready.load()) std::this_thread::yield();
+    std::jthread shutdown([rig = std::move(rig)]() mutable { rig.reset(); });
+    ASSERT_EQ(answer.wait_for(testing_support::kPatience), std::future_status::ready);
+  }
+  EXPECT_EQ(answer.get().error(), "The program is closing.");
 }
 
 TEST_F(LaunchCommandsTest, FinishLaunchAnswersThePoisonedLockTextOnceReady) {

@@ -1,9 +1,10 @@
-// The hand-over timing, with a clock that moves only when the wait pauses, so
-// every case reads the exact instant at which the hand-over came.
+// The hand-over timing, with a clock that moves only between two looks at the
+// wait, so every case reads the exact instant at which the hand-over came.
 #include "app/launch_handshake.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -33,6 +34,18 @@ void poison(LaunchState& launch) {
     auto guard = launch.splash_shown_at.lock();
     throw std::runtime_error("a holder failed");
   } catch (const std::runtime_error&) {
+  }
+}
+
+// Looks at the wait, lets `pause` pass one check interval and looks again, as
+// finish_launch's timer does, until the wait ends.
+Result<LaunchEnd> wait_for_launch_end(LaunchState& launch, const Clock& clock, SteadyTime started,
+                                      const std::function<void()>& pause) {
+  while (true) {
+    Result<std::optional<LaunchEnd>> end = launch_end_at(launch, started, clock.monotonic_now());
+    if (!end) return fail(end.error());
+    if (*end) return **end;
+    pause();
   }
 }
 

@@ -31,11 +31,11 @@ class PageCallsTest : public ::testing::TestWithParam<CallCase> {
   }
 
   static CommandTable make_table() {
-    CommandTable table = CommandTable::standard();
-    EXPECT_TRUE(table.bind("auth_status", [](const CommandCall& call) -> Result<nlohmann::json> {
-      return nlohmann::json{{"window", call.window}};
-    }));
-    return table;
+    return CommandTable::of({{{"auth_status", CommandKind::sync, {}},
+                              CommandHandler([](const CommandCall& call) -> Result<nlohmann::json> {
+                                return nlohmann::json{{"window", call.window}};
+                              })}})
+        .value();
   }
 
   testing_support::FakeDesktop desktop_;

@@ -94,10 +94,8 @@ class PortalCommands : public testing::Test {
   }
 
   CommandTable bound_table() {
-    CommandTable table = CommandTable::standard();
-    bind_account_commands(table, state_);
-    bind_portal_commands(table, state_);
-    bind_reset_command(table, state_);
+    CommandTable table = testing_support::table_of(
+        {account_commands(state_), portal_commands(state_), reset_commands(state_)});
     return table;
   }
 

@@ -209,11 +209,9 @@ TEST_F(ResetTest, MissingLegacyFoldersAreSkipped) {
 // The bound command
 
 Result<nlohmann::json> call_reset(AppState& state) {
-  CommandTable table = CommandTable::standard();
-  bind_reset_command(table, state);
-  auto command = table.find_bound("reset_app_data");
-  if (command == nullptr) return fail("reset_app_data is not bound");
-  return testing_support::value_of(command->handler(CommandCall{CommandArgs(), "main"}));
+  const std::vector<CommandRow> rows = reset_commands(state);
+  return testing_support::value_of(
+      std::get<CommandHandler>(rows.at(0).handler)(CommandCall{CommandArgs(), "main"}));
 }
 
 TEST(ResetCommandTest, AnswersNullAndUsesTheLegacyFoldersOfTheEnvironment) {

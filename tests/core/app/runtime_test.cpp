@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -120,6 +121,58 @@ TEST(Runtime, AThrowingTaskLeavesThePoolWorking) {
   runtime.spawn_blocking([] { throw std::runtime_error("task failed"); });
   runtime.spawn([&] { after.set_value(); });
   EXPECT_EQ(after.get_future().wait_for(kPatience), std::future_status::ready);
+}
+
+// Opens its gate when destroyed: held by a task, it tells when the task goes.
+struct DropSignal {
+  explicit DropSignal(Gate& gate) : gate_(gate) {}
+  DropSignal(const DropSignal&) = delete;
+  DropSignal& operator=(const DropSignal&) = delete;
+  ~DropSignal() { gate_.open(); }
+  Gate& gate_;
+};
+
+TEST(RuntimeTimers, RunDueTasksOnAWorkerWithoutHoldingOneWhileTheyWait) {
+  Runtime runtime(1, 1);
+  Gate later_ran, quick_ran;
+  std::promise<std::thread::id> ran_on;
+  runtime.run_after(std::chrono::milliseconds(20), [&] {
+    ran_on.set_value(std::this_thread::get_id());
+    later_ran.open();
+  });
+  runtime.spawn([&] { quick_ran.open(); });
+  ASSERT_TRUE(quick_ran.opens_in_time());
+  ASSERT_TRUE(later_ran.opens_in_time());
+  EXPECT_NE(ran_on.get_future().get(), std::this_thread::get_id());
+}
+
+// A task whose time is far off neither runs nor holds the shutdown up; one
+// asked for during the shutdown is dropped as well. The second worker is busy
+// asking for it once the shutdown has begun.
+TEST(RuntimeTimers, ShutdownDropsWaitingTasksUnrunAtOnce) {
+  Gate dropped, asked_late;
+  std::atomic<bool> ran{false};
+  std::shared_ptr<DropSignal> signal = std::make_shared<DropSignal>(dropped);
+  std::future<void> shut_down;
+  {
+    auto runtime = std::make_unique<Runtime>(2, 1);
+    runtime->run_after(std::chrono::hours(1), [&ran, signal = std::move(signal)] { ran = true; });
+    Runtime* raw = runtime.get();
+    Gate release;
+    runtime->spawn([raw, &release, &asked_late, &ran] {
+      (void)release.opens_in_time();
+      raw->run_after(std::chrono::milliseconds(0), [&ran] { ran = true; });
+      asked_late.open();
+    });
+    shut_down = std::async(std::launch::async, [runtime = std::move(runtime)]() mutable {
+      runtime.reset();
+    });
+    ASSERT_TRUE(dropped.opens_in_time());
+    release.open();
+    ASSERT_EQ(shut_down.wait_for(kPatience), std::future_status::ready);
+  }
+  EXPECT_TRUE(asked_late.opens_in_time());
+  EXPECT_FALSE(ran.load());
 }
 
 }  // namespace

@@ -24,13 +24,11 @@ Operations on_main(const Operations& operations) {
   return logged;
 }
 
-// The standard command table with the frame commands bound, run the way the
+// A table of the frame commands, each run the way the
 // dispatcher runs a synchronous command: decode, then call the handler.
 class FrameCommands {
  public:
-  FrameCommands() : state_(app), table_(CommandTable::standard()) {
-    bind_window_frame_commands(table_, state_);
-  }
+  FrameCommands() : state_(app), table_(CommandTable::of(window_frame_commands(state_)).value()) {}
 
   Result<nlohmann::json> call(const std::string& name, nlohmann::json args,
                               const std::string& window) {
@@ -38,7 +36,8 @@ class FrameCommands {
     if (command == nullptr) return fail("not bound: " + name);
     Result<CommandArgs> decoded = decode_command_args(name, command->spec.args, std::move(args));
     if (!decoded) return fail(decoded.error());
-    return testing_support::value_of(command->handler(CommandCall{std::move(*decoded), window}));
+    return testing_support::value_of(
+        std::get<CommandHandler>(command->handler)(CommandCall{std::move(*decoded), window}));
   }
 
   Result<nlohmann::json> act(const std::string& action, const std::string& window = "main") {

@@ -124,7 +124,7 @@ TEST_F(BusinessWorkspaces, CloudOpensAnExistingFolderWithoutReadingIt) {
   session_.locked_until = clock_.monotonic_now();
   session_.profile_picture = ProfilePicture{"ada@example.com", "data:x"};
 
-  ASSERT_TRUE(open_cloud_workspace(session_, " Ada@Example.com", "wrong", "Ada", std::nullopt,
+  ASSERT_TRUE(open_cloud_workspace(session_, " Ada@Example.com", new_account(" Ada@Example.com", "wrong"), "Ada", std::nullopt,
                                    std::nullopt, clock_));
 
   expect_signed_in(ada(), false);
@@ -134,7 +134,7 @@ TEST_F(BusinessWorkspaces, CloudOpensAnExistingFolderWithoutReadingIt) {
 
 TEST_F(BusinessWorkspaces, GoogleOpensAnExistingFolderSignedInWithGoogle) {
   fs::create_directories(ada());
-  ASSERT_TRUE(open_google_workspace(session_, "ADA@example.com", "Ada", clock_));
+  ASSERT_TRUE(open_google_workspace(session_, "ADA@example.com", google_only_account("ADA@example.com"), "Ada", clock_));
   expect_signed_in(ada(), true);
   EXPECT_EQ(tree_of(root() / "businesses"), (Tree{{ada().filename(), "<folder>"}}));
 }
@@ -168,14 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
     Operations, LegacyOwnerOpen,
     testing::Values(LegacyOpenCase{"google",
                                    [](OwnerSession& session, const Clock& clock) {
-                                     return open_google_workspace(session, "ada@example.com",
-                                                                  "Ada", clock);
+                                     return open_google_workspace(
+                                         session, "ada@example.com",
+                                         google_only_account("ada@example.com"), "Ada", clock);
                                    },
                                    true},
                     LegacyOpenCase{"cloud",
                                    [](OwnerSession& session, const Clock& clock) {
                                      return open_cloud_workspace(session, "Ada@example.com ",
-                                                                 "password", "Ada", std::nullopt,
+                                                                 new_account("Ada@example.com ", "password"), "Ada", std::nullopt,
                                                                  std::nullopt, clock);
                                    },
                                    false}));
@@ -184,7 +185,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleForTheLegacyOwnerWritesIntoTheDataFol
   put("owner.json", kLegacyOwnerText);
   put("bookings.json", "{}");
 
-  ASSERT_TRUE(complete_google_workspace(session_, "ada@example.com", "new password",
+  ASSERT_TRUE(complete_google_workspace(session_, new_account("ada@example.com", "new password"),
                                         {"Ada", "Studio", "Hair", ""}, clock_));
 
   expect_signed_in(root(), true);
@@ -198,7 +199,7 @@ TEST_F(BusinessWorkspaces, ADamagedLegacyOwnerIsReportedRatherThanPassedBy) {
   put("owner.json", "{");
   const Tree before = tree_of(root());
 
-  Status opened = open_google_workspace(session_, "ada@example.com", "Ada", clock_);
+  Status opened = open_google_workspace(session_, "ada@example.com", google_only_account("ada@example.com"), "Ada", clock_);
 
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error(), kDamagedFileText);
@@ -241,7 +242,7 @@ TEST_P(CreateWorkspace, WritesBothFilesWithTheProfileDefaults) {
 
 Status cloud(OwnerSession& session, const Clock& clock, std::string_view name,
              std::optional<std::string_view> business, std::optional<std::string_view> phone) {
-  return open_cloud_workspace(session, " Ada@Example.COM", kKnownPassword, name, business, phone,
+  return open_cloud_workspace(session, " Ada@Example.COM", new_account(" Ada@Example.COM", kKnownPassword), name, business, phone,
                               clock);
 }
 
@@ -267,17 +268,17 @@ INSTANTIATE_TEST_SUITE_P(
                    kKnownPassword},
         CreateCase{"google",
                    [](OwnerSession& s, const Clock& c) {
-                     return open_google_workspace(s, "ada@example.com", " Ada Lovelace ", c);
+                     return open_google_workspace(s, "ada@example.com", google_only_account("ada@example.com"), " Ada Lovelace ", c);
                    },
                    {"Ada Lovelace", "Ada Lovelace's Bookings", "Appointments", ""}, true, {}},
         CreateCase{"google without a name",
                    [](OwnerSession& s, const Clock& c) {
-                     return open_google_workspace(s, "ada@example.com", "", c);
+                     return open_google_workspace(s, "ada@example.com", google_only_account("ada@example.com"), "", c);
                    },
                    {"Workspace Owner", "My's Bookings", "Appointments", ""}, true, {}},
         CreateCase{"google onboarding",
                    [](OwnerSession& s, const Clock& c) {
-                     return complete_google_workspace(s, "ada@example.com", "chosen password",
+                     return complete_google_workspace(s, new_account("ada@example.com", "chosen password"),
                                                       {" Ada ", " Studio ", " Hair ", " "}, c);
                    },
                    {"Ada", "Studio", "Hair", ""}, true, "chosen password"}));
@@ -285,10 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BusinessWorkspaces, AClockBefore1970StoresTime0) {
   clock_.set_wall(TestClock::WallTime(std::chrono::seconds(-5)));
   const std::vector<std::function<Status()>> creations = {
-      [&] { return open_cloud_workspace(session_, "a@example.com", kKnownPassword, "A",
+      [&] { return open_cloud_workspace(session_, "a@example.com", new_account("a@example.com", kKnownPassword), "A",
                                         std::nullopt, std::nullopt, clock_); },
-      [&] { return open_google_workspace(session_, "b@example.com", "B", clock_); },
-      [&] { return complete_google_workspace(session_, "c@example.com", kKnownPassword,
+      [&] { return open_google_workspace(session_, "b@example.com", google_only_account("b@example.com"), "B", clock_); },
+      [&] { return complete_google_workspace(session_, new_account("c@example.com", kKnownPassword),
                                              {"C", "C", "C", ""}, clock_); }};
   for (const auto& create : creations) {
     ASSERT_TRUE(create());
@@ -301,7 +302,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleReplacesTheAccountFilesAndKeepsTheRes
   put(kAdaFolder + "/registration.json", kProfileText);
   put(kAdaFolder + "/bookings.db", "db");
 
-  ASSERT_TRUE(complete_google_workspace(session_, "ada@example.com", "new password",
+  ASSERT_TRUE(complete_google_workspace(session_, new_account("ada@example.com", "new password"),
                                         {"Ada", "New Studio", "Nails", "1"}, clock_));
 
   expect_signed_in(ada(), true);
@@ -328,7 +329,7 @@ class RefusedOnboarding : public BusinessWorkspaces,
 
 TEST_P(RefusedOnboarding, MakesNoFolderAndKeepsTheSession) {
   const RefusedCase& c = GetParam();
-  Status done = complete_google_workspace(session_, c.email, c.password, c.details, clock_);
+  Status done = complete_google_workspace(session_, new_account(c.email, c.password), c.details, clock_);
   ASSERT_FALSE(done.has_value());
   EXPECT_EQ(done.error(), c.error);
   EXPECT_EQ(tree_of(root()), Tree{});
@@ -347,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BusinessWorkspaces, AFailedSecondFileLeavesNoFolderAndNothingStaged) {
   // The profile cannot be stored (text that is not UTF-8) after owner.json
   // was already written into the staged folder.
-  Status opened = open_cloud_workspace(session_, "ada@example.com", kKnownPassword, "Ada \xff",
+  Status opened = open_cloud_workspace(session_, "ada@example.com", new_account("ada@example.com", kKnownPassword), "Ada \xff",
                                        std::nullopt, std::nullopt, clock_);
 
   ASSERT_FALSE(opened.has_value());
@@ -358,7 +359,7 @@ TEST_F(BusinessWorkspaces, AFailedSecondFileLeavesNoFolderAndNothingStaged) {
 
 TEST_F(BusinessWorkspaces, ABusinessesEntryThatIsAFileStopsBeforeAnythingIsMade) {
   put("businesses", "a file");
-  Status opened = open_google_workspace(session_, "ada@example.com", "Ada", clock_);
+  Status opened = open_google_workspace(session_, "ada@example.com", google_only_account("ada@example.com"), "Ada", clock_);
   ASSERT_FALSE(opened.has_value());
   EXPECT_EQ(opened.error(), "Not a directory");
   EXPECT_EQ(tree_of(root()), (Tree{{"businesses", "a file"}}));
