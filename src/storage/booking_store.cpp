@@ -137,7 +137,8 @@ Result<std::optional<std::string>> load_booking_document(const fs::path& workspa
   stored = stored_document_text(workspace_folder);
   if (!stored || *stored) return stored;
   // The copy is the document as it was sent, or as an older installation
-  // wrote it; the import left it out of the store (two records with one id).
+  // wrote it; the import left it out of the store (two records with one id,
+  // or a record that is not an object).
   if (Status valid = validate_booking_document(**copy); !valid) return fail(valid.error());
   return compact_text(**copy);
 }
