@@ -23,7 +23,10 @@ namespace orvane {
 std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_folder);
 
 // The checks a legacy file must pass before the program carries it over:
-// owner.json must be a valid owner account.
+// owner.json must be a valid owner account, and bookings.json must pass
+// validate_booking_document. A save's stricter check of the records the
+// store keeps as sent does not apply: the import stores such values in the
+// store's form (storage/storable_form.h).
 MigrationChecks standard_migration_checks();
 
 // Chooses the base folder, migrates the legacy folders into it, obtains the

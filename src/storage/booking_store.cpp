@@ -136,7 +136,9 @@ Result<std::optional<std::string>> load_booking_document(const fs::path& workspa
       migrate_legacy_document(database_of(workspace_folder), workspace_folder);
   stored = stored_document_text(workspace_folder);
   if (!stored || *stored) return stored;
-  // The copy is the document as it was sent.
+  // The copy is the document as it was sent, or as an older installation
+  // wrote it; the import left it out of the store (two records with one id,
+  // or a record that is not an object).
   if (Status valid = validate_booking_document(**copy); !valid) return fail(valid.error());
   return compact_text(**copy);
 }
@@ -144,7 +146,7 @@ Result<std::optional<std::string>> load_booking_document(const fs::path& workspa
 Status save_booking_document(const fs::path& workspace_folder, const json& document,
                              std::chrono::system_clock::time_point now,
                              const AfterSave& after_save) {
-  if (Status valid = validate_booking_document(document); !valid) return valid;
+  if (Status valid = validate_document_to_save(document); !valid) return valid;
   // A copy that cannot be read is refused rather than overwritten below.
   Result<std::optional<json>> previous = previous_schedule(workspace_folder);
   if (!previous) return fail(previous.error());

@@ -50,7 +50,7 @@ using AfterSave = std::function<void(const std::filesystem::path& workspace_fold
 Result<std::optional<std::string>> load_booking_document(
     const std::filesystem::path& workspace_folder);
 
-// Checks `document` (validate_booking_document; new, rescheduled and
+// Checks `document` (validate_document_to_save; new, rescheduled and
 // reactivated bookings dated today or later; validate_appointments against
 // the previous document at the local time of `now`), stores it in one
 // transaction, writes the copy atomically and calls `after_save` when it is

@@ -38,6 +38,9 @@ constexpr std::int64_t kLongestReferenceDuration = 480;
 
 enum class SizeRule { kAboutToBeStored, kReadFromStore };
 
+// Whether step 6 runs: only before a save.
+enum class RecordRule { kKeptAsSent, kAnyForm };
+
 Status check_collections(const json& document) {
   for (const char* key : {"appointments", "clients", "staff", "services"}) {
     if (!field(document, key).is_array()) return fail(kInvalidBookingDataText);
@@ -137,8 +140,9 @@ bool given(const json& value) { return !value.is_null(); }
 
 bool keepable_record(const json& record, const TableColumns& columns) {
   if (!record.is_object()) return false;
-  const json& id = field(record, "id");
-  if (given(id) && !id.is_string()) return false;
+  // Without a text id the row's id is "" and the record's extension entry,
+  // which is filed under its id, is lost.
+  if (!field(record, "id").is_string()) return false;
   for (const char* key : columns.whole_numbers) {
     const json& value = field(record, key);
     if (given(value) && !whole_number(value)) return false;
@@ -159,12 +163,12 @@ Status check_keepable_records(const json& document) {
   return {};
 }
 
-Status validate(const json& document, SizeRule rule) {
+Status validate(const json& document, SizeRule size_rule, RecordRule record_rule) {
   if (Status shape = check_collections(document); !shape) return shape;
   if (Status pricing = check_duration_pricing(document); !pricing) return pricing;
   if (Status customers = check_customer_fields(document); !customers) return customers;
-  if (Status size = check_size(document, rule); !size) return size;
-  if (rule == SizeRule::kReadFromStore) return {};
+  if (Status size = check_size(document, size_rule); !size) return size;
+  if (record_rule == RecordRule::kAnyForm) return {};
   return check_keepable_records(document);
 }
 
@@ -247,11 +251,15 @@ std::string customer_field_text(std::string_view field_key) {
 }
 
 Status validate_booking_document(const json& document) {
-  return validate(document, SizeRule::kAboutToBeStored);
+  return validate(document, SizeRule::kAboutToBeStored, RecordRule::kAnyForm);
+}
+
+Status validate_document_to_save(const json& document) {
+  return validate(document, SizeRule::kAboutToBeStored, RecordRule::kKeptAsSent);
 }
 
 Status validate_loaded_booking_document(const json& document) {
-  return validate(document, SizeRule::kReadFromStore);
+  return validate(document, SizeRule::kReadFromStore, RecordRule::kAnyForm);
 }
 
 }  // namespace orvane

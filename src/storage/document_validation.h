@@ -1,6 +1,7 @@
 // The check of a whole booking document before it is stored or used: its
 // shape, the reference rate of duration-priced services, the customer detail
-// fields, the records the store must keep exactly as sent, and its size.
+// fields, its size, and before a save the records the store must keep
+// exactly as sent.
 //
 // Pure: reads the document and answers success or one text for the user;
 // changes nothing, and no document (however deep, large or ill-formed its
@@ -17,13 +18,16 @@
 //      A text that is not valid UTF-8 fails like an over-long one.
 //   5. The compact JSON size (compact_size.h): kStorageLimitText over the
 //      limit; the JSON writer's text when the document cannot be written.
-//   6. Only for a document about to be stored: every record of the four
-//      collections the store keeps in table rows is an object; its `id`,
-//      when present and not null, is a text; `duration` a whole number;
-//      `price` and `deposit` finite numbers. Else kInvalidBookingDataText.
+//   6. Only for a document a save is given: every record of the four
+//      collections the store keeps in table rows is an object; its `id` is
+//      a text; where present and not null, `duration` is a whole number and
+//      `price` and `deposit` are finite numbers. Else kInvalidBookingDataText.
 //      The store would otherwise change such values silently (an id of ""
-//      or a default of 60 minutes). It runs last so that every document the
-//      first five steps refuse keeps their text.
+//      that also loses the record's extension entry, or a default of 60
+//      minutes). The pages never send such values; a copy written before
+//      this check existed is taken over in the store's form instead
+//      (storable_form.h). It runs last so that every document the first
+//      five steps refuse keeps their text.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -44,9 +48,14 @@ inline constexpr const char* kStorageLimitText = "Storage limit exceeded";
 // "Invalid customer <field> field", for example "Invalid customer phone field".
 std::string customer_field_text(std::string_view field);
 
-// For a document that is about to be stored (a save, a restore, an import):
-// all six steps, the size measured against kStorageLimitBytes.
+// For a document about to be taken over as it is (the import of a JSON
+// copy, the migration of a legacy folder, a copy served while the store is
+// empty): steps 1 to 5, the size measured against kStorageLimitBytes.
 Status validate_booking_document(const nlohmann::json& document);
+
+// For a document a save is given: all six steps, the size measured against
+// kStorageLimitBytes.
+Status validate_document_to_save(const nlohmann::json& document);
 
 // For a document read back from the store (a load, a backup of the stored
 // document): steps 1 to 5, the size measured against

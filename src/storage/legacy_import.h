@@ -7,9 +7,12 @@
 // Promises:
 // - The copy is only read: it is never changed, moved or deleted.
 // - A copy is stored only when the database holds no document and the copy
-//   passes validate_booking_document (shape, customer fields, records the
-//   store keeps as sent, size limit). A copy that is missing, unreadable,
-//   damaged, invalid or refused by the store leaves the database without a
+//   passes validate_booking_document (shape, customer fields, size limit).
+//   It is stored in its storable form (storable_form.h): values a save
+//   would refuse because a column cannot keep them as written (a text
+//   price, a missing id) take the closest form the store keeps. A copy that
+//   is missing, unreadable, damaged, invalid, holds a record that is not an
+//   object, or is refused by the store leaves the database without a
 //   document; since nothing was stored, the next call tries again.
 // - Without a copy the database is not even opened, so no file appears.
 #pragma once

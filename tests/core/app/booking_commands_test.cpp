@@ -342,6 +342,57 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     ""}));
 
+// A record of any collection without a text id would be stored with the id
+// "" and lose its extension entry, which is filed under its id.
+std::function<void(json&, const std::string&)> add_without_id(const char* collection,
+                                                              json record, bool null_id) {
+  if (null_id) record["id"] = nullptr;
+  return [collection, record](json& d, const std::string&) { d[collection].push_back(record); };
+}
+
+const json kEmployeeWithoutId = json::parse(
+    R"({"employeeCode": "EMP-0003", "name": "Temp", "role": "Employee", "note": "x"})");
+const json kAppointmentWithoutId = json::parse(
+    R"({"client": "Nimali", "clientId": "c1", "staff": "s1", "date": "2999-01-04",
+        "time": "10:00", "duration": 30, "price": 0, "deposit": 0, "status": "Confirmed"})");
+const json kClientWithoutId = json::parse(R"({"name": "Ruwan", "passCode": "pass-9"})");
+const json kServiceWithoutId =
+    json::parse(R"({"name": "Massage", "duration": 30, "price": 2500, "pricingMode": "fixed"})");
+
+INSTANTIATE_TEST_SUITE_P(
+    RecordsWithoutId, RefusedSaves,
+    testing::Values(
+        RefusedSave{"an appointment without an id",
+                    add_without_id("appointments", kAppointmentWithoutId, false),
+                    kInvalidBookingDataText},
+        RefusedSave{"an appointment with a null id",
+                    add_without_id("appointments", kAppointmentWithoutId, true),
+                    kInvalidBookingDataText},
+        RefusedSave{"a client without an id", add_without_id("clients", kClientWithoutId, false),
+                    kInvalidBookingDataText},
+        RefusedSave{"a client with a null id", add_without_id("clients", kClientWithoutId, true),
+                    kInvalidBookingDataText},
+        RefusedSave{"an employee without an id",
+                    add_without_id("staff", kEmployeeWithoutId, false), kInvalidBookingDataText},
+        RefusedSave{"an employee with a null id", add_without_id("staff", kEmployeeWithoutId, true),
+                    kInvalidBookingDataText},
+        RefusedSave{"a service without an id",
+                    add_without_id("services", kServiceWithoutId, false), kInvalidBookingDataText},
+        RefusedSave{"a service with a null id",
+                    add_without_id("services", kServiceWithoutId, true),
+                    kInvalidBookingDataText}));
+
+TEST_F(BookingCommands, AFirstSaveOfARecordWithoutIdStoresNothing) {
+  sign_in();
+  json document = document_with(json::array());
+  document["staff"].push_back(kEmployeeWithoutId);
+
+  EXPECT_EQ(outcome(save(document)), error_of(kInvalidBookingDataText));
+  EXPECT_EQ(stored(), std::nullopt);
+  EXPECT_FALSE(fs::exists(copy()));
+  EXPECT_EQ(outcome(load()), "null");
+}
+
 // ---------------------------------------------------------------------------
 // The JSON copy while the store holds no document
 
@@ -360,6 +411,45 @@ TEST_F(BookingCommands, AValidCopyIsImportedOnceAndLoadedFromTheStore) {
   // Imported once: a changed copy no longer reaches the store.
   write_file(copy(), document_with(json::array()).dump());
   EXPECT_EQ(outcome(load()), loaded->dump());
+}
+
+// A copy an older installation wrote may hold values a save refuses (a
+// price as text, an employee without an id); the import stores them in the
+// form the store keeps, and the page can save what it then loads.
+TEST_F(BookingCommands, ACopyWithValuesASaveRefusesIsImportedInTheStoresForm) {
+  sign_in();
+  json written = document_with(json::array({appointment("a1", today(1), "10:00")}));
+  written["appointments"][0]["price"] = "10";
+  written["staff"].push_back(kEmployeeWithoutId);
+  const std::string text = written.dump(2);
+  write_file(copy(), text);
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(stored().has_value());
+  EXPECT_EQ(*loaded, *stored());
+  EXPECT_EQ((*loaded)["appointments"][0]["price"].dump(), "10.0");
+  const json& temp = (*loaded)["staff"][0];  // employees by name
+  EXPECT_EQ(temp["name"], "Temp");
+  EXPECT_EQ(temp["id"], "imported-1");
+  EXPECT_EQ(temp["employeeCode"], "EMP-0003");
+  EXPECT_EQ(read_file(copy()), text);
+
+  EXPECT_EQ(outcome(save(*loaded)), "null");
+}
+
+// A record no row can hold keeps the copy out of the store; the copy is
+// served as it is, under the checks of a document taken over.
+TEST_F(BookingCommands, ACopyWithARecordNoRowHoldsIsServedAsItIs) {
+  sign_in();
+  json written = document_with(json::array());
+  written["clients"].push_back("Nimali");
+  written["services"][0]["price"] = "1500";
+  write_file(copy(), written.dump(2));
+
+  EXPECT_EQ(outcome(load()), written.dump());
+  EXPECT_EQ(stored(), std::nullopt);
+  EXPECT_EQ(read_file(copy()), written.dump(2));
 }
 
 struct UnusableCopy {

@@ -16,6 +16,7 @@
 #include "app/installation_id.h"
 #include "core/app/folder_fixture.h"
 #include "files/json_file.h"
+#include "storage/booking_store.h"
 
 namespace orvane {
 namespace {
@@ -85,6 +86,12 @@ const std::string kOwnerB =
 const std::string kBookings =
     R"({"settings":{},"appointments":[],"clients":[],"staff":[],"services":[]})";
 const std::string kRegistration = R"({"business":"Studio B","phone":"1"})";
+// A legacy document with amounts as texts, which a save refuses and the
+// store keeps as numbers.
+const std::string kBookingsWithTextPrices =
+    R"({"settings":{},"appointments":[{"id":"a1","client":"Nimali","date":"2025-06-12",)"
+    R"("time":"10:00","duration":30,"price":"10"}],"clients":[],"staff":[],)"
+    R"("services":[{"id":"v1","name":"Cut","duration":30,"price":"10"}]})";
 
 std::vector<StartCase> start_cases() {
   const std::string first = std::string(kFirstLegacy) + "/";
@@ -130,6 +137,14 @@ std::vector<StartCase> start_cases() {
        started_tree(kApp, {{"owner.json", stored(kOwnerA)},
                            {"bookings.json", stored(kBookings)},
                            {"registration.json", stored(kRegistration)}})},
+      {"LegacyBookingsWithTextPrices",
+       true,
+       {},
+       {{first + "owner.json", kOwnerA}, {first + "bookings.json", kBookingsWithTextPrices}},
+       std::nullopt,
+       app_data,
+       started_tree(kApp, {{"owner.json", stored(kOwnerA)},
+                           {"bookings.json", stored(kBookingsWithTextPrices)}})},
       {"DamagedLegacyOwner",
        true,
        {},
@@ -282,6 +297,27 @@ TEST_F(SetupTest, MigratesAtTheNextStartOnceTheLegacyFileIsRepaired) {
 
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_EQ(read_file(base() / "workspace" / "owner.json"), stored(kOwnerA));
+}
+
+TEST_F(SetupTest, ALegacyCopyWithTextPricesSetsUpAndItsDataLoads) {
+  write_file(first_legacy() / "bookings.json", kBookingsWithTextPrices);
+  const std::vector<fs::path> legacy{first_legacy()};
+
+  Result<std::unique_ptr<Workspace>> made =
+      setup_workspace(roaming(), legacy, standard_migration_checks());
+  ASSERT_TRUE(made.has_value()) << made.error();
+  const fs::path data_dir = (*made)->data_dir;
+  const Result<std::optional<std::string>> loaded = load_booking_document(data_dir);
+
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded->has_value());
+  const json document = json::parse(**loaded);
+  EXPECT_EQ(document["appointments"][0]["client"], "Nimali");
+  EXPECT_EQ(document["appointments"][0]["price"].dump(), "10.0");
+  EXPECT_EQ(document["services"][0]["price"].dump(), "10.0");
+  EXPECT_EQ(read_file(first_legacy() / "bookings.json"), kBookingsWithTextPrices);
+  EXPECT_EQ(read_file(data_dir / "bookings.json"), stored(kBookingsWithTextPrices));
+  EXPECT_TRUE(setup_workspace(roaming(), legacy, standard_migration_checks()).has_value());
 }
 
 TEST_F(SetupTest, FailsWithTheSystemsTextWhenTheBaseFolderCannotBeMade) {

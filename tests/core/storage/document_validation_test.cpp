@@ -33,16 +33,30 @@ void PrintTo(const PatchCase& c, std::ostream* out) { *out << c.name; }
 
 class DocumentPatch : public ::testing::TestWithParam<PatchCase> {};
 
+// Steps 1 to 5 answer the same text for a document taken over as for one
+// about to be saved.
 TEST_P(DocumentPatch, AnswersItsText) {
   const PatchCase& c = GetParam();
-  EXPECT_EQ(outcome(validate_booking_document(patched(valid_document(), c.pointer, c.value))),
-            c.expected);
+  const json document = patched(valid_document(), c.pointer, c.value);
+  EXPECT_EQ(outcome(validate_booking_document(document)), c.expected);
+  EXPECT_EQ(outcome(validate_document_to_save(document)), c.expected);
+}
+
+// Step 6 refuses a record the store cannot keep as sent only before a save.
+class RecordPatch : public DocumentPatch {};
+
+TEST_P(RecordPatch, IsRefusedOnlyBeforeASave) {
+  const PatchCase& c = GetParam();
+  const json document = patched(valid_document(), c.pointer, c.value);
+  EXPECT_EQ(outcome(validate_document_to_save(document)), c.expected);
+  EXPECT_EQ(outcome(validate_booking_document(document)), kOk);
 }
 
 std::string case_name(const ::testing::TestParamInfo<PatchCase>& info) { return info.param.name; }
 
 TEST(ValidateBookingDocument, AcceptsTheDocumentOfANewWorkspace) {
   EXPECT_EQ(outcome(validate_booking_document(valid_document())), kOk);
+  EXPECT_EQ(outcome(validate_document_to_save(valid_document())), kOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -169,7 +183,7 @@ TEST(ValidateBookingDocument, MissingCustomerFieldsAndRecordsOfOtherShapesPass) 
 // Records the store keeps in table rows
 
 INSTANTIATE_TEST_SUITE_P(
-    RecordsTheStoreMustKeep, DocumentPatch,
+    RecordsTheStoreMustKeep, RecordPatch,
     ::testing::Values(
         PatchCase{"AppointmentNotAnObject", "/appointments/0", "a1", kInvalidBookingDataText},
         PatchCase{"ClientNotAnObject", "/clients/0", json::array(), kInvalidBookingDataText},
@@ -179,7 +193,16 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"ClientIdANumber", "/clients/0/id", 17, kInvalidBookingDataText},
         PatchCase{"EmployeeIdAnObject", "/staff/0/id", json::object(), kInvalidBookingDataText},
         PatchCase{"ServiceIdTrue", "/services/0/id", true, kInvalidBookingDataText},
-        PatchCase{"IdNullTakesTheDefault", "/clients/0/id", json(), kOk},
+        PatchCase{"AppointmentIdMissing", "/appointments/0/id", std::nullopt,
+                  kInvalidBookingDataText},
+        PatchCase{"AppointmentIdNull", "/appointments/0/id", json(), kInvalidBookingDataText},
+        PatchCase{"ClientIdMissing", "/clients/0/id", std::nullopt, kInvalidBookingDataText},
+        PatchCase{"ClientIdNull", "/clients/0/id", json(), kInvalidBookingDataText},
+        PatchCase{"EmployeeIdMissing", "/staff/0/id", std::nullopt, kInvalidBookingDataText},
+        PatchCase{"EmployeeIdNull", "/staff/0/id", json(), kInvalidBookingDataText},
+        PatchCase{"ServiceIdMissing", "/services/1/id", std::nullopt, kInvalidBookingDataText},
+        PatchCase{"ServiceIdNull", "/services/1/id", json(), kInvalidBookingDataText},
+        PatchCase{"WaitingEntryWithoutIdIsKeptWhole", "/waitlist/0/id", std::nullopt, kOk},
         PatchCase{"DurationWithFraction", "/appointments/0/duration", 30.5,
                   kInvalidBookingDataText},
         PatchCase{"DurationWholeButWrittenWithFraction", "/appointments/0/duration",
@@ -202,14 +225,14 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"WaitingEntryKeptWhole", "/waitlist/0/duration", "30", kOk}),
     case_name);
 
-TEST(ValidateBookingDocument, TheStoresRecordRuleComesAfterTheOtherChecks) {
+TEST(ValidateDocumentToSave, TheStoresRecordRuleComesAfterTheOtherChecks) {
   json document = valid_document();
   document["appointments"][0]["id"] = 5;
   document["appointments"][0]["phone"] = 5;
-  EXPECT_EQ(outcome(validate_booking_document(document)), "Invalid customer phone field");
+  EXPECT_EQ(outcome(validate_document_to_save(document)), "Invalid customer phone field");
   document["appointments"][0]["phone"] = "";
   document["settings"]["business"] = std::string(kStorageLimitBytes, 'x');
-  EXPECT_EQ(outcome(validate_booking_document(document)), kStorageLimitText);
+  EXPECT_EQ(outcome(validate_document_to_save(document)), kStorageLimitText);
 }
 
 TEST(ValidateLoadedBookingDocument, ServesRecordsTheStoreWouldNotHaveTaken) {
@@ -308,7 +331,7 @@ TEST(ValidateLoadedBookingDocument, WhateverSavesAtTheLimitLoadsAgain) {
     sent["services"].push_back({{"id", "v" + id}});
   }
   sent = document_of_size(std::move(sent), kStorageLimitBytes);
-  ASSERT_EQ(outcome(validate_booking_document(sent)), kOk);
+  ASSERT_EQ(outcome(validate_document_to_save(sent)), kOk);
 
   json stored = {{"settings", sent["settings"]},
                  {"roles", json::array()},

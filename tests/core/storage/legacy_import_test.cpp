@@ -86,6 +86,34 @@ TEST_F(LegacyImport, ADatabaseThatCannotBeOpenedIsReported) {
   EXPECT_EQ(imported.error().rfind(kCannotOpenDatabasePrefix, 0), 0u) << imported.error();
 }
 
+// A copy an older installation wrote may hold values a save refuses because
+// a column cannot keep them as written; they are stored in the form the
+// store keeps (storable_form.h), with every other value, and the copy stays.
+TEST_F(LegacyImport, ValuesTheColumnsCannotKeepAsWrittenAreStoredInTheStoresForm) {
+  json written = valid_document();
+  written["appointments"][0]["price"] = "10";
+  written["appointments"][0]["duration"] = 45.5;
+  written["clients"][0]["id"] = 17;
+  written["staff"].push_back(json::parse(
+      R"({"employeeCode": "EMP-0003", "name": "Temp", "role": "Employee", "photo": null})"));
+  const std::string text = written.dump(2);
+  write_file(copy(), text);
+
+  ASSERT_TRUE(import().has_value());
+  const std::optional<json> document = stored();
+  ASSERT_TRUE(document.has_value());
+  const json& appointment = (*document)["appointments"][0];
+  EXPECT_EQ(appointment["price"].dump(), "10.0");
+  EXPECT_EQ(appointment["duration"].dump(), "46");
+  EXPECT_EQ(appointment["phone"], "0771234567");
+  EXPECT_EQ((*document)["clients"][0]["id"], "17");
+  EXPECT_EQ((*document)["clients"][0]["gender"], "female");
+  // Employees come back by name.
+  EXPECT_EQ((*document)["staff"][0]["id"], "imported-1");
+  EXPECT_EQ((*document)["staff"][0]["employeeCode"], "EMP-0003");
+  EXPECT_EQ(read_file(copy()), text);
+}
+
 struct RefusedCopy {
   const char* label;
   std::string text;
@@ -123,8 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCopy{"settings not an object", with("/settings", "My business")},
         RefusedCopy{"a customer field too long", with("/clients/0/phone", std::string(41, '1'))},
         RefusedCopy{"a customer field not a text", with("/appointments/0/gender", 7)},
-        RefusedCopy{"a duration the store would change", with("/appointments/0/duration", 45.5)},
-        RefusedCopy{"an id that is not a text", with("/staff/0/id", 1)},
+        RefusedCopy{"a record that is not an object", with("/staff/0", "Workspace owner")},
         RefusedCopy{"over the storage limit", over_the_limit()},
         RefusedCopy{"two clients with one id (refused by the store)",
                     with("/clients/1", valid_document()["clients"][0])}));
