@@ -138,6 +138,17 @@ Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& f
   return files;
 }
 
+std::vector<SourceFile> with_generated_files(std::vector<SourceFile> files,
+                                             std::vector<SourceFile> generated) {
+  for (SourceFile& file : generated) {
+    std::erase_if(files, [&](const SourceFile& source) { return source.key == file.key; });
+    files.push_back(std::move(file));
+  }
+  std::sort(files.begin(), files.end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.key < b.key; });
+  return files;
+}
+
 Result<BuiltAssets> build_assets(const std::vector<SourceFile>& files) {
   BuiltAssets built;
   Result<std::vector<BuiltAsset>> assets = compress_all(files);

@@ -26,6 +26,12 @@ struct SourceFile {
 // Every regular file below `folder`, sorted by key.
 Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& folder);
 
+// `files` with the files the build generated put in, sorted by key: a
+// generated file replaces the source file of the same key (a page script whose
+// values the build fills in, for example).
+std::vector<SourceFile> with_generated_files(std::vector<SourceFile> files,
+                                             std::vector<SourceFile> generated);
+
 struct BuiltAsset {
   std::string key;
   std::vector<std::uint8_t> body;  // one complete brotli stream, 22-bit window

@@ -83,6 +83,16 @@ TEST(ReadPagesFolderTest, AFileIsNotAFolder) {
   ASSERT_FALSE(files.has_value());
 }
 
+TEST(WithGeneratedFilesTest, AGeneratedFileReplacesItsNamesakeAndTheKeysStaySorted) {
+  const std::vector<SourceFile> files = with_generated_files(
+      {text_file("/a.js", "a"), text_file("/release-info.js", "'@V@'"), text_file("/z.css", "z")},
+      {text_file("/release-info.js", "'2.1.0'"), text_file("/b.js", "b")});
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const SourceFile& file : files) seen.emplace_back(file.key, asset_tests::text_of(file.bytes));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                      {"/a.js", "a"}, {"/b.js", "b"}, {"/release-info.js", "'2.1.0'"}, {"/z.css", "z"}}));
+}
+
 TEST(BuildAssetsTest, ListsTheHashOfEveryScriptOnceInAscendingOrder) {
   const auto set = asset_tests::build_set({
       text_file("/b.js", "b();"),

@@ -16,10 +16,14 @@ namespace orvane {
 namespace {
 
 // The tables compiled into the program must hold exactly the files of ui/
-// as they are now, found through the generated index.
+// as they are now, with those the build generated in their place, found
+// through the generated index.
 class EmbeddedAssetsTest : public ::testing::Test {
  protected:
-  void SetUp() override { files_ = asset_tests::read_folder(asset_tests::kUiFolder); }
+  void SetUp() override {
+    files_ = with_generated_files(asset_tests::read_folder(asset_tests::kUiFolder),
+                                  asset_tests::read_folder(asset_tests::kGeneratedPagesFolder));
+  }
 
   const AssetTables& tables_ = embedded_asset_tables();
   std::vector<SourceFile> files_;
@@ -36,6 +40,14 @@ TEST_F(EmbeddedAssetsTest, EveryFileOfTheFolderIsFoundWithItsBytes) {
     EXPECT_EQ(entry->key, file.key);
     EXPECT_EQ(provider.asset_body(file.key), file.bytes) << file.key;
   }
+}
+
+TEST_F(EmbeddedAssetsTest, TheReleaseInfoScriptCarriesTheProjectVersion) {
+  const AssetProvider provider(tables_);
+  const std::string script = asset_tests::text_of(provider.asset_body("/release-info.js"));
+  EXPECT_NE(script.find("const installedAppVersion = '" ORVANE_PROJECT_VERSION "';"),
+            std::string::npos)
+      << script;
 }
 
 TEST_F(EmbeddedAssetsTest, TheScriptListHoldsTheSortedHashOfEveryScript) {
