@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,7 +46,9 @@ TEST_F(EmbeddedAssetsTest, EveryFileOfTheFolderIsFoundWithItsBytes) {
 
 TEST_F(EmbeddedAssetsTest, TheReleaseInfoScriptCarriesTheProjectVersion) {
   const AssetProvider provider(tables_);
-  const std::string script = asset_tests::text_of(provider.asset_body("/release-info.js"));
+  const std::optional<std::vector<std::uint8_t>> body = provider.asset_body("/release-info.js");
+  ASSERT_TRUE(body.has_value());
+  const std::string script = asset_tests::text_of(*body);
   EXPECT_NE(script.find("const installedAppVersion = '" ORVANE_PROJECT_VERSION "';"),
             std::string::npos)
       << script;

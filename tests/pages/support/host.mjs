@@ -189,6 +189,15 @@ export class Host {
 
   opened() { return this.#route('GET', '/__host/opened'); }
 
+  // The program's host-object script, to install in a browser's pages.
+  async hostObjectScript() {
+    const response = await this.request('GET', '/__host/host-object.js');
+    if (response.status !== 200) {
+      throw new Error(`GET /__host/host-object.js answered ${response.status}: ${response.text}`);
+    }
+    return response.text;
+  }
+
   // { now: 'YYYY-MM-DDTHH:MM:SS' } fixes the local wall clock;
   // { advance: seconds } moves the wall and monotonic clocks forward.
   setClock(setting) { return this.#route('POST', '/__host/clock', setting); }
