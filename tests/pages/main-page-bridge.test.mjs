@@ -7,6 +7,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument } from './support/documents.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
+import { projectVersion } from './support/host.mjs';
 
 // Runs invoke in the page and reports how its promise settled.
 function invokeInPage(page, name, args) {
@@ -23,7 +24,7 @@ describe('the main page in the browser', () => {
   browser.test('shows the version the core answers, the project version', async ({ openWindow }) => {
     const page = await openWindow('main');
     const { value } = await invokeInPage(page, 'plugin:app|version');
-    if (process.env.ORVANE_PROJECT_VERSION) assert.equal(value, process.env.ORVANE_PROJECT_VERSION);
+    assert.equal(value, projectVersion());
     assert.equal(await page.evaluate('installedAppVersion'), value);
     assert.equal(await page.textContent('#startup-version'), value);
   });

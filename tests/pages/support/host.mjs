@@ -23,6 +23,13 @@ export function headlessExecutable() {
   return file;
 }
 
+// The project's version (ctest passes it from CMakeLists.txt's project()).
+export function projectVersion() {
+  const version = process.env.ORVANE_PROJECT_VERSION;
+  if (!version) throw new Error('ORVANE_PROJECT_VERSION must name the project version');
+  return version;
+}
+
 // One HTTP request on a connection of its own (no keep-alive, so a closing
 // server never meets a reused socket). Resolves { status, headers, text, json }
 // where json is the parsed body or undefined.
