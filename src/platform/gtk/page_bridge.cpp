@@ -10,11 +10,12 @@ namespace {
 std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 
 // WebKit's reply to a script message already is the promise the host object
-// needs: it resolves with the answer or rejects with an Error of the text.
+// needs: it resolves with the answer or rejects with an Error of the text. The
+// handler is taken once, before any page script could shadow window.webkit.
 constexpr std::string_view kMessageTransport =
-    "(call) => window.webkit.messageHandlers.orvane.postMessage(call)";
+    "((handler) => (call) => handler.postMessage(call))(window.webkit.messageHandlers.orvane)";
 static_assert(kBridgeHandlerName == "orvane" &&
-                  kMessageTransport.find("messageHandlers.orvane.") != std::string_view::npos,
+                  kMessageTransport.ends_with("messageHandlers.orvane)"),
               "the host object must post to the registered handler");
 
 }  // namespace

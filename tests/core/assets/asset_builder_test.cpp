@@ -60,6 +60,7 @@ TEST(ScriptHashTest, FixtureScriptsSavedWithCrLfAndLfHashTheSame) {
   EXPECT_EQ(script_hash_source(crlf), script_hash_source(lf));
 }
 
+// The fixture's README.md is left out: it is the folder's notes, not a page.
 TEST(ReadPagesFolderTest, KeysEveryFileByItsSlashedRelativePathInByteOrder) {
   const std::vector<SourceFile> files = asset_tests::read_folder(asset_tests::kFixtureFolder);
   std::vector<std::string> keys;
