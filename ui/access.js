@@ -4,6 +4,8 @@
 // screens take over this job, the page counts as started as soon as every
 // script has loaded.
 
-showStartupScreen('Starting your desktop workspace…');
-// Nothing on this page could mend a refused finish_launch.
-hideStartupScreen().catch(() => {});
+(() => {
+  showStartupScreen('Starting your desktop workspace…');
+  // Nothing on this page could mend a refused finish_launch.
+  hideStartupScreen().catch(() => {});
+})();

@@ -6,39 +6,43 @@
 // browser preview ever sees it: there it stays at least
 // STARTUP_PREVIEW_HOLD_MS, so the brand is not a flash.
 
-const STARTUP_PREVIEW_HOLD_MS = 8000;
-
 const startupShownAt = Date.now();
 let startupFinished = false;
 
-document.getElementById('startup-version').textContent = installedAppVersion;
+const { showStartupScreen, hideStartupScreen } = (() => {
+  const STARTUP_PREVIEW_HOLD_MS = 8000;
 
-// While the start-up screen covers the page, what lies under it takes no
-// input and no focus.
-function setStartupScreenCovering(covering) {
-  document.getElementById('startup-screen').hidden = !covering;
-  for (const region of document.querySelectorAll('.shell, #auth-screen')) region.inert = covering;
-}
+  document.getElementById('startup-version').textContent = installedAppVersion;
 
-function showStartupScreen(message) {
-  if (startupFinished) return;
-  document.getElementById('startup-status').textContent = message;
-  setStartupScreenCovering(true);
-}
+  // While the start-up screen covers the page, what lies under it takes no
+  // input and no focus.
+  function setStartupScreenCovering(covering) {
+    document.getElementById('startup-screen').hidden = !covering;
+    for (const region of document.querySelectorAll('.shell, #auth-screen')) region.inert = covering;
+  }
 
-function startupPreviewHold() {
-  const remaining = startupShownAt + STARTUP_PREVIEW_HOLD_MS - Date.now();
-  return new Promise((resolve) => setTimeout(resolve, Math.max(0, remaining)));
-}
+  function showStartupScreen(message) {
+    if (startupFinished) return;
+    document.getElementById('startup-status').textContent = message;
+    setStartupScreenCovering(true);
+  }
 
-// Settles when the core has answered finish_launch; its refusal reaches the
-// caller.
-async function hideStartupScreen() {
-  if (startupFinished) return;
-  if (!nativeHost) await startupPreviewHold();
-  // Another call may have finished the start-up during the hold.
-  if (startupFinished) return;
-  startupFinished = true;
-  setStartupScreenCovering(false);
-  if (nativeHost) await nativeHost.core.invoke('finish_launch');
-}
+  function startupPreviewHold() {
+    const remaining = startupShownAt + STARTUP_PREVIEW_HOLD_MS - Date.now();
+    return new Promise((resolve) => setTimeout(resolve, Math.max(0, remaining)));
+  }
+
+  // Settles when the core has answered finish_launch; its refusal reaches the
+  // caller.
+  async function hideStartupScreen() {
+    if (startupFinished) return;
+    if (!nativeHost) await startupPreviewHold();
+    // Another call may have finished the start-up during the hold.
+    if (startupFinished) return;
+    startupFinished = true;
+    setStartupScreenCovering(false);
+    if (nativeHost) await nativeHost.core.invoke('finish_launch');
+  }
+
+  return { showStartupScreen, hideStartupScreen };
+})();

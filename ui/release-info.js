@@ -1,5 +1,5 @@
 'use strict';
 
-// The installed version that the start-up screens show. It must stay equal to
-// the product version the program is built with; a page test compares them.
-const installedAppVersion = '1.0.0';
+// The installed version that the start-up screens show. The build writes the
+// project's version (CMakeLists.txt) into the copy it embeds.
+const installedAppVersion = '@ORVANE_VERSION@';

@@ -12,13 +12,14 @@
 #include <optional>
 #include <string_view>
 
+#include "config/product_version.h"
 #include "config/semantic_version.h"
 
 namespace orvane {
 
 // Product identity.
 inline constexpr std::string_view kProductName = "Orvane Bookings";
-inline constexpr std::string_view kProductVersion = "1.0.0";
+// kProductVersion (config/product_version.h) is the project's version.
 inline constexpr SemanticVersion kProductSemanticVersion =
     parse_semantic_version(kProductVersion).value();  // fails the build if bad
 

@@ -3,36 +3,14 @@
 // headless window model shows what they did.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
-import { startHost } from './support/host.mjs';
+import { forgetSent, sentCommand, takeSent } from './support/browser.mjs';
+import { useBrowser } from './support/desk.mjs';
 
 const FRAME_CLASSES = ['access-borderless', 'native-access-frame', 'native-workspace-frame'];
+const REFUSED = 'The window manager refused.';
 
-// Wraps the page's host object so that every command the page sends is
-// recorded and can be waited for; the commands still reach the host.
-function recordCommands(page) {
-  return page.evaluate(() => {
-    const core = window.__ORVANE__.core;
-    const forward = core.invoke;
-    const sent = [];
-    const pending = [];
-    core.invoke = (name, args) => {
-      sent.push({ name, args });
-      const answer = forward(name, args);
-      pending.push(answer.catch(() => {}));
-      return answer;
-    };
-    // Resolves the commands sent since the last call once all are answered.
-    window.takeSentCommands = async () => {
-      await Promise.all(pending.splice(0));
-      return sent.splice(0);
-    };
-  });
-}
-
-const takeSent = (page) => page.evaluate(() => window.takeSentCommands());
 const actionsOf = (sent) => sent.map(({ name, args }) =>
   (name === 'access_window_action' ? args.action : `${name} ${JSON.stringify(args)}`));
 
@@ -61,125 +39,138 @@ async function mainWindow(host) {
   return (await host.windows()).main;
 }
 
-// What two maximise toggles should leave behind, from the current state (an
-// earlier test may have left the window maximised).
-async function twoToggles(host) {
-  const { maximized } = await mainWindow(host);
-  return [!maximized, maximized];
+// The main page once it has started (its finish_launch sent and still
+// waiting for the hand-over), with nothing recorded yet.
+async function openMain(openWindow) {
+  const page = await openWindow('main');
+  await sentCommand(page, 'finish_launch', { state: 'pending' });
+  await forgetSent(page);
+  return page;
 }
 
+const accessBar = (page) => page.locator('.access-window-bar');
+const workspaceControls = (page) => page.locator('.workspace-window-controls');
+const dragStrip = (page) => page.locator('.workspace-drag-strip');
+const inPageControls = (page) => [accessBar(page), workspaceControls(page), dragStrip(page)];
+
+// The main page in the workspace frame, its header holding one of each kind of
+// control beside plain text.
+async function workspaceHeaderPage(openWindow) {
+  const page = await openMain(openWindow);
+  await setFrame(page, false);
+  await page.evaluate(() => {
+    document.querySelector('.shell').hidden = false;
+    document.querySelector('.shell .header').innerHTML =
+      '<p class="crumb">Overview <strong>today</strong></p>' +
+      '<button type="button"><span class="label">New booking</span></button>' +
+      '<input value="search"><select><option>All</option></select><textarea></textarea>' +
+      '<a href="#help"><span>Help</span></a><div contenteditable="true"><b>note</b></div>' +
+      '<span class="saved">Saved on this device</span>' +
+      '<span class="avatar"><img alt="" src="assets/app-icon.svg"></span>';
+  });
+  return page;
+}
+
+// The main page in the access frame, its access screen holding the sign-in
+// layout's artwork, controls and links.
+async function accessScreenPage(openWindow) {
+  const page = await openMain(openWindow);
+  await setFrame(page, true);
+  await page.evaluate(() => {
+    document.getElementById('auth-screen').innerHTML =
+      '<div class="auth-layout">' +
+      '<div class="auth-story"><a class="brand" href="#brand">' +
+      '<img alt="" src="assets/app-icon.svg">' +
+      '<span>Orvane</span></a><h2>Beautifully planned.</h2></div>' +
+      '<div class="auth-entry"><div class="auth-theme"><span>Theme</span></div>' +
+      '<div class="auth-form-wrap"><p>Owner access</p></div>' +
+      '<form><p>Inside the form</p></form><label>Label</label>' +
+      '<p class="trust"><a href="#terms">Terms</a> and a note</p></div></div>';
+  });
+  return page;
+}
+
+// Clicks or double-clicks `target` twice: the first maximises the fresh
+// window, the second restores it, each sending `expected`.
+async function assertMaximiseToggles(page, host, target, expected, action = 'click') {
+  for (const maximized of [true, false]) {
+    await target[action]();
+    assert.deepEqual(actionsOf(await takeSent(page)), expected);
+    assert.equal((await mainWindow(host)).maximized, maximized);
+  }
+}
+
+const browser = useBrowser();
+
 describe('the window frame of the main page', () => {
-  let host;
-  let browser;
-  let page;
-  before(async () => {
-    host = await startHost();
-    browser = await launchBrowser(host);
-    page = await browser.openWindow('main');
-    await recordCommands(page);
-  });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-  });
-
-  const accessBar = () => page.locator('.access-window-bar');
-  const workspaceControls = () => page.locator('.workspace-window-controls');
-  const dragStrip = () => page.locator('.workspace-drag-strip');
-
-  test('builds its controls at load but shows none and sends nothing', async () => {
-    assert.equal(await accessBar().count(), 1);
-    assert.equal(await workspaceControls().count(), 1);
-    assert.equal(await dragStrip().count(), 1);
-    for (const part of [accessBar(), workspaceControls(), dragStrip()]) {
+  browser.test('builds its controls at load but shows none and sends nothing', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
+    for (const part of inPageControls(page)) {
+      assert.equal(await part.count(), 1);
       assert.equal(await part.isVisible(), false);
     }
     assert.deepEqual(await takeSent(page), []);
     assert.equal((await mainWindow(host)).decorated, true);
   });
 
-  test('the access frame shows the bar at the top right and drops the system frame', async () => {
+  browser.test('the access frame shows the bar at the top right and drops the system frame', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
     const sent = await setFrame(page, true);
     assert.deepEqual(actionsOf(sent), ['set_access_window {"borderless":true}']);
     assert.deepEqual(await frameClasses(page), ['access-borderless', 'native-access-frame']);
     assert.equal((await mainWindow(host)).decorated, false);
 
-    assert.equal(await accessBar().isVisible(), true);
-    assert.equal(await workspaceControls().isVisible(), false);
-    assert.equal(await accessBar().getAttribute('aria-label'), 'Window controls');
+    assert.equal(await accessBar(page).isVisible(), true);
+    assert.equal(await workspaceControls(page).isVisible(), false);
+    assert.equal(await accessBar(page).getAttribute('aria-label'), 'Window controls');
     // Fixed boxes sit in the page's width, without a scroll bar.
     const pageWidth = await page.evaluate(() => document.documentElement.clientWidth);
-    const box = await accessBar().boundingBox();
+    const box = await accessBar(page).boundingBox();
     assert.deepEqual([box.x, box.y, box.width, box.height], [pageWidth - 24 - 132, 16, 132, 32]);
   });
 
-  test('the bar keeps its buttons left to right on a right-to-left page', async () => {
+  browser.test('the bar keeps its buttons left to right on a right-to-left page', async ({ openWindow }) => {
+    const page = await openMain(openWindow);
+    await setFrame(page, true);
     await page.evaluate(() => { document.documentElement.dir = 'rtl'; });
-    try {
-      const left = async (action) =>
-        (await accessBar().locator(`[data-access-window="${action}"]`).boundingBox()).x;
-      const [minimize, maximize, close] =
-        await Promise.all(['minimize', 'maximize', 'close'].map(left));
-      assert.ok(minimize < maximize && maximize < close, `${minimize} ${maximize} ${close}`);
-    } finally {
-      await page.evaluate(() => { document.documentElement.dir = ''; });
-    }
+    const left = async (action) =>
+      (await accessBar(page).locator(`[data-access-window="${action}"]`).boundingBox()).x;
+    const [minimize, maximize, close] = await Promise.all(['minimize', 'maximize', 'close'].map(left));
+    assert.ok(minimize < maximize && maximize < close, `${minimize} ${maximize} ${close}`);
   });
 
-  test('the access bar minimises, and maximises and restores in turn', async () => {
-    await accessBar().getByRole('button', { name: 'Minimize window' }).click();
+  browser.test('the access bar minimises, and maximises and restores in turn', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
+    await setFrame(page, true);
+    await accessBar(page).getByRole('button', { name: 'Minimize window' }).click();
     assert.deepEqual(actionsOf(await takeSent(page)), ['minimize']);
     assert.equal((await mainWindow(host)).minimized, true);
 
-    const maximize = accessBar().getByRole('button', { name: 'Maximize or restore window' });
-    for (const maximized of await twoToggles(host)) {
-      await maximize.click();
-      assert.deepEqual(actionsOf(await takeSent(page)), ['maximize']);
-      assert.equal((await mainWindow(host)).maximized, maximized);
-    }
+    const maximize = accessBar(page).getByRole('button', { name: 'Maximize or restore window' });
+    await assertMaximiseToggles(page, host, maximize, ['maximize']);
   });
 
-  test('the workspace frame shows its own controls on a still frameless window', async () => {
+  browser.test('the workspace frame shows its own controls on a still frameless window', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
     const sent = await setFrame(page, false);
     assert.deepEqual(actionsOf(sent), ['set_access_window {"borderless":true}']);
     assert.deepEqual(await frameClasses(page), ['native-workspace-frame']);
     assert.equal((await mainWindow(host)).decorated, false);
-    assert.equal(await accessBar().isVisible(), false);
-    assert.equal(await workspaceControls().isVisible(), true);
+    assert.equal(await accessBar(page).isVisible(), false);
+    assert.equal(await workspaceControls(page).isVisible(), true);
 
     const maximize =
-      workspaceControls().getByRole('button', { name: 'Maximize or restore window' });
-    for (const maximized of await twoToggles(host)) {
-      await maximize.click();
-      assert.deepEqual(actionsOf(await takeSent(page)), ['maximize']);
-      assert.equal((await mainWindow(host)).maximized, maximized);
-    }
+      workspaceControls(page).getByRole('button', { name: 'Maximize or restore window' });
+    await assertMaximiseToggles(page, host, maximize, ['maximize']);
   });
 
-  test('a double click on the drag strip maximises, the next one restores', async () => {
+  browser.test('a double click on the drag strip maximises, the next one restores', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
     await setFrame(page, false);
-    for (const maximized of await twoToggles(host)) {
-      await dragStrip().dblclick();
-      assert.deepEqual(actionsOf(await takeSent(page)), ['drag', 'maximize']);
-      assert.equal((await mainWindow(host)).maximized, maximized);
-    }
+    await assertMaximiseToggles(page, host, dragStrip(page), ['drag', 'maximize'], 'dblclick');
   });
 
   describe('presses on the workspace header', () => {
-    before(async () => {
-      await setFrame(page, false);
-      await page.evaluate(() => {
-        document.querySelector('.shell').hidden = false;
-        document.querySelector('.shell .header').innerHTML =
-          '<p class="crumb">Overview <strong>today</strong></p>' +
-          '<button type="button"><span class="label">New booking</span></button>' +
-          '<input value="search"><select><option>All</option></select><textarea></textarea>' +
-          '<a href="#help"><span>Help</span></a><div contenteditable="true"><b>note</b></div>' +
-          '<span class="saved">Saved on this device</span>' +
-          '<span class="avatar"><img alt="" src="assets/app-icon.svg"></span>';
-      });
-    });
-
     // [target, press, what the page sends]
     const PRESSES = [
       ['.header .crumb', {}, ['drag']],
@@ -204,42 +195,28 @@ describe('the window frame of the main page', () => {
     ];
 
     for (const [target, init, expected] of PRESSES) {
-      test(`${JSON.stringify(init)} on ${target} sends ${JSON.stringify(expected)}`, async () => {
+      browser.test(`${JSON.stringify(init)} on ${target} sends ${JSON.stringify(expected)}`, async ({ openWindow }) => {
+        const page = await workspaceHeaderPage(openWindow);
         const prevented = await press(page, target, init);
         assert.deepEqual(actionsOf(await takeSent(page)), expected);
         assert.equal(prevented, expected.length > 0, 'only a press that acts prevents the default');
       });
     }
 
-    test('a double click on the header maximises, the next one restores', async () => {
-      for (const maximized of await twoToggles(host)) {
-        await page.locator('.header .crumb').dblclick();
-        assert.deepEqual(actionsOf(await takeSent(page)), ['drag', 'maximize']);
-        assert.equal((await mainWindow(host)).maximized, maximized);
-      }
+    browser.test('a double click on the header maximises, the next one restores', async ({ host, openWindow }) => {
+      const page = await workspaceHeaderPage(openWindow);
+      await assertMaximiseToggles(page, host, page.locator('.header .crumb'), ['drag', 'maximize'],
+        'dblclick');
     });
 
-    test('a real click on a header button moves nothing', async () => {
+    browser.test('a real click on a header button moves nothing', async ({ openWindow }) => {
+      const page = await workspaceHeaderPage(openWindow);
       await page.locator('.header button').click();
       assert.deepEqual(await takeSent(page), []);
     });
   });
 
   describe('presses on the access screen', () => {
-    before(async () => {
-      await page.evaluate(() => {
-        document.getElementById('auth-screen').innerHTML =
-          '<div class="auth-layout">' +
-          '<div class="auth-story"><a class="brand" href="#brand">' +
-          '<img alt="" src="assets/app-icon.svg">' +
-          '<span>Orvane</span></a><h2>Beautifully planned.</h2></div>' +
-          '<div class="auth-entry"><div class="auth-theme"><span>Theme</span></div>' +
-          '<div class="auth-form-wrap"><p>Owner access</p></div>' +
-          '<form><p>Inside the form</p></form><label>Label</label>' +
-          '<p class="trust"><a href="#terms">Terms</a> and a note</p></div></div>';
-      });
-    });
-
     const PRESSES = [
       ['.auth-story h2', ['drag']],
       ['.auth-layout', ['drag']],
@@ -254,47 +231,37 @@ describe('the window frame of the main page', () => {
     ];
 
     for (const [target, expected] of PRESSES) {
-      test(`a press on ${target} in the access frame sends ${expected}`, async () => {
-        await setFrame(page, true);
+      browser.test(`a press on ${target} in the access frame sends ${expected}`, async ({ openWindow }) => {
+        const page = await accessScreenPage(openWindow);
         const prevented = await press(page, `#auth-screen ${target}`);
         assert.deepEqual(actionsOf(await takeSent(page)), expected);
         assert.equal(prevented, expected.length > 0);
       });
     }
 
-    test('outside the access frame the access screen drags nothing', async () => {
+    browser.test('outside the access frame the access screen drags nothing', async ({ openWindow }) => {
+      const page = await accessScreenPage(openWindow);
       await setFrame(page, false);
       assert.equal(await press(page, '#auth-screen .auth-story h2'), false);
       assert.deepEqual(await takeSent(page), []);
     });
   });
 
-  test('a refused frame leaves the system frame and shows no in-page controls', async () => {
-    await page.evaluate(() => {
-      const core = window.__ORVANE__.core;
-      const forward = core.invoke;
-      core.invoke = (name, args) => (name === 'set_access_window'
-        ? Promise.reject('The window manager refused.')
-        : forward(name, args));
-      window.restoreInvoke = () => { core.invoke = forward; };
-    });
-    try {
-      for (const [borderless, classes] of [[true, ['access-borderless']], [false, []]]) {
-        await setFrame(page, borderless);
-        assert.deepEqual(await frameClasses(page), classes);
-        for (const part of [accessBar(), workspaceControls(), dragStrip()]) {
-          assert.equal(await part.isVisible(), false);
-        }
-      }
-    } finally {
-      await page.evaluate(() => window.restoreInvoke());
+  browser.test('a refused frame leaves the system frame and shows no in-page controls', async ({ desktop, openWindow }) => {
+    const page = await openMain(openWindow);
+    desktop.refuse('set_access_window', REFUSED);
+    for (const [borderless, classes] of [[true, ['access-borderless']], [false, []]]) {
+      const sent = await setFrame(page, borderless);
+      assert.deepEqual(sent.map(({ state, error }) => [state, error]), [['refused', REFUSED]]);
+      assert.deepEqual(await frameClasses(page), classes);
+      for (const part of inPageControls(page)) assert.equal(await part.isVisible(), false);
     }
   });
 
-  // Last: the main window is gone afterwards.
-  test('the close button closes the main window', async () => {
+  browser.test('the close button closes the main window', async ({ host, openWindow }) => {
+    const page = await openMain(openWindow);
     await setFrame(page, false);
-    await workspaceControls().getByRole('button', { name: 'Close window' }).click();
+    await workspaceControls(page).getByRole('button', { name: 'Close window' }).click();
     assert.deepEqual(actionsOf(await takeSent(page)), ['close']);
     const windows = await host.windows();
     assert.equal(windows.main.closed, true);

@@ -2,10 +2,11 @@
 // answers, window model, test routes, arguments and the way it ends.
 
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import net from 'node:net';
 import { after, before, describe, test } from 'node:test';
 
-import { httpRequest, runHostToExit, startHost } from './support/host.mjs';
+import { httpRequest, projectVersion, runHostToExit, startHost } from './support/host.mjs';
 
 const HOST_ROUTES = [
   ['POST', '/__host/invoke', { window: 'main', cmd: 'plugin:app|version', args: {} }],
@@ -13,6 +14,7 @@ const HOST_ROUTES = [
   ['POST', '/__host/dialogs', { save: null, folder: null }],
   ['GET', '/__host/opened'],
   ['POST', '/__host/clock', { advance: 1 }],
+  ['GET', '/__host/host-object.js'],
   ['GET', '/__host/no-such-route'],
 ];
 
@@ -65,7 +67,7 @@ describe('a running host', () => {
   test('answers the application version to either window', async () => {
     for (const window of ['main', 'splash']) {
       assert.deepEqual(await host.invoke(window, 'plugin:app|version'),
-        { ok: true, value: '1.0.0' });
+        { ok: true, value: projectVersion() });
     }
   });
 
@@ -113,6 +115,18 @@ describe('a running host', () => {
     assert.deepEqual(await host.opened(), []);
   });
 
+  test('serves the program\'s host-object script to the token holder', async () => {
+    const response = await host.request('GET', '/__host/host-object.js');
+    assert.match(response.headers['content-type'], /^text\/javascript/);
+    const source = await readFile(new URL('../../src/platform/host-object.js', import.meta.url), 'utf8');
+    assert.equal(response.text, source);
+  });
+
+  test('serves release-info.js with the project version written in', async () => {
+    const script = await httpRequest(new URL('release-info.js', host.url));
+    assert.match(script.text, new RegExp(`const installedAppVersion = '${projectVersion()}';`));
+  });
+
   test('serves the pages without a token, with the content security policy', async () => {
     const page = await httpRequest(new URL('index.html', host.url));
     assert.equal(page.status, 200);
@@ -129,7 +143,7 @@ describe('starting and ending the host', () => {
     test(`${signal} ends it with status 0`, async () => {
       const host = await startHost();
       assert.deepEqual(await host.invoke('main', 'plugin:app|version'),
-        { ok: true, value: '1.0.0' });
+        { ok: true, value: projectVersion() });
       assert.deepEqual(await host.stop(signal), { code: 0, signal: null });
     });
   }

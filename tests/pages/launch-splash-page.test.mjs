@@ -3,25 +3,15 @@
 // with it.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
-import { startHost } from './support/host.mjs';
+import { useBrowser } from './support/desk.mjs';
 
 const PATIENCE_MS = 10_000;
 
-describe('the splash theme and launch video', () => {
-  let host;
-  let browser;
-  before(async () => {
-    host = await startHost();
-    browser = await launchBrowser(host);
-  });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
-  });
+const browser = useBrowser();
 
+describe('the splash theme and launch video', () => {
   const STORE = (value) => `localStorage.setItem('orvane-theme', ${JSON.stringify(value)});`;
   const NOTHING_STORED = "localStorage.removeItem('orvane-theme');";
   const STORAGE_REFUSED = `Object.defineProperty(window, 'localStorage', {
@@ -34,37 +24,29 @@ describe('the splash theme and launch video', () => {
     ['unusable storage keeps the page light', STORAGE_REFUSED, 'dark', 'light'],
   ];
   for (const [name, storage, colorScheme, theme] of cases) {
-    test(name, async () => {
-      const page = await browser.openWindow('splash');
-      try {
-        await page.addInitScript(storage);
-        await page.emulateMedia({ colorScheme });
-        await page.reload();
-        const shown = await page.evaluate(() => ({
-          theme: document.body.dataset.theme,
-          video: new URL(document.getElementById('launch-video').src).pathname,
-        }));
-        assert.deepEqual(shown, { theme, video: `/assets/launch-${theme}.webm` });
-      } finally {
-        await page.close();
-      }
+    browser.test(name, async ({ desktop, openWindow }) => {
+      await desktop.context.addInitScript(storage);
+      const page = await openWindow('splash');
+      await page.emulateMedia({ colorScheme });
+      await page.reload();
+      const shown = await page.evaluate(() => ({
+        theme: document.body.dataset.theme,
+        video: new URL(document.getElementById('launch-video').src).pathname,
+      }));
+      assert.deepEqual(shown, { theme, video: `/assets/launch-${theme}.webm` });
     });
   }
 
-  test('the muted video fades in once it has its first frame and plays once reported', async () => {
-    const page = await browser.openWindow('splash');
-    try {
-      await page.waitForFunction(() => {
-        const element = document.getElementById('launch-video');
-        return element.classList.contains('is-ready') && !element.paused;
-      }, null, { timeout: PATIENCE_MS });
-      const video = await page.evaluate(() => {
-        const element = document.getElementById('launch-video');
-        return { muted: element.muted, volume: element.volume };
-      });
-      assert.deepEqual(video, { muted: true, volume: 0 });
-    } finally {
-      await page.close();
-    }
+  browser.test('the muted video fades in once it has its first frame and plays once reported', async ({ openWindow }) => {
+    const page = await openWindow('splash');
+    await page.waitForFunction(() => {
+      const element = document.getElementById('launch-video');
+      return element.classList.contains('is-ready') && !element.paused;
+    }, null, { timeout: PATIENCE_MS });
+    const video = await page.evaluate(() => {
+      const element = document.getElementById('launch-video');
+      return { muted: element.muted, volume: element.volume };
+    });
+    assert.deepEqual(video, { muted: true, volume: 0 });
   });
 });

@@ -1,12 +1,13 @@
-// The main page in a real browser against the real core: the injected host
-// object reaches the commands with the calling window's label, and answers
-// or rejects with plain texts.
+// The main page in a real browser against the real core, through the
+// program's own host object: calls reach the commands with the calling
+// window's label, and answer or reject with plain texts.
 
 import assert from 'node:assert/strict';
-import { after, before, describe, test } from 'node:test';
+import { describe } from 'node:test';
 
-import { launchBrowser } from './support/browser.mjs';
-import { startHost } from './support/host.mjs';
+import { BookingDocument } from './support/documents.mjs';
+import { OWNER, useBrowser } from './support/desk.mjs';
+import { projectVersion } from './support/host.mjs';
 
 // Runs invoke in the page and reports how its promise settled.
 function invokeInPage(page, name, args) {
@@ -17,48 +18,66 @@ function invokeInPage(page, name, args) {
   [name, args]);
 }
 
+const browser = useBrowser();
+
 describe('the main page in the browser', () => {
-  let host;
-  let browser;
-  let mainPage;
-  before(async () => {
-    host = await startHost();
-    browser = await launchBrowser(host);
-    mainPage = await browser.openWindow('main');
-  });
-  after(async () => {
-    await browser?.close();
-    await host?.stop();
+  browser.test('shows the version the core answers, the project version', async ({ openWindow }) => {
+    const page = await openWindow('main');
+    const { value } = await invokeInPage(page, 'plugin:app|version');
+    assert.equal(value, projectVersion());
+    assert.equal(await page.evaluate('installedAppVersion'), value);
+    assert.equal(await page.textContent('#startup-version'), value);
   });
 
-  test('the core answers the version the page was built with', async () => {
-    assert.deepEqual(await invokeInPage(mainPage, 'plugin:app|version'), { value: '1.0.0' });
-    const pageVersion = await mainPage.evaluate(
-      'typeof installedAppVersion === "undefined" ? undefined : installedAppVersion');
-    assert.equal(pageVersion, '1.0.0');
-  });
-
-  test('the host object is in place before the page scripts run', async () => {
+  browser.test('the host object is in place before the page scripts run', async ({ openWindow }) => {
+    const page = await openWindow('main');
     // The bridge script takes the host object once, at load.
-    assert.equal(await mainPage.evaluate('typeof window.desktop'), 'object');
+    assert.equal(await page.evaluate('typeof window.desktop'), 'object');
+    assert.equal(await page.evaluate('nativeHost === window.__ORVANE__'), true);
   });
 
-  test('a refused call rejects with the plain error text', async () => {
-    assert.deepEqual(await invokeInPage(mainPage, 'nope', {}),
-      { error: 'Command nope not found' });
-    assert.deepEqual(await invokeInPage(mainPage, 'plugin:window|set_title', { value: 'x' }),
+  browser.test('a refused call rejects with the plain error text', async ({ openWindow }) => {
+    const page = await openWindow('main');
+    assert.deepEqual(await invokeInPage(page, 'nope', {}), { error: 'Command nope not found' });
+    assert.deepEqual(await invokeInPage(page, 'plugin:window|set_title', { value: 'x' }),
       { error: 'Command plugin:window|set_title not allowed by ACL' });
   });
 
-  test('each page calls as its own window', async () => {
-    const splashPage = await browser.openWindow('splash');
-    try {
-      assert.deepEqual(await invokeInPage(mainPage, 'plugin:window|title'),
-        { value: 'Orvane Bookings' });
-      assert.deepEqual(await invokeInPage(splashPage, 'plugin:window|title'),
-        { value: 'Starting Orvane Bookings' });
-    } finally {
-      await splashPage.close();
-    }
+  browser.test('each page calls as its own window', async ({ openWindow }) => {
+    const main = await openWindow('main');
+    const splash = await openWindow('splash');
+    assert.deepEqual(await invokeInPage(main, 'plugin:window|title'), { value: 'Orvane Bookings' });
+    assert.deepEqual(await invokeInPage(splash, 'plugin:window|title'),
+      { value: 'Starting Orvane Bookings' });
+  });
+
+  browser.test('the host object cannot be replaced by a page script', async ({ openWindow }) => {
+    const page = await openWindow('main');
+    const kept = await page.evaluate(() => {
+      const host = window.__ORVANE__;
+      try { window.__ORVANE__ = { core: { invoke: () => Promise.resolve('forged') } }; } catch {}
+      try { host.core.invoke = () => Promise.resolve('forged'); } catch {}
+      return window.__ORVANE__ === host && Object.isFrozen(host.core);
+    });
+    assert.equal(kept, true);
+    assert.deepEqual(await invokeInPage(page, 'plugin:app|version'),
+      { value: await page.evaluate('installedAppVersion') });
+  });
+
+  browser.test('a signed-in workspace loads its document through window.desktop', async ({ openWindow }) => {
+    const page = await openWindow('main');
+    const loaded = await page.evaluate(() => window.desktop.load());
+    assert.deepEqual(loaded.clients.map((client) => client.name), ['Nimali Silva']);
+    assert.deepEqual(loaded.appointments.map(({ date, time }) => [date, time]),
+      [['2025-06-13', '10:00']]);
+    const status = await page.evaluate(() => window.desktop.authStatus());
+    assert.deepEqual([status.configured, status.signedIn, status.profile.email],
+      [true, true, OWNER.email]);
+  }, {
+    document: new BookingDocument()
+      .service({ name: 'Haircut', duration: 45, price: 2500 })
+      .client({ name: 'Nimali Silva', phone: '0771234567' })
+      .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, time: '10:00' })
+      .build(),
   });
 });

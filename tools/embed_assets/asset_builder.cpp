@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <fstream>
 #include <memory>
+#include <string_view>
 #include <system_error>
 
 #include "perfect_hash.h"
@@ -114,6 +115,9 @@ Result<std::vector<BuiltAsset>> compress_all(const std::vector<SourceFile>& file
   return assets;
 }
 
+// The folder's notes for its developers, which no page loads.
+constexpr std::string_view kFolderNotes = "README.md";
+
 }  // namespace
 
 Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& folder) {
@@ -130,9 +134,21 @@ Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& f
     Result<std::vector<std::uint8_t>> bytes = read_file(it->path());
     if (!bytes) return fail(bytes.error());
     const std::string relative = it->path().lexically_relative(folder).generic_string();
+    if (relative == kFolderNotes) continue;
     files.push_back(SourceFile{"/" + relative, std::move(*bytes)});
   }
   if (error) return fail("could not list " + folder.string() + ": " + error.message());
+  std::sort(files.begin(), files.end(),
+            [](const SourceFile& a, const SourceFile& b) { return a.key < b.key; });
+  return files;
+}
+
+std::vector<SourceFile> with_generated_files(std::vector<SourceFile> files,
+                                             std::vector<SourceFile> generated) {
+  for (SourceFile& file : generated) {
+    std::erase_if(files, [&](const SourceFile& source) { return source.key == file.key; });
+    files.push_back(std::move(file));
+  }
   std::sort(files.begin(), files.end(),
             [](const SourceFile& a, const SourceFile& b) { return a.key < b.key; });
   return files;

@@ -23,8 +23,15 @@ struct SourceFile {
   std::vector<std::uint8_t> bytes;
 };
 
-// Every regular file below `folder`, sorted by key.
+// Every regular file below `folder`, sorted by key, except the folder's own
+// README.md (notes for developers, not a page asset).
 Result<std::vector<SourceFile>> read_pages_folder(const std::filesystem::path& folder);
+
+// `files` with the files the build generated put in, sorted by key: a
+// generated file replaces the source file of the same key (a page script whose
+// values the build fills in, for example).
+std::vector<SourceFile> with_generated_files(std::vector<SourceFile> files,
+                                             std::vector<SourceFile> generated);
 
 struct BuiltAsset {
   std::string key;

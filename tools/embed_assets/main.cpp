@@ -1,5 +1,6 @@
-// orvane-embed-assets <pages folder> <output folder>
-// Turns the pages folder into the sources of the embedded asset tables.
+// orvane-embed-assets <pages folder> <output folder> [<generated pages folder>]
+// Turns the pages folder into the sources of the embedded asset tables; a
+// file of the generated folder replaces the page file of the same name.
 #include <cstdio>
 #include <filesystem>
 
@@ -16,12 +17,19 @@ int report(const std::string& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: orvane-embed-assets <pages folder> <output folder>\n");
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr,
+                 "usage: orvane-embed-assets <pages folder> <output folder> "
+                 "[<generated pages folder>]\n");
     return 2;
   }
-  const orvane::Result<std::vector<orvane::SourceFile>> files = orvane::read_pages_folder(argv[1]);
+  orvane::Result<std::vector<orvane::SourceFile>> files = orvane::read_pages_folder(argv[1]);
   if (!files) return report(files.error());
+  if (argc == 4) {
+    orvane::Result<std::vector<orvane::SourceFile>> generated = orvane::read_pages_folder(argv[3]);
+    if (!generated) return report(generated.error());
+    files = orvane::with_generated_files(std::move(*files), std::move(*generated));
+  }
   const orvane::Result<orvane::BuiltAssets> built = orvane::build_assets(*files);
   if (!built) return report(built.error());
   const orvane::Status written = orvane::write_generated_sources(*built, argv[2]);

@@ -2,33 +2,20 @@
 
 #include <array>
 
+#include "platform/host_object.h"
+
 namespace orvane {
 namespace {
 
 std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 
-constexpr std::string_view kHostObjectScript = R"JS((() => {
-  'use strict';
-  const handler = window.webkit.messageHandlers.orvane;
-  const asText = (error) => {
-    if (typeof error === 'string') return error;
-    if (error && typeof error.message === 'string') return error.message;
-    return String(error);
-  };
-  const invoke = (name, args) => {
-    try {
-      return handler.postMessage({ cmd: name, args: args ?? {} })
-        .catch((error) => { throw asText(error); });
-    } catch (error) {
-      return Promise.reject(asText(error));
-    }
-  };
-  const host = Object.freeze({ core: Object.freeze({ invoke }) });
-  Object.defineProperty(window, '__ORVANE__', { value: host, enumerable: false });
-})();
-)JS";
+// WebKit's reply to a script message already is the promise the host object
+// needs: it resolves with the answer or rejects with an Error of the text. The
+// handler is taken once, before any page script could shadow window.webkit.
+constexpr std::string_view kMessageTransport =
+    "((handler) => (call) => handler.postMessage(call))(window.webkit.messageHandlers.orvane)";
 static_assert(kBridgeHandlerName == "orvane" &&
-                  kHostObjectScript.find("messageHandlers.orvane;") != std::string_view::npos,
+                  kMessageTransport.ends_with("messageHandlers.orvane)"),
               "the host object must post to the registered handler");
 
 }  // namespace
@@ -52,7 +39,10 @@ bool allows_navigation_to(std::string_view address) {
   return false;
 }
 
-std::string_view host_object_script() { return kHostObjectScript; }
+const std::string& webkit_host_object_script() {
+  static const std::string script = host_object_script(kMessageTransport);
+  return script;
+}
 
 Result<PageMessage> parse_page_message(std::string_view json_text) {
   nlohmann::json message = nlohmann::json::parse(json_text, nullptr, false);

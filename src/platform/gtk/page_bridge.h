@@ -33,10 +33,9 @@ PageOrigin page_origin_of(std::string_view page_address);
 // in a window that carries the bridge.
 bool allows_navigation_to(std::string_view address);
 
-// Defines window.__ORVANE__ = { core: { invoke(name, args) } } before any
-// page script runs. invoke answers a promise that resolves with the command's
-// answer or rejects with its error text as a plain string.
-std::string_view host_object_script();
+// The program's host object (platform/host_object.h) over the script message
+// handler kBridgeHandlerName, injected before any page script runs.
+const std::string& webkit_host_object_script();
 
 // One call as the host object sends it: {"cmd": <name>, "args": <value>}.
 struct PageMessage {

@@ -140,7 +140,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 
 WebKitUserContentManager* bridged_content(ViewBridge* bridge) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string script(host_object_script());
+  const std::string& script = webkit_host_object_script();
   WebKitUserScript* host_object = webkit_user_script_new(
       script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
       nullptr, nullptr);

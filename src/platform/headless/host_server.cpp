@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include "platform/headless/host_token.h"
+#include "platform/host_object.h"
 
 namespace orvane {
 namespace {
@@ -20,6 +21,7 @@ using nlohmann::json;
 
 constexpr char kLoopbackAddress[] = "127.0.0.1";
 constexpr char kJsonType[] = "application/json";
+constexpr char kScriptType[] = "text/javascript; charset=utf-8";
 // Browsers keep several connections open and each holds a thread while it
 // is kept alive; a long command (the launch hand-over) holds one more.
 constexpr std::size_t kServerThreads = 32;
@@ -247,6 +249,9 @@ void HostServer::start(HostRoutes routes) {
   });
   server.Post("/__host/clock", [shared](const auto& request, auto& response) {
     handle_clock(*shared, request, response);
+  });
+  server.Get("/__host/host-object.js", [](const auto&, auto& response) {
+    response.set_content(std::string(host_object_source()), kScriptType);
   });
 
   const std::string any_host_path = "/__host(/.*)?";

@@ -13,6 +13,9 @@
 //                         left out keeps its current answer
 //   GET  /__host/opened   the addresses the opener was asked to open
 //   POST /__host/clock    {"now":"YYYY-MM-DDTHH:MM:SS"} or {"advance":seconds}
+//   GET  /__host/host-object.js  the program's host-object script
+//                         (platform/host_object.h), which a browser injects
+//                         over its own transport to this host's invoke route
 // A malformed request answers 400 with {"ok":false,"error":...}, an unknown
 // /__host/ path 404. Every other GET is a page request, answered with the
 // status, headers and body that the page server gives.

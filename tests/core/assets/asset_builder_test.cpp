@@ -60,6 +60,7 @@ TEST(ScriptHashTest, FixtureScriptsSavedWithCrLfAndLfHashTheSame) {
   EXPECT_EQ(script_hash_source(crlf), script_hash_source(lf));
 }
 
+// The fixture's README.md is left out: it is the folder's notes, not a page.
 TEST(ReadPagesFolderTest, KeysEveryFileByItsSlashedRelativePathInByteOrder) {
   const std::vector<SourceFile> files = asset_tests::read_folder(asset_tests::kFixtureFolder);
   std::vector<std::string> keys;
@@ -81,6 +82,16 @@ TEST(ReadPagesFolderTest, AFileIsNotAFolder) {
   const Result<std::vector<SourceFile>> files =
       read_pages_folder(asset_tests::kFixtureFolder / "index.html");
   ASSERT_FALSE(files.has_value());
+}
+
+TEST(WithGeneratedFilesTest, AGeneratedFileReplacesItsNamesakeAndTheKeysStaySorted) {
+  const std::vector<SourceFile> files = with_generated_files(
+      {text_file("/a.js", "a"), text_file("/release-info.js", "'@V@'"), text_file("/z.css", "z")},
+      {text_file("/release-info.js", "'2.1.0'"), text_file("/b.js", "b")});
+  std::vector<std::pair<std::string, std::string>> seen;
+  for (const SourceFile& file : files) seen.emplace_back(file.key, asset_tests::text_of(file.bytes));
+  EXPECT_EQ(seen, (std::vector<std::pair<std::string, std::string>>{
+                      {"/a.js", "a"}, {"/b.js", "b"}, {"/release-info.js", "'2.1.0'"}, {"/z.css", "z"}}));
 }
 
 TEST(BuildAssetsTest, ListsTheHashOfEveryScriptOnceInAscendingOrder) {

@@ -17,6 +17,7 @@ namespace orvane::asset_tests {
 
 inline const std::filesystem::path kFixtureFolder = ORVANE_ASSETS_FIXTURE;
 inline const std::filesystem::path kUiFolder = ORVANE_UI_FOLDER;
+inline const std::filesystem::path kGeneratedPagesFolder = ORVANE_GENERATED_PAGES_FOLDER;
 
 inline std::vector<std::uint8_t> bytes_of(std::string_view text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,10 +18,14 @@ namespace orvane {
 namespace {
 
 // The tables compiled into the program must hold exactly the files of ui/
-// as they are now, found through the generated index.
+// as they are now, with those the build generated in their place, found
+// through the generated index.
 class EmbeddedAssetsTest : public ::testing::Test {
  protected:
-  void SetUp() override { files_ = asset_tests::read_folder(asset_tests::kUiFolder); }
+  void SetUp() override {
+    files_ = with_generated_files(asset_tests::read_folder(asset_tests::kUiFolder),
+                                  asset_tests::read_folder(asset_tests::kGeneratedPagesFolder));
+  }
 
   const AssetTables& tables_ = embedded_asset_tables();
   std::vector<SourceFile> files_;
@@ -36,6 +42,16 @@ TEST_F(EmbeddedAssetsTest, EveryFileOfTheFolderIsFoundWithItsBytes) {
     EXPECT_EQ(entry->key, file.key);
     EXPECT_EQ(provider.asset_body(file.key), file.bytes) << file.key;
   }
+}
+
+TEST_F(EmbeddedAssetsTest, TheReleaseInfoScriptCarriesTheProjectVersion) {
+  const AssetProvider provider(tables_);
+  const std::optional<std::vector<std::uint8_t>> body = provider.asset_body("/release-info.js");
+  ASSERT_TRUE(body.has_value());
+  const std::string script = asset_tests::text_of(*body);
+  EXPECT_NE(script.find("const installedAppVersion = '" ORVANE_PROJECT_VERSION "';"),
+            std::string::npos)
+      << script;
 }
 
 TEST_F(EmbeddedAssetsTest, TheScriptListHoldsTheSortedHashOfEveryScript) {

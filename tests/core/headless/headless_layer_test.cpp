@@ -15,6 +15,7 @@
 #include "assets/embedded_assets.h"
 #include "config/context.h"
 #include "core/app/gate.h"
+#include "platform/host_object.h"
 
 namespace orvane {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(HeadlessHost, EveryHostRouteRefusesAMissingOrWrongToken) {
   const std::vector<std::pair<std::string, std::string>> routes{
       {"POST", "/__host/invoke"}, {"GET", "/__host/windows"}, {"POST", "/__host/dialogs"},
       {"GET", "/__host/opened"},  {"POST", "/__host/clock"},  {"GET", "/__host/unknown"},
-      {"GET", "/__host"}};
+      {"GET", "/__host"},         {"GET", "/__host/host-object.js"}};
   auto client = this->client();
   for (const auto& headers : refused) {
     for (const auto& [method, path] : routes) {
@@ -327,6 +328,15 @@ TEST_F(HeadlessHost, ClockRouteFixesAndAdvancesTheLayersClock) {
     EXPECT_EQ(json::parse(response->body)["ok"], false) << bad;
   }
   EXPECT_EQ(layer_->clock().wall_now(), fixed + std::chrono::milliseconds(8500));
+}
+
+TEST_F(HeadlessHost, ServesTheProgramsHostObjectScript) {
+  start();
+  auto response = get("/__host/host-object.js");
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->body, host_object_source());
+  EXPECT_TRUE(response->get_header_value("Content-Type").starts_with("text/javascript"));
 }
 
 TEST_F(HeadlessHost, UnknownHostRoutesAnswer404WithTheToken) {

@@ -1,4 +1,5 @@
 #include "platform/gtk/page_bridge.h"
+#include "platform/host_object.h"
 
 #include <string>
 #include <vector>
@@ -66,12 +67,14 @@ TEST(AssetAddressTest, PagesLoadFromTheAssetOrigin) {
   EXPECT_EQ(page_origin_of(asset_address("index.html")), PageOrigin::kLocal);
 }
 
-TEST(HostObjectScriptTest, PostsToTheRegisteredHandlerAndDefinesTheHostObject) {
-  const std::string_view script = host_object_script();
-  EXPECT_NE(script.find("window.webkit.messageHandlers." + std::string(kBridgeHandlerName)),
-            std::string_view::npos);
-  EXPECT_NE(script.find("'__ORVANE__'"), std::string_view::npos);
-  EXPECT_NE(script.find("cmd: name"), std::string_view::npos);
+TEST(HostObjectScriptTest, InstallsTheSharedHostObjectOverTheRegisteredHandler) {
+  const std::string& script = webkit_host_object_script();
+  const std::string transport = "((handler) => (call) => handler.postMessage(call))"
+                                "(window.webkit.messageHandlers." +
+                                std::string(kBridgeHandlerName) + ")";
+  EXPECT_EQ(script, "(" + std::string(host_object_source()) + ")(" + transport + ");\n");
+  EXPECT_NE(host_object_source().find("'__ORVANE__'"), std::string_view::npos);
+  EXPECT_NE(host_object_source().find("cmd: name"), std::string_view::npos);
 }
 
 // ---------------------------------------------------------------------------

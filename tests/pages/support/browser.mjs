@@ -1,14 +1,15 @@
-// Debian's chromium driven by playwright-core, showing the host's pages with
-// the host object injected, as the program's windows show them.
+// Debian's chromium driven by playwright-core, showing a host's pages with the
+// program's own host object in them, as the program's windows show them.
 //
-// The pages' policy lets them talk to nothing but the command channel, so a
-// page never fetches from the host: each invoke goes through a Playwright
+// One browser serves a whole test file; each test gets a browser context of
+// its own (a fresh profile: storage, cookies, clock). The host object is the
+// script the program embeds (src/platform/host-object.js), fetched from the
+// host and installed over this transport: the pages' policy lets them talk to
+// nothing but the command channel, so each call goes through a Playwright
 // binding that forwards it, with the window label of the calling page, to
-// POST /__host/invoke.
+// POST /__host/invoke, and comes back the way WebKit's reply does (the
+// answer, or a rejection with an Error of the error text).
 
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import path from 'node:path';
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM = '/usr/bin/chromium';
@@ -27,32 +28,62 @@ const CHROMIUM_ARGS = [
 
 export const PAGE_OF_WINDOW = { main: 'index.html', splash: 'splash.html' };
 
-// Defined before any page script runs, the same object the program injects.
-export const HOST_OBJECT_SCRIPT = `window.__ORVANE__ = { core: { invoke: (name, args) =>
-  window.__orvaneInvoke(name, args ?? {}).then(r => r.ok ? r.value : Promise.reject(r.error)) } };`;
+const BINDING = '__orvaneTransport';
+const RECORD = '__orvaneSent';
+const PATIENCE_MS = 10_000;
 
-// Launches a browser with a fresh profile for the pages of `host`.
-export async function launchBrowser(host) {
-  const profile = await mkdtemp(path.join(tmpdir(), 'orvane-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM,
-    headless: true,
-    args: CHROMIUM_ARGS,
-    timezoneId: host.timeZone,
-    env: { ...process.env, HOME: host.folders.home, TZ: host.timeZone },
-  });
+// Sends each call through the binding and records it in the page as it goes
+// (name, args, and how it settled), so a test sees exactly what the page sent.
+const TRANSPORT = `(() => {
+  const send = window.${BINDING};
+  const sent = [];
+  const pending = [];
+  Object.defineProperty(window, '${RECORD}', { value: { sent, pending } });
+  return (call) => {
+    const entry = { name: call.cmd, args: call.args, state: 'pending' };
+    sent.push(entry);
+    const answer = send(call).then((reply) => {
+      if (reply.ok) {
+        Object.assign(entry, { state: 'answered', value: reply.value });
+        return reply.value;
+      }
+      Object.assign(entry, { state: 'refused', error: reply.error });
+      throw new Error(reply.error);
+    });
+    pending.push(answer.catch(() => {}));
+    return answer;
+  };
+})()`;
+
+// The statement a page runs before its own scripts, as the program injects it.
+export function hostObjectInstaller(hostObjectSource) {
+  return `(${hostObjectSource})(${TRANSPORT});`;
+}
+
+export function launchChromium() {
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+}
+
+// A context of `browser` whose pages reach `host`, its clock fixed at `now`
+// when given. `refuse(name, text)` makes the transport answer the command
+// `name` with that error text instead of asking the host, until allow(name).
+export async function openDesktop(browser, host, { now } = {}) {
+  const context = await browser.newContext({ timezoneId: host.timeZone });
+  if (now !== undefined) await context.clock.setFixedTime(now);
   const windowOfPage = new WeakMap();
+  const refusals = new Map();
 
-  await context.exposeBinding('__orvaneInvoke', async ({ page }, name, args) => {
+  await context.exposeBinding(BINDING, async ({ page }, call) => {
     const window = windowOfPage.get(page);
     if (!window) return { ok: false, error: 'This page belongs to no window.' };
+    if (refusals.has(call.cmd)) return { ok: false, error: refusals.get(call.cmd) };
     try {
-      return await host.invoke(window, name, args);
+      return await host.invoke(window, call.cmd, call.args);
     } catch (error) {
       return { ok: false, error: String(error.message ?? error) };
     }
   });
-  await context.addInitScript(HOST_OBJECT_SCRIPT);
+  await context.addInitScript(hostObjectInstaller(await host.hostObjectScript()));
 
   return {
     context,
@@ -67,12 +98,50 @@ export async function launchBrowser(host) {
       return page;
     },
 
-    async close() {
-      try {
-        await context.close();
-      } finally {
-        await rm(profile, { recursive: true, force: true });
-      }
-    },
+    refuse(name, text) { refusals.set(name, text); },
+    allow(name) { refusals.delete(name); },
+
+    close() { return context.close(); },
   };
+}
+
+// The commands `page` has sent so far: { name, args, state, value | error },
+// state being 'pending', 'answered' or 'refused'.
+export function sentCommands(page) {
+  return page.evaluate((record) => JSON.parse(JSON.stringify(window[record].sent)), RECORD);
+}
+
+// The commands sent since the last take, once every one of them has settled.
+export function takeSent(page) {
+  return page.evaluate(async (record) => {
+    const { sent, pending } = window[record];
+    await Promise.all(pending.splice(0));
+    return JSON.parse(JSON.stringify(sent.splice(0)));
+  }, RECORD);
+}
+
+// Resolves once `page` has sent `name` at least `count` times and the last of
+// them is in `state`; answers that entry.
+export async function sentCommand(page, name, { state = 'answered', count = 1 } = {}) {
+  const handle = await page.waitForFunction(([record, commandName, wanted, atLeast]) => {
+    const matching = window[record].sent.filter((entry) => entry.name === commandName);
+    const last = matching[matching.length - 1];
+    return matching.length >= atLeast && last.state === wanted && JSON.parse(JSON.stringify(last));
+  }, [RECORD, name, state, count], { timeout: PATIENCE_MS });
+  return handle.jsonValue();
+}
+
+// How many times `page` has sent `name`.
+export async function countSent(page, name) {
+  return (await sentCommands(page)).filter((entry) => entry.name === name).length;
+}
+
+// Forgets what `page` has sent so far, settled or not: a test that starts
+// after the page's own start-up sees only what it caused.
+export function forgetSent(page) {
+  return page.evaluate((record) => {
+    const { sent, pending } = window[record];
+    sent.splice(0);
+    pending.splice(0);
+  }, RECORD);
 }

@@ -23,6 +23,13 @@ export function headlessExecutable() {
   return file;
 }
 
+// The project's version (ctest passes it from CMakeLists.txt's project()).
+export function projectVersion() {
+  const version = process.env.ORVANE_PROJECT_VERSION;
+  if (!version) throw new Error('ORVANE_PROJECT_VERSION must name the project version');
+  return version;
+}
+
 // One HTTP request on a connection of its own (no keep-alive, so a closing
 // server never meets a reused socket). Resolves { status, headers, text, json }
 // where json is the parsed body or undefined.
@@ -188,6 +195,15 @@ export class Host {
   setDialogs(answers) { return this.#route('POST', '/__host/dialogs', answers); }
 
   opened() { return this.#route('GET', '/__host/opened'); }
+
+  // The program's host-object script, to install in a browser's pages.
+  async hostObjectScript() {
+    const response = await this.request('GET', '/__host/host-object.js');
+    if (response.status !== 200) {
+      throw new Error(`GET /__host/host-object.js answered ${response.status}: ${response.text}`);
+    }
+    return response.text;
+  }
 
   // { now: 'YYYY-MM-DDTHH:MM:SS' } fixes the local wall clock;
   // { advance: seconds } moves the wall and monotonic clocks forward.

@@ -71,7 +71,7 @@ function settledState(promise) {
 describe('start-up screen at load', () => {
   test('shows the installed version and has not finished', () => {
     const { page, elements } = loadMainPage();
-    assert.equal(elements['startup-version'].textContent, '1.0.0');
+    assert.equal(elements['startup-version'].textContent, pageValue(page, 'installedAppVersion'));
     assert.equal(pageValue(page, 'startupFinished'), false);
     assert.equal(pageValue(page, 'startupShownAt'), LOADED_AT);
   });

@@ -17,6 +17,10 @@ function readUiFile(relativePath) {
   return fs.readFileSync(path.join(uiFolder, relativePath), 'utf8');
 }
 
+function uiFiles() {
+  return fs.readdirSync(uiFolder);
+}
+
 function uiFileExists(relativePath) {
   return fs.existsSync(path.join(uiFolder, relativePath));
 }
@@ -54,7 +58,9 @@ module.exports = {
   configuredConstant,
   createPage,
   pageValue,
+  readRepoFile,
   readUiFile,
   runScripts,
   uiFileExists,
+  uiFiles,
 };

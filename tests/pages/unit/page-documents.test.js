@@ -32,7 +32,7 @@ const MAIN_SCRIPTS = [
   'automatic-backups', 'reference-ui', 'access-window', 'user-guide', 'dashboard-tour', 'access',
 ];
 const SPLASH_STYLE_SHEETS = ['styles', 'themes', 'motion', 'reference-theme'];
-const SPLASH_SCRIPTS = ['release-info', 'launch-splash'];
+const SPLASH_SCRIPTS = ['desktop-bridge', 'release-info', 'launch-splash'];
 
 const PAGES = [
   {
@@ -144,16 +144,13 @@ describe('load order', () => {
     });
   }
 
-  test('the main page loads the bridge first and the release info too', () => {
-    const sources = scriptsOf(documents.get('index.html')).map((node) => node.attributes.src);
-    assert.equal(sources[0], 'desktop-bridge.js');
-    assert.ok(sources.includes('release-info.js'));
-  });
-
-  test('the splash page loads the release info', () => {
-    const sources = scriptsOf(documents.get('splash.html')).map((node) => node.attributes.src);
-    assert.equal(sources[0], 'release-info.js');
-  });
+  for (const { file } of PAGES) {
+    test(`${file} loads the bridge first and the release info too`, () => {
+      const sources = scriptsOf(documents.get(file)).map((node) => node.attributes.src);
+      assert.equal(sources[0], 'desktop-bridge.js');
+      assert.ok(sources.includes('release-info.js'));
+    });
+  }
 });
 
 function headOf(file) {

@@ -1,0 +1,56 @@
+'use strict';
+
+// Every page script shares one global scope with the others, so each one
+// declares at its top level only the names that are its API (ui/README.md);
+// the rest stays in its own function scope. A new script gets a row here.
+
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+
+const { readUiFile, uiFiles } = require('./page-context.js');
+
+const PAGE_API = {
+  'access-window.js': ['setAccessWindow'],
+  'access.js': [],
+  'desktop-bridge.js': ['nativeHost', 'window.desktop'],
+  'launch-splash.js': [],
+  'motion.js': ['startupShownAt', 'startupFinished', 'showStartupScreen', 'hideStartupScreen'],
+  'release-info.js': ['installedAppVersion'],
+};
+
+// Names declared at the top level (declarations that start a line) and
+// window properties assigned anywhere.
+function globalsOf(source) {
+  const names = [];
+  const declaration = /^(?:const|let|var|class|(?:async\s+)?function\*?)\s+(\{[^}]*\}|[\w$]+)/gm;
+  for (const [, declared] of source.matchAll(declaration)) {
+    if (declared.startsWith('{')) {
+      names.push(...declared.slice(1, -1).split(',').map((name) => name.trim()).filter(Boolean));
+    } else {
+      names.push(declared);
+    }
+  }
+  for (const [, property] of source.matchAll(/\bwindow\.([\w$]+)\s*=(?!=)/g)) {
+    names.push(`window.${property}`);
+  }
+  return names;
+}
+
+test('the check finds top-level declarations and window properties only', () => {
+  const source = [
+    'const a = 1;', 'let { b, c } = x;', 'async function d() {', '  const hidden = 2;', '}',
+    'class E {}', '(() => { window.f = 3; if (window.g === 4) {} })();',
+  ].join('\n');
+  assert.deepEqual(globalsOf(source), ['a', 'b', 'c', 'd', 'E', 'window.f']);
+});
+
+test('every page script has its API listed', () => {
+  const scripts = uiFiles().filter((file) => file.endsWith('.js')).sort();
+  assert.deepEqual(scripts, Object.keys(PAGE_API).sort());
+});
+
+for (const [file, api] of Object.entries(PAGE_API)) {
+  test(`${file} declares only its API at the top level`, () => {
+    assert.deepEqual(globalsOf(readUiFile(file)).sort(), [...api].sort());
+  });
+}
