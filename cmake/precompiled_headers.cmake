@@ -75,7 +75,9 @@ endfunction()
 # core one. Called once, after every folder has defined its targets.
 function(orvane_precompile_headers)
   orvane_pch_donor(orvane_pch_core HEADERS ${ORVANE_PCH_CORE_HEADERS} LIBS orvane_base)
-  find_package(GTest QUIET)
+  if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
+    find_package(GTest QUIET)
+  endif()
   if(TARGET GTest::gtest)
     orvane_pch_donor(orvane_pch_tests HEADERS ${ORVANE_PCH_TEST_HEADERS}
                      LIBS orvane_base GTest::gtest GTest::gmock)
