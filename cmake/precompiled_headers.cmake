@@ -74,6 +74,13 @@ endfunction()
 # two precompiled headers: the suites' one if it links GoogleTest, else the
 # core one. Called once, after every folder has defined its targets.
 function(orvane_precompile_headers)
+  # GCC 12 drops the diagnostic pragmas of a precompiled header, among them
+  # the standard library's own silencing of its false -Warray-bounds and
+  # -Wstringop-* findings, which then show in our code when it optimises.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
+     AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
   orvane_pch_donor(orvane_pch_core HEADERS ${ORVANE_PCH_CORE_HEADERS} LIBS orvane_base)
   if(BUILD_TESTING OR NOT DEFINED BUILD_TESTING)
     find_package(GTest QUIET)

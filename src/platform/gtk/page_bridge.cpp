@@ -5,7 +5,7 @@
 namespace orvane {
 namespace {
 
-std::string own_prefix() { return std::string(kAssetOrigin) + '/'; }
+std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 
 constexpr std::string_view kHostObjectScript = R"JS((() => {
   'use strict';
