@@ -60,10 +60,12 @@ class DocumentTextTest : public DatabaseTest {
 };
 
 // Documents as the store keeps them: texts that need escapes, numbers of
-// every form the columns and entries hold, and a busy shop's document.
+// every form the columns and entries hold, and a busy shop's document. Each
+// is built when its case runs: every case starts a process of its own, and
+// the busy shop's document takes a while to build.
 struct StoredCase {
   std::string name;
-  json document;
+  json (*document)();
 };
 
 void PrintTo(const StoredCase& c, std::ostream* out) { *out << c.name; }
@@ -72,29 +74,31 @@ class StoredDocumentTextTest : public DocumentTextTest,
                                public ::testing::WithParamInterface<StoredCase> {};
 
 TEST_P(StoredDocumentTextTest, IsTheTextOfTheLoadedDocument) {
-  save(GetParam().document);
+  save(GetParam().document());
   expect_text_of_the_loaded_document();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Documents, StoredDocumentTextTest,
     ::testing::Values(
-        StoredCase{"SettingsOnly", json{{"settings", json::object()}}},
-        StoredCase{"TextsThatNeedEscapes",
-                   json::parse(R"({"settings": {"business": "Caf\u00e9 \"Zo\u00eb\"\n\t\u0001"},
+        StoredCase{"SettingsOnly", [] { return json{{"settings", json::object()}}; }},
+        StoredCase{"TextsThatNeedEscapes", [] {
+          return json::parse(R"({"settings": {"business": "Caf\u00e9 \"Zo\u00eb\"\n\t\u0001"},
                      "clients": [{"id": "c\\1", "name": "\u00c9mile \ud83d\ude00",
                                   "notes": "line\r\nbreak\u001f", "passCode": "/"}],
-                     "staff": [{"id": "s1", "name": "</script>", "photo": "\u007f"}]})")},
-        StoredCase{"NumbersOfEveryForm",
-                   json::parse(R"({"services": [
+                     "staff": [{"id": "s1", "name": "</script>", "photo": "\u007f"}]})");
+        }},
+        StoredCase{"NumbersOfEveryForm", [] {
+          return json::parse(R"({"services": [
                      {"id": "v1", "name": "a", "duration": 45, "price": 12.5,
                       "pricingMode": "duration", "baseDuration": 30, "basePrice": 0.1},
                      {"id": "v2", "name": "b", "duration": -3, "price": 1e21,
                       "basePrice": -0.0, "baseDuration": 18446744073709551615},
                      {"id": "v3", "name": "c", "price": 123456789.123, "basePrice": 1e-7}],
                      "appointments": [{"id": "a1", "date": "2030-01-01", "time": "09:00",
-                                       "price": 0.30000000000000004, "deposit": 100}]})")},
-        StoredCase{"BusyShop", bench::booking_corpus({600, 5}, "2030-01-07")}),
+                                       "price": 0.30000000000000004, "deposit": 100}]})");
+        }},
+        StoredCase{"BusyShop", [] { return bench::booking_corpus({600, 5}, "2030-01-07"); }}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // Extension records a load must read as load_document does, over records
