@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/unique_fd.h"
+
 namespace orvane {
 namespace {
 
@@ -18,20 +20,6 @@ namespace fs = std::filesystem;
 std::string system_text(int error_number) {
   return std::generic_category().message(error_number);
 }
-
-class OpenFolder {
- public:
-  explicit OpenFolder(int fd) : fd_(fd) {}
-  OpenFolder(const OpenFolder&) = delete;
-  OpenFolder& operator=(const OpenFolder&) = delete;
-  ~OpenFolder() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 Result<std::vector<std::string>> list_entries(int folder_fd) {
   const int listing_fd = ::dup(folder_fd);
@@ -88,8 +76,8 @@ Status remove_folder_entry(int folder_fd, const std::string& name) {
   }
   Status emptied;
   {
-    OpenFolder folder(fd);
-    emptied = clear_folder(folder.fd(), remove_entry_without_following);
+    const UniqueFd folder(fd);
+    emptied = clear_folder(folder.get(), remove_entry_without_following);
   }
   if (!emptied) return emptied;
   return unlink_entry(folder_fd, name, AT_REMOVEDIR);
@@ -115,8 +103,8 @@ Status remove_entry_without_following(int folder_fd, const std::string& name) {
 bool empty_folder(const fs::path& folder, const EntryRemover& remove_entry) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
-  OpenFolder open_folder(fd);
-  return clear_folder(open_folder.fd(), remove_entry).has_value();
+  const UniqueFd open_folder(fd);
+  return clear_folder(open_folder.get(), remove_entry).has_value();
 }
 
 }  // namespace orvane
