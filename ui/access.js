@@ -1,8 +1,7 @@
 'use strict';
 
-// The main page's boot, run once the page has started. Until the sign-in
-// screens take over this job, the page counts as started as soon as every
-// script has loaded.
+// The main page's boot, run once the page has started. (Placeholder: the
+// access screens come next.)
 
 (() => {
   showStartupScreen('Starting your desktop workspace…');

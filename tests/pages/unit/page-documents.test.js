@@ -255,10 +255,10 @@ describe('page bodies', () => {
     }
   });
 
-  test('the workspace shell holds sidebar, header, notification bar and content in order', () => {
+  test('the workspace shell holds sidebar, header, notification bar, content and footer in order', () => {
     const shell = find(bodyOf('index.html'), (node) => hasClasses(node, 'shell'));
     const parts = elementsOf(shell);
-    assert.deepEqual(parts.map((node) => node.tag), ['aside', 'header', 'details', 'main']);
+    assert.deepEqual(parts.map((node) => node.tag), ['aside', 'header', 'details', 'main', 'footer']);
     assert.ok(hasClasses(parts[0], 'sidebar'));
     assert.equal(parts[2].attributes.id, 'notification-bar');
     assert.ok('hidden' in parts[2].attributes);

@@ -1,0 +1,5 @@
+'use strict';
+
+// Table and card paging. (Placeholder.)
+
+function paginateTables() {}
