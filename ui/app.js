@@ -39,3 +39,11 @@ function navigate(name) {
 function renderAccountAvatar(avatar, name) {
   avatar.textContent = name.slice(0, 2);
 }
+
+function updateWorkspaceIdentity() {}
+
+function updateNotificationBar() {}
+
+function showWorkspaceLoading() {
+  $('#save-status').textContent = 'Opening workspace';
+}
