@@ -1,9 +1,103 @@
 'use strict';
 
-// The load normalisation of the booking document. (Placeholder.)
+// The directory of a loaded booking document made whole: every employee with
+// a code of its own, the role list, the customer details of every client,
+// and every appointment linked to a client record.
 
-function normalizeDirectory(data) {
-  data.roles ??= ['Owner', 'Manager', 'Employee'];
-  data.roleColors ??= {};
-  data.waitlist ??= [];
-}
+const { normalizeDirectory, nextEmployeeCode } = (() => {
+  const CUSTOMER_DETAIL_FIELDS = ['phone', 'email', 'nic', 'gender', 'addressLine1', 'addressLine2', 'city', 'postalCode'];
+  const STANDARD_ROLES = ['Owner', 'Manager', 'Employee'];
+  const EMPLOYEE_CODE = /^EMP-(\d+)$/;
+
+  const text = (value) => (typeof value === 'string' ? value : '');
+  const sameText = (a, b) => text(a).toLowerCase() === text(b).toLowerCase();
+
+  // Codes are counted with BigInt: a stored code may carry more digits than
+  // a double holds exactly, and rounding would hand out a used code.
+  function codeNumber(code) {
+    const match = EMPLOYEE_CODE.exec(text(code));
+    return match ? BigInt(match[1]) : null;
+  }
+
+  function nextEmployeeCode(staff) {
+    const used = new Set(staff.map((employee) => text(employee.employeeCode)));
+    let highest = 0n;
+    for (const code of used) {
+      const number = codeNumber(code);
+      if (number !== null && number > highest) highest = number;
+    }
+    const codeOf = (number) => `EMP-${number.toString().padStart(4, '0')}`;
+    let number = highest + 1n;
+    while (used.has(codeOf(number))) number += 1n;
+    return codeOf(number);
+  }
+
+  function assignEmployeeCodes(staff) {
+    const assigned = new Set();
+    for (const employee of staff) {
+      const code = text(employee.employeeCode);
+      if (!code || assigned.has(code)) employee.employeeCode = nextEmployeeCode(staff);
+      assigned.add(employee.employeeCode);
+    }
+  }
+
+  function roleList(data) {
+    const names = [...(Array.isArray(data.roles) ? data.roles : []),
+      ...data.staff.map((employee) => employee.role), ...STANDARD_ROLES];
+    return [...new Set(names.map((name) => text(name).trim()).filter(Boolean))];
+  }
+
+  // The eight detail fields of a client, an appointment or a waiting entry,
+  // trimmed; an older record kept its phone or e-mail only in `contact`.
+  function customerDetails(record) {
+    const details = {};
+    for (const field of CUSTOMER_DETAIL_FIELDS) details[field] = text(record[field]).trim();
+    details.gender = text(record.gender);
+    const contact = text(record.contact).trim();
+    if (!details.phone && !contact.includes('@')) details.phone = contact;
+    if (!details.email && contact.includes('@')) details.email = contact;
+    return details;
+  }
+
+  function completeClient(client) {
+    Object.assign(client, customerDetails(client));
+    if (!client.passCode && client.cardCode) client.passCode = client.cardCode;
+    client.regular ??= Boolean(client.passCode);
+  }
+
+  function clientOf(appointment, clients) {
+    const named = clients.filter((client) => sameText(client.name, appointment.client));
+    const sameContact = named.find((client) => sameText(client.contact, appointment.contact));
+    if (sameContact) return sameContact;
+    if (named.length === 1 && (!appointment.contact || !named[0].contact)) return named[0];
+    return null;
+  }
+
+  function linkAppointments(data) {
+    const clientIds = new Set(data.clients.map((client) => client.id));
+    for (const appointment of data.appointments) {
+      if (appointment.clientId != null && clientIds.has(appointment.clientId)) continue;
+      let client = clientOf(appointment, data.clients);
+      if (!client) {
+        client = {
+          id: uid(), name: appointment.client, contact: appointment.contact,
+          ...customerDetails(appointment), regular: false,
+        };
+        data.clients.push(client);
+        clientIds.add(client.id);
+      }
+      appointment.clientId = client.id;
+    }
+  }
+
+  function normalizeDirectory(data) {
+    assignEmployeeCodes(data.staff);
+    data.roles = roleList(data);
+    data.waitlist ??= [];
+    data.roleColors ??= {};
+    data.clients.forEach(completeClient);
+    linkAppointments(data);
+  }
+
+  return { normalizeDirectory, nextEmployeeCode };
+})();

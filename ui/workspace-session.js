@@ -1,39 +1,246 @@
 'use strict';
 
-// The signed-in workspace's session: its counter, its document and the way
-// the document is loaded and saved. (Placeholder: minimal load and save.)
+// The signed-in workspace's session and its booking document: how the
+// document is opened (loadWorkspace), how a changed copy is saved and adopted
+// (persist), and what a sign-out clears (endWorkspaceSession).
+//
+// `workspaceSession` rises at every sign-out; each asynchronous step compares
+// it with the number it started under and drops its result when it changed.
+// `db` is replaced, never changed in place: only by a load and by a save the
+// core accepted.
 
 let workspaceSession = 0;
 let workspaceReady = false;
 let db = defaults();
 
-async function loadWorkspace() {
-  const session = workspaceSession;
-  const loaded = window.desktop ? await window.desktop.load() : null;
-  if (session !== workspaceSession) return;
-  db = loaded || defaults();
-  workspaceReady = true;
-  render();
-}
+const { persist, loadWorkspace, endWorkspaceSession } = (() => {
+  const PREVIEW_KEY = 'orvane-bookings';
+  const SAVED_TEXT = 'Saved on this device';
+  const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 
-async function persist(next) {
-  if (!workspaceReady) return false;
-  const session = workspaceSession;
-  try {
-    if (window.desktop) await window.desktop.save(next);
-  } catch {
-    return false;
+  function setSaveStatus(text) {
+    document.getElementById('save-status').textContent = text;
   }
-  if (session !== workspaceSession || !workspaceReady) return false;
-  db = next;
-  return true;
-}
 
-function endWorkspaceSession() {
-  workspaceSession += 1;
-  workspaceReady = false;
-  canChangeWorkspacePassword = false;
-  db = null;
-  page = 'Overview';
-  document.getElementById('content').replaceChildren();
-}
+  // --- Re-applying a change onto a newer document ---------------------------
+  // A caller builds `next` from the `db` of its moment (`base`). When another
+  // save was adopted meanwhile, the caller's change (base -> next) is applied
+  // to the current document instead, so neither change undoes the other.
+
+  function sameValue(a, b) {
+    if (a === b) return true;
+    if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+    if (Array.isArray(a) !== Array.isArray(b)) return false;
+    const keys = Object.keys(a);
+    return keys.length === Object.keys(b).length
+      && keys.every((key) => Object.hasOwn(b, key) && sameValue(a[key], b[key]));
+  }
+
+  const isRecordList = (...lists) => lists.every((list) => Array.isArray(list)
+    && list.every((item) => isObject(item) && typeof item.id === 'string'));
+  const isTextList = (...lists) => lists.every((list) => Array.isArray(list)
+    && list.every((item) => typeof item !== 'object' || item === null));
+
+  function reapply(base, next, current) {
+    if (sameValue(base, next)) return current;
+    if (isObject(base) && isObject(next) && isObject(current)) return reapplyKeys(base, next, current);
+    if (isRecordList(base, next, current)) return reapplyRecords(base, next, current);
+    if (isTextList(base, next, current)) return reapplySet(base, next, current);
+    return next;
+  }
+
+  function reapplyKeys(base, next, current) {
+    const merged = { ...current };
+    for (const key of new Set([...Object.keys(base), ...Object.keys(next)])) {
+      if (!Object.hasOwn(next, key)) delete merged[key];
+      else if (!Object.hasOwn(base, key) || !Object.hasOwn(current, key)) merged[key] = next[key];
+      else merged[key] = reapply(base[key], next[key], current[key]);
+    }
+    return merged;
+  }
+
+  // Records are matched by id. A record the caller changed but that was
+  // removed meanwhile stays removed.
+  function reapplyRecords(base, next, current) {
+    const before = new Map(base.map((record) => [record.id, record]));
+    const after = new Map(next.map((record) => [record.id, record]));
+    const merged = [];
+    for (const record of current) {
+      if (!before.has(record.id)) merged.push(after.get(record.id) ?? record);
+      else if (after.has(record.id)) merged.push(reapply(before.get(record.id), after.get(record.id), record));
+    }
+    const present = new Set(current.map((record) => record.id));
+    for (const record of next) {
+      if (!before.has(record.id) && !present.has(record.id)) merged.push(record);
+    }
+    return merged;
+  }
+
+  function reapplySet(base, next, current) {
+    const removed = base.filter((item) => !next.includes(item));
+    const added = next.filter((item) => !base.includes(item));
+    return [...new Set([...current.filter((item) => !removed.includes(item)), ...added])];
+  }
+
+  // --- Saving -----------------------------------------------------------------
+
+  // Saves reach the core one at a time, in the order persist was called.
+  let saveQueue = Promise.resolve();
+
+  const sessionHolds = (session) => session === workspaceSession && workspaceReady;
+
+  function store(booking) {
+    if (window.desktop) return window.desktop.save(booking);
+    localStorage.setItem(PREVIEW_KEY, JSON.stringify(booking));
+    return undefined;
+  }
+
+  async function saveInTurn(session, base, next) {
+    if (!sessionHolds(session)) return false;
+    const saving = db === base ? next : reapply(base, next, db);
+    try {
+      await store(saving);
+    } catch {
+      // The core's own text stays out of the alert: the owner needs to know
+      // only that nothing changed.
+      if (!sessionHolds(session)) return false;
+      setSaveStatus('Save failed');
+      toast('Could not save. Your changes were not applied.');
+      return false;
+    }
+    if (!sessionHolds(session)) return false;
+    db = saving;
+    setSaveStatus(SAVED_TEXT);
+    return true;
+  }
+
+  // Callers pass a deep copy of `db` with their change; the `db` at the time
+  // of the call is the document that change was made to.
+  function persist(next) {
+    const session = workspaceSession;
+    if (!workspaceReady) return Promise.resolve(false);
+    const base = db;
+    const turn = saveQueue.then(() => saveInTurn(session, base, next));
+    saveQueue = turn;
+    return turn;
+  }
+
+  // --- Loading ----------------------------------------------------------------
+
+  async function loadDocument() {
+    if (window.desktop) return window.desktop.load();
+    const saved = localStorage.getItem(PREVIEW_KEY);
+    return saved === null ? null : JSON.parse(saved);
+  }
+
+  function adoptOwnerStatus(status) {
+    const profile = isObject(status?.profile) ? status.profile : {};
+    canChangeWorkspacePassword = status?.canChangePassword === true;
+    workspaceOwnerName = typeof profile.ownerName === 'string' && profile.ownerName
+      ? profile.ownerName : 'Workspace owner';
+    workspaceOwnerPicture = status?.profilePicture || undefined;
+  }
+
+  // A new workspace starts with the business and owner given at sign-up.
+  function seedFromProfile(booking, profile) {
+    if (!isObject(profile)) return;
+    for (const field of ['business', 'category', 'phone', 'email']) {
+      if (typeof profile[field] === 'string') booking.settings[field] = profile[field];
+    }
+    if (typeof profile.ownerName === 'string' && profile.ownerName) {
+      booking.staff[0].name = profile.ownerName;
+    }
+  }
+
+  // Every settings field exists afterwards; stored values win, an absent or
+  // null one takes its default.
+  function mergeSettings(loaded) {
+    const settings = shopDefaults();
+    if (!isObject(loaded)) return settings;
+    for (const [key, value] of Object.entries(loaded)) {
+      if (value !== null && value !== undefined) settings[key] = value;
+    }
+    return settings;
+  }
+
+  function showLoadFailure() {
+    const panel = document.createElement('div');
+    panel.className = 'panel empty load-failure';
+    panel.setAttribute('role', 'alert');
+    const lines = ['Your saved data could not be loaded. Please restart the app or recover your backup.',
+      'No data has been overwritten.'];
+    for (const line of lines) {
+      const paragraph = document.createElement('p');
+      paragraph.textContent = line;
+      panel.append(paragraph);
+    }
+    document.getElementById('content').replaceChildren(panel);
+    setSaveStatus('Unable to load data');
+  }
+
+  async function openDocument(session) {
+    const loaded = await loadDocument();
+    if (session !== workspaceSession) return;
+    let status = null;
+    if (window.desktop) {
+      status = await window.desktop.authStatus();
+      if (session !== workspaceSession) return;
+      adoptOwnerStatus(status);
+    }
+    const opened = loaded ?? defaults();
+    if (loaded == null) seedFromProfile(opened, status?.profile);
+    normalizeDirectory(opened);
+    opened.settings = mergeSettings(opened.settings);
+    db = opened;
+    workspaceReady = true;
+    setSaveStatus(SAVED_TEXT);
+    render();
+  }
+
+  async function loadWorkspace() {
+    const session = workspaceSession;
+    try {
+      showWorkspaceLoading();
+      await openDocument(session);
+    } catch {
+      if (session !== workspaceSession) return;
+      // Nothing can be saved until a load succeeds.
+      workspaceReady = false;
+      showLoadFailure();
+    } finally {
+      if (session === workspaceSession) document.getElementById('content').removeAttribute('aria-busy');
+    }
+  }
+
+  // --- Signing out ------------------------------------------------------------
+
+  function closeNotificationBar() {
+    const bar = document.getElementById('notification-bar');
+    bar.open = false;
+    bar.hidden = true;
+    const list = document.getElementById('notice-list');
+    list.replaceChildren();
+    delete list.dataset.lastMarkup;
+  }
+
+  function endWorkspaceSession() {
+    clearAppAlerts();
+    workspaceSession += 1;
+    workspaceReady = false;
+    canChangeWorkspacePassword = false;
+    closeNotificationBar();
+    const modal = document.getElementById('modal');
+    if (modal.open) modal.close();
+    db = null;
+    const content = document.getElementById('content');
+    content.replaceChildren();
+    content.removeAttribute('aria-busy');
+    page = 'Overview';
+    document.getElementById('nav').replaceChildren();
+    document.getElementById('business-label').textContent = '';
+    query = '';
+    statusFilter = 'All statuses';
+  }
+
+  return { persist, loadWorkspace, endWorkspaceSession };
+})();

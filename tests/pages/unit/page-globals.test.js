@@ -17,7 +17,7 @@ const PAGE_API = {
     '$', 'esc', 'toast', 'render', 'navigate', 'renderAccountAvatar', 'updateWorkspaceIdentity',
     'updateNotificationBar', 'showWorkspaceLoading'],
   'desktop-bridge.js': ['nativeHost', 'window.desktop'],
-  'directory.js': ['normalizeDirectory'],
+  'directory.js': ['normalizeDirectory', 'nextEmployeeCode'],
   'icons.js': ['uiIcon'],
   'pagination.js': ['paginateTables'],
   'preferences.js': ['canChangeWorkspacePassword', 'weekDays', 'shopDefaults', 'defaults', 'uid', 'dateKey',
