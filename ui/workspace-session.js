@@ -97,8 +97,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
 
   async function saveInTurn(session, base, next) {
     if (!sessionHolds(session)) return false;
-    const saving = db === base ? next : reapply(base, next, db);
+    let saving;
     try {
+      saving = db === base ? next : reapply(base, next, db);
       await store(saving);
     } catch {
       // The core's own text stays out of the alert: the owner needs to know
