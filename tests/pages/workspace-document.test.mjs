@@ -134,7 +134,13 @@ describe('the page\'s booking document', () => {
     assert.deepEqual(await panel.locator('p').allTextContents(), [LOAD_FAILURE, 'No data has been overwritten.']);
     assert.equal(await page.evaluate(() => workspaceReady), false);
     assert.equal(await page.getAttribute('#content', 'aria-busy'), null);
-    await screenshot(page, 'load failure');
+    for (const width of [1440, 600]) {
+      await page.setViewportSize({ width, height: 900 });
+      for (const theme of ['light', 'dark']) {
+        await page.evaluate((chosen) => applyTheme(chosen), theme);
+        await screenshot(page, `load failure ${width} ${theme}`);
+      }
+    }
   }, { signedIn: true });
 
   browser.test('the theme switch changes the theme at once and keeps it', async ({ openWindow, screenshot }) => {
