@@ -122,7 +122,8 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (!workspaceReady) return Promise.resolve(false);
     const base = db;
     const turn = saveQueue.then(() => saveInTurn(session, base, next));
-    saveQueue = turn;
+    // Whatever befalls one save, the next one still gets its turn.
+    saveQueue = turn.catch(() => false);
     return turn;
   }
 
