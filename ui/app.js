@@ -106,13 +106,26 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     }).join('');
   }
 
+  // On narrow windows the page list is one sideways-scrolling row; the
+  // current page's button is kept in sight there.
+  function keepActivePageInSight(nav) {
+    const current = nav.querySelector('.active');
+    if (!current || nav.scrollWidth <= nav.clientWidth) return;
+    const start = current.offsetLeft;
+    const end = start + current.offsetWidth;
+    if (start >= nav.scrollLeft && end <= nav.scrollLeft + nav.clientWidth) return;
+    nav.scrollLeft = start - (nav.clientWidth - current.offsetWidth) / 2;
+  }
+
   function render() {
     today = dateKey();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
     updateWorkspaceIdentity();
     $('#page-label').textContent = page;
-    $('#nav').innerHTML = navMarkup();
+    const nav = $('#nav');
+    nav.innerHTML = navMarkup();
+    keepActivePageInSight(nav);
     const content = $('#content');
     content.innerHTML = pageMarkup();
     content.removeAttribute('aria-busy');
@@ -188,7 +201,9 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   }
 
   function updateWorkspaceIdentity() {
-    $('#workspace-owner-name').textContent = workspaceOwnerName;
+    const ownerName = $('#workspace-owner-name');
+    ownerName.textContent = workspaceOwnerName;
+    ownerName.title = workspaceOwnerName;
     for (const avatar of document.querySelectorAll('.profile .avatar, .header-right > .avatar')) {
       renderAccountAvatar(avatar, workspaceOwnerName, workspaceOwnerPicture);
     }
