@@ -184,6 +184,55 @@ describe('the workspace frame', () => {
       assert.deepEqual(problems, []);
     }, { signedIn: true });
 
+  browser.test('alerts leave by themselves, errors later than the rest, and stay while the pointer is on them',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const messages = () => page.$$eval('#toast .app-alert-message', (shown) => shown.map((text) => text.textContent));
+      await page.evaluate(() => { toast('Client added.'); toast('Could not export the report.'); });
+      await page.waitForTimeout(5500);
+      assert.deepEqual(await messages(), ['Could not export the report.']);
+      await page.hover('#toast .app-alert');
+      await page.waitForTimeout(4000);
+      assert.deepEqual(await messages(), ['Could not export the report.'], 'held while the pointer is on it');
+      await page.mouse.move(5, 5);
+      await page.waitForTimeout(1000);
+      assert.deepEqual(await messages(), ['Could not export the report.'], 'leaving restarts the full time');
+      assert.deepEqual(problems, []);
+    }, { signedIn: true });
+
+  browser.test('pages enter with motion only when the page changes and never under reduced motion',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const entrances = () => page.evaluate(() => document.querySelector('#content').getAnimations({ subtree: true }).length);
+      await page.evaluate(() => navigate('Clients'));
+      assert.ok(await entrances() > 0, 'a new page enters');
+      await page.evaluate(() => navigate('Clients'));
+      assert.equal(await entrances(), 0, 'the same page again does not');
+      // Held, the entrances would outlast the switch however slow the machine.
+      await page.evaluate(() => {
+        navigate('Services');
+        for (const animation of document.querySelector('#content').getAnimations({ subtree: true })) animation.pause();
+      });
+      assert.ok(await entrances() > 0);
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      await page.waitForFunction(() => document.querySelector('#content').getAnimations({ subtree: true }).length === 0,
+        null, { timeout: 2000 }).catch(() => {});
+      assert.equal(await entrances(), 0, 'switching to reduced motion finishes the entrances');
+      await page.evaluate(() => navigate('Reports'));
+      assert.equal(await entrances(), 0);
+
+      const loading = await page.evaluate(() => {
+        showWorkspaceLoading();
+        const content = document.querySelector('#content');
+        const shown = [content.getAttribute('aria-busy'), document.querySelector('#save-status').textContent,
+          content.querySelector('[role="status"]').textContent];
+        render();
+        return [...shown, content.hasAttribute('aria-busy')];
+      });
+      assert.deepEqual(loading, ['true', 'Opening workspace', 'Opening your workspace…', false]);
+      assert.deepEqual(problems, []);
+    }, { signedIn: true });
+
   browser.test('paging shows ten rows a page and the numbers around the current page',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
