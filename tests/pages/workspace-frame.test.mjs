@@ -233,6 +233,26 @@ describe('the workspace frame', () => {
       assert.deepEqual(problems, []);
     }, { signedIn: true });
 
+  browser.test('the text scale grows every text and no layout size', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    const measure = () => page.evaluate(() => {
+      const size = (selector) => parseFloat(getComputedStyle(document.querySelector(selector)).fontSize);
+      return {
+        texts: ['body', '#content h1', '.page-subtitle', '.eyebrow', '.nav-button', '.notice-title', '.footer']
+          .map(size),
+        sidebar: document.querySelector('.sidebar').getBoundingClientRect().width,
+        panelPadding: getComputedStyle(document.querySelector('.panel')).paddingTop,
+      };
+    });
+    const normal = await measure();
+    await page.evaluate(() => document.body.style.setProperty('--text-scale', '1.4'));
+    const large = await measure();
+    large.texts.forEach((size, index) => assert.ok(Math.abs(size - normal.texts[index] * 1.4) < 0.5, `text ${index}`));
+    assert.equal(large.sidebar, normal.sidebar);
+    assert.equal(large.panelPadding, normal.panelPadding);
+    assert.deepEqual(problems, []);
+  }, { signedIn: true });
+
   browser.test('paging shows ten rows a page and the numbers around the current page',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
@@ -283,6 +303,21 @@ describe('the workspace frame', () => {
       await page.click('[aria-label="Page 30"]');
       assert.equal((await numbers('long')).numbers, 'Previous 1 … 29 30 Next');
       assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'Page 30');
+
+      const cards = await page.evaluate(() => {
+        const content = document.querySelector('#content');
+        const cardsOf = (count) => Array.from({ length: count }, (_, index) => `<article class="card">Card ${index + 1}</article>`).join('');
+        content.insertAdjacentHTML('beforeend',
+          `<div id="service-cards">${cardsOf(23)}</div><div id="overview-employees">${cardsOf(10)}</div>`);
+        paginateServiceCards(content);
+        paginateOverviewEmployees(content);
+        const paging = document.querySelector('#service-cards').nextElementSibling;
+        return [paging.className, paging.querySelector('.pagination-summary').textContent,
+          paging.querySelector('nav').getAttribute('aria-label'),
+          document.querySelectorAll('#service-cards > :not([hidden])').length,
+          document.querySelector('#overview-employees').nextElementSibling?.className ?? null];
+      });
+      assert.deepEqual(cards, ['table-pagination service-pagination', 'Showing 1–10 of 23 services', 'Service pages', 10, null]);
 
       await page.locator('#eleven + .table-pagination [aria-label="Page 2"]').click();
       const eleven = await numbers('eleven');
