@@ -96,6 +96,8 @@ describe('the workspace frame', () => {
             await page.evaluate((shown) => navigate(shown), name);
             await page.evaluate(() => { document.querySelector('#notification-bar').open = true; });
             await page.evaluate(() => finishEntrances());
+            // The theme switch's colours settle after their short transition.
+            await page.waitForTimeout(250);
             await screenshot(page, `${name.toLowerCase()}-${width}-${theme}`);
           }
         }
