@@ -1,11 +1,142 @@
 'use strict';
 
-// The alert stack. (Placeholder.)
+// The alert stack in the window's corner: at most three alerts, newest last,
+// each leaving by itself after a while unless the owner is reading it. The
+// host is a manual popover so that it stays above an open modal dialog; a web
+// view without popovers keeps it as a fixed element.
 
-function showAppAlert(message) {
-  document.getElementById('toast').textContent = message;
-}
+const { showAppAlert, clearAppAlerts } = (() => {
+  const MAX_ALERTS = 3;
+  const LONG_STAY_MS = 9000;
+  const SHORT_STAY_MS = 5000;
 
-function clearAppAlerts() {
-  document.getElementById('toast').replaceChildren();
-}
+  // The first rule whose words the message holds names its kind.
+  const KIND_RULES = [
+    ['error', ['could not', 'cannot', 'failed', 'unable', 'error', 'not applied']],
+    ['warning', ['need ', 'needs ', 'must ', 'overlap', 'time off', 'not working', 'on a break', 'does not fit']],
+    ['success', ['saved', 'added', 'registered', 'updated', 'exported', 'restored', 'removed', 'marked']],
+  ];
+  const LOOKS = {
+    success: { icon: 'Check', title: 'All set' },
+    error: { icon: 'Bell', title: 'Couldn’t complete that' },
+    warning: { icon: 'Clock', title: 'Please check' },
+    info: { icon: 'Bell', title: 'Workspace update' },
+  };
+
+  const timers = new WeakMap();
+
+  function alertKind(message) {
+    const text = String(message).toLowerCase();
+    const rule = KIND_RULES.find(([, words]) => words.some((word) => text.includes(word)));
+    return rule ? rule[0] : 'info';
+  }
+
+  function alertHost() {
+    return document.getElementById('toast');
+  }
+
+  function supportsPopover(host) {
+    return typeof host.showPopover === 'function';
+  }
+
+  // Showing the popover again moves it to the top of the top layer, above a
+  // dialog opened since it was first shown.
+  function raiseHost(host) {
+    host.removeAttribute('role');
+    host.classList.add('app-alerts', 'visible');
+    if (!supportsPopover(host)) return;
+    if (host.getAttribute('popover') !== 'manual') host.setAttribute('popover', 'manual');
+    if (host.matches(':popover-open')) host.hidePopover();
+    host.showPopover();
+  }
+
+  function lowerHost(host) {
+    host.classList.remove('visible');
+    if (supportsPopover(host) && host.matches(':popover-open')) host.hidePopover();
+  }
+
+  function stopTimer(alert) {
+    clearTimeout(timers.get(alert));
+    timers.delete(alert);
+  }
+
+  function startTimer(alert) {
+    stopTimer(alert);
+    const stay = ['error', 'warning'].includes(alert.dataset.kind) ? LONG_STAY_MS : SHORT_STAY_MS;
+    timers.set(alert, setTimeout(() => dismiss(alert), stay));
+  }
+
+  // The timer runs again only once neither the pointer nor focus is inside.
+  function resumeUnlessHeld(alert) {
+    if (!alert.isConnected || alert.matches(':hover') || alert.contains(document.activeElement)) return;
+    startTimer(alert);
+  }
+
+  function removeAlert(alert) {
+    stopTimer(alert);
+    alert.remove();
+  }
+
+  function dismiss(alert) {
+    const host = alert.parentElement;
+    removeAlert(alert);
+    if (host && !host.querySelector('.app-alert')) lowerHost(host);
+  }
+
+  function alertElement(message, kind) {
+    const look = LOOKS[kind];
+    const alert = document.createElement('section');
+    alert.className = 'app-alert';
+    alert.dataset.kind = kind;
+    alert.setAttribute('role', kind === 'error' ? 'alert' : 'status');
+    alert.setAttribute('aria-atomic', 'true');
+    const icon = document.createElement('span');
+    icon.className = 'app-alert-icon';
+    icon.innerHTML = uiIcon(look.icon);
+    const body = document.createElement('div');
+    body.className = 'app-alert-body';
+    const heading = document.createElement('strong');
+    heading.className = 'app-alert-title';
+    heading.textContent = look.title;
+    const text = document.createElement('p');
+    text.className = 'app-alert-message';
+    text.textContent = message;
+    body.append(heading, text);
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'app-alert-close';
+    close.setAttribute('aria-label', 'Dismiss notification');
+    close.textContent = '×';
+    close.addEventListener('click', () => dismiss(alert));
+    alert.append(icon, body, close);
+    alert.addEventListener('pointerenter', () => stopTimer(alert));
+    alert.addEventListener('focusin', () => stopTimer(alert));
+    alert.addEventListener('pointerleave', () => resumeUnlessHeld(alert));
+    alert.addEventListener('focusout', () => setTimeout(() => resumeUnlessHeld(alert)));
+    return alert;
+  }
+
+  function showAppAlert(message, kind) {
+    const text = String(message ?? '');
+    const chosen = Object.hasOwn(LOOKS, kind ?? '') ? kind : alertKind(text);
+    const host = alertHost();
+    for (const alert of host.querySelectorAll('.app-alert')) {
+      if (alert.querySelector('.app-alert-message').textContent === text) removeAlert(alert);
+    }
+    const shown = [...host.querySelectorAll('.app-alert')];
+    while (shown.length >= MAX_ALERTS) removeAlert(shown.shift());
+    const alert = alertElement(text, chosen);
+    host.append(alert);
+    raiseHost(host);
+    startTimer(alert);
+  }
+
+  function clearAppAlerts() {
+    const host = alertHost();
+    for (const alert of host.querySelectorAll('.app-alert')) stopTimer(alert);
+    host.replaceChildren();
+    lowerHost(host);
+  }
+
+  return { showAppAlert, clearAppAlerts };
+})();

@@ -1,5 +1,155 @@
 'use strict';
 
-// Table and card paging. (Placeholder.)
+// Paging of long tables and card grids, ten records a page. Every render
+// builds the page afresh, so paging starts on page 1 each time and nothing
+// about it is remembered.
 
-function paginateTables() {}
+const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() => {
+  const TABLE_PAGE_SIZE = 10;
+  const GAP = '…';
+  let pagedTableCount = 0;
+
+  // The page numbers a bar shows on page `current` of `total`: the first,
+  // the last and the current one with its neighbours, a gap mark between
+  // numbers that do not follow each other.
+  function pageNumbers(current, total) {
+    const shown = [...new Set([1, current - 1, current, current + 1, total])]
+      .filter((number) => number >= 1 && number <= total)
+      .sort((a, b) => a - b);
+    const numbers = [];
+    for (const number of shown) {
+      if (numbers.length && number - numbers[numbers.length - 1] > 1) numbers.push(GAP);
+      numbers.push(number);
+    }
+    return numbers;
+  }
+
+  function pagingButton(text, role, { controls, label, number, disabled = false, current = false }) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'pagination-button';
+    button.textContent = text;
+    button.dataset.pagingRole = role;
+    if (number !== undefined) button.dataset.pagingNumber = String(number);
+    if (label) button.setAttribute('aria-label', label);
+    if (current) button.setAttribute('aria-current', 'page');
+    button.setAttribute('aria-controls', controls);
+    button.disabled = disabled;
+    return button;
+  }
+
+  // Puts a paging bar after `anchor` for `items` and draws page 1.
+  // `summary(first, last, total)` is the bar's text; `navLabel` names the
+  // group of buttons; `controls` is the id of the element that holds items.
+  function attachPager({ items, anchor, barClass, summary, navLabel, controls }) {
+    const pageCount = Math.ceil(items.length / TABLE_PAGE_SIZE);
+    const bar = document.createElement('div');
+    bar.className = barClass;
+    const status = document.createElement('p');
+    status.className = 'pagination-summary';
+    status.setAttribute('role', 'status');
+    const nav = document.createElement('nav');
+    nav.className = 'pagination-pages';
+    nav.setAttribute('aria-label', navLabel);
+    bar.append(status, nav);
+    anchor.after(bar);
+
+    let current = 1;
+    function draw() {
+      const first = (current - 1) * TABLE_PAGE_SIZE;
+      const last = Math.min(first + TABLE_PAGE_SIZE, items.length);
+      items.forEach((item, index) => { item.hidden = index < first || index >= last; });
+      status.textContent = summary(first + 1, last, items.length);
+      const buttons = [pagingButton('Previous', 'previous', { controls, disabled: current === 1 })];
+      for (const number of pageNumbers(current, pageCount)) {
+        if (number === GAP) {
+          const gap = document.createElement('span');
+          gap.className = 'pagination-gap';
+          gap.setAttribute('aria-hidden', 'true');
+          gap.textContent = GAP;
+          buttons.push(gap);
+        } else {
+          buttons.push(pagingButton(String(number), 'number',
+            { controls, number, label: `Page ${number}`, current: number === current }));
+        }
+      }
+      buttons.push(pagingButton('Next', 'next', { controls, disabled: current === pageCount }));
+      nav.replaceChildren(...buttons);
+    }
+
+    nav.addEventListener('click', (event) => {
+      const button = event.target.closest('button[data-paging-role]');
+      if (!button || button.disabled) return;
+      const role = button.dataset.pagingRole;
+      const target = role === 'previous' ? current - 1
+        : role === 'next' ? current + 1 : Number(button.dataset.pagingNumber);
+      current = Math.min(Math.max(target, 1), pageCount);
+      draw();
+      const same = role === 'number'
+        ? nav.querySelector(`[data-paging-number="${current}"]`)
+        : nav.querySelector(`[data-paging-role="${role}"]`);
+      const focusTarget = same && !same.disabled ? same : nav.querySelector('[aria-current="page"]');
+      focusTarget?.focus({ preventScroll: true });
+    });
+    draw();
+  }
+
+  // A row of one cell spanning the table says the table is empty; it is no
+  // record.
+  function isEmptyStateRow(row) {
+    return row.cells.length === 1 && row.cells[0].colSpan > 1;
+  }
+
+  function paginateTable(table) {
+    const scroller = table.parentElement?.matches('.table-wrap, .directory-table') ? table.parentElement : null;
+    if (scroller) {
+      scroller.tabIndex = 0;
+      scroller.setAttribute('role', 'region');
+      scroller.setAttribute('aria-label', 'Scrollable records table');
+    }
+    table.dataset.paginated = 'true';
+    const rows = [...table.tBodies].flatMap((body) => [...body.rows]).filter((row) => !isEmptyStateRow(row));
+    if (rows.length <= TABLE_PAGE_SIZE) return;
+    if (!table.id) table.id = `paged-table-${++pagedTableCount}`;
+    attachPager({
+      items: rows,
+      anchor: scroller ?? table,
+      barClass: 'table-pagination',
+      summary: (first, last, total) => `Showing ${first}–${last} of ${total}`,
+      navLabel: 'Table pages',
+      controls: table.id,
+    });
+  }
+
+  function paginateTables(root) {
+    for (const table of root.querySelectorAll('table:not([data-paginated])')) paginateTable(table);
+  }
+
+  function paginateCards(root, selector, { barClass, noun, navLabel }) {
+    const grid = root.querySelector(`${selector}:not([data-paginated])`);
+    if (!grid) return;
+    grid.dataset.paginated = 'true';
+    const cards = [...grid.children].filter((card) => !card.matches('.empty, .empty-state'));
+    if (cards.length <= TABLE_PAGE_SIZE) return;
+    attachPager({
+      items: cards,
+      anchor: grid,
+      barClass: `table-pagination ${barClass}`,
+      summary: (first, last, total) => `Showing ${first}–${last} of ${total} ${noun}`,
+      navLabel,
+      controls: grid.id,
+    });
+  }
+
+  function paginateServiceCards(root) {
+    paginateCards(root, '#service-cards',
+      { barClass: 'service-pagination', noun: 'services', navLabel: 'Service pages' });
+  }
+
+  function paginateOverviewEmployees(root) {
+    paginateCards(root, '#overview-employees',
+      { barClass: 'overview-employee-pagination', noun: 'employees', navLabel: 'Employee pages' });
+  }
+
+  return { paginateTables, paginateServiceCards, paginateOverviewEmployees };
+})();

@@ -53,7 +53,10 @@ function pendingHost() {
 function loadMainPage({ host } = {}) {
   const dom = startupDocument();
   const time = manualTime();
-  const globals = { document: dom.document, Date: time.Date, setTimeout: time.setTimeout };
+  // The workspace's entrance motion asks for the reduced-motion preference
+  // at load.
+  const matchMedia = () => ({ matches: false, addEventListener() {} });
+  const globals = { document: dom.document, Date: time.Date, setTimeout: time.setTimeout, matchMedia };
   if (host) globals.__ORVANE__ = host;
   const page = runScripts(createPage(globals), 'desktop-bridge.js', 'release-info.js', 'motion.js');
   return { page, time, ...dom };
