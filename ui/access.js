@@ -61,17 +61,19 @@
         </div>
         <figure class="story-art" role="img" aria-label="Illustration of a sample appointment schedule">
           <figcaption class="story-caption">YOUR DAY, IN HARMONY</figcaption>
-          <div class="story-card">
-            <p class="story-card-label">SAMPLE SCHEDULE</p>
-            <p class="story-card-title">A lovely day ahead.</p>
-            <ol class="story-week">${week}</ol>
-            <ol class="story-visits">${visits}</ol>
-            <p class="story-card-foot"><span>Thoughtfully organized</span><span class="story-card-link">View your day <span>↗</span></span></p>
-          </div>
-          <div class="story-confirmation">
-            <span class="story-check">✓</span>
-            <span class="story-confirmation-text"><strong>All set. All together.</strong><small>More time for what you do best.</small></span>
-            <span class="story-sparkle">✧</span>
+          <div class="story-stage">
+            <div class="story-card">
+              <p class="story-card-label">SAMPLE SCHEDULE</p>
+              <p class="story-card-title">A lovely day ahead.</p>
+              <ol class="story-week">${week}</ol>
+              <ol class="story-visits">${visits}</ol>
+              <p class="story-card-foot"><span>Thoughtfully organized</span><span class="story-card-link">View your day <span>↗</span></span></p>
+            </div>
+            <div class="story-confirmation">
+              <span class="story-check">✓</span>
+              <span class="story-confirmation-text"><strong>All set. All together.</strong><small>More time for what you do best.</small></span>
+              <span class="story-sparkle">✧</span>
+            </div>
           </div>
         </figure>
         <p class="story-note"><span class="story-note-mark" aria-hidden="true">◇</span>Your business. Your space. Your pace.</p>
@@ -111,8 +113,7 @@
 
   function formHead(eyebrow, heading) {
     return `
-      <span class="auth-symbol" aria-hidden="true">↗</span>
-      <p class="auth-eyebrow">${eyebrow}</p>
+      <p class="auth-eyebrow"><span class="auth-symbol" aria-hidden="true">↗</span>${eyebrow}</p>
       <h1 class="auth-heading">${heading}</h1>`;
   }
 
@@ -261,7 +262,8 @@
   function setAccessBusy(form, busy) {
     const submit = form.querySelector('.auth-submit');
     submit.disabled = busy;
-    submit.toggleAttribute('aria-busy', busy);
+    if (busy) submit.setAttribute('aria-busy', 'true');
+    else submit.removeAttribute('aria-busy');
     for (const tab of authRoot.querySelectorAll('[data-access]')) tab.disabled = busy;
   }
 
@@ -378,7 +380,7 @@
       return;
     }
     submit.disabled = true;
-    submit.setAttribute('aria-busy', '');
+    submit.setAttribute('aria-busy', 'true');
     error.textContent = '';
     const details = {
       ownerName: fields.ownerName.trim(),
@@ -421,6 +423,9 @@
 
   // ---- Workspace-wide listeners ----
 
+  // A second click while the first sign-out waits for the core adds nothing.
+  let signingOut = false;
+
   async function signOut() {
     if (window.desktop) {
       try {
@@ -435,8 +440,9 @@
   }
 
   document.addEventListener('click', (event) => {
-    if (!(event.target instanceof Element) || !event.target.closest('[data-signout]')) return;
-    signOut().catch(() => {});
+    if (signingOut || !(event.target instanceof Element) || !event.target.closest('[data-signout]')) return;
+    signingOut = true;
+    signOut().catch(() => {}).finally(() => { signingOut = false; });
   });
 
   async function changePassword(form) {
