@@ -249,8 +249,12 @@
         if ((target === 'signup') !== setupMode) showAccess(target);
       });
     }
-    authRoot.querySelector('#google-auth-design').addEventListener('click', googleSignIn);
-    authRoot.querySelector('#access-form')?.addEventListener('submit', signIn);
+    authRoot.querySelector('#google-auth-design').addEventListener('click', (event) => {
+      googleSignIn(event).catch(() => {});
+    });
+    authRoot.querySelector('#access-form')?.addEventListener('submit', (event) => {
+      signIn(event).catch(() => {});
+    });
     authRoot.querySelector('#preview-entry')?.addEventListener('click', () => {
       enterWorkspace().catch(() => {});
     });
@@ -291,7 +295,7 @@
 
   // The local account first, then the portal's; when both refuse, the local
   // text is the one shown.
-  async function signInLocally(email, password) {
+  async function signInOwner(email, password) {
     try {
       await window.desktop.login(email, password);
     } catch (localError) {
@@ -312,11 +316,12 @@
       error.textContent = PASSWORDS_DIFFER_TEXT;
       return;
     }
+    error.textContent = '';
     setAccessBusy(form, true);
     let entered = false;
     try {
       if (setupMode) await signUp(fields);
-      else await signInLocally(fields.email, fields.password);
+      else await signInOwner(fields.email, fields.password);
       form.reset();
       entered = true;
     } catch (failure) {
