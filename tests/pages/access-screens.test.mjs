@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe } from 'node:test';
 
-import { sentCommands } from './support/browser.mjs';
+import { sentCommand, sentCommands } from './support/browser.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { startFakePortal, UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
 
@@ -160,16 +160,15 @@ describe('the access screens', () => {
     for (let attempt = 1; attempt <= 6; attempt += 1) {
       await fill(page, '#access-form', { email: OWNER.email, password: `wrong ${attempt}` });
       await submit.click();
+      // The portal is asked last, so once it has refused the screen has its answer.
+      await sentCommand(page, 'auth_cloud_login', { state: 'refused', count: attempt });
       const expected = attempt <= 5 ? WRONG_PASSWORD_TEXT : LOCK_OUT_TEXT;
-      await page.waitForFunction((text) =>
-        document.querySelector('#access-error')?.textContent === text, expected);
+      assert.equal(await error.textContent(), expected, `attempt ${attempt}`);
       assert.equal(await submit.isEnabled(), true);
       assert.equal(await page.locator('[data-access="signup"]').isEnabled(), true);
       if (attempt === 1) await photograph(page, screenshot, 'sign-in-error');
     }
     assert.equal(await error.getAttribute('role'), 'alert');
-    // The portal was asked as well each time, but only the local text shows.
-    assert.equal((await commandNames(page)).filter((name) => name === 'auth_cloud_login').length, 6);
 
     await host.setClock({ advance: 31 });
     await fill(page, '#access-form', { email: OWNER.email, password: OWNER.password });
