@@ -338,6 +338,90 @@ describe('the access screens', () => {
     }, withPortal);
   });
 
+  browser.test('an owner still signed in goes straight to the workspace; a refused sign-out keeps it', async ({ desktop, openWindow }) => {
+    const page = await openWindow('main');
+    await workspaceShown(page);
+    assert.equal(await page.locator('#auth-screen').isHidden(), true);
+    const signOut = page.getByRole('button', { name: 'Sign out ↗' });
+    assert.equal(await page.locator('.header-right > :last-child').textContent(), 'Sign out ↗');
+
+    desktop.refuse('auth_logout', 'The workspace is busy.');
+    await signOut.click();
+    await page.getByText('Could not sign out. Please try again.').waitFor();
+    assert.equal(await page.locator('.shell').isVisible(), true);
+    assert.equal(await page.evaluate(() => workspaceReady), true);
+
+    desktop.allow('auth_logout');
+    await signOut.click();
+    await page.locator('#auth-screen .auth-layout').waitFor();
+    assert.equal(await headingOf(page), 'Welcome back.');
+    assert.equal(await page.evaluate(() => workspaceReady), false);
+  }, { signedIn: true, ...offline });
+
+  browser.test('an owner status that cannot be read leaves only the panel that says so', async ({ desktop, openWindow }) => {
+    desktop.refuse('auth_status', 'Owner account is missing.');
+    const page = await openWindow('main');
+    await page.locator('#startup-screen').waitFor({ state: 'hidden' });
+    const panel = page.locator('#auth-screen > .empty');
+    assert.equal(await panel.textContent(),
+      'Unable to read your owner account. Please restart the app. Your data has not been changed.');
+    assert.equal(await page.locator('#auth-screen > *').count(), 1);
+    assert.equal(await page.locator('.shell').isHidden(), true);
+  });
+
+  // The form is drawn by the settings page; here it is built as that page
+  // builds it, to drive the access script's handler.
+  browser.test('the password form changes the owner password through the core', async ({ host, openWindow }) => {
+    const page = await openWindow('main');
+    await workspaceShown(page);
+    await page.evaluate(() => {
+      const form = document.createElement('form');
+      form.id = 'password-form';
+      for (const name of ['current', 'next', 'confirm']) {
+        const input = document.createElement('input');
+        Object.assign(input, { name, type: 'password', required: true });
+        form.append(input);
+      }
+      const error = document.createElement('p');
+      error.id = 'password-error';
+      const button = document.createElement('button');
+      button.textContent = 'Update password';
+      form.append(error, button);
+      document.getElementById('content').append(form);
+    });
+    const error = page.locator('#password-error');
+    const submit = async (fields) => {
+      await fill(page, '#password-form', fields);
+      await page.getByRole('button', { name: 'Update password' }).click();
+    };
+    const newPassword = 'a brand new password';
+
+    await page.evaluate(() => { canChangeWorkspacePassword = false; });
+    await submit({ current: OWNER.password, next: newPassword, confirm: newPassword });
+    assert.equal(await error.textContent(), 'Password changes are unavailable for this sign-in. Manage your Google password in your Google Account.');
+
+    await page.evaluate(() => { canChangeWorkspacePassword = true; });
+    await submit({ current: OWNER.password, next: newPassword, confirm: 'something else' });
+    assert.equal(await error.textContent(), 'Your new passwords do not match.');
+    assert.equal((await commandNames(page)).includes('auth_password'), false);
+
+    await submit({ current: 'not the password', next: newPassword, confirm: newPassword });
+    const refused = await sentCommand(page, 'auth_password', { state: 'refused' });
+    await page.waitForFunction((text) =>
+      document.querySelector('#password-error')?.textContent === text, refused.error);
+    assert.equal(await page.getByRole('button', { name: 'Update password' }).isEnabled(), true);
+
+    await submit({ current: OWNER.password, next: newPassword, confirm: newPassword });
+    await sentCommand(page, 'auth_password', { state: 'answered', count: 2 });
+    await page.getByText('Password updated').waitFor();
+    assert.equal(await error.textContent(), '');
+    assert.equal(await page.locator('#password-form [name="next"]').inputValue(), '');
+    const again = await host.invoke('main', 'auth_logout');
+    assert.equal(again.ok, true);
+    const signIn = await host.invoke('main', 'auth_login', { email: OWNER.email, password: newPassword });
+    assert.equal(signIn.ok, true, signIn.error);
+  }, { signedIn: true });
+
   browser.test('the browser preview shows its notice and enters the workspace without a core', async ({ host, desktop }) => {
     const context = await desktop.context.browser().newContext();
     try {
