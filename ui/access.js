@@ -329,7 +329,13 @@
     } finally {
       setAccessBusy(form, false);
     }
-    if (entered) await enterWorkspace();
+    if (entered && accessShown()) await enterWorkspace();
+  }
+
+  // The email form and the Google option can both be under way; whichever
+  // finishes second finds the workspace already entered and stops there.
+  function accessShown() {
+    return !authRoot.hidden;
   }
 
   async function googleSignIn(event) {
@@ -349,6 +355,7 @@
       button.disabled = false;
       return;
     }
+    if (!accessShown()) return;
     if (answer.needsSetup) showGoogleSetup(answer.user);
     else await enterWorkspace();
   }
