@@ -103,14 +103,16 @@ async function assertMaximiseToggles(page, host, target, expected, action = 'cli
 const browser = useBrowser();
 
 describe('the window frame of the main page', () => {
-  browser.test('builds its controls at load but shows none and sends nothing', async ({ host, openWindow }) => {
-    const page = await openMain(openWindow);
-    for (const part of inPageControls(page)) {
-      assert.equal(await part.count(), 1);
-      assert.equal(await part.isVisible(), false);
-    }
-    assert.deepEqual(await takeSent(page), []);
-    assert.equal((await mainWindow(host)).decorated, true);
+  // The first access screen of a start asks for the access frame, once.
+  browser.test('builds its controls at load and starts in the access frame', async ({ host, openWindow }) => {
+    const page = await openWindow('main');
+    await sentCommand(page, 'finish_launch', { state: 'pending' });
+    for (const part of inPageControls(page)) assert.equal(await part.count(), 1);
+    assert.equal(await accessBar(page).isVisible(), true);
+    assert.equal(await workspaceControls(page).isVisible(), false);
+    const frames = (await takeSent(page)).filter(({ name }) => name === 'set_access_window');
+    assert.deepEqual(frames.map(({ args }) => args), [{ borderless: true }]);
+    assert.equal((await mainWindow(host)).decorated, false);
   });
 
   browser.test('the access frame shows the bar at the top right and drops the system frame', async ({ host, openWindow }) => {
