@@ -427,9 +427,6 @@
       shell.hidden = false;
     } finally {
       await hideStartupScreen();
-      // The dashboard tour arrives with the overview page; until then there
-      // is none to start.
-      if (typeof maybeStartDashboardTour === 'function') maybeStartDashboardTour();
     }
   }
 
