@@ -72,8 +72,10 @@ async function headingOf(page) {
 
 // Photographs the screen as it stands in both themes and both widths.
 async function photograph(page, screenshot, name) {
+  // Without transitions each picture shows the theme as it has settled.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
   for (const theme of ['light', 'dark']) {
-    await page.evaluate((choice) => { document.body.dataset.theme = choice; }, theme);
+    await page.evaluate((choice) => applyTheme(choice), theme);
     for (const width of [1440, 600]) {
       await page.setViewportSize({ width, height: 900 });
       await screenshot(page, `${name}-${theme}-${width}`);
@@ -83,7 +85,8 @@ async function photograph(page, screenshot, name) {
     }
   }
   await page.setViewportSize({ width: 1440, height: 900 });
-  await page.evaluate(() => { document.body.dataset.theme = 'light'; });
+  await page.evaluate(() => applyTheme('light'));
+  await page.emulateMedia({ reducedMotion: 'no-preference' });
 }
 
 // The URL the core asked the system browser to open for Google, once it has.
