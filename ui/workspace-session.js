@@ -46,17 +46,30 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (isObject(base) && isObject(next) && isObject(current)) return reapplyKeys(base, next, current);
     if (isRecordList(base, next, current)) return reapplyRecords(base, next, current);
     if (isTextList(base, next, current)) return reapplySet(base, next, current);
+    if (isSameLengthList(base, next, current)) return reapplyPositions(base, next, current);
     return next;
   }
 
+  // A key the caller left as it was keeps whatever the newer document says,
+  // including its absence.
   function reapplyKeys(base, next, current) {
     const merged = { ...current };
     for (const key of new Set([...Object.keys(base), ...Object.keys(next)])) {
       if (!Object.hasOwn(next, key)) delete merged[key];
+      else if (Object.hasOwn(base, key) && sameValue(base[key], next[key])) continue;
       else if (!Object.hasOwn(base, key) || !Object.hasOwn(current, key)) merged[key] = next[key];
       else merged[key] = reapply(base[key], next[key], current[key]);
     }
     return merged;
+  }
+
+  // Lists of a fixed length without ids (the seven days of opening hours)
+  // merge entry by entry.
+  const isSameLengthList = (base, next, current) => [next, current].every((list) =>
+    Array.isArray(base) && Array.isArray(list) && list.length === base.length);
+
+  function reapplyPositions(base, next, current) {
+    return current.map((entry, index) => reapply(base[index], next[index], entry));
   }
 
   // Records are matched by id. A record the caller changed but that was

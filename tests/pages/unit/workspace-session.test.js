@@ -185,6 +185,24 @@ const MERGE_CASES = [
     expect: (doc) => assert.deepEqual(doc.clients, []),
   },
   {
+    name: 'a field removed by one change stays removed when another changes the record',
+    base: (doc) => doc.appointments.push({ id: 'a1', client: 'Nimali', status: 'Pending', notes: 'call first' }),
+    first: (doc) => { delete doc.appointments[0].notes; },
+    second: (doc) => { doc.appointments[0].status = 'Confirmed'; },
+    expect: (doc) => {
+      assert.equal(doc.appointments[0].status, 'Confirmed');
+      assert.equal(Object.hasOwn(doc.appointments[0], 'notes'), false);
+    },
+  },
+  {
+    name: 'two weekdays of the opening hours are both changed',
+    first: (doc) => { doc.settings.hours[1].open = '08:00'; },
+    second: (doc) => { doc.settings.hours[2].close = '20:00'; },
+    expect: (doc) => {
+      assert.deepEqual([doc.settings.hours[1].open, doc.settings.hours[2].close], ['08:00', '20:00']);
+    },
+  },
+  {
     name: 'settings are merged key by key',
     first: (doc) => { doc.settings.business = 'New name'; },
     second: (doc) => { doc.settings.currency = 'USD'; doc.settings.hours[1].open = '10:00'; },
