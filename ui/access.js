@@ -350,13 +350,17 @@
     try {
       answer = await window.desktop.googleLogin();
     } catch (failure) {
-      error.textContent = cleanError(failure);
-      label.textContent = googleLabel(setupMode);
-      button.disabled = false;
+      // A tab switched meanwhile has rebuilt the screen: the failure belongs
+      // on the screen as it is now.
+      if (!accessShown()) return;
+      authRoot.querySelector('#access-error').textContent = cleanError(failure);
+      const current = authRoot.querySelector('#google-auth-design');
+      current.querySelector('#google-auth-label').textContent = googleLabel(setupMode);
+      current.disabled = false;
       return;
     }
     if (!accessShown()) return;
-    if (answer.needsSetup) showGoogleSetup(answer.user);
+    if (answer?.needsSetup) showGoogleSetup(answer.user ?? {});
     else await enterWorkspace();
   }
 
@@ -422,9 +426,11 @@
     authRoot.hidden = true;
     authRoot.replaceChildren();
     shell.hidden = true;
+    const session = workspaceSession;
     try {
       await loadWorkspace();
-      shell.hidden = false;
+      // A sign-out during the load has put the access screen back.
+      if (session === workspaceSession) shell.hidden = false;
     } finally {
       await hideStartupScreen();
     }
@@ -471,12 +477,12 @@
     try {
       if (window.desktop) await window.desktop.changePassword(fields.current, fields.next);
       // The owner signed out meanwhile: this form and its session are gone.
-      if (session !== workspaceSession) return;
+      if (session !== workspaceSession || !workspaceReady) return;
       form.reset();
       error.textContent = '';
       toast('Password updated');
     } catch (failure) {
-      if (session === workspaceSession) error.textContent = cleanError(failure);
+      if (session === workspaceSession && workspaceReady) error.textContent = cleanError(failure);
     } finally {
       if (button) button.disabled = false;
     }
@@ -509,19 +515,20 @@
 
   async function boot() {
     showStartupScreen('Starting your desktop workspace…');
+    let signedIn = false;
     try {
       const status = window.desktop
         ? await window.desktop.authStatus()
         : { configured: false, signedIn: false };
-      if (status.signedIn) {
-        await enterWorkspace();
-        return;
-      }
-      showAccess(status.configured ? 'login' : 'signup');
+      signedIn = Boolean(status.signedIn);
+      if (!signedIn) showAccess(status.configured ? 'login' : 'signup');
     } catch {
       showStatusUnreadable();
     }
-    await hideStartupScreen();
+    // The workspace reports its own failures and ends the start-up itself;
+    // a refused launch report must not read as an unreadable account.
+    if (signedIn) await enterWorkspace();
+    else await hideStartupScreen();
   }
 
   // Nothing on this page could mend a refused finish_launch.

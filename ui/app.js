@@ -221,8 +221,10 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     return new Date(Number(date[1]), Number(date[2]) - 1, Number(date[3]), Number(time[1]), Number(time[2])).getTime();
   }
 
+  // Bookings start on whole minutes, so the window does too: a 09:30 visit
+  // is still listed during the minute 09:30.
   function upcomingVisits() {
-    const now = Date.now();
+    const now = Math.floor(Date.now() / 60000) * 60000;
     return sorted(db.appointments.filter((booking) => {
       if (booking.status !== 'Pending' && booking.status !== 'Confirmed') return false;
       const start = startOf(booking);
