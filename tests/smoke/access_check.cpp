@@ -93,18 +93,30 @@ constexpr const char* kEnterFromSplash =
     "(() => { const button = document.getElementById('splash-enter');"
     " if (!button || button.disabled) return false; button.click(); return true; })()";
 
-// One step of the walk: `script` is evaluated in the page of `window` until
-// it answers true (or once, for an action); `ready`, when set, is checked
-// natively instead. `picture` names the picture kept once the step holds.
+// One step of the walk: `script` is evaluated in the main page until it
+// answers true (or once, for an action); `ready`, when set, is checked
+// natively instead, with `meanwhile` run at each look. `picture` names the
+// picture kept once the step holds.
 struct Step {
   std::string what;
-  std::string window{kMainWindowLabel};
   std::string script;
   bool repeat = true;
   std::function<bool()> ready;
   std::function<void()> meanwhile;
   std::string picture;
 };
+
+Step wait_for(std::string what, std::string script, std::string picture) {
+  return Step{std::move(what), std::move(script), true, {}, {}, std::move(picture)};
+}
+
+Step act(std::string what, std::string script) {
+  return Step{std::move(what), std::move(script), false, {}, {}, {}};
+}
+
+Step natively(std::string what, std::function<bool()> ready, std::function<void()> meanwhile = {}) {
+  return Step{std::move(what), {}, true, std::move(ready), std::move(meanwhile), {}};
+}
 
 WebKitWebView* web_view_of(DesktopWindow* window) {
   auto* gtk = dynamic_cast<GtkDesktopWindow*>(window);
@@ -152,29 +164,27 @@ class AccessWalk final : public DesktopLayer {
                           {"phone", "0771234567"}, {"email", kEmail}, {"password", kPassword},
                           {"confirm", kPassword}};
     const json sign_in = {{"email", kEmail}, {"password", kPassword}};
-    std::vector<Step> steps;
-    steps.push_back({.what = "the main page's boot reached the core (auth_status)",
-                     .ready = [this] { return main_calls_.contains("auth_status"); }});
-    steps.push_back({.what = "the main window is shown after the splash",
-                     .ready = [this] {
-                       DesktopWindow* main = inner_.window(kMainWindowLabel);
-                       return main != nullptr && main->is_visible() == Result<bool>(true);
-                     },
-                     .meanwhile = [this] { evaluate(kSplashWindowLabel, kEnterFromSplash, [](const json&) {}); }});
-    steps.push_back({.what = "the main window shows the sign-up screen",
-                     .script = heading_shown("Create your workspace"), .picture = "sign-up"});
-    steps.push_back({.what = "the sign-up form is filled and sent",
-                     .script = submit_access_form(sign_up), .repeat = false});
-    steps.push_back({.what = "the sign-up lands in the workspace showing the business",
-                     .script = workspace_shown(), .picture = "workspace-after-sign-up"});
-    steps.push_back({.what = "sign-out is clicked", .script = kClickSignOut, .repeat = false});
-    steps.push_back({.what = "the sign-in screen shows",
-                     .script = heading_shown("Welcome back."), .picture = "sign-in"});
-    steps.push_back({.what = "the sign-in form is filled and sent",
-                     .script = submit_access_form(sign_in), .repeat = false});
-    steps.push_back({.what = "the sign-in lands in the workspace showing the business",
-                     .script = workspace_shown(), .picture = "workspace-after-sign-in"});
-    return steps;
+    auto main_shown = [this] {
+      DesktopWindow* main = inner_.window(kMainWindowLabel);
+      return main != nullptr && main->is_visible() == Result<bool>(true);
+    };
+    // The owner enters from the splash as soon as it offers to.
+    auto enter = [this] { evaluate(kSplashWindowLabel, kEnterFromSplash, [](const json&) {}); };
+    return {
+        natively("the main page's boot reached the core (auth_status)",
+                 [this] { return main_calls_.contains("auth_status"); }),
+        natively("the main window is shown after the splash", main_shown, enter),
+        wait_for("the main window shows the sign-up screen", heading_shown("Create your workspace"),
+                 "sign-up"),
+        act("the sign-up form is filled and sent", submit_access_form(sign_up)),
+        wait_for("the sign-up lands in the workspace showing the business", workspace_shown(),
+                 "workspace-after-sign-up"),
+        act("sign-out is clicked", kClickSignOut),
+        wait_for("the sign-in screen shows", heading_shown("Welcome back."), "sign-in"),
+        act("the sign-in form is filled and sent", submit_access_form(sign_in)),
+        wait_for("the sign-in lands in the workspace showing the business", workspace_shown(),
+                 "workspace-after-sign-in"),
+    };
   }
 
   void start_step() {
@@ -190,7 +200,7 @@ class AccessWalk final : public DesktopLayer {
       if (step.meanwhile) step.meanwhile();
       return poll_later("not yet");
     }
-    evaluate(step.window, step.script, [this](const json& answer) {
+    evaluate(kMainWindowLabel, step.script, [this](const json& answer) {
       if (answer == json(true)) return step_held();
       if (!steps_[next_].repeat) return give_up(answer.dump());
       poll_later(answer.dump());
@@ -232,20 +242,20 @@ class AccessWalk final : public DesktopLayer {
     webkit_web_view_evaluate_javascript(
         view, script.c_str(), -1, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::function<void(const json&)>> done(
+          std::unique_ptr<std::function<void(const json&)>> answer_to(
               static_cast<std::function<void(const json&)>*>(data));
           GError* error = nullptr;
           JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (value == nullptr) {
             const std::string text = error != nullptr ? error->message : "no value";
             if (error != nullptr) g_error_free(error);
-            return (*done)(json("script failed: " + text));
+            return (*answer_to)(json("script failed: " + text));
           }
           char* text = jsc_value_to_json(value, 0);
           json answer = text != nullptr ? json::parse(text, nullptr, false) : json();
           g_free(text);
           g_object_unref(value);
-          (*done)(answer);
+          (*answer_to)(answer);
         },
         callback);
   }
@@ -258,7 +268,7 @@ class AccessWalk final : public DesktopLayer {
       fs::path file;
       std::function<void()> then;
     };
-    auto* pending = new Pending{output_ / (name + ".png"), std::move(then)};
+    auto* request = new Pending{output_ / (name + ".png"), std::move(then)};
     webkit_web_view_get_snapshot(
         view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
@@ -276,7 +286,7 @@ class AccessWalk final : public DesktopLayer {
           }
           pending->then();
         },
-        pending);
+        request);
   }
 
   void close_windows() {

@@ -12,7 +12,7 @@
 #      ends the program with 0. Only the main page's boot shows the main
 #      window (its finish_launch hands over), so the hand-over shows that the
 #      boot reached the core; a picture of the main window is kept in the
-#      output folder, and the window must show more than one colour.
+#      output folder. (access_check.sh looks at what the page shows.)
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
 #                 <orvane-smoke-window-picture> <output folder>
@@ -171,13 +171,10 @@ echo "the splash handed over to main window $main_id by itself after ${waited} m
 # The page paints its first screen once the window is mapped; give it a moment.
 mkdir -p "$output"
 picture=$output/main-window-after-hand-over.png
-shown=
-for _ in 1 2 3 4 5 6 7 8 9 10; do
-  sleep 0.5
-  if "$window_picture" "$main_id" "$picture" 2>"$work/picture.log"; then shown=1; break; fi
-done
-[[ -n "$shown" ]] || fail "no picture of the main window after the hand-over: $(cat "$work/picture.log")"
-echo "the main window painted its page; picture kept in $picture"
+sleep 1
+"$window_picture" "$main_id" "$picture" 2>"$work/picture.log" ||
+  fail "no picture of the main window after the hand-over: $(cat "$work/picture.log")"
+echo "picture of the main window kept in $picture"
 
 close_main_and_expect_end "$main_id"
 echo "closing the main window after the hand-over ended the program with 0"

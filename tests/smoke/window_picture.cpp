@@ -1,5 +1,4 @@
-// Keeps a picture of an X11 window as it is on the screen (PNG), and fails
-// when the window shows nothing but one colour: a page that never painted.
+// Keeps a picture of an X11 window as it is on the screen (PNG).
 //
 //   orvane-smoke-window-picture <window id> <file.png>
 #include <gdk/gdkx.h>
@@ -7,28 +6,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-// Whether any pixel of `picture` differs from the first one.
-bool has_more_than_one_colour(GdkPixbuf* picture) {
-  const int channels = gdk_pixbuf_get_n_channels(picture);
-  const int stride = gdk_pixbuf_get_rowstride(picture);
-  const int width = gdk_pixbuf_get_width(picture);
-  const int height = gdk_pixbuf_get_height(picture);
-  const guchar* pixels = gdk_pixbuf_read_pixels(picture);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      if (std::memcmp(pixels + y * stride + x * channels, pixels, static_cast<std::size_t>(channels)) != 0) {
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -59,15 +36,10 @@ int main(int argc, char** argv) {
   }
   GError* error = nullptr;
   const bool saved = gdk_pixbuf_save(picture, argv[2], "png", &error, nullptr);
-  const bool painted = has_more_than_one_colour(picture);
   g_object_unref(picture);
   if (!saved) {
     std::fprintf(stderr, "could not write %s: %s\n", argv[2], error->message);
     g_error_free(error);
-    return 1;
-  }
-  if (!painted) {
-    std::fprintf(stderr, "window %s shows a single colour\n", argv[1]);
     return 1;
   }
   return 0;
