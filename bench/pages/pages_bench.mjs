@@ -1,7 +1,8 @@
 // The pages benchmark: the main page in Debian's chromium against
 // orvane-headless, with the documents of the save benchmark (1,000, 5,000 and
-// 19,000 appointments, the last close to the storage limit), built by
-// orvane-bookings-bench so that both benchmarks measure the same documents.
+// 19,000 appointments, the last close to the storage limit, and 18,000: see
+// SIZES), built by orvane-bookings-bench so that both benchmarks measure the
+// same documents.
 //
 // For each size it measures, in the page's own clock (performance.now()):
 //   - sign-in: from submitting the sign-in form to the first workspace render
@@ -12,7 +13,8 @@
 //     painted (the task after the next animation frame, which runs once the
 //     frame is on the screen);
 //   - persist: one `persist` round trip of a copy of `db` with one changed
-//     appointment, beside the core's own save of the same document.
+//     appointment, beside the core's own save of the same document, and
+//     split into the page's own work and the time inside the bridge call.
 //
 // The core's save is timed by `orvane-bookings-bench save` on the document the
 // page saved (written out from `db` in this run), in the same build as the
@@ -21,26 +23,32 @@
 // test transport and the host's JSON parsing as the core's, and so flatter the
 // page; that figure is printed too ("via the host"), to show how much of the
 // page's share is the test transport (chromium binding, HTTP, parsing) rather
-// than page work.
+// than page work. The page reaches the host by fetch (see openMainPage).
 //
 //   ORVANE_HEADLESS=... ORVANE_BOOKINGS_BENCH=... node bench/pages/pages_bench.mjs [rounds]
 //
 // scripts/bench-pages.sh builds both and runs it.
 
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchChromium, openDesktop } from '../../tests/pages/support/browser.mjs';
-import { HOST_TIME_ZONE, startHost } from '../../tests/pages/support/host.mjs';
+import { launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
+import { HOST_TIME_ZONE, startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
 
 const run = promisify(execFile);
 
+// The save benchmark's sizes, and 18,000: its 19,000 document is 9.88 MB as
+// sent, but the store gives it back 0.4 MB larger (its own columns and
+// defaults on every record), above the 10,000,000-byte limit of a save, so
+// no change to it can be saved once it is loaded; 18,000 is the largest of
+// this shape that still saves after a load.
 const SIZES = [
   { appointments: 1_000, nearLimit: false, navigationGoalMs: 100 },
   { appointments: 5_000, nearLimit: false },
+  { appointments: 18_000, nearLimit: false, navigationGoalMs: 500 },
   { appointments: 19_000, nearLimit: true, navigationGoalMs: 500 },
 ];
 
@@ -77,6 +85,33 @@ async function invoke(host, cmd, args) {
   return answer.value;
 }
 
+// The main page with the program's host object over a transport of its own:
+// each call is one fetch from the page to the host's invoke route, as JSON
+// text, much as the program's web view hands a call to the core as JSON. The
+// browser suites' transport (a Playwright binding) carries a call through the
+// test driver instead, at about 150 ms per megabyte of document on this
+// machine, which would hide the page's own cost. The page's policy admits no
+// such connection, so this context bypasses it; nothing else changes. The
+// host compresses an answer for a client that accepts it (brotli at its
+// slowest setting: 28 s for a 10 MB document), as the program's channel never
+// does, so the context accepts none.
+async function openMainPage(browser, host) {
+  const context = await browser.newContext({
+    timezoneId: host.timeZone, bypassCSP: true, extraHTTPHeaders: { 'Accept-Encoding': 'identity' },
+  });
+  const transport = `(call) => fetch('/__host/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', ${JSON.stringify(TOKEN_HEADER)}: ${JSON.stringify(host.token)} },
+      body: JSON.stringify({ window: 'main', cmd: call.cmd, args: call.args }),
+    }).then((response) => response.json()).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw new Error(reply.error);
+    })`;
+  await context.addInitScript(`(${await host.hostObjectScript()})(${transport});`);
+  const page = await context.newPage();
+  return { context, page, open: () => page.goto(new URL(PAGE_OF_WINDOW.main, host.url).href) };
+}
+
 // Resolves the page's clock when the workspace shows: the shell visible, the
 // start-up screen gone, the session ready and the save indicator at rest.
 function workspaceShown(page) {
@@ -107,9 +142,9 @@ async function signInFormShown(page) {
 
 // Milliseconds from the sign-in to the first workspace render, and how it
 // was measured.
-async function timeSignIn(host, desktop) {
+async function timeSignIn(host, page, open) {
   await invoke(host, 'auth_logout', {});
-  const page = await desktop.openWindow('main');
+  await open();
   if (await signInFormShown(page)) {
     await page.fill('#access-form input[name="email"]', OWNER.email);
     await page.fill('#access-form input[name="password"]', OWNER.password);
@@ -119,11 +154,11 @@ async function timeSignIn(host, desktop) {
       form.requestSubmit();
       return at;
     });
-    return { page, ms: (await workspaceShown(page)) - started, how: 'sign-in form' };
+    return { ms: (await workspaceShown(page)) - started, how: 'sign-in form' };
   }
   await invoke(host, 'auth_login', { email: OWNER.email, password: OWNER.password });
   await page.reload();
-  return { page, ms: await workspaceShown(page), how: 'page start, signed in' };
+  return { ms: await workspaceShown(page), how: 'page start, signed in' };
 }
 
 // The sidebar's pages; the page table when the sidebar has none yet.
@@ -155,30 +190,46 @@ async function timeNavigations(page, rounds) {
   return { clicked, medians: [...times].map(([name, values]) => ({ name, ms: median(values) })) };
 }
 
+// One persist of a copy of `db` with one changed appointment. The bridge's
+// save is wrapped for the call, so that the time inside it (transport and
+// core) is told apart from the page's own work around it. A refused persist
+// answers the core's text, asked again through the bridge.
 function timePersist(page, round) {
   return page.evaluate(async (n) => {
-    const next = structuredClone(db);
-    next.appointments[n].notes = `Changed by the pages benchmark, round ${n}`;
-    const started = performance.now();
-    const ok = await persist(next);
-    const ms = performance.now() - started;
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    return { ok, ms };
+    const bridge = window.desktop;
+    const save = bridge.save;
+    const marks = {};
+    bridge.save = (data) => {
+      marks.sent = performance.now();
+      return save(data).finally(() => { marks.answered = performance.now(); });
+    };
+    try {
+      const next = structuredClone(db);
+      next.appointments[n].notes = `Changed by the pages benchmark, round ${n}`;
+      const started = performance.now();
+      const ok = await persist(next);
+      const ms = performance.now() - started;
+      if (!ok) return { ok, refusal: await save(next).then(() => 'saved when sent again', String) };
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return { ok, ms, bridgeMs: marks.answered - marks.sent };
+    } finally {
+      bridge.save = save;
+    }
   }, round);
 }
 
+// Medians of the round trips and of the time inside the bridge's save;
+// the core's text when it refused the document.
 async function timePersists(page, rounds) {
-  const times = [];
+  const trips = [];
+  const inBridge = [];
   for (let round = 0; round < rounds; round += 1) {
-    const { ok, ms } = await timePersist(page, round);
-    if (!ok) throw new Error(`persist refused the document in round ${round}: ${await saveStatus(page)}`);
-    times.push(ms);
+    const { ok, ms, bridgeMs, refusal } = await timePersist(page, round);
+    if (!ok) return { refusal };
+    trips.push(ms);
+    inBridge.push(bridgeMs);
   }
-  return median(times);
-}
-
-function saveStatus(page) {
-  return page.evaluate(() => document.getElementById('save-status')?.textContent);
+  return { ms: median(trips), bridgeMs: median(inBridge) };
 }
 
 // The core's save of `file` alone, in a process of its own (see the head).
@@ -206,23 +257,29 @@ async function measureSize(browser, folder, size, rounds) {
     { env: { ...process.env, TZ: HOST_TIME_ZONE } });
   const host = await startHost();
   const errors = [];
-  let desktop;
+  let context;
   try {
     await invoke(host, 'auth_register', OWNER);
     await invoke(host, 'auth_login', { email: OWNER.email, password: OWNER.password });
     await invoke(host, 'save_bookings', { data: JSON.parse(await readFile(file, 'utf8')) });
-    desktop = await openDesktop(browser, host);
-    const { page, ms: signInMs, how } = await timeSignIn(host, desktop);
+    const main = await openMainPage(browser, host);
+    context = main.context;
+    const { page } = main;
     page.on('pageerror', (error) => errors.push(String(error.message ?? error)));
+    const { ms: signInMs, how } = await timeSignIn(host, page, main.open);
     const navigation = await timeNavigations(page, rounds);
-    const persistMs = await timePersists(page, rounds);
+    const persisted = await timePersists(page, rounds);
     const saved = path.join(folder, `saved-${size.appointments}.json`);
     await writeFile(saved, await page.evaluate(() => JSON.stringify(db)));
+    if (persisted.refusal) {
+      const bytes = (await stat(saved)).size;
+      return { ...size, bytes, signInMs, how, navigation, persisted, errors };
+    }
     const core = await timeCoreSave(saved, rounds);
     const viaHostMs = await timeHostSave(host, JSON.parse(await readFile(saved, 'utf8')), rounds);
-    return { ...size, bytes: core.bytes, signInMs, how, navigation, persistMs, coreSaveMs: core.save_ms, viaHostMs, errors };
+    return { ...size, bytes: core.bytes, signInMs, how, navigation, persisted, coreSaveMs: core.save_ms, viaHostMs, errors };
   } finally {
-    await desktop?.close().catch(() => {});
+    await context?.close().catch(() => {});
     await host.stop();
   }
 }
@@ -230,23 +287,35 @@ async function measureSize(browser, folder, size, rounds) {
 const ms = (value) => `${value.toFixed(1)} ms`;
 const verdict = (met) => (met ? 'met' : 'NOT MET');
 
+function printPersist(result) {
+  const { persisted, coreSaveMs } = result;
+  if (persisted.refusal) {
+    console.log(`  persist: the core refused the document the page loaded: ${persisted.refusal}`);
+    return [['persist saves the loaded document with one change', false]];
+  }
+  const pageShare = persisted.ms - coreSaveMs;
+  const pageWork = persisted.ms - persisted.bridgeMs;
+  console.log(`  persist round trip ${ms(persisted.ms)}; core's save ${ms(coreSaveMs)}; page's share ${ms(pageShare)}:`);
+  console.log(`    the page's own work around the bridge call ${ms(pageWork)}, the transport ${ms(persisted.bridgeMs - coreSaveMs)}`);
+  console.log(`    (the page's JSON text, HTTP, the host's parsing and answer; the same save sent from node through the host: ${ms(result.viaHostMs)})`);
+  console.log(`  the page's own work at most the core's save: ${verdict(pageWork <= coreSaveMs)} (not a goal, for reading the next)`);
+  return [[`page's share of persist (${ms(pageShare)}) at most the core's save (${ms(coreSaveMs)})`,
+    pageShare <= coreSaveMs]];
+}
+
 function printSize(result) {
   const worst = result.navigation.medians.reduce((a, b) => (b.ms > a.ms ? b : a));
-  const pageShare = result.persistMs - result.coreSaveMs;
   console.log(`\n${result.appointments.toLocaleString('en-GB')} appointments, ${result.bytes.toLocaleString('en-GB')} bytes as the page saves it`);
   console.log(`  sign-in to the first workspace render (${result.how}): ${ms(result.signInMs)}`);
   console.log(`  navigation, click to page painted (${result.navigation.clicked ? 'sidebar clicks' : 'navigate(): no sidebar yet'}), median of each page:`);
   for (const { name, ms: value } of result.navigation.medians) console.log(`    ${name.padEnd(14)} ${ms(value)}`);
-  console.log(`  persist round trip ${ms(result.persistMs)}; core's save ${ms(result.coreSaveMs)}; page's share ${ms(pageShare)}`);
-  console.log(`  (save_bookings from node through the host, same document: ${ms(result.viaHostMs)}, of which ${ms(result.viaHostMs - result.coreSaveMs)} transport and parsing)`);
-  if (result.errors.length) console.log(`  page errors: ${result.errors.join(' | ')}`);
   const goals = [];
   if (result.navigationGoalMs !== undefined) {
     goals.push([`navigation within ${result.navigationGoalMs} ms (slowest: ${worst.name}, ${ms(worst.ms)})`,
       worst.ms <= result.navigationGoalMs]);
   }
-  goals.push([`page's share of persist (${ms(pageShare)}) at most the core's save (${ms(result.coreSaveMs)})`,
-    pageShare <= result.coreSaveMs]);
+  goals.push(...printPersist(result));
+  if (result.errors.length) console.log(`  page errors: ${result.errors.join(' | ')}`);
   goals.push(['no page error', result.errors.length === 0]);
   for (const [what, met] of goals) console.log(`  goal: ${what}: ${verdict(met)}`);
   return goals.every(([, met]) => met);
