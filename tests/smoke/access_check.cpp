@@ -11,13 +11,23 @@
 // The page is driven with JavaScript evaluated in its web view; a picture of
 // the web view is kept at each screen in <output folder>.
 //
-//   orvane-access-check <output folder>
+// Given a booking document, it then also times `persist` in the program's own
+// engine for the pages benchmark (bench/pages): the document is saved and
+// loaded once, then three round trips of one changed appointment are timed,
+// split into the page's own work and the time inside the bridge's save; it
+// prints them as one JSON line and writes the page's document to
+// <output folder>/engine-document.json, whose save the core is timed on alone.
+//
+//   orvane-access-check <output folder> [<document.json>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -84,6 +94,41 @@ std::string submit_access_form(const json& fields) {
          " form.requestSubmit(); return true; })()";
 }
 
+// Saves `document` through persist and opens it again as a sign-in does.
+std::string store_document(const std::string& document) {
+  return "return (async () => { if (!await persist(" + document + ")) return 'persist refused the document';"
+         " await loadWorkspace(); return workspaceReady || 'the workspace did not open again'; })()";
+}
+
+// Three persists of one changed appointment, with the bridge's save wrapped
+// to tell its time apart; answers the medians and the page's document.
+constexpr const char* kTimePersist = R"(return (async () => {
+  const bridge = window.desktop;
+  const save = bridge.save;
+  const trips = [];
+  const inBridge = [];
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  try {
+    for (let round = 0; round < 3; round += 1) {
+      const marks = {};
+      bridge.save = (data) => {
+        marks.sent = performance.now();
+        return save(data).finally(() => { marks.answered = performance.now(); });
+      };
+      const next = structuredClone(db);
+      next.appointments[round].notes = `Changed in the program's engine, round ${round}`;
+      const started = performance.now();
+      if (!await persist(next)) return 'persist refused the change';
+      trips.push(performance.now() - started);
+      inBridge.push(marks.answered - marks.sent);
+    }
+  } finally {
+    bridge.save = save;
+  }
+  return { figures: { appointments: db.appointments.length, persist_ms: median(trips),
+                      bridge_ms: median(inBridge) }, document: db };
+})())";
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -100,7 +145,7 @@ constexpr const char* kEnterFromSplash =
 struct Step {
   std::string what;
   std::string script;
-  bool repeat = true;
+  bool repeat = true;  // false: an action, answered once
   std::function<bool()> ready;
   std::function<void()> meanwhile;
   std::string picture;
@@ -155,6 +200,12 @@ class AccessWalk final : public DesktopLayer {
   Opener& opener() override { return inner_.opener(); }
   const Clock& clock() const override { return inner_.clock(); }
 
+  // The persist timing's steps, after the walk.
+  void add_persist_timing(const std::string& document) {
+    steps_.push_back(act("the benchmark document is saved and opened", store_document(document)));
+    steps_.push_back(act("persist round trips are timed", kTimePersist));
+  }
+
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
   const std::string& failure() const { return failed_; }
 
@@ -202,6 +253,7 @@ class AccessWalk final : public DesktopLayer {
     }
     evaluate(kMainWindowLabel, step.script, [this](const json& answer) {
       if (answer == json(true)) return step_held();
+      if (answer.is_object() && answer.contains("figures")) return report_figures(answer);
       if (!steps_[next_].repeat) return give_up(answer.dump());
       poll_later(answer.dump());
     });
@@ -222,6 +274,12 @@ class AccessWalk final : public DesktopLayer {
     keep_picture(step.picture, [this] { advance(); });
   }
 
+  void report_figures(const json& answer) {
+    std::cout << "persist in the program's engine: " << answer["figures"].dump() << '\n';
+    std::ofstream(output_ / "engine-document.json", std::ios::binary) << answer["document"].dump();
+    step_held();
+  }
+
   void advance() {
     ++next_;
     start_step();
@@ -233,19 +291,22 @@ class AccessWalk final : public DesktopLayer {
     keep_picture("failure", [this] { close_windows(); });
   }
 
-  // Evaluates `script` in the page of `label`; `done` gets its value as JSON
-  // (a string describing the error when it threw or the window is gone).
+  // Runs `script` in the page of `label` as the body of an async function
+  // (a bare expression is returned); `done` gets its value as JSON (a string
+  // describing the error when it threw or the window is gone).
   void evaluate(std::string_view label, const std::string& script, std::function<void(const json&)> done) {
     WebKitWebView* view = web_view_of(inner_.window(label));
     if (view == nullptr) return done(json("no window " + std::string(label)));
+    const std::string body = script.starts_with("return ") ? script : "return " + script + ";";
     auto* callback = new std::function<void(const json&)>(std::move(done));
-    webkit_web_view_evaluate_javascript(
-        view, script.c_str(), -1, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
           std::unique_ptr<std::function<void(const json&)>> answer_to(
               static_cast<std::function<void(const json&)>*>(data));
           GError* error = nullptr;
-          JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
           if (value == nullptr) {
             const std::string text = error != nullptr ? error->message : "no value";
             if (error != nullptr) g_error_free(error);
@@ -304,7 +365,13 @@ class AccessWalk final : public DesktopLayer {
   std::string failed_;
 };
 
-int run_walk(const fs::path& output) {
+Result<std::string> read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot read " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int run_walk(const fs::path& output, const std::optional<fs::path>& document) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -313,6 +380,14 @@ int run_walk(const fs::path& output) {
     return 1;
   }
   AccessWalk walk(**layer, output);
+  if (document) {
+    Result<std::string> text = read_text(*document);
+    if (!text) {
+      std::cout << "FAILED: " << text.error() << '\n';
+      return 1;
+    }
+    walk.add_persist_timing(*text);
+  }
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -322,9 +397,9 @@ int run_walk(const fs::path& output) {
 }  // namespace orvane
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::cerr << "usage: orvane-access-check <output folder>\n";
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: orvane-access-check <output folder> [<document.json>]\n";
     return 2;
   }
-  return orvane::run_walk(argv[1]);
+  return orvane::run_walk(argv[1], argc == 3 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt);
 }
