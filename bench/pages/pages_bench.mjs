@@ -25,7 +25,12 @@
 // page's share is the test transport (chromium binding, HTTP, parsing) rather
 // than page work. The page reaches the host by fetch (see openMainPage).
 //
-//   ORVANE_HEADLESS=... ORVANE_BOOKINGS_BENCH=... node bench/pages/pages_bench.mjs [rounds]
+// With ORVANE_ACCESS_CHECK set, the persist is also timed in the program's own
+// engine (see timeInEngine), where the page reaches the core through WebKit's
+// message handler as the program ships.
+//
+//   ORVANE_HEADLESS=... ORVANE_BOOKINGS_BENCH=... [ORVANE_ACCESS_CHECK=...] \
+//     node bench/pages/pages_bench.mjs [rounds]
 //
 // scripts/bench-pages.sh builds both and runs it.
 
@@ -239,6 +244,24 @@ async function timeCoreSave(file, rounds) {
   return JSON.parse(stdout.trim().split('\n').pop());
 }
 
+// The same persist in the program's own engine (WebKitGTK, the GTK layer
+// and the core in one process, on a virtual display), by orvane-access-check
+// after its walk through the access screens; answers null when
+// ORVANE_ACCESS_CHECK is not set.
+async function timeInEngine(folder, documentFile, rounds) {
+  const check = process.env.ORVANE_ACCESS_CHECK;
+  if (!check) return null;
+  const output = path.join(folder, `engine-${path.basename(documentFile, '.json')}`);
+  const script = new URL('../../tests/smoke/access_check.sh', import.meta.url).pathname;
+  const { stdout } = await run('bash', [script, check, output, documentFile],
+    { env: { ...process.env, TZ: HOST_TIME_ZONE }, maxBuffer: 1 << 24 });
+  const line = stdout.split('\n').find((text) => text.startsWith("persist in the program's engine: "));
+  if (!line) throw new Error(`orvane-access-check measured nothing:\n${stdout}`);
+  const figures = JSON.parse(line.slice(line.indexOf('{')));
+  const core = await timeCoreSave(path.join(output, 'engine-document.json'), rounds);
+  return { persistMs: figures.persist_ms, bridgeMs: figures.bridge_ms, coreSaveMs: core.save_ms };
+}
+
 async function timeHostSave(host, document, rounds) {
   const times = [];
   for (let round = 0; round < rounds; round += 1) {
@@ -277,7 +300,8 @@ async function measureSize(browser, folder, size, rounds) {
     }
     const core = await timeCoreSave(saved, rounds);
     const viaHostMs = await timeHostSave(host, JSON.parse(await readFile(saved, 'utf8')), rounds);
-    return { ...size, bytes: core.bytes, signInMs, how, navigation, persisted, coreSaveMs: core.save_ms, viaHostMs, errors };
+    const engine = await timeInEngine(folder, file, rounds);
+    return { ...size, bytes: core.bytes, signInMs, how, navigation, persisted, coreSaveMs: core.save_ms, viaHostMs, engine, errors };
   } finally {
     await context?.close().catch(() => {});
     await host.stop();
@@ -299,8 +323,17 @@ function printPersist(result) {
   console.log(`    the page's own work around the bridge call ${ms(pageWork)}, the transport ${ms(persisted.bridgeMs - coreSaveMs)}`);
   console.log(`    (the page's JSON text, HTTP, the host's parsing and answer; the same save sent from node through the host: ${ms(result.viaHostMs)})`);
   console.log(`  the page's own work at most the core's save: ${verdict(pageWork <= coreSaveMs)} (not a goal, for reading the next)`);
-  return [[`page's share of persist (${ms(pageShare)}) at most the core's save (${ms(coreSaveMs)})`,
+  const goals = [[`page's share of persist (${ms(pageShare)}) at most the core's save (${ms(coreSaveMs)})`,
     pageShare <= coreSaveMs]];
+  const { engine } = result;
+  if (engine) {
+    const engineShare = engine.persistMs - engine.coreSaveMs;
+    console.log(`  in the program's engine: persist round trip ${ms(engine.persistMs)}; core's save ${ms(engine.coreSaveMs)}; page's share ${ms(engineShare)}`);
+    console.log(`    the page's own work around the bridge call ${ms(engine.persistMs - engine.bridgeMs)}, the bridge's transport ${ms(engine.bridgeMs - engine.coreSaveMs)}`);
+    goals.push([`in the program's engine, page's share of persist (${ms(engineShare)}) at most the core's save (${ms(engine.coreSaveMs)})`,
+      engineShare <= engine.coreSaveMs]);
+  }
+  return goals;
 }
 
 function printSize(result) {
