@@ -21,9 +21,9 @@
 // host: save_bookings through the dispatcher with the document already
 // parsed, nothing else. Timing host.invoke from node instead would count the
 // test transport and the host's JSON parsing as the core's, and so flatter the
-// page; that figure is printed too ("via the host"), to show how much of the
-// page's share is the test transport (chromium binding, HTTP, parsing) rather
-// than page work. The page reaches the host by fetch (see openMainPage).
+// page; that figure is printed too, to show how much of the page's share is
+// the test transport (HTTP, the host's parsing) rather than page work. The
+// page reaches the host by fetch (see openMainPage).
 //
 // With ORVANE_ACCESS_CHECK set, the persist is also timed in the program's own
 // engine (see timeInEngine), where the page reaches the core through WebKit's

@@ -26,11 +26,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <optional>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -207,7 +207,6 @@ class AccessWalk final : public DesktopLayer {
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
-  const std::string& failure() const { return failed_; }
 
  private:
   std::vector<Step> walk() {
