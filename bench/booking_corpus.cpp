@@ -1,11 +1,13 @@
 #include "booking_corpus.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 
 #include "storage/calendar_text.h"
+#include "storage/compact_size.h"
 
 namespace orvane::bench {
 namespace {
@@ -220,6 +222,18 @@ json booking_corpus(const CorpusShape& shape, const std::string& today) {
           {"roles", {"Owner", "Manager", "Employee"}},
           {"roleColors", {{"Owner", "#6366f1"}, {"Manager", "#0ea5e9"}}},
           {"waitlist", std::move(waitlist)}};
+}
+
+json bench_document(std::size_t appointments, bool near_limit, const std::string& today) {
+  json document = booking_corpus({appointments, 0}, today);
+  if (!near_limit) return document;
+  // Each appointment's notes add `,"notes":""` around their text.
+  constexpr std::size_t kNotesMember = 11;
+  constexpr std::size_t kTarget = kStorageLimitBytes - kNearLimitMarginBytes;
+  const std::size_t size = compact_json_size(document).value_or(kTarget);
+  const std::size_t per_appointment = (kTarget - std::min(size, kTarget)) / appointments;
+  if (per_appointment <= kNotesMember) return document;
+  return booking_corpus({appointments, per_appointment - kNotesMember}, today);
 }
 
 }  // namespace orvane::bench

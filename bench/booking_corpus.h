@@ -22,4 +22,12 @@ struct CorpusShape {
 // `today` ("YYYY-MM-DD") on, with one client for every six of them.
 nlohmann::json booking_corpus(const CorpusShape& shape, const std::string& today);
 
+// The benchmarks' document of `appointments` appointments; with `near_limit`
+// every appointment carries notes long enough to bring the document close to
+// the storage limit (kNearLimitBytes as compact JSON).
+nlohmann::json bench_document(std::size_t appointments, bool near_limit, const std::string& today);
+
+// How close to the storage limit the near-limit document comes.
+inline constexpr std::size_t kNearLimitMarginBytes = 50'000;
+
 }  // namespace orvane::bench

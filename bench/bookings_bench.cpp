@@ -11,10 +11,22 @@
 // desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
+//
+// Two more modes serve the pages benchmark (bench/pages), so that it measures
+// the same documents and sets the page's work beside the core's own save:
+//
+//   orvane-bookings-bench document <appointments> <near-limit 0|1> <today> <file>
+//     writes the benchmark's document, dated from <today>, as compact JSON;
+//   orvane-bookings-bench save <file> [rounds]
+//     stores the document of <file> once, then times save_bookings of it
+//     (one appointment's notes changed each round) and prints one JSON line
+//     {"bytes":...,"save_ms":median}.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -39,10 +51,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Stopwatch = std::chrono::steady_clock;
-
-// The largest document aims at this size; its notes fill what its records
-// leave.
-constexpr std::size_t kNearLimitBytes = kStorageLimitBytes - 50'000;
 
 class BenchDesktop final : public DesktopApp {
  public:
@@ -133,20 +141,6 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-// The document of `appointments`; the largest gets notes long enough to
-// come close to the storage limit.
-json corpus_of(std::size_t appointments, bool near_limit, const std::string& today) {
-  json document = booking_corpus({appointments, 0}, today);
-  if (!near_limit) return document;
-  // Each appointment's notes add `,"notes":""` around their text.
-  constexpr std::size_t kNotesMember = 11;
-  const std::size_t size = compact_json_size(document).value_or(kNearLimitBytes);
-  const std::size_t per_appointment =
-      (kNearLimitBytes - std::min(size, kNearLimitBytes)) / appointments;
-  if (per_appointment <= kNotesMember) return document;
-  return booking_corpus({appointments, per_appointment - kNotesMember}, today);
-}
-
 struct Figures {
   std::size_t bytes;
   double save;
@@ -157,7 +151,7 @@ struct Figures {
 
 bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& figures) {
   const std::string today = local_now(std::chrono::system_clock::now()).today;
-  json document = corpus_of(appointments, near_limit, today);
+  json document = bench_document(appointments, near_limit, today);
   figures.bytes = compact_json_size(document).value_or(0);
 
   ScratchFolder scratch;
@@ -207,22 +201,74 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   return ok;
 }
 
-int rounds_from(int argc, char** argv) {
-  if (argc < 2) return 7;
-  const int rounds = std::atoi(argv[1]);
+int rounds_from(const char* text) {
+  if (text == nullptr) return 7;
+  const int rounds = std::atoi(text);
   return rounds >= 1 && rounds <= 50 ? rounds : 0;
 }
 
-}  // namespace
-}  // namespace orvane::bench
-
-int main(int argc, char** argv) {
-  using namespace orvane::bench;
-  const int rounds = rounds_from(argc, argv);
-  if (rounds == 0) {
-    std::fprintf(stderr, "usage: orvane-bookings-bench [rounds, 1 to 50]\n");
+int write_document(std::size_t appointments, bool near_limit, const std::string& today,
+                   const fs::path& file) {
+  if (appointments == 0 || !parse_calendar_date(today)) {
+    std::fprintf(stderr, "document: need a number of appointments and a date YYYY-MM-DD\n");
     return 2;
   }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bench_document(appointments, near_limit, today).dump();
+  out.close();
+  if (!out) {
+    std::fprintf(stderr, "document: could not write %s\n", file.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+Result<json> read_document(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("could not read " + file.string());
+  json document = json::parse(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(),
+                              nullptr, false);
+  if (!document.is_object()) return fail(file.string() + " holds no JSON object");
+  return document;
+}
+
+// The core's save of the document in `file` on its own: the figure the pages
+// benchmark subtracts from the page's persist round trip.
+int time_save(const fs::path& file, int rounds) {
+  Result<json> document = read_document(file);
+  if (!document) {
+    std::fprintf(stderr, "save: %s\n", document.error().c_str());
+    return 1;
+  }
+  json& appointments = (*document)["appointments"];
+  if (!appointments.is_array() || appointments.size() < static_cast<std::size_t>(rounds)) {
+    std::fprintf(stderr, "save: the document needs at least %d appointments\n", rounds);
+    return 1;
+  }
+  ScratchFolder scratch;
+  SignedInWorkspace workspace(scratch.path() / "data");
+  if (Result<JsonAnswer> first = workspace.call("save_bookings", {{"data", *document}}); !first) {
+    std::fprintf(stderr, "save: %s\n", first.error().c_str());
+    return 1;
+  }
+  std::vector<double> saves;
+  bool ok = true;
+  for (int round = 0; round < rounds; ++round) {
+    appointments[static_cast<std::size_t>(round)]["notes"] = "Changed in round " + std::to_string(round);
+    json args = {{"data", *document}};
+    saves.push_back(milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok));
+  }
+  if (!ok) {
+    std::fprintf(stderr, "save: a save was refused\n");
+    return 1;
+  }
+  std::printf("{\"bytes\":%zu,\"save_ms\":%.2f}\n", compact_json_size(*document).value_or(0),
+              median(saves));
+  return 0;
+}
+
+int compare_with_baseline(int rounds) {
   constexpr double kGoal = 3.0;
   std::printf("%-12s %12s | %9s %9s %6s | %9s %9s %6s\n", "appointments", "bytes", "save ms",
               "baseline", "ratio", "load ms", "baseline", "ratio");
@@ -244,4 +290,28 @@ int main(int argc, char** argv) {
   std::printf("goal: save and load at most %.0fx their baseline at every size: %s\n", kGoal,
               met ? "met" : "not met");
   return 0;
+}
+
+}  // namespace
+}  // namespace orvane::bench
+
+int main(int argc, char** argv) {
+  using namespace orvane::bench;
+  const std::string mode = argc >= 2 ? argv[1] : "";
+  if (mode == "document" && argc == 6) {
+    return write_document(std::strtoul(argv[2], nullptr, 10), std::string(argv[3]) == "1", argv[4],
+                          argv[5]);
+  }
+  if (mode == "save" && (argc == 3 || argc == 4)) {
+    const int rounds = rounds_from(argc == 4 ? argv[3] : nullptr);
+    if (rounds != 0) return time_save(argv[2], rounds);
+  } else if (argc <= 2 && mode != "document" && mode != "save") {
+    const int rounds = rounds_from(argc == 2 ? argv[1] : nullptr);
+    if (rounds != 0) return compare_with_baseline(rounds);
+  }
+  std::fprintf(stderr,
+               "usage: orvane-bookings-bench [rounds, 1 to 50]\n"
+               "       orvane-bookings-bench document <appointments> <near-limit 0|1> <today> <file>\n"
+               "       orvane-bookings-bench save <file> [rounds, 1 to 50]\n");
+  return 2;
 }

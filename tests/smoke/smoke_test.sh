@@ -9,13 +9,19 @@
 #   5. started again and left alone, the splash hands over by itself: the main
 #      window appears no sooner than 8 s after the splash did and no later
 #      than a margin after that, the splash goes, and closing the main window
-#      ends the program with 0.
+#      ends the program with 0. Only the main page's boot shows the main
+#      window (its finish_launch hands over), so the hand-over shows that the
+#      boot reached the core; a picture of the main window is kept in the
+#      output folder. (access_check.sh looks at what the page shows.)
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
+#                 <orvane-smoke-window-picture> <output folder>
 set -u
 
 program=$1
 close_window=$2
+window_picture=$3
+output=$4
 
 # Re-run under a virtual display with a free number.
 if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
@@ -161,6 +167,14 @@ waited=$(($(now_ms) - splash_seen))
 wait_until_gone "$splash" 5 || fail "the splash stayed after the hand-over"
 first_alive || fail "the program ended at the hand-over"
 echo "the splash handed over to main window $main_id by itself after ${waited} ms"
+
+# The page paints its first screen once the window is mapped; give it a moment.
+mkdir -p "$output"
+picture=$output/main-window-after-hand-over.png
+sleep 1
+"$window_picture" "$main_id" "$picture" 2>"$work/picture.log" ||
+  fail "no picture of the main window after the hand-over: $(cat "$work/picture.log")"
+echo "picture of the main window kept in $picture"
 
 close_main_and_expect_end "$main_id"
 echo "closing the main window after the hand-over ended the program with 0"

@@ -10,12 +10,17 @@ namespace {
 std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 
 // WebKit's reply to a script message already is the promise the host object
-// needs: it resolves with the answer or rejects with an Error of the text. The
-// handler is taken once, before any page script could shadow window.webkit.
+// needs: it resolves with the answer or rejects with an Error of the text.
+// Calls and answers cross as JSON text: WebKit copies a posted object from
+// process to process value by value, which took 5 s each way for a booking
+// document of 10 MB, against a third of a second for its text. The handler
+// and JSON's two functions are taken once, before any page script could
+// shadow them.
 constexpr std::string_view kMessageTransport =
-    "((handler) => (call) => handler.postMessage(call))(window.webkit.messageHandlers.orvane)";
+    "((handler, { stringify, parse }) => (call) => handler.postMessage(stringify(call))"
+    ".then((text) => parse(text)))(window.webkit.messageHandlers.orvane, JSON)";
 static_assert(kBridgeHandlerName == "orvane" &&
-                  kMessageTransport.ends_with("messageHandlers.orvane)"),
+                  kMessageTransport.ends_with("messageHandlers.orvane, JSON)"),
               "the host object must post to the registered handler");
 
 }  // namespace

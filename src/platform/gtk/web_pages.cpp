@@ -48,19 +48,17 @@ class ReplyChannel {
   }
 
  private:
+  // An answer goes as its JSON text, which the host object's transport
+  // parses in the page (see page_bridge.cpp); an error as its text.
   void deliver(bool ok, const std::string& text) {
-    if (ok) {
-      if (JSCValue* value = jsc_value_new_from_json(script_, text.c_str())) {
-        webkit_script_message_reply_return_value(reply_, value);
-        g_object_unref(value);
-        return;
-      }
-      jsc_context_clear_exception(script_);
-      webkit_script_message_reply_return_error_message(reply_, "The answer could not be read.");
-      return;
-    }
     gchar* valid = g_utf8_make_valid(text.c_str(), static_cast<gssize>(text.size()));
-    webkit_script_message_reply_return_error_message(reply_, valid);
+    if (ok) {
+      JSCValue* value = jsc_value_new_string(script_, valid);
+      webkit_script_message_reply_return_value(reply_, value);
+      g_object_unref(value);
+    } else {
+      webkit_script_message_reply_return_error_message(reply_, valid);
+    }
     g_free(valid);
   }
 
@@ -86,14 +84,12 @@ void free_view_bridge(gpointer data, GClosure*) {
   delete bridge;
 }
 
+// The host object posts each call as its JSON text.
 Result<PageMessage> read_message(JSCValue* value) {
-  gchar* json = jsc_value_to_json(value, 0);
-  if (json == nullptr) {
-    jsc_context_clear_exception(jsc_value_get_context(value));
-    return fail("Invalid command message: the arguments cannot be sent");
-  }
-  Result<PageMessage> message = parse_page_message(json);
-  g_free(json);
+  if (!jsc_value_is_string(value)) return fail("Invalid command message: not a JSON text");
+  gchar* text = jsc_value_to_string(value);
+  Result<PageMessage> message = parse_page_message(text);
+  g_free(text);
   return message;
 }
 

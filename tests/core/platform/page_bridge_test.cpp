@@ -69,9 +69,10 @@ TEST(AssetAddressTest, PagesLoadFromTheAssetOrigin) {
 
 TEST(HostObjectScriptTest, InstallsTheSharedHostObjectOverTheRegisteredHandler) {
   const std::string& script = webkit_host_object_script();
-  const std::string transport = "((handler) => (call) => handler.postMessage(call))"
-                                "(window.webkit.messageHandlers." +
-                                std::string(kBridgeHandlerName) + ")";
+  const std::string transport =
+      "((handler, { stringify, parse }) => (call) => handler.postMessage(stringify(call))"
+      ".then((text) => parse(text)))(window.webkit.messageHandlers." +
+      std::string(kBridgeHandlerName) + ", JSON)";
   EXPECT_EQ(script, "(" + std::string(host_object_source()) + ")(" + transport + ");\n");
   EXPECT_NE(host_object_source().find("'__ORVANE__'"), std::string_view::npos);
   EXPECT_NE(host_object_source().find("cmd: name"), std::string_view::npos);

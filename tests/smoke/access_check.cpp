@@ -1,0 +1,404 @@
+// Runs the program (its run procedure, core and embedded pages on the GTK
+// layer, as orvane-bookings does) on a virtual display and goes through the
+// access screens in its own web engine as a new owner would:
+//   1. the main page's boot reaches the core (its auth_status call);
+//   2. the owner enters from the splash (or the hand-over comes first) and
+//      the main window shows the sign-up screen;
+//   3. a sign-up lands in the workspace showing the business;
+//   4. a sign-out shows the sign-in screen, and a sign-in lands in the
+//      workspace again;
+//   5. the program ends with 0 when its windows close.
+// The page is driven with JavaScript evaluated in its web view; a picture of
+// the web view is kept at each screen in <output folder>.
+//
+// Given a booking document, it then also times `persist` in the program's own
+// engine for the pages benchmark (bench/pages): the document is saved and
+// loaded once, then three round trips of one changed appointment are timed,
+// split into the page's own work and the time inside the bridge's save; it
+// prints them as one JSON line and writes the page's document to
+// <output folder>/engine-document.json, whose save the core is timed on alone.
+//
+//   orvane-access-check <output folder> [<document.json>]
+//
+// Prints one line per step and ends with 1 when a step failed.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "app/run_core.h"
+#include "config/app_config.h"
+#include "platform/gtk/gtk_layer.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr const char* kOwnerName = "Mira Fernando";
+constexpr const char* kBusiness = "Mira's Nail Studio";
+constexpr const char* kEmail = "mira@nail-studio.example";
+constexpr const char* kPassword = "mira studio password";
+
+constexpr guint kPollMilliseconds = 250;
+constexpr gint64 kStepLimitMicroseconds = 60 * G_USEC_PER_SEC;
+
+// Answers true once a visible heading reads `text`; else what the page
+// shows, for the failure line.
+std::string heading_shown(const std::string& text) {
+  return "(() => { const wanted = " + json(text).dump() + ";"
+         " const shown = [...document.querySelectorAll('h1, h2')].filter((h) => h.checkVisibility());"
+         " return shown.some((h) => h.textContent.trim() === wanted)"
+         " || 'headings: ' + JSON.stringify(shown.map((h) => h.textContent.trim())); })()";
+}
+
+// Answers true once the workspace shows the business; else what stands in
+// the way (the access screen's error line first).
+std::string workspace_shown() {
+  return "(() => { const shell = document.querySelector('.shell');"
+         " const label = document.getElementById('business-label');"
+         " if (shell && !shell.hidden && shell.checkVisibility() && label?.textContent === " +
+         json(kBusiness).dump() +
+         ") return true;"
+         " const error = document.getElementById('access-error')?.textContent;"
+         " return 'no workspace yet; access error: ' + JSON.stringify(error ?? null)"
+         " + ', business label: ' + JSON.stringify(label?.textContent ?? null); })()";
+}
+
+// Fills #access-form's fields by name and submits it; true when the form
+// had every field.
+std::string submit_access_form(const json& fields) {
+  return "(() => { const form = document.getElementById('access-form');"
+         " if (!form) return 'no #access-form';"
+         " const fields = " + fields.dump() + ";"
+         " for (const [name, value] of Object.entries(fields)) {"
+         "   const field = form.elements.namedItem(name);"
+         "   if (!field) return 'no field ' + name;"
+         "   field.value = value;"
+         "   field.dispatchEvent(new Event('input', { bubbles: true }));"
+         "   field.dispatchEvent(new Event('change', { bubbles: true }));"
+         " }"
+         " form.requestSubmit(); return true; })()";
+}
+
+// Saves `document` through persist and opens it again as a sign-in does.
+std::string store_document(const std::string& document) {
+  return "return (async () => { if (!await persist(" + document + ")) return 'persist refused the document';"
+         " await loadWorkspace(); return workspaceReady || 'the workspace did not open again'; })()";
+}
+
+// Three persists of one changed appointment, with the bridge's save wrapped
+// to tell its time apart; answers the medians and the page's document.
+constexpr const char* kTimePersist = R"(return (async () => {
+  const bridge = window.desktop;
+  const save = bridge.save;
+  const trips = [];
+  const inBridge = [];
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  try {
+    for (let round = 0; round < 3; round += 1) {
+      const marks = {};
+      bridge.save = (data) => {
+        marks.sent = performance.now();
+        return save(data).finally(() => { marks.answered = performance.now(); });
+      };
+      const next = structuredClone(db);
+      next.appointments[round].notes = `Changed in the program's engine, round ${round}`;
+      const started = performance.now();
+      if (!await persist(next)) return 'persist refused the change';
+      trips.push(performance.now() - started);
+      inBridge.push(marks.answered - marks.sent);
+    }
+  } finally {
+    bridge.save = save;
+  }
+  return { figures: { appointments: db.appointments.length, persist_ms: median(trips),
+                      bridge_ms: median(inBridge) }, document: db };
+})())";
+
+constexpr const char* kClickSignOut =
+    "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
+    ".find((b) => b.checkVisibility());"
+    " if (!button) return 'no visible sign-out button'; button.click(); return true; })()";
+
+constexpr const char* kEnterFromSplash =
+    "(() => { const button = document.getElementById('splash-enter');"
+    " if (!button || button.disabled) return false; button.click(); return true; })()";
+
+// One step of the walk: `script` is evaluated in the main page until it
+// answers true (or once, for an action); `ready`, when set, is checked
+// natively instead, with `meanwhile` run at each look. `picture` names the
+// picture kept once the step holds.
+struct Step {
+  std::string what;
+  std::string script;
+  bool repeat = true;  // false: an action, answered once
+  std::function<bool()> ready;
+  std::function<void()> meanwhile;
+  std::string picture;
+};
+
+Step wait_for(std::string what, std::string script, std::string picture) {
+  return Step{std::move(what), std::move(script), true, {}, {}, std::move(picture)};
+}
+
+Step act(std::string what, std::string script) {
+  return Step{std::move(what), std::move(script), false, {}, {}, {}};
+}
+
+Step natively(std::string what, std::function<bool()> ready, std::function<void()> meanwhile = {}) {
+  return Step{std::move(what), {}, true, std::move(ready), std::move(meanwhile), {}};
+}
+
+WebKitWebView* web_view_of(DesktopWindow* window) {
+  auto* gtk = dynamic_cast<GtkDesktopWindow*>(window);
+  if (gtk == nullptr || gtk->gtk_window() == nullptr) return nullptr;
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(gtk->gtk_window()));
+  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
+}
+
+// The program's layer, with the page calls watched on their way to the core
+// and the walk run on the main thread once the windows exist.
+class AccessWalk final : public DesktopLayer {
+ public:
+  AccessWalk(GtkLayer& inner, fs::path output) : inner_(inner), output_(std::move(output)) {
+    steps_ = walk();
+  }
+
+  Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
+                             std::function<void(PageCall)> on_page_call) override {
+    auto ready = [this, forward = std::move(on_ready)] {
+      Status status = forward();
+      if (status) start_step();
+      return status;
+    };
+    auto watched = [this, forward = std::move(on_page_call)](PageCall call) {
+      if (call.window == kMainWindowLabel) main_calls_.insert(call.name);
+      forward(std::move(call));
+    };
+    return inner_.run_event_loop(context, std::move(ready), std::move(watched));
+  }
+
+  DesktopWindow* window(std::string_view label) override { return inner_.window(label); }
+  void run_on_main_thread(std::function<void()> task) override {
+    inner_.run_on_main_thread(std::move(task));
+  }
+  Dialogs& dialogs() override { return inner_.dialogs(); }
+  Opener& opener() override { return inner_.opener(); }
+  const Clock& clock() const override { return inner_.clock(); }
+
+  // The persist timing's steps, after the walk.
+  void add_persist_timing(const std::string& document) {
+    steps_.push_back(act("the benchmark document is saved and opened", store_document(document)));
+    steps_.push_back(act("persist round trips are timed", kTimePersist));
+  }
+
+  bool passed() const { return failed_.empty() && next_ == steps_.size(); }
+
+ private:
+  std::vector<Step> walk() {
+    const json sign_up = {{"ownerName", kOwnerName}, {"business", kBusiness}, {"category", "Nail salon"},
+                          {"phone", "0771234567"}, {"email", kEmail}, {"password", kPassword},
+                          {"confirm", kPassword}};
+    const json sign_in = {{"email", kEmail}, {"password", kPassword}};
+    auto main_shown = [this] {
+      DesktopWindow* main = inner_.window(kMainWindowLabel);
+      return main != nullptr && main->is_visible() == Result<bool>(true);
+    };
+    // The owner enters from the splash as soon as it offers to.
+    auto enter = [this] { evaluate(kSplashWindowLabel, kEnterFromSplash, [](const json&) {}); };
+    return {
+        natively("the main page's boot reached the core (auth_status)",
+                 [this] { return main_calls_.contains("auth_status"); }),
+        natively("the main window is shown after the splash", main_shown, enter),
+        wait_for("the main window shows the sign-up screen", heading_shown("Create your workspace"),
+                 "sign-up"),
+        act("the sign-up form is filled and sent", submit_access_form(sign_up)),
+        wait_for("the sign-up lands in the workspace showing the business", workspace_shown(),
+                 "workspace-after-sign-up"),
+        act("sign-out is clicked", kClickSignOut),
+        wait_for("the sign-in screen shows", heading_shown("Welcome back."), "sign-in"),
+        act("the sign-in form is filled and sent", submit_access_form(sign_in)),
+        wait_for("the sign-in lands in the workspace showing the business", workspace_shown(),
+                 "workspace-after-sign-in"),
+    };
+  }
+
+  void start_step() {
+    if (next_ == steps_.size()) return close_windows();
+    step_started_ = g_get_monotonic_time();
+    poll();
+  }
+
+  void poll() {
+    const Step& step = steps_[next_];
+    if (step.ready) {
+      if (step.ready()) return step_held();
+      if (step.meanwhile) step.meanwhile();
+      return poll_later("not yet");
+    }
+    evaluate(kMainWindowLabel, step.script, [this](const json& answer) {
+      if (answer == json(true)) return step_held();
+      if (answer.is_object() && answer.contains("figures")) return report_figures(answer);
+      if (!steps_[next_].repeat) return give_up(answer.dump());
+      poll_later(answer.dump());
+    });
+  }
+
+  void poll_later(std::string last) {
+    if (g_get_monotonic_time() - step_started_ > kStepLimitMicroseconds) return give_up(last);
+    g_timeout_add(kPollMilliseconds, [](gpointer self) {
+      static_cast<AccessWalk*>(self)->poll();
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
+  void step_held() {
+    const Step& step = steps_[next_];
+    std::cout << "ok: " << step.what << '\n';
+    if (step.picture.empty()) return advance();
+    keep_picture(step.picture, [this] { advance(); });
+  }
+
+  void report_figures(const json& answer) {
+    std::cout << "persist in the program's engine: " << answer["figures"].dump() << '\n';
+    std::ofstream(output_ / "engine-document.json", std::ios::binary) << answer["document"].dump();
+    step_held();
+  }
+
+  void advance() {
+    ++next_;
+    start_step();
+  }
+
+  void give_up(const std::string& last) {
+    failed_ = steps_[next_].what + " (the page answered " + last + ")";
+    std::cout << "FAILED: " << failed_ << '\n';
+    keep_picture("failure", [this] { close_windows(); });
+  }
+
+  // Runs `script` in the page of `label` as the body of an async function
+  // (a bare expression is returned); `done` gets its value as JSON (a string
+  // describing the error when it threw or the window is gone).
+  void evaluate(std::string_view label, const std::string& script, std::function<void(const json&)> done) {
+    WebKitWebView* view = web_view_of(inner_.window(label));
+    if (view == nullptr) return done(json("no window " + std::string(label)));
+    const std::string body = script.starts_with("return ") ? script : "return " + script + ";";
+    auto* callback = new std::function<void(const json&)>(std::move(done));
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<std::function<void(const json&)>> answer_to(
+              static_cast<std::function<void(const json&)>*>(data));
+          GError* error = nullptr;
+          JSCValue* value =
+              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (value == nullptr) {
+            const std::string text = error != nullptr ? error->message : "no value";
+            if (error != nullptr) g_error_free(error);
+            return (*answer_to)(json("script failed: " + text));
+          }
+          char* text = jsc_value_to_json(value, 0);
+          json answer = text != nullptr ? json::parse(text, nullptr, false) : json();
+          g_free(text);
+          g_object_unref(value);
+          (*answer_to)(answer);
+        },
+        callback);
+  }
+
+  // Writes what the main window's web view shows to <output>/<name>.png.
+  void keep_picture(const std::string& name, std::function<void()> then) {
+    WebKitWebView* view = web_view_of(inner_.window(kMainWindowLabel));
+    if (view == nullptr) return then();
+    struct Pending {
+      fs::path file;
+      std::function<void()> then;
+    };
+    auto* request = new Pending{output_ / (name + ".png"), std::move(then)};
+    webkit_web_view_get_snapshot(
+        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+          GError* error = nullptr;
+          cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+          if (surface != nullptr) {
+            if (cairo_surface_write_to_png(surface, pending->file.c_str()) == CAIRO_STATUS_SUCCESS) {
+              std::cout << "picture: " << pending->file.string() << '\n';
+            }
+            cairo_surface_destroy(surface);
+          } else if (error != nullptr) {
+            std::cout << "no picture: " << error->message << '\n';
+            g_error_free(error);
+          }
+          pending->then();
+        },
+        request);
+  }
+
+  void close_windows() {
+    for (std::string_view label : {kSplashWindowLabel, kMainWindowLabel}) {
+      if (DesktopWindow* open = inner_.window(label)) (void)open->close();
+    }
+  }
+
+  GtkLayer& inner_;
+  fs::path output_;
+  std::vector<Step> steps_;
+  std::size_t next_ = 0;
+  gint64 step_started_ = 0;
+  std::set<std::string> main_calls_;
+  std::string failed_;
+};
+
+Result<std::string> read_text(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot read " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int run_walk(const fs::path& output, const std::optional<fs::path>& document) {
+  std::error_code error;
+  fs::create_directories(output, error);
+  Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
+  if (!layer) {
+    std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
+    return 1;
+  }
+  AccessWalk walk(**layer, output);
+  if (document) {
+    Result<std::string> text = read_text(*document);
+    if (!text) {
+      std::cout << "FAILED: " << text.error() << '\n';
+      return 1;
+    }
+    walk.add_persist_timing(*text);
+  }
+  const int status = run_core(walk);
+  if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
+  return status == 0 && walk.passed() ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace orvane
+
+int main(int argc, char** argv) {
+  if (argc != 2 && argc != 3) {
+    std::cerr << "usage: orvane-access-check <output folder> [<document.json>]\n";
+    return 2;
+  }
+  return orvane::run_walk(argv[1], argc == 3 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt);
+}
