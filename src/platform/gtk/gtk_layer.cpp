@@ -119,6 +119,8 @@ Status GtkLayer::open_windows(const Context& context) {
 }
 
 void GtkLayer::deliver(PageCall call) {
+  // A shown page has painted and called: the hidden pages may load now.
+  pages_->load_hidden_pages();
   if (!ready_) {
     early_calls_.push_back(std::move(call));
     return;

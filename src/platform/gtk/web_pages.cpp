@@ -15,6 +15,9 @@
 namespace orvane {
 namespace {
 
+// The latest moment a hidden window's page starts loading.
+constexpr guint kHiddenPageLatestMs = 2000;
+
 // The page's answer channel, shared by every copy of one call's reply.
 // WebKit's reply object and the script context may only be touched on the
 // main thread, so they are released there; when the loop has already ended
@@ -188,6 +191,12 @@ WebPages::WebPages(const Context& context, const std::filesystem::path& data_fol
 }
 
 WebPages::~WebPages() {
+  if (hidden_page_timer_ != 0) g_source_remove(hidden_page_timer_);
+  for (const auto& hidden : hidden_pages_) {
+    if (hidden->view != nullptr) {
+      g_object_remove_weak_pointer(G_OBJECT(hidden->view), reinterpret_cast<gpointer*>(&hidden->view));
+    }
+  }
   if (first_view_ != nullptr) {
     g_object_remove_weak_pointer(G_OBJECT(first_view_), reinterpret_cast<gpointer*>(&first_view_));
   }
@@ -218,8 +227,36 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&first_view_));
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
-  webkit_web_view_load_uri(view, asset_address(definition.url).c_str());
+  if (definition.visible) {
+    webkit_web_view_load_uri(view, asset_address(definition.url).c_str());
+    return view;
+  }
+  auto& hidden = hidden_pages_.emplace_back(
+      std::make_unique<HiddenPage>(HiddenPage{view, asset_address(definition.url)}));
+  g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&hidden->view));
+  if (hidden_page_timer_ == 0) {
+    hidden_page_timer_ = g_timeout_add(kHiddenPageLatestMs, &on_hidden_page_time, this);
+  }
   return view;
+}
+
+void WebPages::load_hidden_pages() {
+  if (hidden_page_timer_ != 0) {
+    g_source_remove(hidden_page_timer_);
+    hidden_page_timer_ = 0;
+  }
+  for (const auto& hidden : std::exchange(hidden_pages_, {})) {
+    if (hidden->view == nullptr) continue;
+    g_object_remove_weak_pointer(G_OBJECT(hidden->view), reinterpret_cast<gpointer*>(&hidden->view));
+    webkit_web_view_load_uri(hidden->view, hidden->address.c_str());
+  }
+}
+
+gboolean WebPages::on_hidden_page_time(gpointer self) {
+  auto* pages = static_cast<WebPages*>(self);
+  pages->hidden_page_timer_ = 0;
+  pages->load_hidden_pages();
+  return G_SOURCE_REMOVE;
 }
 
 void WebPages::serve_asset(WebKitURISchemeRequest* request, gpointer self) {

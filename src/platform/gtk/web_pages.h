@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/app_config.h"
 #include "config/context.h"
@@ -38,15 +40,32 @@ class WebPages {
   // call's reply may be used from any thread. Every view shares the first
   // view's web process: one process per window would nearly double the
   // program's memory for pages that never run side by side for long.
+  //
+  // A window created hidden waits with its page until a shown window's page
+  // has made its first call (`load_hidden_pages`) or two seconds have
+  // passed: the shared web process then paints the shown page first instead
+  // of parsing both at once.
   WebKitWebView* create_view(const WindowDefinition& definition, CallHandler on_call);
 
+  // Starts loading the pages that hidden windows wait with; later calls do
+  // nothing.
+  void load_hidden_pages();
+
  private:
+  struct HiddenPage {
+    WebKitWebView* view;  // weak: cleared when the view goes
+    std::string address;
+  };
+
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_hidden_page_time(gpointer self);
 
   const Context& context_;
   std::shared_ptr<MainThreadQueue> main_thread_;
   WebKitWebContext* web_context_;
   WebKitWebView* first_view_ = nullptr;  // weak: cleared when that view goes
+  std::vector<std::unique_ptr<HiddenPage>> hidden_pages_;  // stable: weak pointers point in
+  guint hidden_page_timer_ = 0;
 };
 
 }  // namespace orvane
