@@ -90,7 +90,26 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
     }
   }
 
+  // The store answers every optional field it keeps, as null when unset, and
+  // an appointment's notes as "" when empty. Absent and null mean the same,
+  // and notes are absent when empty, so dropping them loses nothing; it keeps
+  // the document that the next save sends as small as the one stored, which
+  // matters near the store's size limit.
+  function dropUnsetFields(data) {
+    for (const collection of ['staff', 'services', 'clients', 'appointments', 'waitlist']) {
+      for (const record of data[collection] ?? []) {
+        for (const [key, value] of Object.entries(record)) {
+          if (value === null) delete record[key];
+        }
+      }
+    }
+    for (const appointment of data.appointments) {
+      if (appointment.notes === '') delete appointment.notes;
+    }
+  }
+
   function normalizeDirectory(data) {
+    dropUnsetFields(data);
     assignEmployeeCodes(data.staff);
     data.roles = roleList(data);
     data.waitlist ??= [];

@@ -69,7 +69,7 @@ void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
   json call_args = json::object();
   if (args != body->end() && !args->is_null()) {
     if (!args->is_object()) return answer_error(response, 400, "\"args\" must be an object");
-    call_args = *args;
+    call_args = std::move(*args);
   }
   std::string label = window->get<std::string>();
   if (!routes.windows.was_created(label)) {

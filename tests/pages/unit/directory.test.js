@@ -168,3 +168,23 @@ describe('appointments linked to clients', () => {
     assert.deepEqual(data.appointments.map((booked) => booked.clientId), [client.id, client.id]);
   });
 });
+
+describe('fields the store answers unset', () => {
+  test('null fields and empty appointment notes are dropped; every other value stays', () => {
+    const data = normalized({
+      staff: [{ id: 's1', name: 'Ada', role: 'Owner', employeeCode: 'EMP-0001', photo: null, availability: null, color: '' }],
+      clients: [{ id: 'c1', name: 'Nimali', contact: null, notes: '', passCode: null, cardCode: '' }],
+      appointments: [
+        { id: 'a1', client: 'Nimali', clientId: 'c1', notes: '', contact: null, price: 0 },
+        { id: 'a2', client: 'Nimali', clientId: 'c1', notes: 'call first' },
+      ],
+    });
+    assert.deepEqual(Object.keys(data.staff[0]).sort(), ['color', 'employeeCode', 'id', 'name', 'role']);
+    assert.equal(data.clients[0].notes, '', 'a client\'s notes belong to the store and stay');
+    assert.equal(Object.hasOwn(data.clients[0], 'passCode'), false);
+    assert.equal(Object.hasOwn(data.appointments[0], 'notes'), false);
+    assert.equal(Object.hasOwn(data.appointments[0], 'contact'), false);
+    assert.equal(data.appointments[0].price, 0);
+    assert.equal(data.appointments[1].notes, 'call first');
+  });
+});
