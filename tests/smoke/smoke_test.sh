@@ -168,12 +168,19 @@ wait_until_gone "$splash" 5 || fail "the splash stayed after the hand-over"
 first_alive || fail "the program ended at the hand-over"
 echo "the splash handed over to main window $main_id by itself after ${waited} ms"
 
-# The page paints its first screen once the window is mapped; give it a moment.
+# The page paints its first screen a moment after the window is mapped. An
+# unpainted window is one flat colour, a PNG of a few kilobytes; the access
+# screen with its artwork is hundreds.
 mkdir -p "$output"
 picture=$output/main-window-after-hand-over.png
-sleep 1
-"$window_picture" "$main_id" "$picture" 2>"$work/picture.log" ||
-  fail "no picture of the main window after the hand-over: $(cat "$work/picture.log")"
+painted=
+for _ in $(seq 30); do
+  sleep 0.5
+  "$window_picture" "$main_id" "$picture" 2>"$work/picture.log" ||
+    fail "no picture of the main window after the hand-over: $(cat "$work/picture.log")"
+  if (($(stat -c %s "$picture") > 50000)); then painted=1; break; fi
+done
+[[ -n "$painted" ]] || fail "the main window still showed nothing 15 s after the hand-over"
 echo "picture of the main window kept in $picture"
 
 close_main_and_expect_end "$main_id"
