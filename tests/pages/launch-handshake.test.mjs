@@ -128,6 +128,10 @@ describe('the hand-over without Enter', () => {
   browser.test('comes 15 seconds after finish_launch when the splash never reported', async ({ host, openWindow }) => {
     const main = await openWindow('main');
     await sentCommand(main, 'finish_launch', { state: 'pending' });
+    // Sent is not yet received: the call still travels through node and HTTP
+    // to the core, which starts its 15 seconds on arrival. On a busy machine
+    // a clock moved before that arrival would be counted for nothing.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
     // Well short of the 15 seconds, however long the page took to get here.
     await host.setClock({ advance: 12 });
     await new Promise((resolve) => setTimeout(resolve, 200));  // several checks of the core
