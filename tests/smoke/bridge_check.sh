@@ -9,17 +9,11 @@ check=$1
 if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
+source "$(dirname "$0")/scratch_home.sh"
 
 work=$(mktemp -d /tmp/orvane-bridge-XXXXXX)
-# WebKit's helper processes may still be finishing their cache writes.
-trap 'rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }' EXIT
-export HOME=$work/home
-export XDG_DATA_HOME=$HOME/.local/share
-export XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache
-export XDG_RUNTIME_DIR=$work/runtime
-export NO_AT_BRIDGE=1
-mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+trap 'remove_scratch_home "$work"' EXIT
+use_scratch_home "$work"
 
 timeout 120 "$check" first || { echo "FAIL: the first run"; exit 1; }
 timeout 120 "$check" second || { echo "FAIL: the second run"; exit 1; }

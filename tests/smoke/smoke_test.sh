@@ -27,6 +27,7 @@ output=$4
 if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
+source "$(dirname "$0")/scratch_home.sh"
 
 work=$(mktemp -d /tmp/orvane-smoke-XXXXXX)
 first_pid=
@@ -34,19 +35,11 @@ cleanup() {
   if [[ -n "$first_pid" ]] && kill -0 "$first_pid" 2>/dev/null; then
     kill -KILL "$first_pid" 2>/dev/null
   fi
-  # WebKit's helper processes may still be finishing their cache writes.
-  rm -rf "$work" 2>/dev/null || { sleep 1; rm -rf "$work"; }
+  remove_scratch_home "$work"
 }
 trap cleanup EXIT
 
-export HOME=$work/home
-export XDG_DATA_HOME=$HOME/.local/share
-export XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache
-export XDG_STATE_HOME=$HOME/.local/state
-export XDG_RUNTIME_DIR=$work/runtime
-export NO_AT_BRIDGE=1
-mkdir -p "$HOME" && mkdir -m 0700 "$XDG_RUNTIME_DIR"
+use_scratch_home "$work"
 log=$work/first.log
 hand_over_log=$work/hand-over.log
 
