@@ -6,10 +6,9 @@
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
-import { countSent, sentCommand } from './support/browser.mjs';
+import { PATIENCE_MS, countSent, sentCommand } from './support/browser.mjs';
 import { useBrowser } from './support/desk.mjs';
 
-const PATIENCE_MS = 10_000;
 const STARTING = 'Starting your desktop workspace…';
 const READY = 'Your workspace is ready.';
 const STILL_PREPARING = 'Still preparing your workspace…';

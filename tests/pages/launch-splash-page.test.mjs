@@ -5,9 +5,8 @@
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
+import { PATIENCE_MS } from './support/browser.mjs';
 import { useBrowser } from './support/desk.mjs';
-
-const PATIENCE_MS = 10_000;
 
 const browser = useBrowser();
 

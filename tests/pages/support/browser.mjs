@@ -30,7 +30,9 @@ export const PAGE_OF_WINDOW = { main: 'index.html', splash: 'splash.html' };
 
 const BINDING = '__orvaneTransport';
 const RECORD = '__orvaneSent';
-const PATIENCE_MS = 10_000;
+// How long a test waits for a page to get somewhere. Generous: on a loaded
+// two-processor machine a splash may take well over ten seconds to paint.
+export const PATIENCE_MS = 30_000;
 
 // Sends each call through the binding and records it in the page as it goes
 // (name, args, and how it settled), so a test sees exactly what the page sent.
