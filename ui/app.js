@@ -14,6 +14,15 @@ let appointmentDateTo = '';
 let workspaceOwnerName = 'Workspace owner';
 let workspaceOwnerPicture;
 
+// The calendar's view, anchor and filters outlive page changes and sign-outs;
+// only the week view's day pages are forgotten.
+let calendarView = 'week';
+let calendarAnchor = dateKey();
+let calendarEmployee = '';
+let calendarStatus = '';
+const WEEK_DAY_PAGE_SIZE = 5;
+const calendarDayPages = new Map();
+
 function $(selector) {
   const element = document.querySelector(selector);
   if (!element) throw new Error(`Element not found: ${selector}`);
@@ -59,6 +68,13 @@ function title(name, sub, actions = '') {
     </div>`;
 }
 
+// PLACEHOLDER (list helper): the Appointments page, its table `rows` and its
+// search and status filter; the Calendar page and its day cells.
+function appointments() { return title('Appointments', ''); }
+function rows() { return ''; }
+function calendar() { return title('Booking calendar', ''); }
+function calendarDayCell() { return ''; }
+
 const newButton = '<button type="button" class="button primary" data-action="new">＋ New appointment</button>';
 
 function toast(message, kind) {
@@ -93,7 +109,12 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
       </section>`;
   }
 
-  const PAGE_TABLE = Object.fromEntries(pages.map((name) => [name, () => pageHead(name)]));
+  const PAGE_RENDERERS = {
+    Appointments: () => appointments(),
+    Calendar: () => calendar(),
+    'Waiting list': () => waitingListPage(),
+  };
+  const PAGE_TABLE = Object.fromEntries(pages.map((name) => [name, PAGE_RENDERERS[name] ?? (() => pageHead(name))]));
 
   function pageMarkup() {
     return (Object.hasOwn(PAGE_TABLE, page) ? PAGE_TABLE[page] : PAGE_TABLE.Overview)();
@@ -241,7 +262,8 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     const upcoming = upcomingVisits();
     const pending = db.appointments.filter((booking) => booking.status === 'Pending').length;
     const items = upcoming.map((booking) =>
-      noticeItem('Clock', `${booking.time} · ${booking.client} — ${booking.service}`));
+      noticeItem('Clock', `${booking.time} · ${booking.client} — ${booking.service}`,
+        `<button type="button" class="text-button" data-edit="${esc(booking.id)}">View booking ↗</button>`));
     if (pending) {
       items.push(noticeItem('Appointments',
         `${pending} ${pending === 1 ? 'booking' : 'bookings'} awaiting confirmation.`,
@@ -273,8 +295,13 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
       event.preventDefault();
       navigate(pageLink.dataset.page);
     }
+    const edit = target.closest('[data-edit]');
+    if (edit) openAppointment(edit.dataset.edit);
+    const bookClient = target.closest('[data-book-client]');
+    if (bookClient) openAppointment('', bookClient.dataset.bookClient);
     const action = target.closest('[data-action]')?.dataset.action;
-    if (action === 'calendar') navigate('Calendar');
+    if (action === 'new') openAppointment();
+    else if (action === 'calendar') navigate('Calendar');
     else if (action === 'appointments') navigate('Appointments');
     else if (action === 'team') navigate('Team');
     else if (action === 'pending') showPendingBookings();

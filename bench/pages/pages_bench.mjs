@@ -12,6 +12,8 @@
 //   - navigation: from a click on each page of the sidebar to that page
 //     painted (the task after the next animation frame, which runs once the
 //     frame is on the screen);
+//   - the workloads of bench/pages/workloads/ (one module per page or dialog,
+//     see runWorkloads), on the signed-in page before the persists;
 //   - persist: one `persist` round trip of a copy of `db` with one changed
 //     appointment, beside the core's own save of the same document, and
 //     split into the page's own work and the time inside the bridge call.
@@ -35,7 +37,7 @@
 // scripts/bench-pages.sh builds both and runs it.
 
 import { execFile } from 'node:child_process';
-import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
@@ -273,6 +275,21 @@ async function timeHostSave(host, document, rounds) {
   return median(times);
 }
 
+// Each module of bench/pages/workloads/ exports `measure(page, { rounds,
+// size })`, which times its page or dialog in the signed-in page and answers
+// { lines, goals }: the lines to print and the goals as [text, met] pairs.
+// A workload leaves the page as it found it and saves nothing.
+async function runWorkloads(page, size, rounds) {
+  const folder = new URL('./workloads/', import.meta.url);
+  const files = (await readdir(folder).catch(() => [])).filter((file) => file.endsWith('.mjs')).sort();
+  const results = [];
+  for (const file of files) {
+    const { measure } = await import(new URL(file, folder).href);
+    results.push(await measure(page, { rounds, size }));
+  }
+  return results;
+}
+
 async function measureSize(browser, folder, size, rounds) {
   const file = path.join(folder, `document-${size.appointments}.json`);
   await run(executable('ORVANE_BOOKINGS_BENCH'),
@@ -291,17 +308,18 @@ async function measureSize(browser, folder, size, rounds) {
     page.on('pageerror', (error) => errors.push(String(error.message ?? error)));
     const { ms: signInMs, how } = await timeSignIn(host, page, main.open);
     const navigation = await timeNavigations(page, rounds);
+    const workloads = await runWorkloads(page, size, rounds);
     const persisted = await timePersists(page, rounds);
     const saved = path.join(folder, `saved-${size.appointments}.json`);
     await writeFile(saved, await page.evaluate(() => JSON.stringify(db)));
     if (persisted.refusal) {
       const bytes = (await stat(saved)).size;
-      return { ...size, bytes, signInMs, how, navigation, persisted, errors };
+      return { ...size, bytes, signInMs, how, navigation, workloads, persisted, errors };
     }
     const core = await timeCoreSave(saved, rounds);
     const viaHostMs = await timeHostSave(host, JSON.parse(await readFile(saved, 'utf8')), rounds);
     const engine = await timeInEngine(folder, file, rounds);
-    return { ...size, bytes: core.bytes, signInMs, how, navigation, persisted, coreSaveMs: core.save_ms, viaHostMs, engine, errors };
+    return { ...size, bytes: core.bytes, signInMs, how, navigation, workloads, persisted, coreSaveMs: core.save_ms, viaHostMs, engine, errors };
   } finally {
     await context?.close().catch(() => {});
     await host.stop();
@@ -346,6 +364,10 @@ function printSize(result) {
   if (result.navigationGoalMs !== undefined) {
     goals.push([`navigation within ${result.navigationGoalMs} ms (slowest: ${worst.name}, ${ms(worst.ms)})`,
       worst.ms <= result.navigationGoalMs]);
+  }
+  for (const { lines, goals: workloadGoals } of result.workloads) {
+    for (const line of lines) console.log(`  ${line}`);
+    goals.push(...workloadGoals);
   }
   goals.push(...printPersist(result));
   if (result.errors.length) console.log(`  page errors: ${result.errors.join(' | ')}`);

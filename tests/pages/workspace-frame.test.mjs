@@ -11,6 +11,8 @@ import { useBrowser } from './support/desk.mjs';
 
 const PAGES = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list',
   'Reports', 'Settings'];
+// The heading of each page where it is not the page's own name.
+const HEADING = { Calendar: 'Booking calendar' };
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 
 // The fixed clock reads 09:00: a pending visit at 09:30 is in the next hour,
@@ -86,7 +88,7 @@ describe('the workspace frame', () => {
         for (const name of PAGES) {
           await page.click(`#nav [data-page="${name}"]`);
           assert.equal(await page.textContent('#page-label'), name);
-          assert.equal(await page.textContent('#content h1'), name);
+          assert.equal(await page.textContent('#content h1'), HEADING[name] ?? name);
           assert.equal(await page.getAttribute(`#nav [data-page="${name}"]`, 'aria-current'), 'page');
           assert.equal(await scrollsSideways(page), false, `${name} at ${width}`);
         }
@@ -336,7 +338,7 @@ describe('the workspace frame', () => {
       assert.equal(await page.textContent('#notice-count'), '2');
       assert.equal(await page.textContent('#notice-summary'), 'Next appointment at 09:30');
       const items = await page.$$eval('#notice-list > li', (shown) => shown.map((item) => item.textContent.trim()));
-      assert.deepEqual(items, [`09:30 · ${HOSTILE_NAME} — Haircut`, '2 bookings awaiting confirmation.Review ↗']);
+      assert.deepEqual(items, [`09:30 · ${HOSTILE_NAME} — HaircutView booking ↗`, '2 bookings awaiting confirmation.Review ↗']);
       assert.equal(await page.locator('#notice-list img').count(), 0);
 
       // A render that changes nothing leaves the list (and its focus) alone.

@@ -1,0 +1,5 @@
+'use strict';
+
+// PLACEHOLDER (list helper): the Appointments page's date range filter.
+
+(() => {})();
