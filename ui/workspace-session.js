@@ -108,18 +108,20 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     return undefined;
   }
 
-  async function saveInTurn(session, base, next) {
+  async function saveInTurn(session, base, next, onRefused) {
     if (!sessionHolds(session)) return false;
     let saving;
     try {
       saving = db === base ? next : reapply(base, next, db);
       await store(saving);
-    } catch {
+    } catch (error) {
       // The core's own text stays out of the alert: the owner needs to know
-      // only that nothing changed.
+      // only that nothing changed. A dialog that still shows the change may
+      // put the reason beside it.
       if (!sessionHolds(session)) return false;
       setSaveStatus('Save failed');
       toast('Could not save. Your changes were not applied.');
+      onRefused?.(typeof error?.message === 'string' ? error.message : String(error));
       return false;
     }
     if (!sessionHolds(session)) return false;
@@ -129,12 +131,13 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
   }
 
   // Callers pass a deep copy of `db` with their change; the `db` at the time
-  // of the call is the document that change was made to.
-  function persist(next) {
+  // of the call is the document that change was made to. `onRefused`, when
+  // given, receives the core's text of a refusal.
+  function persist(next, onRefused) {
     const session = workspaceSession;
     if (!workspaceReady) return Promise.resolve(false);
     const base = db;
-    const turn = saveQueue.then(() => saveInTurn(session, base, next));
+    const turn = saveQueue.then(() => saveInTurn(session, base, next, onRefused));
     // Whatever befalls one save, the next one still gets its turn.
     saveQueue = turn.catch(() => false);
     return turn;

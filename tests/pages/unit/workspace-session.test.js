@@ -286,6 +286,18 @@ describe('saving', () => {
     assert.deepEqual(frame.toasts, [SAVE_FAILURE]);
   });
 
+  test('a caller that asks for the reason of a refusal gets the core\'s text', async () => {
+    const { page, calls, frame } = await openedPage();
+    const reasons = [];
+    const saving = pageValue(page, 'persist')(changed(page, (doc) => { doc.settings.business = 'X'; }),
+      (reason) => reasons.push(reason));
+    await flush();
+    calls.save[0].reject(new Error('Ana needs a 15-minute gap between bookings.'));
+    assert.equal(await saving, false);
+    assert.deepEqual(reasons, ['Ana needs a 15-minute gap between bookings.']);
+    assert.deepEqual(frame.toasts, [SAVE_FAILURE]);
+  });
+
   test('after a refused save the next change starts from the kept document', async () => {
     const { page, calls, db } = await openedPage();
     const persist = pageValue(page, 'persist');
