@@ -134,31 +134,60 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
       .reduce((latest, date) => (date > latest ? date : latest));
   }
 
+  // The employee each candidate's slots are checked against (the first of
+  // the staff with its id). An inconsistent schedule refuses every active
+  // booking, so its employee is left out; a consistent one keeps only the
+  // time off that meets the searched days, the only entries a booking on
+  // them can run into. The answers stay those of the whole record.
+  function checkedEmployees(candidates, staff, first, last) {
+    const checked = [];
+    for (const candidate of candidates) {
+      const employee = staff.find((record) => record.id === candidate.id);
+      const { availability } = employee;
+      if (!availability) {
+        checked.push(employee);
+      } else if (!employeeScheduleError(availability)) {
+        const timeOff = (Array.isArray(availability.timeOff) ? availability.timeOff : [])
+          .filter((entry) => entry.startDate <= last && entry.endDate >= first);
+        checked.push({ ...employee, availability: { ...availability, timeOff } });
+      }
+    }
+    return checked;
+  }
+
+  // Whether an employee may take the booking, asked with a document of the
+  // employee alone and the employee's bookings of the booking's day.
+  function takes({ data }, booking) {
+    return BookingModel.validateHours(booking, data.settings) === ''
+      && !BookingModel.conflict(data.appointments, booking)
+      && employeeAvailabilityError(booking, data) === '';
+  }
+
   function availableWaitingSlots(entry, data, from, limit = 6) {
     const now = present();
     const settings = data.settings ?? {};
     const staff = data.staff ?? [];
     const candidates = entry.staff ? staff.filter((employee) => employee.id === entry.staff).slice(0, 1) : staff;
+    const firstNoon = localNoon(firstSearchDay(entry, from, now));
+    const employees = checkedEmployees(candidates, staff, localBookingDate(firstNoon),
+      localBookingDate(shifted(firstNoon, SEARCH_DAYS - 1)));
     const bookingsOf = bookingsByEmployeeDay(data.appointments ?? []);
     const slots = [];
-    let noon = localNoon(firstSearchDay(entry, from, now));
-    for (let dayNumber = 0; dayNumber < SEARCH_DAYS && slots.length < limit; dayNumber += 1, noon = shifted(noon, 1)) {
+    for (let dayNumber = 0; dayNumber < SEARCH_DAYS && slots.length < limit; dayNumber += 1) {
+      const noon = shifted(firstNoon, dayNumber);
       const date = localBookingDate(noon);
       const weekday = noon.getDay();
       const shopDay = settings.hours?.[weekday];
       if (settings.enforceHours === true && (!shopDay || shopDay.closed === true)) continue;
       const [windowStart, windowEnd] = searchWindow(candidates, settings, weekday);
+      const onDay = employees.map((employee) => ({
+        employee, data: { settings, staff: [employee], appointments: bookingsOf(employee.id, date) },
+      }));
       for (let start = windowStart; start + entry.duration <= windowEnd && slots.length < limit;
         start += STEP_MINUTES) {
         if (isPast(date, start, now)) continue;
         const time = clockText(start);
-        const free = candidates.find((employee) => {
-          const booking = preview(entry, date, time, employee.id);
-          const appointments = bookingsOf(employee.id, date);
-          return BookingModel.validateHours(booking, settings) === ''
-            && !BookingModel.conflict(appointments, booking)
-            && employeeAvailabilityError(booking, { settings, staff, appointments }) === '';
-        });
+        const free = onDay.find((day) => takes(day, preview(entry, date, time, day.employee.id)))?.employee;
         if (free) slots.push({ date, time, staff: free.id });
       }
     }

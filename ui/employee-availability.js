@@ -5,10 +5,14 @@
 // date, the measure the core uses for the same checks.
 
 // Minutes since midnight of an "HH:MM" text (hour 00 to 23, minute 00 to
-// 59); not-a-number for anything else.
+// 59); not-a-number for anything else. Read character by character: the
+// slot search asks this for every start it tries.
 function availabilityMinutes(time) {
-  const match = /^([01]\d|2[0-3]):([0-5]\d)$/.exec(typeof time === 'string' ? time : '');
-  return match ? Number(match[1]) * 60 + Number(match[2]) : NaN;
+  if (typeof time !== 'string' || time.length !== 5 || time[2] !== ':') return NaN;
+  const [h1, h2, m1, m2] = [0, 1, 3, 4].map((at) => time.charCodeAt(at) - 48);
+  if (h1 < 0 || h1 > 2 || h2 < 0 || h2 > 9 || m1 < 0 || m1 > 5 || m2 < 0 || m2 > 9) return NaN;
+  const hours = h1 * 10 + h2;
+  return hours <= 23 ? hours * 60 + m1 * 10 + m2 : NaN;
 }
 
 const { employeeScheduleError, employeeAvailabilityError, employeeBookingChanged } = (() => {

@@ -7,11 +7,15 @@
 // core judges it.
 
 // A date text YYYY-MM-DD taken at local noon (the hour every zone has on
-// every day), or null when the text is not a real calendar date.
+// every day), or null when the text is not a real calendar date. Read
+// character by character: the slot search asks this thousands of times.
 function localNoon(date) {
-  const match = /^(\d{4})-(\d{2})-(\d{2})$/.exec(typeof date === 'string' ? date : '');
-  if (!match) return null;
-  const [year, month, day] = match.slice(1).map(Number);
+  if (typeof date !== 'string' || date.length !== 10) return null;
+  for (let at = 0; at < 10; at += 1) {
+    const code = date.charCodeAt(at);
+    if (at === 4 || at === 7 ? code !== 45 : code < 48 || code > 57) return null;
+  }
+  const [year, month, day] = [Number(date.slice(0, 4)), Number(date.slice(5, 7)), Number(date.slice(8))];
   const noon = new Date(2000, 0, 1, 12);
   noon.setFullYear(year, month - 1, day);
   const real = noon.getFullYear() === year && noon.getMonth() === month - 1 && noon.getDate() === day;
@@ -31,30 +35,27 @@ const BookingModel = (() => {
 
   const filled = (value) => value !== undefined && value !== null && String(value) !== '';
 
-  // [start, end) in minutes of the day, or null when the booking's date and
-  // time are not a real date and a time of day.
-  function span(booking) {
-    if (!localNoon(booking?.date)) return null;
-    const start = availabilityMinutes(booking.time);
-    if (Number.isNaN(start)) return null;
-    return [start, start + booking.duration];
-  }
+  // Minutes of the day at which the booking starts, or not-a-number when
+  // its date and time are not a real date and a time of day.
+  const startOf = (booking) => (localNoon(booking?.date) ? availabilityMinutes(booking.time) : NaN);
 
+  // Only bookings of the same date are compared, so the other booking's date
+  // is as real as this one's.
   function conflict(appointments, booking) {
-    const own = span(booking);
-    if (!own) return false;
-    const [start, end] = own;
+    const start = startOf(booking);
+    if (Number.isNaN(start)) return false;
+    const end = start + booking.duration;
     return appointments.some((other) => {
       if (other.id === booking.id || other.staff !== booking.staff || other.date !== booking.date
         || INACTIVE.has(other.status)) return false;
-      const theirs = span(other);
-      return theirs !== null && start < theirs[1] && end > theirs[0];
+      const otherStart = availabilityMinutes(other.time);
+      return start < otherStart + other.duration && end > otherStart;
     });
   }
 
   function validate(booking) {
     const complete = String(booking.client ?? '').trim() !== '' && filled(booking.service)
-      && filled(booking.staff) && span(booking) !== null;
+      && filled(booking.staff) && !Number.isNaN(startOf(booking));
     if (!complete) return MISSING_DETAILS;
     const { duration, price, deposit } = booking;
     if (!Number.isInteger(duration) || duration < MIN_DURATION || duration > MAX_DURATION) return BAD_DURATION;
