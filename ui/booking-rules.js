@@ -157,7 +157,7 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
 
   // Whether an employee may take the booking, asked with a document of the
   // employee alone and the employee's bookings of the booking's day.
-  function takes({ data }, booking) {
+  function takes(data, booking) {
     return BookingModel.validateHours(booking, data.settings) === ''
       && !BookingModel.conflict(data.appointments, booking)
       && employeeAvailabilityError(booking, data) === '';
@@ -187,7 +187,7 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
         start += STEP_MINUTES) {
         if (isPast(date, start, now)) continue;
         const time = clockText(start);
-        const free = onDay.find((day) => takes(day, preview(entry, date, time, day.employee.id)))?.employee;
+        const free = onDay.find((day) => takes(day.data, preview(entry, date, time, day.employee.id)))?.employee;
         if (free) slots.push({ date, time, staff: free.id });
       }
     }

@@ -46,9 +46,8 @@ const { servicePriceForDuration, refreshAppointmentPricing } = (() => {
     priceField.readOnly = byDuration;
     priceField.title = byDuration ? CALCULATED_TITLE : '';
     const hint = rateHint(form, priceField);
-    hint.textContent = byDuration
-      ? `${db.settings?.currency} ${service.basePrice} per ${service.baseDuration} min. Change duration to recalculate the price.`
-      : '';
+    const rate = byDuration ? `${db.settings?.currency} ${service.basePrice} per ${service.baseDuration} min.` : '';
+    hint.textContent = rate && `${rate} Change duration to recalculate the price.`;
     hint.hidden = !byDuration;
     if (recalculate && byDuration) {
       const price = servicePriceForDuration(service, durationField.value);

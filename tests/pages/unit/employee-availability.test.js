@@ -103,6 +103,11 @@ describe('employeeAvailabilityError', () => {
     };
   }
   const gapOf = (bufferMinutes) => availability({ bufferMinutes });
+  // Sunday from midnight, without a break, for the days the clocks change.
+  const sundayFrom = (close) => ownWeek({ 0: { closed: false, open: '00:00', close, breakStart: '', breakEnd: '' } });
+  const afternoonOff = [
+    { id: 't', startDate: '2025-06-13', endDate: '2025-06-13', startTime: '14:00', endTime: '15:00', reason: '' }];
+  const noBreakOnFriday = ownWeek({ 5: { breakStart: '', breakEnd: '' } });
   const neighbours = [
     appointment({ id: 'a', time: '14:00', duration: 60 }),
     appointment({ id: 'cancelled', time: '16:00', duration: 30, status: 'Cancelled' }),
@@ -145,12 +150,10 @@ describe('employeeAvailabilityError', () => {
     { name: 'time off on other days', booking: {}, record: availability({ timeOff: [
       { id: 't', startDate: '2025-06-14', endDate: '2025-06-20', reason: '' }] }), expected: '' },
     { name: 'time off 14:00 to 15:00 and a booking ending at 14:00', booking: { time: '13:00' },
-      record: availability({ days: ownWeek({ 5: { breakStart: '', breakEnd: '' } }), timeOff: [
-        { id: 't', startDate: '2025-06-13', endDate: '2025-06-13', startTime: '14:00', endTime: '15:00', reason: '' }] }),
+      record: availability({ days: noBreakOnFriday, timeOff: afternoonOff }),
       expected: '' },
     { name: 'time off 14:00 to 15:00 and a booking running into it', booking: { time: '13:30' },
-      record: availability({ days: ownWeek({ 5: { breakStart: '', breakEnd: '' } }), timeOff: [
-        { id: 't', startDate: '2025-06-13', endDate: '2025-06-13', startTime: '14:00', endTime: '15:00', reason: '' }] }),
+      record: availability({ days: noBreakOnFriday, timeOff: afternoonOff }),
       expected: 'Asha Perera has time off during this appointment.' },
     { name: 'a gap of 10: five minutes after another ends', booking: { time: '15:05' }, record: gapOf(10),
       expected: 'Asha Perera needs a 10-minute gap between bookings.' },
@@ -173,16 +176,16 @@ describe('employeeAvailabilityError', () => {
     expected: 'Asha Perera is on a break 12:00–12:30.' },
     { name: 'a spring-forward day: 01:30 for 120 minutes ends at 03:30 on the clock face',
       booking: { date: '2025-03-30', time: '01:30', duration: 120 },
-      record: availability({ days: ownWeek({ 0: { closed: false, open: '00:00', close: '03:30', breakStart: '', breakEnd: '' } }) }),
+      record: availability({ days: sundayFrom('03:30') }),
       expected: '' },
     { name: 'a spring-forward day: the gap after 01:30-03:30 is counted from 03:30',
       booking: { date: '2025-03-09', time: '03:40', duration: 30, id: 'late' },
-      record: availability({ bufferMinutes: 15, days: ownWeek({ 0: { closed: false, open: '00:00', close: '12:00', breakStart: '', breakEnd: '' } }) }),
+      record: availability({ bufferMinutes: 15, days: sundayFrom('12:00') }),
       others: [appointment({ id: 'early', date: '2025-03-09', time: '01:30', duration: 120 })],
       expected: 'Asha Perera needs a 15-minute gap between bookings.' },
     { name: 'a spring-forward day: 03:45 is 15 minutes after 01:30-03:30',
       booking: { date: '2025-03-30', time: '03:45', duration: 30, id: 'late' },
-      record: availability({ bufferMinutes: 15, days: ownWeek({ 0: { closed: false, open: '00:00', close: '12:00', breakStart: '', breakEnd: '' } }) }),
+      record: availability({ bufferMinutes: 15, days: sundayFrom('12:00') }),
       others: [appointment({ id: 'early', date: '2025-03-30', time: '01:30', duration: 120 })], expected: '' },
   ];
   for (const { name, booking, record, others = neighbours, expected } of cases) {
