@@ -35,7 +35,7 @@ const PAGE_API = {
     'linkBookingClient'],
   'employee-availability.js': ['availabilityMinutes', 'employeeScheduleError', 'employeeAvailabilityError',
     'employeeBookingChanged'],
-  'model.js': ['BookingModel'],
+  'model.js': ['localNoon', 'BookingModel'],
   'service-pricing.js': ['servicePriceForDuration', 'refreshAppointmentPricing'],
   'desktop-bridge.js': ['nativeHost', 'window.desktop'],
   'directory.js': ['normalizeDirectory', 'nextEmployeeCode'],
