@@ -11,6 +11,7 @@ import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import {
   alertMessages, dialogState, fillNewCustomer, goToStepTwo, openEditor, openWorkspace, storedDocument, waitForAlert,
+  withPastBookings,
 } from './support/editor.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -54,7 +55,7 @@ async function save(page) {
   await page.click('#appointment-submit');
 }
 
-const browser = useBrowser();
+const browser = withPastBookings(useBrowser());
 
 describe('the appointment dialog', () => {
   browser.test('creates a booking: Enter on the first step moves on, the save stores the booking and a new client',
@@ -87,9 +88,10 @@ describe('the appointment dialog', () => {
       assert.equal(await page.textContent('.step-label'), 'Step 2 of 2');
       assert.equal(await page.getAttribute('[data-progress-step="2"]', 'aria-current'), 'step');
       assert.equal(await page.evaluate(() => document.querySelector('[data-progress-step="1"]').classList.contains('complete')), true);
-      // A new booking starts with the first service's length and price.
-      assert.equal(await page.inputValue('#appointment-duration'), '45');
-      assert.equal(await page.inputValue('#appointment-price'), '2500');
+      // A new booking starts with the first service's length and price (the
+      // store gives the services back sorted by name).
+      assert.equal(await page.inputValue('#appointment-duration'), '60');
+      assert.equal(await page.inputValue('#appointment-price'), '1500');
       assert.equal(await page.inputValue('#appointment-time'), '09:00');
 
       await scheduleWithKamal(page);
@@ -354,8 +356,10 @@ describe('the appointment dialog', () => {
     await openEditor(page);
     await fillNewCustomer(page);
     await goToStepTwo(page);
+    await page.selectOption('#service-select', 'Haircut');
     await page.selectOption('#staff-select', 's3');
     await page.fill('#appointment-date', TOMORROW);
+    await page.fill('#appointment-time', '09:00');
     assert.deepEqual(await hint(),
       ['Kamal Silva · No availability conflict. Set individual hours from Employees → Availability.', false, false]);
     await page.selectOption('#staff-select', 's2');
@@ -378,7 +382,8 @@ describe('the appointment dialog', () => {
       await goToStepTwo(page);
       await page.selectOption('#staff-select', 's3');
       await page.check('input[name="bookingType"][value="waiting"]');
-      assert.deepEqual(await staffOptions(), ['Any employee', 'Workspace owner', 'Asha Perera', 'Kamal Silva']);
+      // The store gives the employees back sorted by name.
+      assert.deepEqual(await staffOptions(), ['Any employee', 'Asha Perera', 'Kamal Silva', 'Workspace owner']);
       assert.deepEqual(await page.evaluate(() => [
         appointmentDestination(),
         document.querySelector('#modal-title').textContent,
@@ -395,7 +400,7 @@ describe('the appointment dialog', () => {
 
       await page.selectOption('#staff-select', '');
       await page.check('input[name="bookingType"][value="scheduled"]');
-      assert.deepEqual(await staffOptions(), ['Workspace owner', 'Asha Perera', 'Kamal Silva']);
+      assert.deepEqual(await staffOptions(), ['Asha Perera', 'Kamal Silva', 'Workspace owner']);
       assert.equal(await page.inputValue('#staff-select'), 's3');
       assert.equal(await page.textContent('#appointment-submit'), 'Save appointment ↗');
       // Back in waiting mode, the owner's "Any employee" is kept.
@@ -419,7 +424,9 @@ describe('the appointment dialog', () => {
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       await openEditor(page);
+      await fillNewCustomer(page);
       await goToStepTwo(page);
+      await page.selectOption('#service-select', 'Haircut');
       await page.selectOption('#service-select', 'Colour');
       assert.deepEqual([await page.inputValue('#appointment-duration'), await page.inputValue('#appointment-price')],
         ['60', '1500.00']);
@@ -503,6 +510,9 @@ describe('the appointment dialog', () => {
         await page.evaluate(() => document.querySelectorAll('#modal, #modal *').forEach((element) =>
           element.getAnimations().forEach((animation) => animation.finish())));
         await screenshot(page, `step-2-${width}-${theme}`);
+        // The footer, at the end of the dialog's own scrolling.
+        await page.evaluate(() => { const dialog = document.querySelector('#modal'); dialog.scrollTop = dialog.scrollHeight; });
+        await screenshot(page, `step-2-${width}-${theme}-end`);
         const overflow = await page.evaluate(() => {
           const dialog = document.querySelector('#modal');
           const box = dialog.getBoundingClientRect();

@@ -7,7 +7,9 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { alertMessages, openWorkspace, storedDocument, waitForAlert } from './support/editor.mjs';
+import {
+  alertMessages, openWorkspace, storedDocument, waitForAlert, withPastBookings,
+} from './support/editor.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
@@ -46,7 +48,7 @@ async function storedStatus(host, id) {
   return (await storedDocument(host)).appointments.find((booking) => booking.id === id).status;
 }
 
-const browser = useBrowser();
+const browser = withPastBookings(useBrowser());
 
 describe('the quick status control', () => {
   browser.test('is a labelled select of the five statuses whose class names the status', async ({ openWindow }) => {
@@ -79,7 +81,7 @@ describe('the quick status control', () => {
 
       await showControls(page);
       await changeStatus(page, 'a1', 'No-show');
-      await page.waitForFunction(() => db.appointments[0].status === 'No-show');
+      await page.waitForFunction(() => db.appointments.find((booking) => booking.id === 'a1').status === 'No-show');
       assert.deepEqual(await page.evaluate(() => window.offered), []);
 
       // A past booking may still be marked done.
@@ -89,7 +91,7 @@ describe('the quick status control', () => {
 
       await page.evaluate(() => {
         const copy = structuredClone(db);
-        copy.appointments[0].status = 'Confirmed';
+        copy.appointments.find((booking) => booking.id === 'a1').status = 'Confirmed';
         return persist(copy);
       });
       await showControls(page);

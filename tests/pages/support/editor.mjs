@@ -3,6 +3,8 @@
 
 import assert from 'node:assert/strict';
 
+import { dayFrom, FIXED_NOW, FIXED_TODAY } from './documents.mjs';
+
 // Opens the main window and waits until the owner is in the workspace; page
 // errors and native dialogs are collected for the test to check.
 export async function openWorkspace(openWindow) {
@@ -62,4 +64,27 @@ export function dialogState(page) {
     error: document.querySelector('#form-error').textContent,
     focused: document.activeElement?.name || document.activeElement?.id || '',
   }));
+}
+
+// The core refuses to store a booking dated before its today, so a document
+// with past bookings is saved while the host's clock reads two days earlier,
+// and the clock is put back before the test's page opens.
+export async function seedDocument(host, document) {
+  await host.setClock({ now: `${dayFrom(FIXED_TODAY, -2)}T09:00:00` });
+  const saved = await host.invoke('main', 'save_bookings', { data: document });
+  assert.equal(saved.ok, true, saved.error);
+  await host.setClock({ now: FIXED_NOW });
+}
+
+// `browser` (of useBrowser) whose tests take their `document` through
+// seedDocument, so that it may hold past bookings.
+export function withPastBookings(browser) {
+  return {
+    test(name, body, { document, ...options } = {}) {
+      return browser.test(name, async (desk) => {
+        if (document !== undefined) await seedDocument(desk.host, document);
+        await body(desk);
+      }, { ...options, signedIn: true });
+    },
+  };
 }
