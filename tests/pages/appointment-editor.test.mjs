@@ -176,7 +176,7 @@ describe('the appointment dialog', () => {
     }, { document: salon().build() });
 
   browser.test('the customer step refuses missing and malformed details with its texts and focus',
-    async ({ host, openWindow }) => {
+    async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
       const before = await storedDocument(host);
       await openEditor(page);
@@ -219,6 +219,7 @@ describe('the appointment dialog', () => {
       await page.click('[data-next-step]');
       assert.deepEqual(await dialogState(page),
         { open: true, step: 1, error: 'One of the address fields is too long.', focused: 'addressLine1' });
+      await screenshot(page, 'refused-customer');
       assert.equal(await page.evaluate(() => document.querySelector('#customer-address').open), true);
 
       assert.deepEqual(await storedDocument(host), before);
@@ -374,7 +375,7 @@ describe('the appointment dialog', () => {
   }, { document: salon().build() });
 
   browser.test('switching to the waiting list and back restores the employee; "Any employee" is only offered there',
-    async ({ openWindow }) => {
+    async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
       const staffOptions = () => page.$$eval('#staff-select option', (options) => options.map((option) => option.text));
       await openEditor(page);
@@ -397,6 +398,9 @@ describe('the appointment dialog', () => {
       ]), ['waiting', 'Add to waiting list', 'Add to waiting list', 'Available from', 'Preferred employee',
         'Estimated service price', 'Service & preferences', false, [true, true, true]]);
       assert.equal(await page.isVisible('#appointment-time'), false);
+      // The tiles' colours settle after their short transition.
+      await page.waitForTimeout(250);
+      await screenshot(page, 'waiting-mode');
 
       await page.selectOption('#staff-select', '');
       await page.check('input[name="bookingType"][value="scheduled"]');
