@@ -1,7 +1,13 @@
 'use strict';
 
-// PLACEHOLDER (editor helper): the two-step appointment dialog, its save, its
-// availability hint, and the quick status control of appointment tables.
+// The appointment dialog: a two-step form (the customer, then the service
+// and schedule) in which a booking is created or changed, its availability
+// hint, its save, and the quick status control of appointment tables.
+//
+// A save works on a deep copy of `db` and persists it whole. The draft
+// version rises at every opening, so the after-effects of a save whose
+// dialog was closed and opened again meanwhile are dropped (the saved
+// document is kept).
 
 let selectedClientId = '';
 let appointmentStep = 1;
@@ -10,11 +16,485 @@ let appointmentSavePending = false;
 let bookingFromWaitingId = '';
 const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
 
-function openAppointment() {}
-function selectCustomer() {}
-function fillAppointmentCustomerDetails() {}
-function showAppointmentStep() {}
-function validateAppointmentSection() { return true; }
-function updateAppointmentAvailabilityHint() {}
-function appointmentStatusControl() { return ''; }
-async function saveAppointmentDialog() { return false; }
+const {
+  openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
+  validateAppointmentSection, updateAppointmentAvailabilityHint, appointmentStatusControl,
+  saveAppointmentDialog,
+} = (() => {
+  const NEW_REQUIRED_HINT = 'Name, phone, NIC and gender are required. Email and address are optional.';
+  const EDIT_REQUIRED_HINT = 'Update customer details. Email and address are optional.';
+  const OVERLAP_ON_SAVE = 'This team member already has an overlapping appointment.';
+  const OVERLAP_IN_HINT = 'This employee already has another booking at this time.';
+  const OVERLAP_ON_STATUS = 'That employee has another booking in this slot. Edit the appointment to choose another time.';
+  const HINT_INCOMPLETE = 'Choose an employee, date and time to check availability.';
+  const PREVIEW_ID = 'availability-preview';
+  const ADDRESS_FIELDS = ['addressLine1', 'addressLine2', 'city', 'postalCode'];
+  // The form field that holds each customer detail.
+  const DETAIL_FIELD = { phone: 'contact' };
+  // Where a customer-details message sends the focus, by a word it holds.
+  const MESSAGE_FIELDS = [['phone', 'contact'], ['email', 'email'], ['NIC', 'nic'], ['gender', 'gender']];
+
+  const dialog = document.getElementById('modal');
+  const form = document.getElementById('appointment-form');
+  const fields = form.elements;
+  const errorLine = document.getElementById('form-error');
+  const submitButton = document.getElementById('appointment-submit');
+  const addressBlock = document.getElementById('customer-address');
+
+  const formValues = () => Object.fromEntries(new FormData(form));
+  const clientById = (id) => (id ? db.clients.find((client) => client.id === id) : undefined);
+  const destinationLocked = () => fields.id.value !== '' || fields.waitingEntryId.value !== ''
+    || Boolean(bookingFromWaitingId);
+
+  function showError(message) {
+    errorLine.textContent = message;
+  }
+
+  // --- Customer ---------------------------------------------------------------
+
+  function fillAppointmentCustomerDetails(source) {
+    const details = customerDetailsFrom(source);
+    for (const field of customerDetailFields) fields[DETAIL_FIELD[field] ?? field].value = details[field];
+    addressBlock.open = ADDRESS_FIELDS.some((field) => details[field] !== '');
+  }
+
+  function selectCustomer(clientId) {
+    const client = clientById(clientId);
+    selectedClientId = client?.id ?? '';
+    fields.client.value = client?.name ?? '';
+    fillAppointmentCustomerDetails(client ?? {});
+  }
+
+  // A different name must not keep another customer's contact details.
+  function forgetSelectedCustomer() {
+    if (!selectedClientId) return;
+    selectedClientId = '';
+    fillAppointmentCustomerDetails({});
+  }
+
+  // The first client with the booking's exact name and contact: bookings
+  // saved before clients were linked carry no client id.
+  function bookingClientId(booking) {
+    if (booking.clientId) return booking.clientId;
+    const contact = booking.contact ?? '';
+    return db.clients.find((client) => client.name === booking.client && (client.contact ?? '') === contact)?.id ?? '';
+  }
+
+  // The details a customer had before this edit, to check only what changed.
+  function previousDetails() {
+    if (fields.id.value) {
+      const booking = db.appointments.find((candidate) => candidate.id === fields.id.value);
+      if (booking) return bookingCustomerDetails(booking, clientById(booking.clientId));
+    }
+    if (fields.waitingEntryId.value) {
+      const entry = (db.waitlist ?? []).find((candidate) => candidate.id === fields.waitingEntryId.value);
+      if (entry) return bookingCustomerDetails(entry, clientById(entry.clientId));
+    }
+    return undefined;
+  }
+
+  // --- Opening ----------------------------------------------------------------
+
+  function fillOptions(select, options) {
+    select.replaceChildren(...options.map(([text, value]) => new Option(text, value)));
+  }
+
+  function fillSelects(booking) {
+    const services = db.services.map((service) => [service.name, service.name]);
+    // A booking keeps a service that was removed since, rather than silently
+    // taking another one.
+    if (booking && !db.services.some((service) => service.name === booking.service)) {
+      services.push([booking.service, booking.service]);
+    }
+    fillOptions(document.getElementById('service-select'), services);
+    fillOptions(document.getElementById('staff-select'), db.staff.map((employee) => [employee.name, employee.id]));
+  }
+
+  function newBookingValues() {
+    const service = db.services[0];
+    return {
+      id: '', date: localBookingDate(), time: '09:00', duration: service?.duration ?? 30,
+      price: service?.price ?? 0, deposit: 0, status: db.settings.bookingStatus,
+    };
+  }
+
+  function putValues(values) {
+    for (const [name, value] of Object.entries(values)) {
+      const field = fields.namedItem(name);
+      if (field && !(field instanceof RadioNodeList) && field.type !== 'radio' && value !== undefined && value !== null) {
+        field.value = String(value);
+      }
+    }
+  }
+
+  function enableForm() {
+    for (const control of form.querySelectorAll('input, select, textarea, button')) control.disabled = false;
+  }
+
+  function openAppointment(id, clientId) {
+    if (!workspaceReady) return;
+    const booking = id ? db.appointments.find((candidate) => candidate.id === id) : undefined;
+    if (id && !booking) return;
+    appointmentDraftVersion += 1;
+
+    form.reset();
+    fields.waitingEntryId.value = '';
+    if (typeof globalThis.resetAutomaticScanner === 'function') globalThis.resetAutomaticScanner();
+    document.getElementById('customer-scan-status').textContent = '';
+    selectedClientId = booking ? bookingClientId(booking) : '';
+
+    fillSelects(booking);
+    putValues(booking ?? newBookingValues());
+    fields.client.value = booking?.client ?? '';
+    fillAppointmentCustomerDetails(bookingCustomerDetails(booking ?? {}, clientById(selectedClientId)));
+
+    const isNew = !booking;
+    for (const name of ['contact', 'nic', 'gender']) fields[name].required = isNew;
+    document.getElementById('customer-required-hint').textContent = isNew ? NEW_REQUIRED_HINT : EDIT_REQUIRED_HINT;
+    const todayKey = localBookingDate();
+    fields.date.min = booking && booking.date < todayKey ? booking.date : todayKey;
+    if (isNew && clientId) selectCustomer(clientId);
+
+    bookingFromWaitingId = '';
+    enableForm();
+    form.querySelector('[data-cancel-appointment]').textContent = 'Cancel';
+    document.getElementById('modal-title').textContent = booking ? 'Edit appointment' : 'New appointment';
+    showError('');
+
+    setAppointmentDestination('scheduled', true);
+    showAppointmentStep(1, false);
+    if (!dialog.open) dialog.showModal();
+    updateAppointmentAvailabilityHint();
+    refreshAppointmentPricing();
+  }
+
+  // --- Steps ------------------------------------------------------------------
+
+  const FOCUSABLE = 'input:not([type="hidden"]):not(:disabled), select:not(:disabled), h3[tabindex]';
+
+  function showAppointmentStep(step, focus = true) {
+    appointmentStep = step === 2 ? 2 : 1;
+    let section;
+    for (const candidate of form.querySelectorAll('[data-step]')) {
+      const current = Number(candidate.dataset.step) === appointmentStep;
+      candidate.hidden = !current;
+      if (current) section = candidate;
+    }
+    for (const item of form.querySelectorAll('[data-progress-step]')) {
+      const number = Number(item.dataset.progressStep);
+      if (number === appointmentStep) item.setAttribute('aria-current', 'step');
+      else item.removeAttribute('aria-current');
+      item.classList.toggle('complete', number < appointmentStep);
+    }
+    form.querySelector('[data-previous-step]').hidden = appointmentStep === 1;
+    form.querySelector('[data-next-step]').hidden = appointmentStep === 2;
+    submitButton.hidden = appointmentStep === 1;
+    form.querySelector('.step-label').textContent = `Step ${appointmentStep} of 2`;
+    showError('');
+    dialog.scrollTop = 0;
+    if (focus) section.querySelector(FOCUSABLE)?.focus({ preventScroll: true });
+  }
+
+  function focusField(field) {
+    const block = field.closest('details');
+    if (block) block.open = true;
+    field.focus();
+  }
+
+  function customerDetailsProblem() {
+    const required = !fields.id.value && !fields.waitingEntryId.value;
+    return customerDetailsError(customerDetailsFromForm(formValues()), required, previousDetails());
+  }
+
+  function validateAppointmentSection(step) {
+    const section = form.querySelector(`[data-step="${step}"]`);
+    for (const field of section.querySelectorAll('input, select, textarea')) {
+      if (!field.willValidate || field.checkValidity()) continue;
+      if (appointmentStep !== step) showAppointmentStep(step, false);
+      focusField(field);
+      field.reportValidity();
+      return false;
+    }
+    if (step !== 1) return true;
+    const message = customerDetailsProblem();
+    if (!message) return true;
+    showAppointmentStep(1, false);
+    showError(message);
+    const name = MESSAGE_FIELDS.find(([word]) => message.includes(word))?.[1] ?? 'addressLine1';
+    focusField(fields[name]);
+    return false;
+  }
+
+  function nextStep() {
+    if (validateAppointmentSection(1)) showAppointmentStep(2);
+  }
+
+  // --- Availability hint ------------------------------------------------------
+
+  function availabilityHintLine() {
+    let hint = document.getElementById('appointment-availability-hint');
+    if (hint) return hint;
+    hint = document.createElement('p');
+    hint.id = 'appointment-availability-hint';
+    hint.className = 'field-hint availability-hint';
+    hint.setAttribute('role', 'status');
+    hint.setAttribute('aria-live', 'polite');
+    document.getElementById('staff-select').after(hint);
+    return hint;
+  }
+
+  function weekdayOf(date) {
+    const [year, month, day] = date.split('-').map(Number);
+    return new Date(year, month - 1, day, 12).getDay();
+  }
+
+  function workingSummary(employee, date) {
+    const availability = employee.availability;
+    if (!availability) {
+      return `${employee.name} · No availability conflict. Set individual hours from Employees → Availability.`;
+    }
+    const ownHours = availability.useBusinessHours === false;
+    const week = ownHours ? availability.days : db.settings.hours;
+    const day = Array.isArray(week) ? week[weekdayOf(date)] : undefined;
+    let text = day ? `${employee.name} · Working ${day.open}–${day.close}` : employee.name;
+    if (ownHours && day?.breakStart && day?.breakEnd) text += ` · Break ${day.breakStart}–${day.breakEnd}`;
+    if (Number(availability.bufferMinutes) > 0) text += ` · ${availability.bufferMinutes}-minute gap`;
+    return text;
+  }
+
+  function previewBooking(values) {
+    return {
+      id: values.id || PREVIEW_ID, client: values.client ?? '', service: values.service ?? '',
+      staff: values.staff ?? '', date: values.date ?? '', time: values.time ?? '',
+      duration: Number(values.duration), price: Number(values.price), deposit: Number(values.deposit),
+      status: 'Confirmed',
+    };
+  }
+
+  function updateAppointmentAvailabilityHint() {
+    const hint = availabilityHintLine();
+    const waiting = appointmentDestination() === 'waiting';
+    hint.hidden = waiting;
+    if (waiting) return;
+    const preview = previewBooking(formValues());
+    const employee = db.staff.find((candidate) => candidate.id === preview.staff);
+    let message = '';
+    let text;
+    if (!employee || !preview.date || !preview.time || !preview.duration) {
+      text = HINT_INCOMPLETE;
+    } else {
+      message = BookingModel.validateHours(preview, db.settings)
+        || employeeAvailabilityError(preview, db)
+        || (BookingModel.conflict(db.appointments, preview) ? OVERLAP_IN_HINT : '');
+      text = message || workingSummary(employee, preview.date);
+    }
+    hint.textContent = text;
+    hint.classList.toggle('warning', message !== '');
+  }
+
+  // --- Saving -----------------------------------------------------------------
+
+  function appointmentFromForm() {
+    const values = formValues();
+    const details = customerDetailsFromForm(values);
+    const appointment = { id: values.id || uid(), client: String(values.client ?? '').trim(), ...details };
+    const contact = details.phone || details.email;
+    if (contact) appointment.contact = contact;
+    Object.assign(appointment, {
+      service: values.service ?? '', staff: values.staff ?? '', date: values.date ?? '', time: values.time ?? '',
+      duration: Number(values.duration), price: Number(values.price), deposit: Number(values.deposit),
+      status: values.status ?? '',
+    });
+    if (values.notes) appointment.notes = values.notes;
+    return appointment;
+  }
+
+  const moved = (booking, earlier) => ['date', 'time', 'duration', 'staff']
+    .some((key) => String(booking[key]) !== String(earlier[key]));
+
+  function appointmentProblem(appointment, earlier, previous) {
+    const isActive = active(appointment);
+    const checks = [
+      () => customerDetailsError(appointment, !earlier, previous),
+      () => BookingModel.validate(appointment),
+      () => (isActive && (!earlier || moved(appointment, earlier) || !active(earlier))
+        ? BookingModel.validateHours(appointment, db.settings) : ''),
+      () => (isActive && BookingModel.conflict(db.appointments, appointment) ? OVERLAP_ON_SAVE : ''),
+      () => bookingDateError(appointment, earlier),
+      () => (employeeBookingChanged(appointment, earlier) ? employeeAvailabilityError(appointment, db) : ''),
+    ];
+    for (const check of checks) {
+      const message = check();
+      if (message) return message;
+    }
+    return '';
+  }
+
+  const slotOf = (booking) => ({ date: booking.date, time: booking.time, staff: booking.staff, duration: booking.duration });
+
+  function setRadiosDisabled(disabled) {
+    for (const radio of form.querySelectorAll('input[name="bookingType"]')) radio.disabled = disabled;
+  }
+
+  // The dialog's save protocol, shared with the waiting list's save.
+  async function saveAppointmentDialog(copy, afterSave) {
+    const session = workspaceSession;
+    const draft = appointmentDraftVersion;
+    const unchanged = () => session === workspaceSession && draft === appointmentDraftVersion;
+    appointmentSavePending = true;
+    submitButton.disabled = true;
+    setRadiosDisabled(true);
+    let saved = false;
+    try {
+      saved = await persist(copy);
+      if (saved && unchanged()) afterSave();
+    } finally {
+      appointmentSavePending = false;
+      if (unchanged()) {
+        submitButton.disabled = false;
+        setRadiosDisabled(destinationLocked());
+      }
+    }
+    return saved;
+  }
+
+  async function saveAppointment() {
+    const appointment = appointmentFromForm();
+    const earlier = db.appointments.find((booking) => booking.id === appointment.id);
+    const previous = earlier ? bookingCustomerDetails(earlier, clientById(earlier.clientId)) : undefined;
+    const message = appointmentProblem(appointment, earlier, previous);
+    if (message) {
+      showError(message);
+      return;
+    }
+    showError('');
+    const copy = structuredClone(db);
+    const index = copy.appointments.findIndex((booking) => booking.id === appointment.id);
+    if (index >= 0) copy.appointments[index] = appointment;
+    else copy.appointments.push(appointment);
+    linkBookingClient(copy, appointment, previous);
+    if (bookingFromWaitingId) {
+      const entryId = bookingFromWaitingId;
+      copy.waitlist = (copy.waitlist ?? []).filter((entry) => entry.id !== entryId);
+    }
+    const freed = earlier && earlier.status !== 'Cancelled' && appointment.status === 'Cancelled';
+    await saveAppointmentDialog(copy, () => {
+      bookingFromWaitingId = '';
+      dialog.close();
+      render();
+      toast('Appointment saved', 'success');
+      if (freed) offerWaitingSlot(slotOf(earlier));
+    });
+  }
+
+  function submitAppointment() {
+    if (appointmentStep === 1) {
+      nextStep();
+      return;
+    }
+    if (appointmentSavePending) return;
+    if (!validateAppointmentSection(1) || !validateAppointmentSection(2)) return;
+    if (appointmentDestination() === 'waiting') {
+      saveWaitingFromAppointment(formValues());
+      return;
+    }
+    saveAppointment();
+  }
+
+  // --- Quick status control ---------------------------------------------------
+
+  function appointmentStatusControl(booking) {
+    const status = String(booking.status ?? '');
+    const options = bookingStatuses.map((choice) =>
+      `<option value="${esc(choice)}"${choice === status ? ' selected' : ''}>${esc(choice)}</option>`).join('');
+    return `<select class="quick-status ${esc(status.toLowerCase())}" data-booking-status="${esc(booking.id)}" aria-label="${esc(`Status for ${booking.client ?? ''}`)}">${options}</select>`;
+  }
+
+  function statusProblem(proposed, booking) {
+    const reactivated = active(proposed) && !active(booking);
+    return bookingDateError(proposed, booking)
+      || (reactivated ? BookingModel.validateHours(proposed, db.settings) : '')
+      || (active(proposed) && BookingModel.conflict(db.appointments, proposed) ? OVERLAP_ON_STATUS : '')
+      || (employeeBookingChanged(proposed, booking) ? employeeAvailabilityError(proposed, db) : '');
+  }
+
+  async function changeQuickStatus(select) {
+    const booking = db.appointments.find((candidate) => candidate.id === select.dataset.bookingStatus);
+    if (!booking) return;
+    const putBack = () => { select.value = booking.status; };
+    if (!bookingStatuses.includes(select.value)) {
+      putBack();
+      return;
+    }
+    const proposed = { ...booking, status: select.value };
+    const message = statusProblem(proposed, booking);
+    if (message) {
+      putBack();
+      showAppAlert(message, 'warning');
+      return;
+    }
+    select.disabled = true;
+    const copy = structuredClone(db);
+    copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
+    if (await persist(copy)) {
+      render();
+      toast('Appointment status updated', 'success');
+      if (booking.status !== 'Cancelled' && proposed.status === 'Cancelled') offerWaitingSlot(slotOf(booking));
+      return;
+    }
+    putBack();
+    select.disabled = false;
+  }
+
+  // --- Events -----------------------------------------------------------------
+
+  function onStepOneEnter(event) {
+    if (event.key !== 'Enter' || event.isComposing || event.repeat) return;
+    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (!(event.target instanceof HTMLInputElement) || !event.target.closest('[data-step="1"]')) return;
+    event.preventDefault();
+    nextStep();
+  }
+
+  function onServiceChange() {
+    const service = db.services.find((candidate) => candidate.name === fields.service.value);
+    if (service) {
+      fields.duration.value = String(service.duration);
+      fields.price.value = String(service.price);
+    }
+    refreshAppointmentPricing(true);
+  }
+
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    submitAppointment();
+  });
+  form.addEventListener('keydown', onStepOneEnter);
+  form.addEventListener('input', (event) => {
+    if (event.target === fields.client) forgetSelectedCustomer();
+    if (event.target === fields.duration) refreshAppointmentPricing(true);
+    updateAppointmentAvailabilityHint();
+  });
+  form.addEventListener('change', (event) => {
+    if (event.target === fields.service) onServiceChange();
+    else if (event.target.name === 'bookingType') setAppointmentDestination(event.target.value);
+    updateAppointmentAvailabilityHint();
+  });
+  form.querySelector('[data-next-step]').addEventListener('click', nextStep);
+  form.querySelector('[data-previous-step]').addEventListener('click', () => showAppointmentStep(1));
+  for (const closer of form.querySelectorAll('[data-close-appointment], [data-cancel-appointment]')) {
+    closer.addEventListener('click', () => dialog.close());
+  }
+  document.addEventListener('change', (event) => {
+    const select = event.target;
+    if (select instanceof HTMLSelectElement && select.matches('select.quick-status[data-booking-status]')) {
+      changeQuickStatus(select);
+    }
+  });
+
+  return {
+    openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
+    validateAppointmentSection, updateAppointmentAvailabilityHint, appointmentStatusControl,
+    saveAppointmentDialog,
+  };
+})();
