@@ -47,9 +47,15 @@ function active(booking) {
   return booking.status !== 'Cancelled' && booking.status !== 'No-show';
 }
 
-function sorted(list) {
-  return [...list].sort((a, b) => `${a.date}${a.time}`.localeCompare(`${b.date}${b.time}`));
-}
+// Date then time, in the locale's text order. Each key is built once and one
+// collator compares them: the list page sorts the whole document on every
+// keystroke of its search.
+const sorted = (() => {
+  const collator = new Intl.Collator();
+  return (list) => list.map((item) => [`${item.date}${item.time}`, item])
+    .sort((a, b) => collator.compare(a[0], b[0]))
+    .map(([, item]) => item);
+})();
 
 function badge(status) {
   return `<span class="badge ${esc(String(status ?? '').toLowerCase())}">${esc(status)}</span>`;
@@ -359,15 +365,48 @@ const { appointments, rows } = (() => {
       <section class="panel appointment-list">${table}</section>`;
   }
 
-  function row(booking) {
-    return `<tr>
-        <td><div class="appointment-client"><span class="appointment-initials" aria-hidden="true">${esc(initials(booking.client))}</span><span><strong>${esc(booking.client)}</strong><small>${esc(booking.service)}</small></span></div></td>
+  function rowCells(booking) {
+    return `<td><div class="appointment-client"><span class="appointment-initials" aria-hidden="true">${esc(initials(booking.client))}</span><span><strong>${esc(booking.client)}</strong><small>${esc(booking.service)}</small></span></div></td>
         <td><strong>${esc(booking.time)}</strong><small>${esc(booking.date)} · ${esc(booking.duration)} min</small></td>
         <td>${esc(staffName(booking.staff))}</td>
         <td>${appointmentStatusControl(booking)}</td>
-        <td class="appointment-edit"><button type="button" class="text-button" data-edit="${esc(booking.id)}">Edit ↗</button></td>
-      </tr>`;
+        <td class="appointment-edit"><button type="button" class="text-button" data-edit="${esc(booking.id)}">Edit ↗</button></td>`;
   }
+
+  // A long table is mostly hidden by its paging, so only its first page is
+  // built at once; the other rows stay empty until a paging button shows
+  // them. The lists of the last few tables are kept for that.
+  const EAGER_ROWS = 10;
+  const KEPT_LISTS = 8;
+  const rowLists = new Map();
+  let rowListCount = 0;
+
+  function keepRowList(list) {
+    const key = String(++rowListCount);
+    rowLists.set(key, list);
+    for (const old of rowLists.keys()) {
+      if (rowLists.size <= KEPT_LISTS) break;
+      rowLists.delete(old);
+    }
+    return key;
+  }
+
+  function fillShownRows(table) {
+    const list = rowLists.get(table?.dataset.rowList);
+    if (!list) return;
+    for (const row of table.querySelectorAll('tr[data-lazy-row]:not([hidden])')) {
+      const booking = list[Number(row.dataset.lazyRow)];
+      if (!booking) continue;
+      row.removeAttribute('data-lazy-row');
+      row.innerHTML = rowCells(booking);
+    }
+  }
+
+  // The paging bar redraws its table in its own listener, before this one.
+  document.addEventListener('click', (event) => {
+    const button = event.target instanceof Element && event.target.closest('.table-pagination [aria-controls]');
+    if (button) fillShownRows(document.getElementById(button.getAttribute('aria-controls')));
+  });
 
   function rows(list) {
     if (!list.length) {
@@ -377,9 +416,12 @@ const { appointments, rows } = (() => {
           <button type="button" class="text-button" data-action="new">Create an appointment ↗</button>
         </div>`;
     }
-    return `<div class="table-wrap"><table class="appointment-table">
+    const lazy = list.length > EAGER_ROWS ? ` data-row-list="${keepRowList(list)}"` : '';
+    const body = list.map((booking, index) =>
+      (index < EAGER_ROWS ? `<tr>${rowCells(booking)}</tr>` : `<tr data-lazy-row="${index}"></tr>`)).join('');
+    return `<div class="table-wrap"><table class="appointment-table"${lazy}>
         <thead><tr><th scope="col">CLIENT / SERVICE</th><th scope="col">DATE &amp; TIME</th><th scope="col">TEAM MEMBER</th><th scope="col">STATUS</th><th scope="col" aria-label="Actions"></th></tr></thead>
-        <tbody>${list.map(row).join('')}</tbody>
+        <tbody>${body}</tbody>
       </table></div>`;
   }
 
@@ -422,12 +464,14 @@ const { calendar, calendarDayCell } = (() => {
   // time order the first time it is read.
   let grouping = null;
 
-  function bookingsBetween(first, last) {
+  function groupingHolds(first, last) {
     const current = grouping;
-    if (current && current.appointments === db.appointments && current.employee === calendarEmployee
-      && current.status === calendarStatus && current.first <= first && last <= current.last) {
-      return current;
-    }
+    return Boolean(current) && current.appointments === db.appointments && current.employee === calendarEmployee
+      && current.status === calendarStatus && current.first <= first && last <= current.last;
+  }
+
+  function bookingsBetween(first, last) {
+    if (groupingHolds(first, last) && grouping.first === first && grouping.last === last) return grouping;
     const byDate = new Map();
     let count = 0;
     for (const booking of db.appointments) {
@@ -447,8 +491,10 @@ const { calendar, calendarDayCell } = (() => {
     return grouping;
   }
 
+  // A day of the grouping in force when it covers the date (a render, or a
+  // week day's page turn); else the day on its own.
   function bookingsOn(date) {
-    const selection = bookingsBetween(date, date);
+    const selection = groupingHolds(date, date) ? grouping : bookingsBetween(date, date);
     const list = selection.byDate.get(date) ?? [];
     if (!selection.ordered.has(date)) {
       selection.byDate.set(date, sorted(list));

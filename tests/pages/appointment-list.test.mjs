@@ -198,6 +198,12 @@ describe('the appointment list', () => {
       assert.equal(await page.locator('.appointment-table tbody tr:not([hidden])').count(), 10);
       await page.click('.table-pagination [aria-label="Page 2"]');
       assert.equal(await summary(), 'Showing 11–12 of 12');
+      // Rows past the first page are built when their page is shown.
+      const second = await page.$$eval('.appointment-table tbody tr:not([hidden])', (shown) =>
+        shown.map((row) => row.cells[1].innerText.replace(/\s+/g, ' ')));
+      assert.deepEqual(second, [`10:00 ${dayFrom(FIXED_TODAY, 10)} · 45 min`, `10:00 ${dayFrom(FIXED_TODAY, 11)} · 45 min`]);
+      await page.click('.table-pagination [data-paging-role="previous"]');
+      assert.equal((await listedClients(page)).length, 10);
 
       await page.selectOption('#status-filter', 'Confirmed');
       assert.equal(await summary(), 'Showing 1–10 of 11');

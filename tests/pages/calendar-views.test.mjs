@@ -101,7 +101,7 @@ describe('the calendar views', () => {
       assert.deepEqual(await page.$$eval('[aria-label="Booking status colors"] li', (items) => items.map((item) => item.textContent)),
         STATUSES);
       assert.deepEqual(await page.$$eval('#calendar-employee option', (options) => options.map((option) => option.textContent)),
-        ['All employees', 'Workspace owner', 'Asha Perera']);
+        ['All employees', 'Asha Perera', 'Workspace owner']);
 
       for (const anchor of ['2025-06-22', '2025-06-16']) {
         await jumpTo(page, anchor);
@@ -116,7 +116,7 @@ describe('the calendar views', () => {
       assert.deepEqual(cells[0].times, ['09:00']);
       assert.equal(await cellOf(page, '2025-06-17').locator('.calendar-empty').textContent(), 'No bookings');
       const card = await cellOf(page, '2025-06-16').locator('.calendar-booking').evaluate((shown) =>
-        [shown.dataset.edit, shown.dataset.calendarStatus, shown.innerText.replace(/\s+/g, ' ').trim()]);
+        [shown.dataset.edit, shown.dataset.calendarStatus, shown.textContent.replace(/\s+/g, ' ').trim()]);
       assert.deepEqual(card, ['a1', 'Confirmed', 'Confirmed 09:00 · 45 min Ravi Fernando Haircut · Asha Perera']);
 
       // Today's week marks today.

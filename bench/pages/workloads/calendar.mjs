@@ -24,6 +24,9 @@ function timeView(page, view) {
       await painted();
       return performance.now() - started;
     };
+    // Every view is timed around today, where the document's bookings are
+    // (a month step moves the anchor to the 1st).
+    calendarAnchor = dateKey();
     const render = await timeClick(`[data-calendar-view="${shown}"]`);
     const forward = await timeClick('[data-calendar-step="1"]');
     const back = await timeClick('[data-calendar-step="-1"]');
