@@ -402,9 +402,10 @@ const { appointments, rows } = (() => {
     }
   }
 
-  // The paging bar redraws its table in its own listener, before this one.
+  // The paging bar redraws its table (and replaces its own buttons, so the
+  // clicked one may be out of the page by now) in its listener, before this.
   document.addEventListener('click', (event) => {
-    const button = event.target instanceof Element && event.target.closest('.table-pagination [aria-controls]');
+    const button = event.target instanceof Element && event.target.closest('.pagination-button[aria-controls]');
     if (button) fillShownRows(document.getElementById(button.getAttribute('aria-controls')));
   });
 
@@ -458,7 +459,7 @@ const { calendar, calendarDayCell } = (() => {
   const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];
   const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
   const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
-  const MONTH_CARD_SHOWN = 2;
+  const COMPACT_CARDS = 2;
 
   // The selected bookings of one date range, by date; a day's list is put in
   // time order the first time it is read.
@@ -495,12 +496,13 @@ const { calendar, calendarDayCell } = (() => {
   // week day's page turn); else the day on its own.
   function bookingsOn(date) {
     const selection = groupingHolds(date, date) ? grouping : bookingsBetween(date, date);
-    const list = selection.byDate.get(date) ?? [];
+    let list = selection.byDate.get(date) ?? [];
     if (!selection.ordered.has(date)) {
-      selection.byDate.set(date, sorted(list));
+      list = sorted(list);
+      selection.byDate.set(date, list);
       selection.ordered.add(date);
     }
-    return selection.byDate.get(date) ?? [];
+    return list;
   }
 
   // Dates
@@ -579,7 +581,7 @@ const { calendar, calendarDayCell } = (() => {
     let shown = list;
     let paging = '';
     if (compact) {
-      shown = list.slice(0, MONTH_CARD_SHOWN);
+      shown = list.slice(0, COMPACT_CARDS);
     } else if (paged) {
       const total = Math.max(1, Math.ceil(list.length / WEEK_DAY_PAGE_SIZE));
       const page = Math.min(Math.max(calendarDayPages.get(date) ?? 1, 1), total);
@@ -589,8 +591,8 @@ const { calendar, calendarDayCell } = (() => {
     }
     const moment = atNoon(date);
     let after = '';
-    if (compact && list.length > MONTH_CARD_SHOWN) {
-      after = `<button type="button" class="text-button calendar-more" data-calendar-day="${esc(date)}">+${list.length - MONTH_CARD_SHOWN} more</button>`;
+    if (compact && list.length > COMPACT_CARDS) {
+      after = `<button type="button" class="text-button calendar-more" data-calendar-day="${esc(date)}">+${list.length - COMPACT_CARDS} more</button>`;
     } else if (!compact && !list.length) {
       after = '<p class="calendar-empty">No bookings</p>';
     }

@@ -21,6 +21,7 @@ const BUSY_DAY = '2025-06-18';
 const STATUS_DAY = '2025-06-19';
 const THREE_DAY = '2025-06-20';
 const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
+const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 
 function daysAfterToday(date) {
   return Math.round((Date.parse(date) - Date.parse(FIXED_TODAY)) / 86_400_000);
@@ -325,6 +326,28 @@ describe('the calendar views', () => {
       assert.equal(await cancelled.evaluate((card) => getComputedStyle(card).opacity), '0.8');
       assert.deepEqual(problems, []);
     }, { document: calendarDocument() });
+
+  browser.test('names from the document show as text in every view',
+    async ({ openWindow }) => {
+      const { page, problems } = await openCalendar(openWindow);
+      for (const [view, shown] of [['week', '.calendar-booking-client'], ['month', '.calendar-booking-client'],
+        ['day', '.appointment-client strong']]) {
+        await showView(page, view, '2025-06-17');
+        assert.equal(await page.textContent(`#content ${shown}`), HOSTILE_NAME, view);
+        assert.equal(await page.locator('#content img').count(), 0, view);
+      }
+      assert.equal(await page.textContent('#content .calendar-booking-meta'), `${HOSTILE_NAME} · ${HOSTILE_NAME}`);
+      assert.equal(await page.$eval('#calendar-employee', (select) => select.options[1].textContent), HOSTILE_NAME);
+      assert.deepEqual(problems, []);
+    }, {
+      document: new BookingDocument()
+        .employee({ name: HOSTILE_NAME })
+        .service({ name: HOSTILE_NAME, duration: 30 })
+        .client({ name: HOSTILE_NAME, phone: '0771234567' })
+        .appointment({ client: HOSTILE_NAME, service: HOSTILE_NAME, employee: HOSTILE_NAME,
+          inDays: daysAfterToday('2025-06-17') })
+        .build(),
+    });
 
   browser.test('the four views show in full at 1440 and 600 pixels in both themes',
     async ({ openWindow, screenshot }) => {
