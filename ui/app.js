@@ -243,10 +243,14 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
 
   // Bookings start on whole minutes, so the window does too: a 09:30 visit
   // is still listed during the minute 09:30.
+  // Only the dates the window touches are read as moments: every render
+  // runs this over the whole document.
   function upcomingVisits() {
     const now = Math.floor(Date.now() / 60000) * 60000;
+    const dates = new Set([dateKey(new Date(now)), dateKey(new Date(now + UPCOMING_WINDOW_MS))]);
     return sorted(db.appointments.filter((booking) => {
       if (booking.status !== 'Pending' && booking.status !== 'Confirmed') return false;
+      if (!dates.has(booking.date)) return false;
       const start = startOf(booking);
       return start >= now && start <= now + UPCOMING_WINDOW_MS;
     }));
