@@ -47,9 +47,15 @@ function active(booking) {
   return booking.status !== 'Cancelled' && booking.status !== 'No-show';
 }
 
-function sorted(list) {
-  return [...list].sort((a, b) => `${a.date}${a.time}`.localeCompare(`${b.date}${b.time}`));
-}
+// Date then time, in the locale's text order. Each key is built once and one
+// collator compares them: the list page sorts the whole document on every
+// keystroke of its search.
+const sorted = (() => {
+  const collator = new Intl.Collator();
+  return (list) => list.map((item) => [`${item.date}${item.time}`, item])
+    .sort((a, b) => collator.compare(a[0], b[0]))
+    .map(([, item]) => item);
+})();
 
 function badge(status) {
   return `<span class="badge ${esc(String(status ?? '').toLowerCase())}">${esc(status)}</span>`;
@@ -67,13 +73,6 @@ function title(name, sub, actions = '') {
       <div class="page-actions">${actions}</div>
     </div>`;
 }
-
-// PLACEHOLDER (list helper): the Appointments page, its table `rows` and its
-// search and status filter; the Calendar page and its day cells.
-function appointments() { return title('Appointments', ''); }
-function rows() { return ''; }
-function calendar() { return title('Booking calendar', ''); }
-function calendarDayCell() { return ''; }
 
 const newButton = '<button type="button" class="button primary" data-action="new">＋ New appointment</button>';
 
@@ -244,10 +243,14 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
 
   // Bookings start on whole minutes, so the window does too: a 09:30 visit
   // is still listed during the minute 09:30.
+  // Only the dates the window touches are read as moments: every render
+  // runs this over the whole document.
   function upcomingVisits() {
     const now = Math.floor(Date.now() / 60000) * 60000;
+    const dates = new Set([dateKey(new Date(now)), dateKey(new Date(now + UPCOMING_WINDOW_MS))]);
     return sorted(db.appointments.filter((booking) => {
       if (booking.status !== 'Pending' && booking.status !== 'Confirmed') return false;
+      if (!dates.has(booking.date)) return false;
       const start = startOf(booking);
       return start >= now && start <= now + UPCOMING_WINDOW_MS;
     }));
@@ -312,4 +315,476 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   $('.sidebar-signout').innerHTML = uiIcon('Sign out');
 
   return { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar };
+})();
+
+// The Appointments page: every booking, oldest first, narrowed by the search,
+// the status filter and the date range (whose events live in
+// appointment-date-filters.js), and the appointment table that the Overview
+// and the calendar's day view share.
+const { appointments, rows } = (() => {
+  const ALL_STATUSES = 'All statuses';
+  const STATUS_CHOICES = [ALL_STATUSES, 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
+
+  function listed(booking, needle) {
+    if (statusFilter !== ALL_STATUSES && booking.status !== statusFilter) return false;
+    const date = String(booking.date ?? '');
+    if (appointmentDateFrom && date < appointmentDateFrom) return false;
+    if (appointmentDateTo && date > appointmentDateTo) return false;
+    return `${booking.client ?? ''} ${booking.service ?? ''} ${booking.contact ?? ''}`.toLowerCase().includes(needle);
+  }
+
+  function rangeSuffix() {
+    if (!appointmentDateFrom && !appointmentDateTo) return '';
+    return ` · ${appointmentDateFrom || 'Any start date'} → ${appointmentDateTo || 'Any end date'}`;
+  }
+
+  function filterPanel(shown, total) {
+    const options = STATUS_CHOICES.map((status) =>
+      `<option${status === statusFilter ? ' selected' : ''}>${esc(status)}</option>`).join('');
+    return `<section class="panel appointment-filters">
+        <div class="appointment-filter-row">
+          <input id="search" class="appointment-search" type="search" value="${esc(query)}" placeholder="Search client, service, or contact…" aria-label="Search appointments" autocomplete="off">
+          <label class="appointment-filter-field">Filter status<select id="status-filter">${options}</select></label>
+        </div>
+        <div class="appointment-date-row">
+          <label class="appointment-filter-field">From date<input id="appointment-date-from" type="date" value="${esc(appointmentDateFrom)}"></label>
+          <label class="appointment-filter-field">To date<input id="appointment-date-to" type="date" value="${esc(appointmentDateTo)}"></label>
+          <div class="appointment-date-actions">
+            <button type="button" class="button secondary" data-appointment-today>Today</button>
+            <button type="button" class="text-button" data-clear-appointment-filters>Clear filters</button>
+          </div>
+        </div>
+        <p class="appointment-filter-help">Select the same date in both calendars for one day, or choose a date range. Leave a date blank for an open range.</p>
+        <p class="appointment-count" role="status">${shown} of ${total} appointments${esc(rangeSuffix())}</p>
+      </section>`;
+  }
+
+  function appointments() {
+    const needle = query.toLowerCase();
+    const list = sorted(db.appointments.filter((booking) => listed(booking, needle)));
+    const table = list.length ? rows(list)
+      : '<p class="appointment-no-match">No appointments match these filters. Change the dates or clear your filters.</p>';
+    return `${title('Appointments', 'Manage bookings, record deposits, and keep the day moving.', newButton)}
+      ${filterPanel(list.length, db.appointments.length)}
+      <section class="panel appointment-list">${table}</section>`;
+  }
+
+  function rowCells(booking) {
+    return `<td><div class="appointment-client"><span class="appointment-initials" aria-hidden="true">${esc(initials(booking.client))}</span><span><strong>${esc(booking.client)}</strong><small>${esc(booking.service)}</small></span></div></td>
+        <td><strong>${esc(booking.time)}</strong><small>${esc(booking.date)} · ${esc(booking.duration)} min</small></td>
+        <td>${esc(staffName(booking.staff))}</td>
+        <td>${appointmentStatusControl(booking)}</td>
+        <td class="appointment-edit"><button type="button" class="text-button" data-edit="${esc(booking.id)}">Edit ↗</button></td>`;
+  }
+
+  // A long table is mostly hidden by its paging, so only its first page is
+  // built at once; the other rows stay empty until a paging button shows
+  // them. The lists of the last few tables are kept for that.
+  const EAGER_ROWS = 10;
+  const KEPT_LISTS = 8;
+  const rowLists = new Map();
+  let rowListCount = 0;
+
+  function keepRowList(list) {
+    const key = String(++rowListCount);
+    rowLists.set(key, list);
+    for (const old of rowLists.keys()) {
+      if (rowLists.size <= KEPT_LISTS) break;
+      rowLists.delete(old);
+    }
+    return key;
+  }
+
+  function fillShownRows(table) {
+    const list = rowLists.get(table?.dataset.rowList);
+    if (!list) return;
+    for (const row of table.querySelectorAll('tr[data-lazy-row]:not([hidden])')) {
+      const booking = list[Number(row.dataset.lazyRow)];
+      if (!booking) continue;
+      row.removeAttribute('data-lazy-row');
+      row.innerHTML = rowCells(booking);
+    }
+  }
+
+  // The paging bar redraws its table (and replaces its own buttons, so the
+  // clicked one may be out of the page by now) in its listener, before this.
+  document.addEventListener('click', (event) => {
+    const button = event.target instanceof Element && event.target.closest('.pagination-button[aria-controls]');
+    if (button) fillShownRows(document.getElementById(button.getAttribute('aria-controls')));
+  });
+
+  function rows(list) {
+    if (!list.length) {
+      return `<div class="appointment-empty">
+          <span class="empty-page-icon">${uiIcon('Appointments')}</span>
+          <p>No appointments scheduled</p>
+          <button type="button" class="text-button" data-action="new">Create an appointment ↗</button>
+        </div>`;
+    }
+    const lazy = list.length > EAGER_ROWS ? ` data-row-list="${keepRowList(list)}"` : '';
+    const body = list.map((booking, index) =>
+      (index < EAGER_ROWS ? `<tr>${rowCells(booking)}</tr>` : `<tr data-lazy-row="${index}"></tr>`)).join('');
+    return `<div class="table-wrap"><table class="appointment-table"${lazy}>
+        <thead><tr><th scope="col">CLIENT / SERVICE</th><th scope="col">DATE &amp; TIME</th><th scope="col">TEAM MEMBER</th><th scope="col">STATUS</th><th scope="col" aria-label="Actions"></th></tr></thead>
+        <tbody>${body}</tbody>
+      </table></div>`;
+  }
+
+  // The page is rebuilt on every keystroke, so the new search field gets the
+  // focus and caret of the one it replaced.
+  document.addEventListener('input', (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement) || field.id !== 'search') return;
+    query = field.value;
+    const { selectionStart, selectionEnd, selectionDirection } = field;
+    render();
+    const search = document.getElementById('search');
+    if (!search) return;
+    search.focus({ preventScroll: true });
+    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
+  });
+
+  document.addEventListener('change', (event) => {
+    const select = event.target;
+    if (!(select instanceof HTMLSelectElement) || select.id !== 'status-filter') return;
+    statusFilter = select.value;
+    render();
+  });
+
+  return { appointments, rows };
+})();
+
+// The Calendar page: one day, a Monday-to-Sunday week, a month or a year of
+// bookings, filtered by employee and status. Each render groups the view's
+// bookings by date once; the day cells read that grouping, never the whole
+// document. Dates are handled at local noon, so a change of the clocks never
+// moves a day.
+const { calendar, calendarDayCell } = (() => {
+  const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];
+  const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
+  const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
+  const COMPACT_CARDS = 2;
+
+  // The selected bookings of one date range, by date; a day's list is put in
+  // time order the first time it is read.
+  let grouping = null;
+
+  function groupingHolds(first, last) {
+    const current = grouping;
+    return Boolean(current) && current.appointments === db.appointments && current.employee === calendarEmployee
+      && current.status === calendarStatus && current.first <= first && last <= current.last;
+  }
+
+  function bookingsBetween(first, last) {
+    if (groupingHolds(first, last) && grouping.first === first && grouping.last === last) return grouping;
+    const byDate = new Map();
+    let count = 0;
+    for (const booking of db.appointments) {
+      const date = booking.date;
+      if (typeof date !== 'string' || date < first || date > last) continue;
+      if (calendarEmployee && booking.staff !== calendarEmployee) continue;
+      if (calendarStatus && booking.status !== calendarStatus) continue;
+      const day = byDate.get(date);
+      if (day) day.push(booking);
+      else byDate.set(date, [booking]);
+      count += 1;
+    }
+    grouping = {
+      appointments: db.appointments, employee: calendarEmployee, status: calendarStatus,
+      first, last, byDate, count, ordered: new Set(),
+    };
+    return grouping;
+  }
+
+  // A day of the grouping in force when it covers the date (a render, or a
+  // week day's page turn); else the day on its own.
+  function bookingsOn(date) {
+    const selection = groupingHolds(date, date) ? grouping : bookingsBetween(date, date);
+    let list = selection.byDate.get(date) ?? [];
+    if (!selection.ordered.has(date)) {
+      list = sorted(list);
+      selection.byDate.set(date, list);
+      selection.ordered.add(date);
+    }
+    return list;
+  }
+
+  // Dates
+
+  function atNoon(date) {
+    const [year, month, day] = date.split('-').map(Number);
+    return new Date(year, month - 1, day, 12);
+  }
+
+  function shiftDays(date, days) {
+    const moment = atNoon(date);
+    return localBookingDate(new Date(moment.getFullYear(), moment.getMonth(), moment.getDate() + days, 12));
+  }
+
+  // Days from Monday up to the date's weekday.
+  function mondayOffset(date) {
+    return (atNoon(date).getDay() + 6) % 7;
+  }
+
+  function daysFrom(first, last) {
+    const days = [];
+    for (let date = first; date <= last; date = shiftDays(date, 1)) days.push(date);
+    return days;
+  }
+
+  function longDate(date) {
+    return atNoon(date).toLocaleDateString(undefined, { month: 'long', day: 'numeric', year: 'numeric' });
+  }
+
+  function dayLabel(date) {
+    return atNoon(date).toLocaleDateString(undefined, { weekday: 'long', month: 'long', day: 'numeric' });
+  }
+
+  // One period further (direction 1) or back (-1). A month step starts from
+  // the 1st, so the 31st never spills into the month after; a year step from
+  // 29 February lands on 1 March.
+  function steppedAnchor(direction) {
+    const moment = atNoon(calendarAnchor);
+    const year = moment.getFullYear();
+    const month = moment.getMonth();
+    const day = moment.getDate();
+    if (calendarView === 'year') return localBookingDate(new Date(year + direction, month, day, 12));
+    if (calendarView === 'month') return localBookingDate(new Date(year, month + direction, 1, 12));
+    return shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
+  }
+
+  // Day cells
+
+  function bookingCard(booking) {
+    const status = String(booking.status ?? '');
+    return `<button type="button" class="calendar-booking" data-edit="${esc(booking.id)}" data-calendar-status="${esc(status)}">
+        <span class="calendar-booking-status">${esc(status)}</span>
+        <span class="calendar-booking-time">${esc(booking.time)} · ${esc(booking.duration)} min</span>
+        <strong class="calendar-booking-client">${esc(booking.client)}</strong>
+        <span class="calendar-booking-meta">${esc(booking.service)} · ${esc(staffName(booking.staff))}</span>
+      </button>`;
+  }
+
+  function dayPaging(date, page, total, count) {
+    const label = dayLabel(date);
+    const first = (page - 1) * WEEK_DAY_PAGE_SIZE + 1;
+    const last = Math.min(page * WEEK_DAY_PAGE_SIZE, count);
+    const button = (role, target, disabled, text) =>
+      `<button type="button" class="calendar-page-button" data-calendar-paging="${role}" data-calendar-page-day="${esc(date)}" data-calendar-page="${target}" aria-label="${text} bookings for ${esc(label)}"${disabled ? ' disabled' : ''}>${uiIcon(role === 'previous' ? 'CalendarPrevious' : 'CalendarNext')}</button>`;
+    return `<div class="calendar-day-paging" role="group" aria-label="Bookings for ${esc(label)}">
+        <span class="calendar-page-range" role="status" aria-live="polite">${first}–${last} of ${count}</span>
+        ${button('previous', page - 1, page === 1, 'Previous')}
+        <span class="calendar-page-number">Page ${page}/${total}</span>
+        ${button('next', page + 1, page === total, 'Next')}
+      </div>`;
+  }
+
+  function calendarDayCell(date, compact = false) {
+    const list = bookingsOn(date);
+    const paged = calendarView === 'week' && !compact;
+    let shown = list;
+    let paging = '';
+    if (compact) {
+      shown = list.slice(0, COMPACT_CARDS);
+    } else if (paged) {
+      const total = Math.max(1, Math.ceil(list.length / WEEK_DAY_PAGE_SIZE));
+      const page = Math.min(Math.max(calendarDayPages.get(date) ?? 1, 1), total);
+      calendarDayPages.set(date, page);
+      shown = list.slice((page - 1) * WEEK_DAY_PAGE_SIZE, page * WEEK_DAY_PAGE_SIZE);
+      if (total > 1) paging = dayPaging(date, page, total, list.length);
+    }
+    const moment = atNoon(date);
+    let after = '';
+    if (compact && list.length > COMPACT_CARDS) {
+      after = `<button type="button" class="text-button calendar-more" data-calendar-day="${esc(date)}">+${list.length - COMPACT_CARDS} more</button>`;
+    } else if (!compact && !list.length) {
+      after = '<p class="calendar-empty">No bookings</p>';
+    }
+    const classes = `calendar-day${compact ? ' compact' : ''}${date === today ? ' today' : ''}`;
+    return `<article class="${classes}" data-calendar-date="${esc(date)}">
+        <button type="button" class="calendar-day-head" data-calendar-day="${esc(date)}">
+          <span class="calendar-weekday">${esc(moment.toLocaleDateString(undefined, { weekday: 'short' }))}</span>
+          <strong class="calendar-day-number">${moment.getDate()}</strong>
+          <span class="calendar-day-count">${list.length} bookings</span>
+        </button>
+        ${paging}
+        <div class="calendar-cards">${shown.map(bookingCard).join('')}</div>
+        ${after}
+      </article>`;
+  }
+
+  // Views
+
+  function weekView(first, last) {
+    const cells = daysFrom(first, last).map((date) => calendarDayCell(date)).join('');
+    return `<div class="calendar-scroller"><div class="calendar-grid week">${cells}</div></div>`;
+  }
+
+  function monthView(first, last) {
+    const blanks = '<div class="calendar-day outside-month" aria-hidden="true"></div>'.repeat(mondayOffset(first));
+    const cells = daysFrom(first, last).map((date) => calendarDayCell(date, true)).join('');
+    return `<div class="calendar-scroller"><div class="calendar-grid month">${blanks}${cells}</div></div>`;
+  }
+
+  function dayView() {
+    return `<div class="calendar-day-view">
+        <div class="calendar-day-column">${calendarDayCell(calendarAnchor)}</div>
+        <section class="panel calendar-day-details">
+          <h2>Daily booking details</h2>
+          ${rows(bookingsOn(calendarAnchor))}
+        </section>
+      </div>`;
+  }
+
+  function monthCard(year, month, selection) {
+    const first = localBookingDate(new Date(year, month, 1, 12));
+    const days = new Date(year, month + 1, 0, 12).getDate();
+    let count = 0;
+    let cells = '<span class="calendar-mini-day blank"></span>'.repeat(mondayOffset(first));
+    for (let day = 1; day <= days; day += 1) {
+      const booked = selection.byDate.get(`${first.slice(0, 8)}${String(day).padStart(2, '0')}`)?.length ?? 0;
+      count += booked;
+      cells += `<span class="calendar-mini-day${booked ? ' booked' : ''}">${day}</span>`;
+    }
+    const name = atNoon(first).toLocaleDateString(undefined, { month: 'long' });
+    return `<button type="button" class="calendar-month-card" data-calendar-month="${first}">
+        <span class="calendar-month-name">${esc(name)}</span>
+        <span class="calendar-month-count">${count}</span>
+        <span class="calendar-month-hint">bookings · View month →</span>
+        <span class="calendar-mini-month" aria-hidden="true">${cells}</span>
+      </button>`;
+  }
+
+  function yearView(first, selection) {
+    const year = atNoon(first).getFullYear();
+    const cards = Array.from({ length: 12 }, (_, month) => monthCard(year, month, selection)).join('');
+    return `<div class="calendar-year">${cards}</div>`;
+  }
+
+  // Toolbar
+
+  function employeeOptions() {
+    const known = db.staff.some((employee) => employee.id === calendarEmployee);
+    const options = db.staff.map((employee) =>
+      `<option value="${esc(employee.id)}"${employee.id === calendarEmployee ? ' selected' : ''}>${esc(employee.name)}</option>`);
+    // A filter for an employee who has since been removed stays in force and
+    // says so, rather than pretending to show everyone.
+    if (calendarEmployee && !known) options.push(`<option value="${esc(calendarEmployee)}" selected>${esc(staffName(calendarEmployee))}</option>`);
+    return `<option value="">All employees</option>${options.join('')}`;
+  }
+
+  function statusOptions() {
+    return `<option value="">All statuses</option>${STATUSES.map((status) =>
+      `<option${status === calendarStatus ? ' selected' : ''}>${status}</option>`).join('')}`;
+  }
+
+  function toolbar(first, last, count) {
+    const tabs = VIEWS.map(([view, label]) =>
+      `<button type="button" class="button ${view === calendarView ? 'primary' : 'secondary'}" data-calendar-view="${view}" aria-pressed="${view === calendarView}">${label}</button>`).join('');
+    const legend = STATUSES.map((status) =>
+      `<li class="calendar-legend-item" data-legend-status="${status}"><span class="calendar-legend-dot"></span>${status}</li>`).join('');
+    const range = first === last ? longDate(first) : `${longDate(first)} – ${longDate(last)}`;
+    return `<section class="panel calendar-toolbar">
+        <div class="calendar-tabs" role="group" aria-label="Calendar view">${tabs}</div>
+        <div class="calendar-filters">
+          <label class="calendar-filter">Jump to date<input id="calendar-date" type="date" value="${esc(calendarAnchor)}"></label>
+          <label class="calendar-filter">Employee<select id="calendar-employee">${employeeOptions()}</select></label>
+          <label class="calendar-filter">Status<select id="calendar-status">${statusOptions()}</select></label>
+        </div>
+        <div class="calendar-range">
+          <div class="calendar-range-text">
+            <strong class="calendar-range-label">${esc(range)}</strong>
+            <span class="calendar-range-count">${count} bookings in this view</span>
+          </div>
+          <div class="calendar-steps">
+            <button type="button" class="button secondary calendar-step" data-calendar-step="-1" aria-label="Previous period">←</button>
+            <button type="button" class="button secondary" data-calendar-today>Today</button>
+            <button type="button" class="button secondary calendar-step" data-calendar-step="1" aria-label="Next period">→</button>
+          </div>
+        </div>
+        <ul class="calendar-legend" aria-label="Booking status colors">${legend}</ul>
+      </section>`;
+  }
+
+  function advancedCalendar() {
+    const [first, last] = calendarBounds(calendarAnchor, calendarView);
+    const selection = bookingsBetween(first, last);
+    let view;
+    if (calendarView === 'year') view = yearView(first, selection);
+    else if (calendarView === 'month') view = monthView(first, last);
+    else if (calendarView === 'day') view = dayView();
+    else view = weekView(first, last);
+    return `${title('Booking calendar', 'Your schedule, from today to the whole year.', newButton)}
+      ${toolbar(first, last, selection.count)}
+      ${view}`;
+  }
+
+  function calendar() {
+    return advancedCalendar();
+  }
+
+  function show(view, anchor = calendarAnchor) {
+    calendarView = view;
+    calendarAnchor = anchor;
+    calendarDayPages.clear();
+    render();
+  }
+
+  // A week day's paging redraws that day's cell only; focus follows the
+  // direction of travel, or falls to the other button at either end.
+  function turnDayPage(button) {
+    const date = button.dataset.calendarPageDay;
+    const requested = Number(button.dataset.calendarPage);
+    if (!Number.isInteger(requested) || requested < 1) return;
+    const cell = [...document.querySelectorAll('#content [data-calendar-date]')]
+      .find((candidate) => candidate.dataset.calendarDate === date);
+    if (!cell) return;
+    const forward = requested > (calendarDayPages.get(date) ?? 1);
+    calendarDayPages.set(date, requested);
+    cell.outerHTML = calendarDayCell(date);
+    const redrawn = [...document.querySelectorAll('#content [data-calendar-date]')]
+      .find((candidate) => candidate.dataset.calendarDate === date);
+    const wanted = redrawn?.querySelector(`[data-calendar-paging="${forward ? 'next' : 'previous'}"]`);
+    const other = redrawn?.querySelector(`[data-calendar-paging="${forward ? 'previous' : 'next'}"]`);
+    const target = wanted && !wanted.disabled ? wanted : other;
+    target?.focus({ preventScroll: true });
+  }
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    const target = event.target;
+    const tab = target.closest('[data-calendar-view]');
+    const day = target.closest('[data-calendar-day]');
+    const month = target.closest('[data-calendar-month]');
+    const step = target.closest('[data-calendar-step]');
+    const paging = target.closest('[data-calendar-page-day]');
+    if (tab) show(tab.dataset.calendarView);
+    else if (day) show('day', day.dataset.calendarDay);
+    else if (month) show('month', month.dataset.calendarMonth);
+    else if (target.closest('[data-calendar-today]')) show(calendarView, dateKey());
+    else if (step) show(calendarView, steppedAnchor(Number(step.dataset.calendarStep) < 0 ? -1 : 1));
+    else if (paging && !paging.disabled) turnDayPage(paging);
+  });
+
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement || field instanceof HTMLSelectElement)) return;
+    if (field.id === 'calendar-date') {
+      if (!DATE_FORM.test(field.value)) {
+        field.value = calendarAnchor;
+        return;
+      }
+      calendarAnchor = field.value;
+    } else if (field.id === 'calendar-employee') {
+      calendarEmployee = field.value;
+    } else if (field.id === 'calendar-status') {
+      calendarStatus = field.value;
+    } else {
+      return;
+    }
+    calendarDayPages.clear();
+    render();
+  });
+
+  return { calendar, calendarDayCell };
 })();

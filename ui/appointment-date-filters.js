@@ -1,5 +1,56 @@
 'use strict';
 
-// PLACEHOLDER (list helper): the Appointments page's date range filter.
+// The Appointments page's date range: From and To keep their order (moving
+// one past the other brings the other along), "Today" narrows the list to
+// today and "Clear filters" lifts every filter. The page is rebuilt after each
+// change, so focus is put back on the control the owner used.
 
-(() => {})();
+(() => {
+  const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
+
+  function refocus(selector) {
+    document.querySelector(selector)?.focus({ preventScroll: true });
+  }
+
+  function changeDate(field) {
+    const value = field.value;
+    const isFrom = field.id === 'appointment-date-from';
+    if (value && !DATE_FORM.test(value)) {
+      // Not a date: the field goes back to the range that is in force.
+      field.value = isFrom ? appointmentDateFrom : appointmentDateTo;
+      return;
+    }
+    if (isFrom) {
+      appointmentDateFrom = value;
+      if (value && appointmentDateTo && value > appointmentDateTo) appointmentDateTo = value;
+    } else {
+      appointmentDateTo = value;
+      if (value && appointmentDateFrom && value < appointmentDateFrom) appointmentDateFrom = value;
+    }
+    render();
+    refocus(`#${field.id}`);
+  }
+
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement)) return;
+    if (field.id === 'appointment-date-from' || field.id === 'appointment-date-to') changeDate(field);
+  });
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    if (event.target.closest('[data-appointment-today]')) {
+      appointmentDateFrom = dateKey();
+      appointmentDateTo = appointmentDateFrom;
+      render();
+      refocus('[data-appointment-today]');
+    } else if (event.target.closest('[data-clear-appointment-filters]')) {
+      appointmentDateFrom = '';
+      appointmentDateTo = '';
+      query = '';
+      statusFilter = 'All statuses';
+      render();
+      refocus('[data-clear-appointment-filters]');
+    }
+  });
+})();

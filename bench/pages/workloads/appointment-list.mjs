@@ -1,0 +1,74 @@
+// The Appointments page: typing a client's name into the search, one
+// keystroke at a time (each rebuilds the page), and paging through the
+// table. Each figure runs from the event to the frame after it, in the page's
+// own clock. The page, its filters and the document are left as they were.
+
+const SEARCH = 'Client 12';
+const PAGE_STEPS = 5;
+
+function median(values) {
+  const ordered = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(ordered.length / 2);
+  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
+}
+
+function timeKeystrokes(page) {
+  return page.evaluate(async (text) => {
+    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const times = [];
+    for (let length = 1; length <= text.length; length += 1) {
+      const field = document.getElementById('search');
+      field.value = text.slice(0, length);
+      field.setSelectionRange(length, length);
+      const started = performance.now();
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      await painted();
+      times.push(performance.now() - started);
+    }
+    return { times, listed: document.querySelector('.appointment-count')?.textContent ?? '' };
+  }, SEARCH);
+}
+
+function timePaging(page, steps) {
+  return page.evaluate(async (count) => {
+    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const times = [];
+    for (let step = 0; step < count; step += 1) {
+      const next = document.querySelector('.table-pagination [data-paging-role="next"]');
+      if (!next || next.disabled) break;
+      const started = performance.now();
+      next.click();
+      await painted();
+      times.push(performance.now() - started);
+    }
+    return times;
+  }, steps);
+}
+
+export async function measure(page, { rounds }) {
+  const before = await page.evaluate(() => page);
+  const opened = [];
+  const keystrokes = [];
+  const paging = [];
+  let listed = '';
+  for (let round = 0; round < rounds; round += 1) {
+    opened.push(await page.evaluate(async () => {
+      const started = performance.now();
+      navigate('Appointments');
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      return performance.now() - started;
+    }));
+    paging.push(...await timePaging(page, PAGE_STEPS));
+    const typed = await timeKeystrokes(page);
+    keystrokes.push(...typed.times);
+    listed = typed.listed;
+  }
+  await page.evaluate((shown) => navigate(shown), before);
+  const ms = (value) => `${value.toFixed(1)} ms`;
+  return {
+    lines: [
+      `appointment list: open ${ms(median(opened))}, next table page ${ms(median(paging))}, search keystroke ${ms(median(keystrokes))} (slowest ${ms(Math.max(...keystrokes))}; "${SEARCH}" lists ${listed})`,
+    ],
+    goals: [],
+  };
+}
