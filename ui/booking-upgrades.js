@@ -344,7 +344,7 @@ const {
     const entry = findEntry(id);
     if (!entry) return;
     showSlotDialog('remove', `${dialogHead('', 'Remove from waiting list?')}
-      <p class="slot-dialog-line">${esc(entry.client)} will leave the queue. Existing bookings are kept.</p>
+      <p class="slot-dialog-line"><strong>${esc(entry.client)}</strong> will leave the queue. Existing bookings are kept.</p>
       <div class="slot-dialog-actions">
         <button type="button" class="button secondary" data-close-slots data-focus-first>Keep customer</button>
         <button type="button" class="button primary" data-confirm-remove-waiting="${esc(entry.id)}">Remove from queue</button>
