@@ -85,7 +85,7 @@ const {
 
   // A service that no longer exists stays chosen through an option of its own,
   // so the dialog never changes it silently.
-  function chooseService(form, name) {
+  function chooseService(name) {
     const select = document.getElementById('service-select');
     if (name && ![...select.options].some((option) => option.value === name)) {
       select.add(new Option(name, name));
@@ -110,7 +110,7 @@ const {
       fillCustomer(form, entry);
       for (const name of ['contact', 'nic', 'gender']) form.elements.namedItem(name).required = false;
       document.getElementById('customer-required-hint').textContent = EDIT_HINT;
-      chooseService(form, entry.service);
+      chooseService(entry.service);
       for (const name of ['duration', 'price', 'notes']) setField(form, name, entry[name]);
       setField(form, 'date', entry.earliestDate);
       form.elements.namedItem('date').min = entry.earliestDate < localBookingDate() ? entry.earliestDate
@@ -133,7 +133,7 @@ const {
     if (!workspaceReady || !form) return;
     bookingFromWaitingId = current.id;
     fillCustomer(form, current);
-    chooseService(form, current.service);
+    chooseService(current.service);
     for (const name of ['duration', 'price', 'notes']) setField(form, name, current[name]);
     setField(form, 'date', slot.date);
     setField(form, 'time', slot.time);

@@ -328,6 +328,57 @@ describe('the slot dialog', () => {
     }, { document: new BookingDocument().service({ name: 'Haircut' }).build() });
 });
 
+describe('saving a waiting customer', () => {
+  const GOOD = {
+    id: '', waitingEntryId: '', client: 'Sara Jayasuriya', contact: '0765554433', email: '', nic: '199012345678',
+    gender: 'female', addressLine1: '', addressLine2: '', city: '', postalCode: '', service: 'Haircut',
+    staff: '', date: TOMORROW, duration: '45', price: '2500', notes: '',
+  };
+  const REFUSALS = [
+    { name: 'a form that edits a booking', values: { id: 'a1' }, message: STALE_ENTRY },
+    { name: 'an entry removed meanwhile', values: { waitingEntryId: 'gone' }, message: STALE_ENTRY },
+    { name: 'a blank name', values: { client: '   ' }, message: INVALID_PREFERENCES },
+    { name: 'a service that does not exist', values: { service: 'Massage' }, message: INVALID_PREFERENCES },
+    { name: 'no date', values: { date: '' }, message: INVALID_PREFERENCES },
+    { name: 'a date that is no day', values: { date: '2025-02-30' }, message: INVALID_PREFERENCES },
+    { name: 'yesterday', values: { date: dayFrom(FIXED_TODAY, -1) }, message: INVALID_PREFERENCES },
+    { name: 'yesterday for an entry available from another day', values: { waitingEntryId: 'w1',
+      date: dayFrom(FIXED_TODAY, -1) }, message: INVALID_PREFERENCES },
+    { name: 'a duration of 4 minutes', values: { duration: '4' }, message: INVALID_PREFERENCES },
+    { name: 'a duration of 481 minutes', values: { duration: '481' }, message: INVALID_PREFERENCES },
+    { name: 'a part minute', values: { duration: '30.5' }, message: INVALID_PREFERENCES },
+    { name: 'no price', values: { price: '' }, message: INVALID_PREFERENCES },
+    { name: 'a negative price', values: { price: '-1' }, message: INVALID_PREFERENCES },
+    { name: 'an employee who does not exist', values: { staff: 's9' }, message: INVALID_PREFERENCES },
+  ];
+
+  browser.test('each refusal shows its text in the dialog\'s error line and saves nothing',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      // Before the appointment dialog is built, a bare form and error line stand in for it.
+      await page.evaluate(() => {
+        const modal = document.getElementById('modal');
+        if (!document.getElementById('appointment-form')) {
+          modal.insertAdjacentHTML('beforeend', '<form id="appointment-form"></form><p id="form-error"></p>');
+        }
+        window.savesSent = 0;
+        const save = window.desktop.save;
+        window.desktop.save = (...args) => { window.savesSent += 1; return save(...args); };
+      });
+      for (const { name, values, message } of REFUSALS) {
+        const outcome = await page.evaluate(async (given) => {
+          document.getElementById('form-error').textContent = '';
+          const before = db;
+          const answer = await saveWaitingFromAppointment(given);
+          return { answer, error: document.getElementById('form-error').textContent, same: db === before };
+        }, { ...GOOD, ...values });
+        assert.deepEqual(outcome, { answer: false, error: message, same: true }, name);
+      }
+      assert.equal(await page.evaluate(() => window.savesSent), 0);
+      assert.deepEqual(problems, []);
+    }, { document: waitingDocument() });
+});
+
 // These need the appointment dialog and the booking rules as well.
 describe('through the appointment dialog and the booking rules', () => {
   async function fillField(page, name, value) {
@@ -412,6 +463,26 @@ describe('through the appointment dialog and the booking rules', () => {
       assert.equal((await tableRows(page)).some((row) => row[0].startsWith('Sara')), false);
       assert.deepEqual(problems, []);
     }, { document: waitingDocument() });
+
+  const pastEntry = waitingDocument();
+  pastEntry.waitlist[0].earliestDate = dayFrom(FIXED_TODAY, -2);
+
+  browser.test('an entry available from a day now past saves while that day is unchanged',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('[data-edit-waiting="w1"]');
+      assert.deepEqual([await formValue(page, 'date'), await page.$eval('#appointment-form [name="date"]',
+        (field) => field.min)], [dayFrom(FIXED_TODAY, -2), dayFrom(FIXED_TODAY, -2)]);
+      await page.evaluate(() => document.getElementById('appointment-form').requestSubmit());
+      await fillField(page, 'notes', 'Still keen');
+      await page.evaluate(() => document.getElementById('appointment-form').requestSubmit());
+      await page.waitForFunction(() => !document.getElementById('modal').open);
+      assert.deepEqual(await alerts(page), [['success', 'Waiting customer updated']]);
+      const [saved] = (await storedWaitlist(host)).filter((entry) => entry.id === 'w1');
+      assert.deepEqual([saved.earliestDate, saved.notes, saved.staff, saved.createdAt],
+        [dayFrom(FIXED_TODAY, -2), 'Still keen', 's2', '2025-06-10T15:30:00.000Z']);
+      assert.deepEqual(problems, []);
+    }, { document: pastEntry });
 
   browser.test('an entry removed while its form is open is refused as no longer available',
     async ({ openWindow }) => {
