@@ -1,14 +1,403 @@
 'use strict';
 
-// PLACEHOLDER (waiting helper): the waiting list: its page, the waiting-mode
-// save of the appointment dialog, the slot search and the offer of a freed
-// slot.
+// The waiting list: its page, the waiting-mode save of the appointment
+// dialog, the slot search for a waiting customer, the offer of a slot freed
+// by a cancellation, and booking a waiting customer through the appointment
+// dialog. One dialog, #slot-dialog, made on first use, shows the slot search,
+// the offer and the removal question in turn.
 
+// The choices the slot dialog shows: { entry, slot } pairs, picked by index.
 let offeredSlots = [];
 
-function waitingListPage() { return title('Waiting list', ''); }
-function openWaitingForm() {}
-function saveWaitingFromAppointment() {}
-function findWaitingSlot() {}
-function offerWaitingSlot() {}
-function bookWaitingEntry() {}
+const {
+  waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
+  bookWaitingEntry,
+} = (() => {
+  const STALE_ENTRY = 'This waiting entry is no longer available. Reopen it from the waiting list.';
+  const INVALID_PREFERENCES = 'Choose a service, valid duration and price, and an available-from date of today or later.';
+  const EDIT_HINT = 'Update customer details. Email and address are optional.';
+  const BOOKING_STATUS_LINE = 'Review the slot and save. This customer stays in the queue until the booking is saved.';
+  const SLOT_CANCELLED = 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.';
+  const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
+
+  const waitlist = () => (Array.isArray(db?.waitlist) ? db.waitlist : []);
+  const findEntry = (id) => waitlist().find((entry) => entry.id === id);
+  const findClient = (id) => db.clients.find((client) => client.id === id);
+  const hasService = (name) => db.services.some((service) => service.name === name);
+  const hasEmployee = (id) => db.staff.some((employee) => employee.id === id);
+  const appointmentForm = () => document.getElementById('appointment-form');
+
+  // --- The page ---------------------------------------------------------------
+
+  // Local date form of the moment an entry was made; nothing for a damaged one.
+  function addedOn(createdAt) {
+    const moment = new Date(String(createdAt ?? ''));
+    return Number.isNaN(moment.getTime()) ? '—' : moment.toLocaleDateString();
+  }
+
+  function entryRow(entry) {
+    const id = esc(entry.id);
+    const employee = entry.staff ? esc(staffName(entry.staff)) : 'Any employee';
+    return `<tr>
+        <td><strong class="waiting-name">${esc(entry.client)}</strong><small>${esc(entry.contact || 'No contact provided')}</small></td>
+        <td>${esc(entry.service)} · ${esc(entry.duration)} min<small>${employee}</small></td>
+        <td>${esc(entry.earliestDate)}</td>
+        <td>${esc(addedOn(entry.createdAt))}</td>
+        <td><div class="waiting-actions">
+          <button type="button" class="button secondary" data-find-waiting="${id}">Find a slot</button>
+          <button type="button" class="text-button" data-edit-waiting="${id}">Edit preferences</button>
+          <button type="button" class="text-button waiting-remove" data-remove-waiting="${id}">Remove</button>
+        </div></td>
+      </tr>`;
+  }
+
+  function waitingListPage() {
+    const entries = [...waitlist()].sort((a, b) =>
+      String(a.createdAt ?? '').localeCompare(String(b.createdAt ?? '')));
+    const body = entries.length ? entries.map(entryRow).join('')
+      : '<tr><td colspan="5" class="waiting-empty">No customers waiting. Add someone when their preferred dates are full.</td></tr>';
+    return `${title('Waiting list', 'Keep every opportunity. Find a free slot or move a customer to another day.',
+      '<button type="button" class="button primary" data-add-waiting>＋ Add customer</button>')}
+      <section class="panel waiting-banner">
+        <div class="waiting-count"><strong>${entries.length}</strong><span>waiting</span></div>
+        <div class="waiting-banner-text">
+          <h2>Customers waiting for a visit</h2>
+          <p>Customers stay here until their appointment is successfully saved. Cancelled slots can be offered to a matching customer.</p>
+        </div>
+        <span class="waiting-banner-icon">${uiIcon('Waiting list')}</span>
+      </section>
+      <section class="panel waiting-panel">
+        <div class="table-wrap">
+          <table class="waiting-table">
+            <thead><tr><th>Customer</th><th>Service / employee</th><th>Available from</th><th>Added</th><th>Actions</th></tr></thead>
+            <tbody>${body}</tbody>
+          </table>
+        </div>
+      </section>`;
+  }
+
+  // --- Filling the appointment dialog -------------------------------------------
+
+  function setField(form, name, value) {
+    const field = form.elements.namedItem(name);
+    if (field) field.value = value ?? '';
+  }
+
+  // A service that no longer exists stays chosen through an option of its own,
+  // so the dialog never changes it silently.
+  function chooseService(name) {
+    const select = document.getElementById('service-select');
+    if (name && ![...select.options].some((option) => option.value === name)) {
+      select.add(new Option(name, name));
+    }
+    select.value = name ?? '';
+  }
+
+  function fillCustomer(form, entry) {
+    setField(form, 'client', entry.client);
+    fillAppointmentCustomerDetails(bookingCustomerDetails(entry, findClient(entry.clientId)));
+  }
+
+  function openWaitingForm(id) {
+    const entry = id ? findEntry(id) : undefined;
+    if (id && !entry) return;
+    openAppointment('', entry?.clientId);
+    const form = appointmentForm();
+    if (!workspaceReady || !form) return;
+    if (entry) {
+      setField(form, 'waitingEntryId', entry.id);
+      selectedClientId = entry.clientId ?? '';
+      fillCustomer(form, entry);
+      for (const name of ['contact', 'nic', 'gender']) form.elements.namedItem(name).required = false;
+      document.getElementById('customer-required-hint').textContent = EDIT_HINT;
+      chooseService(entry.service);
+      for (const name of ['duration', 'price', 'notes']) setField(form, name, entry[name]);
+      setField(form, 'date', entry.earliestDate);
+      form.elements.namedItem('date').min = entry.earliestDate < localBookingDate() ? entry.earliestDate
+        : localBookingDate();
+    }
+    setAppointmentDestination('waiting');
+    // An employee who has left is no longer offered: the entry falls back to any.
+    setField(form, 'staff', entry?.staff && hasEmployee(entry.staff) ? entry.staff : '');
+    refreshAppointmentPricing();
+    updateAppointmentAvailabilityHint();
+  }
+
+  function bookWaitingEntry(entry, slot) {
+    closeSlotDialog();
+    if (!entry || !slot) return;
+    // The entry may have been edited since the dialog listed it.
+    const current = findEntry(entry.id) ?? entry;
+    openAppointment('', current.clientId);
+    const form = appointmentForm();
+    if (!workspaceReady || !form) return;
+    bookingFromWaitingId = current.id;
+    fillCustomer(form, current);
+    chooseService(current.service);
+    for (const name of ['duration', 'price', 'notes']) setField(form, name, current[name]);
+    setField(form, 'date', slot.date);
+    setField(form, 'time', slot.time);
+    setField(form, 'status', 'Confirmed');
+    scheduledStaffDraft = slot.staff;
+    setAppointmentDestination('scheduled');
+    setField(form, 'staff', slot.staff);
+    refreshAppointmentPricing();
+    document.getElementById('modal-title').textContent = 'Book waiting customer';
+    document.getElementById('customer-scan-status').textContent = BOOKING_STATUS_LINE;
+    updateAppointmentAvailabilityHint();
+  }
+
+  // --- Saving a waiting entry from the appointment dialog -----------------------
+
+  function showFormError(message) {
+    document.getElementById('form-error').textContent = message;
+  }
+
+  // Customer detail messages name the field they are about.
+  function customerFieldOf(message) {
+    if (message.includes('phone')) return 'contact';
+    if (message.includes('email')) return 'email';
+    if (message.includes('NIC')) return 'nic';
+    if (message.includes('gender')) return 'gender';
+    return 'addressLine1';
+  }
+
+  function showCustomerError(form, message) {
+    showAppointmentStep(1, false);
+    showFormError(message);
+    const field = form.elements.namedItem(customerFieldOf(message));
+    const block = field?.closest('details');
+    if (block) block.open = true;
+    field?.focus({ preventScroll: true });
+  }
+
+  const numberOf = (value) => (String(value ?? '').trim() === '' ? Number.NaN : Number(value));
+
+  function isCalendarDate(text) {
+    if (!DATE_KEY.test(text)) return false;
+    const [year, month, day] = text.split('-').map(Number);
+    const moment = new Date(year, month - 1, day, 12);
+    return moment.getFullYear() === year && moment.getMonth() === month - 1 && moment.getDate() === day;
+  }
+
+  function preferencesHold(values, editing) {
+    const service = String(values.service ?? '');
+    const date = String(values.date ?? '');
+    const staff = String(values.staff ?? '');
+    const duration = numberOf(values.duration);
+    const price = numberOf(values.price);
+    return String(values.client ?? '').trim() !== ''
+      && (hasService(service) || (editing !== undefined && service === editing.service))
+      && isCalendarDate(date)
+      && (date >= localBookingDate() || (editing !== undefined && date === editing.earliestDate))
+      && Number.isInteger(duration) && duration >= 5 && duration <= 480
+      && Number.isFinite(price) && price >= 0
+      && (staff === '' || hasEmployee(staff));
+  }
+
+  function waitingEntryFrom(values, details, editing) {
+    return {
+      ...details,
+      id: editing?.id ?? uid(),
+      clientId: '',
+      client: String(values.client).trim(),
+      contact: details.phone || details.email || '',
+      service: String(values.service),
+      staff: String(values.staff ?? ''),
+      duration: Number(values.duration),
+      price: Number(values.price),
+      earliestDate: String(values.date),
+      notes: String(values.notes ?? ''),
+      createdAt: editing?.createdAt ?? new Date().toISOString(),
+    };
+  }
+
+  async function saveWaitingFromAppointment(values) {
+    const form = appointmentForm();
+    if (appointmentSavePending || !form) return false;
+    const entryId = String(values.waitingEntryId ?? '');
+    const editing = entryId ? findEntry(entryId) : undefined;
+    if (String(values.id ?? '') !== '' || (entryId && !editing)) {
+      showFormError(STALE_ENTRY);
+      return false;
+    }
+    if (!preferencesHold(values, editing)) {
+      showFormError(INVALID_PREFERENCES);
+      return false;
+    }
+    const details = customerDetailsFromForm(values);
+    const previous = editing ? bookingCustomerDetails(editing, findClient(editing.clientId)) : undefined;
+    const detailsError = customerDetailsError(details, !editing, previous);
+    if (detailsError) {
+      showCustomerError(form, detailsError);
+      return false;
+    }
+    const copy = structuredClone(db);
+    const entry = waitingEntryFrom(values, details, editing);
+    linkBookingClient(copy, entry, previous);
+    copy.waitlist = (Array.isArray(copy.waitlist) ? copy.waitlist : []).filter((kept) => kept.id !== entry.id);
+    copy.waitlist.push(entry);
+    return saveAppointmentDialog(copy, () => {
+      document.getElementById('modal').close();
+      navigate('Waiting list');
+      toast(editing ? 'Waiting customer updated' : 'Customer added to waiting list', 'success');
+    });
+  }
+
+  // --- The slot dialog ----------------------------------------------------------
+
+  function slotDialog() {
+    let dialog = document.getElementById('slot-dialog');
+    if (!dialog) {
+      dialog = document.createElement('dialog');
+      dialog.id = 'slot-dialog';
+      dialog.className = 'slot-dialog';
+      dialog.setAttribute('aria-labelledby', 'slot-dialog-title');
+      document.body.append(dialog);
+    }
+    return dialog;
+  }
+
+  function closeSlotDialog() {
+    const dialog = document.getElementById('slot-dialog');
+    if (dialog?.open) dialog.close();
+  }
+
+  function dialogHead(eyebrow, heading) {
+    return `<header class="slot-dialog-head">
+        <div>
+          ${eyebrow ? `<p class="eyebrow">${eyebrow}</p>` : ''}
+          <h2 id="slot-dialog-title">${heading}</h2>
+        </div>
+        <button type="button" class="icon-button slot-dialog-close" data-close-slots aria-label="Close">×</button>
+      </header>`;
+  }
+
+  // Shows `markup` in the dialog (`kind` names what it shows) and puts focus on
+  // its chosen control.
+  function showSlotDialog(kind, markup) {
+    const dialog = slotDialog();
+    dialog.dataset.kind = kind;
+    dialog.innerHTML = markup;
+    if (!dialog.open) dialog.showModal();
+    dialog.querySelector('[data-focus-first]')?.focus();
+  }
+
+  function slotChoices(choices, describe) {
+    return choices.map((choice, index) =>
+      `<button type="button" class="slot-choice" data-pick-slot="${index}">${describe(choice)}</button>`).join('');
+  }
+
+  function searchResults(entry, from) {
+    const slots = availableWaitingSlots(entry, db, from);
+    offeredSlots = slots.map((slot) => ({ entry, slot }));
+    if (!slots.length) {
+      return '<p class="slot-none">No suitable slots found. Try another date or edit the preferred employee.</p>';
+    }
+    return slotChoices(offeredSlots, ({ slot }) =>
+      `<strong>${esc(slot.date)} · ${esc(slot.time)}</strong><span>${esc(staffName(slot.staff))} · Review booking →</span>`);
+  }
+
+  function findWaitingSlot(id, from = localBookingDate()) {
+    const entry = findEntry(id);
+    if (!entry) return;
+    const dialog = slotDialog();
+    // Searching again from another day refills the list and leaves the date
+    // field (and its focus) alone.
+    if (dialog.open && dialog.dataset.kind === 'search' && dialog.dataset.waitingId === entry.id) {
+      dialog.querySelector('.slot-list').innerHTML = searchResults(entry, from);
+      return;
+    }
+    const results = searchResults(entry, from);
+    showSlotDialog('search', `${dialogHead('MAKE ROOM FOR A VISIT', `Find a slot for ${esc(entry.client)}`)}
+      <label class="slot-search-field">Search from another day
+        <input type="date" id="slot-search-date" data-waiting-id="${esc(entry.id)}" min="${esc(localBookingDate())}" value="${esc(from)}" data-focus-first>
+      </label>
+      <p class="slot-dialog-line">${esc(entry.duration)} minutes · ${esc(entry.service)}. Searching the next 60 days, using opening hours when enforced (otherwise 09:00–18:00).</p>
+      <div class="slot-list">${results}</div>`);
+    dialog.dataset.waitingId = entry.id;
+  }
+
+  function offerWaitingSlot(slot) {
+    if (!workspaceReady || !slot) return;
+    const day = localBookingDate();
+    const matches = waitlist().filter((entry) =>
+      waitingFits(entry, slot, db.appointments, db.settings, day, db.staff));
+    if (!matches.length) {
+      if (waitlist().length) toast(SLOT_CANCELLED);
+      return;
+    }
+    const freed = { date: slot.date, time: slot.time, staff: slot.staff };
+    offeredSlots = matches.map((entry) => ({ entry, slot: freed }));
+    showSlotDialog('offer', `${dialogHead('A SLOT JUST OPENED', 'Offer this time to a waiting customer')}
+      <p class="slot-dialog-line">${esc(freed.date)} · ${esc(freed.time)} · ${esc(staffName(freed.staff))}</p>
+      <div class="slot-list">${slotChoices(offeredSlots, ({ entry }) =>
+        `<strong>${esc(entry.client)}</strong><span>${esc(entry.service)} · ${esc(entry.duration)} min · Review booking →</span>`)}</div>
+      <div class="slot-dialog-actions">
+        <button type="button" class="button secondary" data-close-slots data-focus-first>Decide later</button>
+      </div>`);
+  }
+
+  // --- Removing an entry --------------------------------------------------------
+
+  function askRemoval(id) {
+    const entry = findEntry(id);
+    if (!entry) return;
+    showSlotDialog('remove', `${dialogHead('', 'Remove from waiting list?')}
+      <p class="slot-dialog-line"><strong>${esc(entry.client)}</strong> will leave the queue. Existing bookings are kept.</p>
+      <div class="slot-dialog-actions">
+        <button type="button" class="button secondary" data-close-slots data-focus-first>Keep customer</button>
+        <button type="button" class="button primary" data-confirm-remove-waiting="${esc(entry.id)}">Remove from queue</button>
+      </div>`);
+  }
+
+  async function removeEntry(id, button) {
+    if (button.disabled) return;
+    button.disabled = true;
+    const session = workspaceSession;
+    const copy = structuredClone(db);
+    copy.waitlist = (Array.isArray(copy.waitlist) ? copy.waitlist : []).filter((entry) => entry.id !== id);
+    const saved = await persist(copy);
+    if (session !== workspaceSession) return;
+    if (!saved) {
+      button.disabled = false;
+      return;
+    }
+    closeSlotDialog();
+    render();
+    toast('Customer removed from waiting list', 'success');
+  }
+
+  // --- Events -------------------------------------------------------------------
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    const button = event.target.closest('[data-add-waiting], [data-edit-waiting], [data-find-waiting], '
+      + '[data-remove-waiting], [data-pick-slot], [data-close-slots], [data-confirm-remove-waiting]');
+    if (!button) return;
+    const data = button.dataset;
+    if ('addWaiting' in data) openWaitingForm();
+    else if ('editWaiting' in data) openWaitingForm(data.editWaiting);
+    else if ('findWaiting' in data) findWaitingSlot(data.findWaiting);
+    else if ('removeWaiting' in data) askRemoval(data.removeWaiting);
+    else if ('pickSlot' in data) {
+      const choice = offeredSlots[Number(data.pickSlot)];
+      if (choice) bookWaitingEntry(choice.entry, choice.slot);
+    } else if ('closeSlots' in data) closeSlotDialog();
+    else removeEntry(data.confirmRemoveWaiting, button);
+  });
+
+  // A day before today (or a half-typed one) is ignored.
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement) || field.id !== 'slot-search-date') return;
+    if (isCalendarDate(field.value) && field.value >= localBookingDate()) {
+      findWaitingSlot(field.dataset.waitingId, field.value);
+    }
+  });
+
+  return {
+    waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
+    bookWaitingEntry,
+  };
+})();

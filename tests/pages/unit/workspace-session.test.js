@@ -234,6 +234,36 @@ const MERGE_CASES = [
     },
   },
   {
+    name: 'a waiting customer booked while their entry was edited and another customer joined',
+    base: (doc) => doc.waitlist.push({ id: 'w1', client: 'Nimali', notes: '' }, { id: 'w2', client: 'Kamal' }),
+    first: (doc) => {
+      doc.waitlist[0].notes = 'prefers mornings';
+      doc.waitlist.push({ id: 'w3', client: 'Sara' });
+    },
+    second: (doc) => {
+      doc.appointments.push({ id: 'a1', client: 'Nimali', clientId: 'c1' });
+      doc.clients.push({ id: 'c1', name: 'Nimali' });
+      doc.waitlist.splice(0, 1);
+    },
+    expect: (doc) => {
+      assert.deepEqual(doc.waitlist.map((w) => w.id), ['w2', 'w3']);
+      assert.deepEqual([doc.appointments.map((a) => a.id), doc.clients.map((c) => c.id)], [['a1'], ['c1']]);
+    },
+  },
+  {
+    name: 'a waiting entry edited after its booking removed it stays removed',
+    base: (doc) => doc.waitlist.push({ id: 'w1', client: 'Nimali', notes: '' }),
+    first: (doc) => {
+      doc.appointments.push({ id: 'a1', client: 'Nimali' });
+      doc.waitlist = [];
+    },
+    second: (doc) => { doc.waitlist[0].notes = 'any day'; },
+    expect: (doc) => {
+      assert.deepEqual(doc.waitlist, []);
+      assert.deepEqual(doc.appointments.map((a) => a.id), ['a1']);
+    },
+  },
+  {
     name: 'an employee removed and a waiting entry added',
     base: (doc) => doc.staff.push({ id: 's2', name: 'Kamal', role: 'Employee', employeeCode: 'EMP-0002' }),
     first: (doc) => { doc.staff.pop(); },
