@@ -13,7 +13,7 @@ build_packages=(
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  chromium xvfb xauth xdotool minisign
+  chromium xvfb xauth xdotool minisign tzdata
 )
 
 wanted=("${build_packages[@]}")

@@ -346,7 +346,8 @@ const {
     setRadiosDisabled(true);
     let saved = false;
     try {
-      saved = await persist(copy);
+      // The core's reason goes beside the values the owner may now correct.
+      saved = await persist(copy, (reason) => { if (unchanged()) showError(reason); });
       if (saved && unchanged()) afterSave();
     } finally {
       appointmentSavePending = false;

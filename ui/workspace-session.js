@@ -247,13 +247,20 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     workspaceReady = false;
     canChangeWorkspacePassword = false;
     closeNotificationBar();
+    calendarDayPages.clear();
     const modal = document.getElementById('modal');
     if (modal.open) modal.close();
+    // The slot dialog is made on its first use.
+    const slotDialog = document.getElementById('slot-dialog');
+    if (slotDialog?.open) slotDialog.close();
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();
     content.removeAttribute('aria-busy');
     page = 'Overview';
+    document.getElementById('appointment-form').reset();
+    document.getElementById('staff-select').replaceChildren();
+    document.getElementById('service-select').replaceChildren();
     document.getElementById('nav').replaceChildren();
     document.getElementById('business-label').textContent = '';
     query = '';

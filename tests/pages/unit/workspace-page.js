@@ -33,6 +33,7 @@ class FakeElement {
   getAttribute(name) { return this.attributes.get(name) ?? null; }
   removeAttribute(name) { this.attributes.delete(name); }
   close() { this.open = false; }
+  reset() { this.wasReset = true; }
 
   // Only the selector the theme listener asks.
   closest() {
@@ -44,7 +45,7 @@ class FakeElement {
 }
 
 const PAGE_ELEMENTS = ['save-status', 'content', 'notification-bar', 'notice-list', 'modal', 'nav',
-  'business-label'];
+  'business-label', 'appointment-form', 'staff-select', 'service-select', 'slot-dialog'];
 
 // A promise the test settles: { promise, resolve, reject }.
 function deferred() {
@@ -109,6 +110,7 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     toast: (message) => frame.toasts.push(message),
     clearAppAlerts: () => { frame.alertsCleared += 1; },
     page: 'Appointments',
+    calendarDayPages: new Map([['2026-12-14', 2]]),
     query: 'nim',
     statusFilter: 'Pending',
     workspaceOwnerName: 'Workspace owner',

@@ -389,6 +389,9 @@ describe('signing out', () => {
     elements['notice-list'].append(new FakeElement());
     elements['notice-list'].dataset.lastMarkup = '<li>x</li>';
     elements.modal.open = true;
+    elements['slot-dialog'].open = true;
+    elements['staff-select'].append(new FakeElement());
+    elements['service-select'].append(new FakeElement());
     elements.content.textContent = 'Overview';
     elements.nav.append(new FakeElement());
     elements['business-label'].textContent = 'Studio Lumen';
@@ -402,7 +405,10 @@ describe('signing out', () => {
     const bar = elements['notification-bar'];
     assert.deepEqual([bar.open, bar.hidden, elements['notice-list'].children.length,
       'lastMarkup' in elements['notice-list'].dataset], [false, true, 0, false]);
-    assert.equal(elements.modal.open, false);
+    assert.deepEqual([elements.modal.open, elements['slot-dialog'].open], [false, false]);
+    assert.equal(elements['appointment-form'].wasReset, true);
+    assert.deepEqual([elements['staff-select'].children.length, elements['service-select'].children.length], [0, 0]);
+    assert.equal(pageValue(page, 'calendarDayPages.size'), 0);
     assert.deepEqual([elements.content.textContent, elements.nav.children.length,
       elements['business-label'].textContent], ['', 0, '']);
   });
