@@ -10,6 +10,8 @@ build_packages=(
   libsqlite3-dev nlohmann-json3-dev libsimdjson-dev libssl-dev libcurl4-openssl-dev
   libcpp-httplib-dev libicu-dev libbrotli-dev brotli libasio-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  # The pages' "＋" (full-width plus) has no glyph in Debian's default fonts.
+  fonts-droid-fallback
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
