@@ -253,7 +253,7 @@ const {
     if (!availability) {
       return `${employee.name} · No availability conflict. Set individual hours from Employees → Availability.`;
     }
-    const ownHours = availability.useBusinessHours === false;
+    const ownHours = availability.useBusinessHours !== true;
     const week = ownHours ? availability.days : db.settings.hours;
     const day = Array.isArray(week) ? week[weekdayOf(date)] : undefined;
     let text = day ? `${employee.name} · Working ${day.open}–${day.close}` : employee.name;
@@ -394,6 +394,7 @@ const {
       return;
     }
     if (appointmentSavePending) return;
+    showError('');
     if (!validateAppointmentSection(1) || !validateAppointmentSection(2)) return;
     if (appointmentDestination() === 'waiting') {
       saveWaitingFromAppointment(formValues());
@@ -449,11 +450,13 @@ const {
 
   // --- Events -----------------------------------------------------------------
 
+  // Enter in a step-one field never submits the form by itself; only a
+  // plain, single press moves on to step two.
   function onStepOneEnter(event) {
-    if (event.key !== 'Enter' || event.isComposing || event.repeat) return;
-    if (event.ctrlKey || event.altKey || event.metaKey) return;
+    if (event.key !== 'Enter' || event.isComposing) return;
     if (!(event.target instanceof HTMLInputElement) || !event.target.closest('[data-step="1"]')) return;
     event.preventDefault();
+    if (event.repeat || event.ctrlKey || event.altKey || event.metaKey) return;
     nextStep();
   }
 

@@ -70,11 +70,12 @@ const {
   }
 
   // A value is checked when the customer is new or the value changed: a
-  // stored detail that an older rule let through may stay as it is. An empty
-  // phone or e-mail is never malformed; whether it may be empty is rule one.
+  // stored detail that an older rule let through may stay as it is. A phone
+  // cleared on an edit is a changed phone without digits; an e-mail may be
+  // left blank.
   function customerDetailsError(details, required, previous) {
-    const checked = (field) => details[field] !== ''
-      && (required || previous === undefined || details[field] !== previous[field]);
+    const changed = (field) => required || previous === undefined || details[field] !== previous[field];
+    const checked = (field) => changed(field) && (field === 'phone' || details[field] !== '');
     if (required && !details.phone) return 'Enter the customer’s phone number.';
     if (checked('phone') && !validPhone(details.phone)) {
       return 'Enter a valid phone number using digits and an optional country code.';
