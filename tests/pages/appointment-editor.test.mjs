@@ -17,6 +17,7 @@ import {
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
 const YESTERDAY = dayFrom(FIXED_TODAY, -1);
+const SLOT_CANCELLED = 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.';
 const WEEK = Array.from({ length: 7 }, (_, day) => ({ closed: day === 0, open: '09:00', close: '18:00' }));
 
 // Asha works her own hours with a lunch break and a day off tomorrow
@@ -54,6 +55,8 @@ async function scheduleWithKamal(page, time = '15:00') {
 async function save(page) {
   await page.click('#appointment-submit');
 }
+
+const slotDialogOpen = (page) => page.evaluate(() => document.getElementById('slot-dialog')?.open === true);
 
 const browser = withPastBookings(useBrowser());
 
@@ -152,24 +155,45 @@ describe('the appointment dialog', () => {
   browser.test('cancelling a booking in the dialog saves it and offers the freed slot; a reschedule offers nothing',
     async ({ host, openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.evaluate(() => {
-        window.offered = [];
-        offerWaitingSlot = (slot) => window.offered.push(slot);
-      });
+      // The waiting haircut fits a1's slot before and after the move.
       await openEditor(page, 'a1');
       await goToStepTwo(page);
       await page.fill('#appointment-time', '11:00');
       await save(page);
       await waitForAlert(page, 'Appointment saved');
-      assert.deepEqual(await page.evaluate(() => window.offered), []);
+      assert.equal(await slotDialogOpen(page), false);
+      assert.ok(!(await alertMessages(page)).includes(SLOT_CANCELLED));
 
       await openEditor(page, 'a1');
       await goToStepTwo(page);
       await page.selectOption('#appointment-status', 'Cancelled');
       await save(page);
-      await page.waitForFunction(() => window.offered.length === 1);
-      assert.deepEqual(await page.evaluate(() => window.offered),
-        [{ date: TOMORROW, time: '11:00', staff: 's2', duration: 45 }]);
+      await page.waitForFunction(() => document.getElementById('slot-dialog')?.open);
+      assert.deepEqual(await page.$eval('#slot-dialog', (dialog) => [
+        dialog.querySelector('h2').textContent,
+        dialog.querySelector('.slot-dialog-line').textContent,
+        [...dialog.querySelectorAll('[data-pick-slot]')].map((choice) => choice.innerText.replace(/\s+/g, ' ').trim()),
+      ]), [
+        'Offer this time to a waiting customer',
+        `${TOMORROW} · 11:00 · Asha Perera`,
+        ['Nimali Silva Haircut · 45 min · Review booking →'],
+      ]);
+      assert.equal(await page.evaluate(() => document.querySelector('#modal').open), false);
+      const stored = await storedDocument(host);
+      assert.equal(stored.appointments.find((booking) => booking.id === 'a1').status, 'Cancelled');
+      assert.deepEqual(problems, []);
+    }, { document: salon().waiting({ client: 'Nimali Silva', service: 'Haircut', inDays: 1 }).build() });
+
+  browser.test('cancelling a booking in the dialog with nobody waiting offers nothing',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await openEditor(page, 'a1');
+      await goToStepTwo(page);
+      await page.selectOption('#appointment-status', 'Cancelled');
+      await save(page);
+      await waitForAlert(page, 'Appointment saved');
+      assert.equal(await slotDialogOpen(page), false);
+      assert.ok(!(await alertMessages(page)).includes(SLOT_CANCELLED));
       const stored = await storedDocument(host);
       assert.equal(stored.appointments.find((booking) => booking.id === 'a1').status, 'Cancelled');
       assert.deepEqual(problems, []);
@@ -375,7 +399,7 @@ describe('the appointment dialog', () => {
   }, { document: salon().build() });
 
   browser.test('switching to the waiting list and back restores the employee; "Any employee" is only offered there',
-    async ({ openWindow, screenshot }) => {
+    async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
       const staffOptions = () => page.$$eval('#staff-select option', (options) => options.map((option) => option.text));
       await openEditor(page);
@@ -411,16 +435,22 @@ describe('the appointment dialog', () => {
       await page.check('input[name="bookingType"][value="waiting"]');
       assert.equal(await page.inputValue('#staff-select'), '');
 
-      // The waiting list's save receives the form's values, without the
-      // fields waiting mode switched off.
-      const values = await page.evaluate(() => new Promise((resolve) => {
-        saveWaitingFromAppointment = resolve;
-        document.querySelector('#appointment-submit').click();
-      }));
+      // The form's values leave out the fields waiting mode switched off, and
+      // the save adds the customer to the waiting list, not a booking.
+      const values = await page.$eval('#appointment-form', (form) => Object.fromEntries(new FormData(form)));
       assert.equal(values.client, 'Ruvini Fernando');
       assert.equal(values.staff, '');
       assert.equal(values.bookingType, 'waiting');
       assert.deepEqual(['time', 'deposit', 'status'].filter((name) => name in values), []);
+      const before = await storedDocument(host);
+      await page.click('#appointment-submit');
+      await waitForAlert(page, 'Customer added to waiting list');
+      const stored = await storedDocument(host);
+      const waiting = stored.waitlist.filter((entry) => entry.client === 'Ruvini Fernando');
+      assert.equal(waiting.length, 1);
+      assert.equal(waiting[0].staff, '');
+      assert.deepEqual(['time', 'deposit', 'status'].filter((name) => name in waiting[0]), []);
+      assert.deepEqual(stored.appointments, before.appointments);
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
 

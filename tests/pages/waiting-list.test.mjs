@@ -17,9 +17,9 @@ const STALE_ENTRY = 'This waiting entry is no longer available. Reopen it from t
 const INVALID_PREFERENCES = 'Choose a service, valid duration and price, and an available-from date of today or later.';
 
 // Three waiting customers, made in the order Kamal, hostile name, Nimali;
-// Nimali prefers Asha, the others take anyone.
-function waitingDocument() {
-  const document = new BookingDocument()
+// Nimali prefers Asha, the others take anyone. `more` may add to the builder.
+function waitingDocument(more = (builder) => builder) {
+  const document = more(new BookingDocument()
     .employee({ name: 'Asha Perera' })
     .service({ name: 'Haircut', duration: 45, price: 2500 })
     .service({ name: 'Colour', duration: 90, price: 9000 })
@@ -29,12 +29,34 @@ function waitingDocument() {
     .appointment({ client: 'Kamal Fernando', service: 'Haircut', inDays: 1, time: '09:00' })
     .waiting({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, notes: 'Mornings only' })
     .waiting({ client: HOSTILE_NAME, service: 'Colour', inDays: 3 })
-    .waiting({ client: 'Kamal Fernando', service: 'Haircut', inDays: 0 })
+    .waiting({ client: 'Kamal Fernando', service: 'Haircut', inDays: 0 }))
     .build();
   const [nimali, hostile, kamal] = document.waitlist;
   Object.assign(nimali, { staff: 's2', createdAt: '2025-06-10T15:30:00.000Z' });
   Object.assign(hostile, { contact: '', phone: '', createdAt: '2025-06-09T08:00:00.000Z' });
   Object.assign(kamal, { createdAt: '2025-06-01T12:00:00.000Z' });
+  return document;
+}
+
+const SLOT_CANCELLED = 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.';
+const NO_SLOTS = 'No suitable slots found. Try another date or edit the preferred employee.';
+
+// Asha (whom Nimali prefers) works 09:00–18:00 every day, is free tomorrow
+// only 10:00–11:00 and the day after only 09:00–09:45, and is away from the
+// third day for longer than the sixty days a search covers.
+function busyAshaDocument() {
+  const document = waitingDocument((builder) => builder
+    .appointment({ client: 'Kamal Fernando', service: 'Haircut', employee: 'Asha Perera', inDays: 1, time: '09:00', duration: 60 })
+    .appointment({ client: 'Kamal Fernando', service: 'Haircut', employee: 'Asha Perera', inDays: 1, time: '11:00', duration: 420 })
+    .appointment({ client: 'Kamal Fernando', service: 'Haircut', employee: 'Asha Perera', inDays: 2, time: '09:45', duration: 240 })
+    .appointment({ client: 'Kamal Fernando', service: 'Haircut', employee: 'Asha Perera', inDays: 2, time: '13:45', duration: 255 }));
+  document.staff.find((employee) => employee.name === 'Asha Perera').availability = {
+    useBusinessHours: false,
+    bufferMinutes: 0,
+    days: Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '18:00' })),
+    timeOff: [{ id: 't1', startDate: dayFrom(FIXED_TODAY, 3), endDate: dayFrom(FIXED_TODAY, 90), startTime: '',
+      endTime: '', reason: 'Leave' }],
+  };
   return document;
 }
 
@@ -82,18 +104,6 @@ async function storedWaitlist(host) {
 
 function scrollsSideways(page) {
   return page.evaluate(() => document.scrollingElement.scrollWidth > document.scrollingElement.clientWidth);
-}
-
-// Stands in for the booking rules' slot search, recording what it was asked.
-async function stubSlotSearch(page, slots) {
-  await page.evaluate((answer) => {
-    window.slotSearches = [];
-    // eslint-disable-next-line no-global-assign
-    availableWaitingSlots = (entry, data, from) => {
-      window.slotSearches.push({ id: entry.id, from, sameDocument: data === db });
-      return structuredClone(answer);
-    };
-  }, slots);
 }
 
 async function photograph(page, screenshot, name) {
@@ -220,29 +230,21 @@ describe('removing a waiting customer', () => {
 });
 
 describe('the slot dialog', () => {
-  const SLOTS = [
-    { date: TOMORROW, time: '10:00', staff: 's2' },
-    { date: TOMORROW, time: '10:15', staff: 's1' },
-    { date: dayFrom(FIXED_TODAY, 2), time: '09:00', staff: 's2' },
-  ];
-
   browser.test('shows the slots found for the customer, searches again from another day, and says when none fit',
     async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await stubSlotSearch(page, SLOTS);
       await page.click('[data-find-waiting="w1"]');
+      // Searched from today in the page's document: Asha's free times only.
       assert.deepEqual(await slotDialog(page), {
         eyebrow: 'MAKE ROOM FOR A VISIT', title: 'Find a slot for Nimali Silva',
         line: '45 minutes · Haircut. Searching the next 60 days, using opening hours when enforced (otherwise 09:00–18:00).',
         choices: [
           `${TOMORROW} · 10:00 Asha Perera · Review booking →`,
-          `${TOMORROW} · 10:15 Workspace owner · Review booking →`,
+          `${TOMORROW} · 10:15 Asha Perera · Review booking →`,
           `${dayFrom(FIXED_TODAY, 2)} · 09:00 Asha Perera · Review booking →`,
         ],
         none: null, buttons: [],
       });
-      assert.deepEqual(await page.evaluate(() => window.slotSearches),
-        [{ id: 'w1', from: FIXED_TODAY, sameDocument: true }]);
       assert.deepEqual(await page.evaluate(() => offeredSlots.map(({ entry, slot }) => [entry.id, slot.time])),
         [['w1', '10:00'], ['w1', '10:15'], ['w1', '09:00']]);
       const field = '#slot-search-date';
@@ -250,29 +252,29 @@ describe('the slot dialog', () => {
         input.closest('label').textContent.trim()]), [FIXED_TODAY, FIXED_TODAY, 'w1', 'Search from another day']);
       await photograph(page, screenshot, 'slot-search');
 
-      // Another day searches again and keeps the field; an earlier day is ignored.
-      await page.evaluate(() => { availableWaitingSlots = (entry, data, from) => { window.slotSearches.push({ id: entry.id, from }); return []; }; });
+      // Another day searches again (Asha is away from then on) and keeps the field.
       await page.fill(field, dayFrom(FIXED_TODAY, 5));
       await page.waitForFunction(() => document.querySelector('#slot-dialog .slot-none'));
-      assert.equal((await slotDialog(page)).none,
-        'No suitable slots found. Try another date or edit the preferred employee.');
+      const none = await slotDialog(page);
+      assert.deepEqual([none.none, none.choices], [NO_SLOTS, []]);
       assert.deepEqual(await page.evaluate(() => offeredSlots), []);
       assert.equal(await page.$eval(field, (input) => [input.value, document.activeElement === input].join()),
         `${dayFrom(FIXED_TODAY, 5)},true`);
+      // An earlier day is ignored: a search from it would find tomorrow's slots again.
       await page.fill(field, dayFrom(FIXED_TODAY, -1));
-      assert.deepEqual((await page.evaluate(() => window.slotSearches)).map((search) => search.from),
-        [FIXED_TODAY, dayFrom(FIXED_TODAY, 5)]);
+      const ignored = await slotDialog(page);
+      assert.deepEqual([ignored.none, ignored.choices], [NO_SLOTS, []]);
+      assert.deepEqual(await page.evaluate(() => offeredSlots), []);
       await photograph(page, screenshot, 'slot-search-none');
 
       await page.click('#slot-dialog [data-close-slots]');
       assert.equal(await slotDialog(page), null);
       assert.deepEqual(problems, []);
-    }, { document: waitingDocument() });
+    }, { document: busyAshaDocument() });
 
   browser.test('a hostile name stays text in the dialog\'s title',
     async ({ openWindow }) => {
       const { page } = await openWorkspace(openWindow);
-      await stubSlotSearch(page, []);
       await page.click('[data-find-waiting="w2"]');
       assert.equal((await slotDialog(page)).title, `Find a slot for ${HOSTILE_NAME}`);
       assert.equal(await page.$$eval('#slot-dialog img', (images) => images.length), 0);
@@ -281,40 +283,55 @@ describe('the slot dialog', () => {
   browser.test('a freed slot is offered to the customers it fits; "Decide later" closes; no fit only says so',
     async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.evaluate(() => {
-        window.fitQuestions = [];
-        waitingFits = (entry, slot, appointments, settings, day, staff) => {
-          window.fitQuestions.push([entry.id, slot.duration, appointments === db.appointments,
-            settings === db.settings, day, staff === db.staff]);
-          return entry.id !== 'w2';
-        };
-        offerWaitingSlot({ date: '2025-06-13', time: '10:00', staff: 's2', duration: 45 });
-      });
+      const FREED = { date: TOMORROW, time: '10:00', staff: 's2', duration: 45 };
+      // Nimali (for Asha) and Kamal (anyone) fit Asha's 45 minutes tomorrow; the
+      // hostile name's colour is longer and wanted from a later day.
+      await page.evaluate((slot) => offerWaitingSlot(slot), FREED);
       assert.deepEqual(await slotDialog(page), {
         eyebrow: 'A SLOT JUST OPENED', title: 'Offer this time to a waiting customer',
-        line: '2025-06-13 · 10:00 · Asha Perera',
+        line: `${TOMORROW} · 10:00 · Asha Perera`,
         choices: ['Nimali Silva Haircut · 45 min · Review booking →', 'Kamal Fernando Haircut · 45 min · Review booking →'],
         none: null, buttons: ['Decide later'],
       });
-      assert.deepEqual(await page.evaluate(() => window.fitQuestions), [
-        ['w1', 45, true, true, FIXED_TODAY, true], ['w2', 45, true, true, FIXED_TODAY, true],
-        ['w3', 45, true, true, FIXED_TODAY, true],
-      ]);
       assert.deepEqual(await page.evaluate(() => offeredSlots.map(({ entry, slot }) => [entry.id, slot])), [
-        ['w1', { date: '2025-06-13', time: '10:00', staff: 's2' }],
-        ['w3', { date: '2025-06-13', time: '10:00', staff: 's2' }],
+        ['w1', { date: TOMORROW, time: '10:00', staff: 's2' }],
+        ['w3', { date: TOMORROW, time: '10:00', staff: 's2' }],
       ]);
       await photograph(page, screenshot, 'slot-offer');
       await page.click('#slot-dialog >> text=Decide later');
       assert.equal(await slotDialog(page), null);
 
-      await page.evaluate(() => {
-        waitingFits = () => false;
-        offerWaitingSlot({ date: '2025-06-13', time: '10:00', staff: 's2', duration: 45 });
-      });
+      // The owner's 09:00 tomorrow is Kamal's own booking; Nimali wants Asha.
+      await page.evaluate((slot) => offerWaitingSlot({ ...slot, time: '09:00', staff: 's1' }), FREED);
       assert.equal(await slotDialog(page), null);
-      assert.deepEqual(await alerts(page),
-        [['info', 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.']]);
+      assert.deepEqual(await alerts(page), [['info', SLOT_CANCELLED]]);
+
+      // The fit follows the document as it is now: its shop hours, then its
+      // employees' time off, leave the slot that fitted before to nobody.
+      const changes = [
+        { settings: { enforceHours: true,
+          hours: Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '10:30' })) } },
+        { settings: { enforceHours: false },
+          availability: {
+            useBusinessHours: false, bufferMinutes: 0,
+            days: Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '18:00' })),
+            timeOff: [{ id: 't1', startDate: TOMORROW, endDate: TOMORROW, startTime: '', endTime: '', reason: '' }],
+          } },
+      ];
+      for (const [index, change] of changes.entries()) {
+        const saved = await page.evaluate(async ({ settings, availability }) => {
+          const copy = structuredClone(db);
+          Object.assign(copy.settings, settings);
+          if (availability) copy.staff.find((employee) => employee.id === 's2').availability = availability;
+          const answer = await persist(copy);
+          for (const alert of document.querySelectorAll('#toast .app-alert')) alert.remove();
+          return answer;
+        }, change);
+        assert.equal(saved, true, `change ${index}`);
+        await page.evaluate((slot) => offerWaitingSlot(slot), FREED);
+        assert.equal(await slotDialog(page), null, `change ${index}`);
+        assert.deepEqual(await alerts(page), [['info', SLOT_CANCELLED]], `change ${index}`);
+      }
       assert.deepEqual(problems, []);
     }, { document: waitingDocument() });
 
