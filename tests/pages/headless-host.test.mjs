@@ -101,12 +101,15 @@ describe('a running host', () => {
     assert.deepEqual(await host.setDialogs({ save: '/tmp/out.json', folder: null }), { ok: true });
     assert.deepEqual(await host.setClock({ now: '2024-06-01T09:30:00' }), { ok: true });
     assert.deepEqual(await host.setClock({ advance: 8 }), { ok: true });
+    assert.deepEqual(await host.setClock({ stopMonotonic: true }), { ok: true });
     const refused = [
       ['/__host/dialogs', { save: 42 }],
       ['/__host/clock', { now: '2024-02-30T00:00:00' }],
       ['/__host/clock', { now: '2024-03-31T02:30:00' }],  // skipped hour in the pinned zone
       ['/__host/clock', { advance: -5 }],
       ['/__host/clock', {}],
+      ['/__host/clock', { stopMonotonic: false }],
+      ['/__host/clock', { stopMonotonic: true, advance: 1 }],
     ];
     for (const [route, body] of refused) {
       const response = await host.request('POST', route, { body });

@@ -48,8 +48,17 @@ async function readyToEnter(openWindow) {
 
 const browser = useBrowser();
 
+// The core's launch waits run on the host's monotonic clock. It stands still
+// in these tests, so a slow machine never lets a wait run out by itself.
+function launchTest(name, body) {
+  browser.test(name, async (desk) => {
+    await desk.host.setClock({ stopMonotonic: true });
+    await body(desk);
+  });
+}
+
 describe('the splash before the workspace has started', () => {
-  browser.test('reports once painted and keeps Enter disabled while it polls', async ({ host, openWindow }) => {
+  launchTest('reports once painted and keeps Enter disabled while it polls', async ({ host, openWindow }) => {
     const splash = await openWindow('splash');
     await sentCommand(splash, 'splash_ready');
     await sentCommand(splash, 'splash_can_enter', { count: 3 });
@@ -61,7 +70,7 @@ describe('the splash before the workspace has started', () => {
     assert.equal(windows.main.visible, false);
   });
 
-  browser.test('answers an early Enter with "still preparing" and keeps it disabled', async ({ host, openWindow }) => {
+  launchTest('answers an early Enter with "still preparing" and keeps it disabled', async ({ host, openWindow }) => {
     const splash = await openWindow('splash');
     await sentCommand(splash, 'splash_can_enter');
     // The button is disabled, so a click can only come from a stale page.
@@ -76,7 +85,7 @@ describe('the splash before the workspace has started', () => {
     assert.deepEqual([windows.main.visible, windows.splash.closed], [false, false]);
   });
 
-  browser.test('refuses the launch commands from the wrong window with their texts', async ({ host }) => {
+  launchTest('refuses the launch commands from the wrong window with their texts', async ({ host }) => {
     const cases = [
       ['main', 'splash_ready', 'Only the splash can signal readiness'],
       ['main', 'splash_can_enter', 'Only the splash can check launch readiness'],
@@ -91,13 +100,13 @@ describe('the splash before the workspace has started', () => {
 });
 
 describe('entering from the splash', () => {
-  browser.test('the main page finishes the launch and Enter becomes ready', async ({ openWindow }) => {
+  launchTest('the main page finishes the launch and Enter becomes ready', async ({ openWindow }) => {
     const { splash, main } = await readyToEnter(openWindow);
     assert.equal(await main.isHidden('#startup-screen'), true);
     assert.deepEqual(await splashView(splash), { enterDisabled: false, status: READY });
   });
 
-  browser.test('Enter shows main, closes the splash and lets finish_launch answer', async ({ host, openWindow }) => {
+  launchTest('Enter shows main, closes the splash and lets finish_launch answer', async ({ host, openWindow }) => {
     const { splash, main } = await readyToEnter(openWindow);
     await splash.click('#splash-enter');
     assert.deepEqual((await sentCommand(splash, 'splash_enter')).value, null);
@@ -106,7 +115,7 @@ describe('entering from the splash', () => {
     assert.deepEqual((await sentCommand(main, 'finish_launch')).value, null);
   });
 
-  browser.test('a later finish_launch answers at once once the owner has entered', async ({ host, openWindow }) => {
+  launchTest('a later finish_launch answers at once once the owner has entered', async ({ host, openWindow }) => {
     const { splash, main } = await readyToEnter(openWindow);
     await splash.click('#splash-enter');
     await sentCommand(main, 'finish_launch');
@@ -116,7 +125,7 @@ describe('entering from the splash', () => {
 });
 
 describe('the hand-over without Enter', () => {
-  browser.test('comes 8 seconds after the splash reported', async ({ host, openWindow }) => {
+  launchTest('comes 8 seconds after the splash reported', async ({ host, openWindow }) => {
     const { main } = await readyToEnter(openWindow);
     assert.equal((await host.windows()).main.visible, false);
     await host.setClock({ advance: 8 });
@@ -124,7 +133,7 @@ describe('the hand-over without Enter', () => {
     assert.deepEqual((await sentCommand(main, 'finish_launch')).value, null);
   });
 
-  browser.test('comes 15 seconds after finish_launch when the splash never reported', async ({ host, openWindow }) => {
+  launchTest('comes 15 seconds after finish_launch when the splash never reported', async ({ host, openWindow }) => {
     const main = await openWindow('main');
     await sentCommand(main, 'finish_launch', { state: 'pending' });
     // Sent is not yet received: the call still travels through node and HTTP

@@ -123,8 +123,16 @@ void handle_dialogs(const HostRoutes& routes, const httplib::Request& request,
 Status apply_clock_request(SettableClock& clock, const json& body) {
   auto now = body.find("now");
   auto advance = body.find("advance");
-  if ((now == body.end()) == (advance == body.end())) {
-    return fail("give exactly one of \"now\" and \"advance\"");
+  auto stop = body.find("stopMonotonic");
+  const int given = static_cast<int>(now != body.end()) + static_cast<int>(advance != body.end()) +
+                    static_cast<int>(stop != body.end());
+  if (given != 1) {
+    return fail("give exactly one of \"now\", \"advance\" and \"stopMonotonic\"");
+  }
+  if (stop != body.end()) {
+    if (*stop != true) return fail("\"stopMonotonic\" must be true");
+    clock.stop_monotonic();
+    return {};
   }
   if (now != body.end()) {
     if (!now->is_string()) return fail("\"now\" must be a text YYYY-MM-DDTHH:MM:SS");

@@ -74,8 +74,17 @@ system_clock::time_point SettableClock::wall_now() const {
 
 std::chrono::steady_clock::time_point SettableClock::monotonic_now() const {
   std::lock_guard lock(mutex_);
+  if (stopped_monotonic_) return *stopped_monotonic_;
   return std::chrono::steady_clock::now() +
          std::chrono::duration_cast<std::chrono::steady_clock::duration>(monotonic_offset_);
+}
+
+void SettableClock::stop_monotonic() {
+  std::lock_guard lock(mutex_);
+  if (stopped_monotonic_) return;
+  stopped_monotonic_ =
+      std::chrono::steady_clock::now() +
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(monotonic_offset_);
 }
 
 void SettableClock::fix_wall(system_clock::time_point instant) {
@@ -91,6 +100,9 @@ void SettableClock::advance(std::chrono::nanoseconds step) {
     wall_offset_ += step;
   }
   monotonic_offset_ += step;
+  if (stopped_monotonic_) {
+    *stopped_monotonic_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
+  }
 }
 
 Result<system_clock::time_point> parse_local_time(std::string_view text) {

@@ -29,12 +29,16 @@ class SettableClock final : public Clock {
 
   // Stops the wall clock at `instant` until the next fix or advance.
   void fix_wall(std::chrono::system_clock::time_point instant);
+  // Stops the monotonic clock where it is until the next advance moves it:
+  // a test whose timers must not run out while a loaded machine is slow.
+  void stop_monotonic();
   // Moves both clocks forward by `step`, which must not be negative.
   void advance(std::chrono::nanoseconds step);
 
  private:
   mutable std::mutex mutex_;
   std::optional<std::chrono::system_clock::time_point> fixed_wall_;
+  std::optional<std::chrono::steady_clock::time_point> stopped_monotonic_;
   std::chrono::nanoseconds wall_offset_{0};
   std::chrono::nanoseconds monotonic_offset_{0};
 };

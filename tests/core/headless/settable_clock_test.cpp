@@ -5,6 +5,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,19 @@ TEST(SettableClock, AdvancingARunningClockShiftsBothClocks) {
   EXPECT_LE(before + seconds(3600), wall);
   EXPECT_LE(wall, after + seconds(3600));
   EXPECT_GE(clock.monotonic_now() - monotonic_before, seconds(3600));
+}
+
+TEST(SettableClock, AStoppedMonotonicClockMovesOnlyWhenAdvanced) {
+  SettableClock clock;
+  clock.stop_monotonic();
+  auto stopped = clock.monotonic_now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(clock.monotonic_now(), stopped);
+
+  clock.advance(seconds(8));
+  EXPECT_EQ(clock.monotonic_now(), stopped + seconds(8));
+  clock.stop_monotonic();
+  EXPECT_EQ(clock.monotonic_now(), stopped + seconds(8));
 }
 
 TEST(ClockStep, AcceptsWholeAndFractionalSeconds) {
