@@ -145,7 +145,6 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     $('#page-label').textContent = page;
     const nav = $('#nav');
     nav.innerHTML = navMarkup();
-    keepActivePageInSight(nav);
     const content = $('#content');
     content.innerHTML = pageMarkup();
     content.removeAttribute('aria-busy');
@@ -153,6 +152,9 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     if (page === 'Services') paginateServiceCards(content);
     if (page === 'Overview') paginateOverviewEmployees(content);
     revealPage();
+    // Last, once the page is built: its measuring lays the page out, which
+    // earlier would lay out the old page only for the frame to do it again.
+    keepActivePageInSight(nav);
   }
 
   function clearFilters() {
@@ -511,6 +513,13 @@ const { calendar, calendarDayCell } = (() => {
 
   // Dates
 
+  // One formatter per style, made once: toLocaleDateString builds a new one
+  // on every call, about a millisecond each, and a view formats dozens.
+  const WEEKDAY_FORMAT = new Intl.DateTimeFormat(undefined, { weekday: 'short' });
+  const LONG_DATE_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'long', day: 'numeric', year: 'numeric' });
+  const DAY_LABEL_FORMAT = new Intl.DateTimeFormat(undefined, { weekday: 'long', month: 'long', day: 'numeric' });
+  const MONTH_NAME_FORMAT = new Intl.DateTimeFormat(undefined, { month: 'long' });
+
   function atNoon(date) {
     const [year, month, day] = date.split('-').map(Number);
     return new Date(year, month - 1, day, 12);
@@ -533,11 +542,11 @@ const { calendar, calendarDayCell } = (() => {
   }
 
   function longDate(date) {
-    return atNoon(date).toLocaleDateString(undefined, { month: 'long', day: 'numeric', year: 'numeric' });
+    return LONG_DATE_FORMAT.format(atNoon(date));
   }
 
   function dayLabel(date) {
-    return atNoon(date).toLocaleDateString(undefined, { weekday: 'long', month: 'long', day: 'numeric' });
+    return DAY_LABEL_FORMAT.format(atNoon(date));
   }
 
   // One period further (direction 1) or back (-1). A month step starts from
@@ -603,7 +612,7 @@ const { calendar, calendarDayCell } = (() => {
     const classes = `calendar-day${compact ? ' compact' : ''}${date === today ? ' today' : ''}`;
     return `<article class="${classes}" data-calendar-date="${esc(date)}">
         <button type="button" class="calendar-day-head" data-calendar-day="${esc(date)}">
-          <span class="calendar-weekday">${esc(moment.toLocaleDateString(undefined, { weekday: 'short' }))}</span>
+          <span class="calendar-weekday">${esc(WEEKDAY_FORMAT.format(moment))}</span>
           <strong class="calendar-day-number">${moment.getDate()}</strong>
           <span class="calendar-day-count">${list.length} bookings</span>
         </button>
@@ -646,7 +655,7 @@ const { calendar, calendarDayCell } = (() => {
       count += booked;
       cells += `<span class="calendar-mini-day${booked ? ' booked' : ''}">${day}</span>`;
     }
-    const name = atNoon(first).toLocaleDateString(undefined, { month: 'long' });
+    const name = MONTH_NAME_FORMAT.format(atNoon(first));
     return `<button type="button" class="calendar-month-card" data-calendar-month="${first}">
         <span class="calendar-month-name">${esc(name)}</span>
         <span class="calendar-month-count">${count}</span>
