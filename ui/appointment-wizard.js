@@ -18,8 +18,8 @@ const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-s
 
 const {
   openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
-  validateAppointmentSection, updateAppointmentAvailabilityHint, appointmentStatusControl,
-  saveAppointmentDialog,
+  validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
+  appointmentStatusControl, saveAppointmentDialog,
 } = (() => {
   const NEW_REQUIRED_HINT = 'Name, phone, NIC and gender are required. Email and address are optional.';
   const EDIT_REQUIRED_HINT = 'Update customer details. Email and address are optional.';
@@ -218,11 +218,17 @@ const {
     if (step !== 1) return true;
     const message = customerDetailsProblem();
     if (!message) return true;
+    showCustomerDetailsError(message);
+    return false;
+  }
+
+  // A customer detail message is shown on step one, with focus in the field
+  // it names.
+  function showCustomerDetailsError(message) {
     showAppointmentStep(1, false);
     showError(message);
     const name = MESSAGE_FIELDS.find(([word]) => message.includes(word))?.[1] ?? 'addressLine1';
     focusField(fields[name]);
-    return false;
   }
 
   function nextStep() {
@@ -498,7 +504,7 @@ const {
 
   return {
     openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
-    validateAppointmentSection, updateAppointmentAvailabilityHint, appointmentStatusControl,
-    saveAppointmentDialog,
+    validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
+    appointmentStatusControl, saveAppointmentDialog,
   };
 })();

@@ -153,24 +153,6 @@ const {
     document.getElementById('form-error').textContent = message;
   }
 
-  // Customer detail messages name the field they are about.
-  function customerFieldOf(message) {
-    if (message.includes('phone')) return 'contact';
-    if (message.includes('email')) return 'email';
-    if (message.includes('NIC')) return 'nic';
-    if (message.includes('gender')) return 'gender';
-    return 'addressLine1';
-  }
-
-  function showCustomerError(form, message) {
-    showAppointmentStep(1, false);
-    showFormError(message);
-    const field = form.elements.namedItem(customerFieldOf(message));
-    const block = field?.closest('details');
-    if (block) block.open = true;
-    field?.focus({ preventScroll: true });
-  }
-
   const numberOf = (value) => (String(value ?? '').trim() === '' ? Number.NaN : Number(value));
 
   function isCalendarDate(text) {
@@ -229,7 +211,7 @@ const {
     const previous = editing ? bookingCustomerDetails(editing, findClient(editing.clientId)) : undefined;
     const detailsError = customerDetailsError(details, !editing, previous);
     if (detailsError) {
-      showCustomerError(form, detailsError);
+      showCustomerDetailsError(detailsError);
       return false;
     }
     const copy = structuredClone(db);

@@ -9,8 +9,9 @@ import { describe } from 'node:test';
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import {
-  alertMessages, openWorkspace, storedDocument, waitForAlert, withPastBookings,
+  alertMessages, storedDocument, waitForAlert, withPastBookings,
 } from './support/editor.mjs';
+import { openWorkspace } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);

@@ -10,6 +10,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
@@ -60,19 +61,12 @@ function busyAshaDocument() {
   return document;
 }
 
-async function openWorkspace(openWindow, width = 1440) {
-  const page = await openWindow('main');
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('dialog', (dialog) => {
-    problems.push(`dialog: ${dialog.message()}`);
-    dialog.dismiss().catch(() => {});
-  });
-  await page.setViewportSize({ width, height: 900 });
-  await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden);
-  await page.click('#nav [data-page="Waiting list"]');
-  await page.evaluate(() => finishEntrances());
-  return { page, problems };
+async function openWaitingList(openWindow, width = 1440) {
+  const opened = await openWorkspace(openWindow);
+  await opened.page.setViewportSize({ width, height: 900 });
+  await opened.page.click('#nav [data-page="Waiting list"]');
+  await opened.page.evaluate(() => finishEntrances());
+  return opened;
 }
 
 const tableRows = (page) => page.$$eval('#content .waiting-table tbody tr', (rows) =>
@@ -102,10 +96,6 @@ async function storedWaitlist(host) {
   return answer.value.waitlist;
 }
 
-function scrollsSideways(page) {
-  return page.evaluate(() => document.scrollingElement.scrollWidth > document.scrollingElement.clientWidth);
-}
-
 async function photograph(page, screenshot, name) {
   for (const width of [1440, 600]) {
     await page.setViewportSize({ width, height: 900 });
@@ -125,7 +115,7 @@ const browser = useBrowser();
 describe('the waiting list page', () => {
   browser.test('lists customers oldest first with their service, employee, dates and actions; names stay text',
     async ({ openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       assert.equal(await page.textContent('#content h1'), 'Waiting list');
       assert.equal(await page.textContent('#content .page-subtitle'),
         'Keep every opportunity. Find a free slot or move a customer to another day.');
@@ -156,7 +146,7 @@ describe('the waiting list page', () => {
 
   browser.test('with nobody waiting, one row says so and the table has no paging',
     async ({ openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       assert.deepEqual(await tableRows(page),
         [['No customers waiting. Add someone when their preferred dates are full.']]);
       assert.equal(await page.getAttribute('.waiting-table tbody td', 'colspan'), '5');
@@ -176,7 +166,7 @@ describe('the waiting list page', () => {
 
   browser.test('eleven customers page by ten, the oldest first',
     async ({ openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       assert.equal(await page.textContent('.table-pagination .pagination-summary'), 'Showing 1–10 of 11');
       assert.equal(await page.textContent('.waiting-table tbody tr:first-child strong'), 'Customer 0');
       assert.deepEqual(problems, []);
@@ -186,7 +176,7 @@ describe('the waiting list page', () => {
 describe('removing a waiting customer', () => {
   browser.test('asks first; "Keep customer" keeps them; "Remove from queue" removes them from the stored document',
     async ({ host, openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       await page.click('[data-remove-waiting="w2"]');
       assert.deepEqual(await slotDialog(page), {
         eyebrow: null, title: 'Remove from waiting list?',
@@ -212,7 +202,7 @@ describe('removing a waiting customer', () => {
 
   browser.test('a refused save keeps the question open with its button enabled again, and the customer',
     async ({ host, openWindow }) => {
-      const { page } = await openWorkspace(openWindow);
+      const { page } = await openWaitingList(openWindow);
       await page.evaluate(() => {
         window.desktop.save = () => Promise.reject(new Error('Storage limit exceeded'));
       });
@@ -232,7 +222,7 @@ describe('removing a waiting customer', () => {
 describe('the slot dialog', () => {
   browser.test('shows the slots found for the customer, searches again from another day, and says when none fit',
     async ({ openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       await page.click('[data-find-waiting="w1"]');
       // Searched from today in the page's document: Asha's free times only.
       assert.deepEqual(await slotDialog(page), {
@@ -274,7 +264,7 @@ describe('the slot dialog', () => {
 
   browser.test('a hostile name stays text in the dialog\'s title',
     async ({ openWindow }) => {
-      const { page } = await openWorkspace(openWindow);
+      const { page } = await openWaitingList(openWindow);
       await page.click('[data-find-waiting="w2"]');
       assert.equal((await slotDialog(page)).title, `Find a slot for ${HOSTILE_NAME}`);
       assert.equal(await page.$$eval('#slot-dialog img', (images) => images.length), 0);
@@ -282,7 +272,7 @@ describe('the slot dialog', () => {
 
   browser.test('a freed slot is offered to the customers it fits; "Decide later" closes; no fit only says so',
     async ({ openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       const FREED = { date: TOMORROW, time: '10:00', staff: 's2', duration: 45 };
       // Nimali (for Asha) and Kamal (anyone) fit Asha's 45 minutes tomorrow; the
       // hostile name's colour is longer and wanted from a later day.
@@ -337,7 +327,7 @@ describe('the slot dialog', () => {
 
   browser.test('with nobody waiting a freed slot shows nothing at all',
     async ({ openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       await page.evaluate(() => offerWaitingSlot({ date: '2025-06-13', time: '10:00', staff: 's1', duration: 30 }));
       assert.equal(await slotDialog(page), null);
       assert.deepEqual(await alerts(page), []);
@@ -371,7 +361,7 @@ describe('saving a waiting customer', () => {
 
   browser.test('each refusal shows its text in the dialog\'s error line and saves nothing',
     async ({ openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       // Before the appointment dialog is built, a bare form and error line stand in for it.
       await page.evaluate(() => {
         const modal = document.getElementById('modal');
@@ -408,7 +398,7 @@ describe('through the appointment dialog and the booking rules', () => {
 
   browser.test('a customer is added, edited, found a slot, booked, and gone from the list in the same save',
     async ({ host, openWindow, screenshot }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       await page.click('[data-add-waiting]');
       assert.equal(await page.evaluate(() => document.getElementById('modal').open), true);
       await fillField(page, 'client', 'Sara Jayasuriya');
@@ -486,7 +476,7 @@ describe('through the appointment dialog and the booking rules', () => {
 
   browser.test('an entry available from a day now past saves while that day is unchanged',
     async ({ host, openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       await page.click('[data-edit-waiting="w1"]');
       assert.deepEqual([await formValue(page, 'date'), await page.$eval('#appointment-form [name="date"]',
         (field) => field.min)], [dayFrom(FIXED_TODAY, -2), dayFrom(FIXED_TODAY, -2)]);
@@ -503,7 +493,7 @@ describe('through the appointment dialog and the booking rules', () => {
 
   browser.test('an entry removed while its form is open is refused as no longer available',
     async ({ openWindow }) => {
-      const { page } = await openWorkspace(openWindow);
+      const { page } = await openWaitingList(openWindow);
       await page.click('[data-edit-waiting="w1"]');
       await page.evaluate(async () => {
         const copy = structuredClone(db);
@@ -518,7 +508,7 @@ describe('through the appointment dialog and the booking rules', () => {
 
   browser.test('cancelling a booking that fits a waiting customer offers the slot',
     async ({ openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
+      const { page, problems } = await openWaitingList(openWindow);
       // Kamal's 09:00 visit tomorrow is the owner's; Kamal's own entry takes anyone.
       await page.evaluate(() => navigate('Appointments'));
       await page.selectOption('[data-booking-status="a1"]', 'Cancelled');

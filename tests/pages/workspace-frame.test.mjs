@@ -8,6 +8,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 
 const PAGES = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list',
   'Reports', 'Settings'];
@@ -27,20 +28,6 @@ function busyDay() {
     .appointment({ client: 'Nimali Silva', service: 'Haircut', time: '10:01', status: 'Confirmed' })
     .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 3, time: '11:00', status: 'Pending' })
     .build();
-}
-
-// Opens the main window and waits until the owner is in the workspace; page
-// errors and native dialogs are collected for the test to check.
-async function openWorkspace(openWindow) {
-  const page = await openWindow('main');
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('dialog', (dialog) => {
-    problems.push(`dialog: ${dialog.message()}`);
-    dialog.dismiss().catch(() => {});
-  });
-  await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden);
-  return { page, problems };
 }
 
 // The header's theme switch and sign-out button belong to the access
@@ -67,13 +54,6 @@ async function useTheme(page, theme) {
       option.setAttribute('aria-pressed', String(option.dataset.themeChoice === chosen));
     }
   }, theme);
-}
-
-function scrollsSideways(page) {
-  return page.evaluate(() => {
-    const root = document.scrollingElement;
-    return root.scrollWidth > root.clientWidth;
-  });
 }
 
 const browser = useBrowser();

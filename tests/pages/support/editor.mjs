@@ -1,23 +1,8 @@
-// Helpers of the appointment dialog's browser suites: open the workspace and
-// the dialog, read what the core stored, and wait for alerts.
+// Helpers of the appointment dialog's browser suites: open the dialog, read what the core stored, and wait for alerts.
 
 import assert from 'node:assert/strict';
 
 import { dayFrom, FIXED_NOW, FIXED_TODAY } from './documents.mjs';
-
-// Opens the main window and waits until the owner is in the workspace; page
-// errors and native dialogs are collected for the test to check.
-export async function openWorkspace(openWindow) {
-  const page = await openWindow('main');
-  const problems = [];
-  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
-  page.on('dialog', (dialog) => {
-    problems.push(`dialog: ${dialog.message()}`);
-    dialog.dismiss().catch(() => {});
-  });
-  await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden);
-  return { page, problems };
-}
 
 // Opens the dialog as the frame's clicks do: an id edits that booking, a
 // client id books that client, neither starts a new booking.

@@ -24,7 +24,7 @@ const PAGE_API = {
     'setAppointmentDestination'],
   'appointment-wizard.js': ['selectedClientId', 'appointmentStep', 'appointmentDraftVersion',
     'appointmentSavePending', 'bookingFromWaitingId', 'bookingStatuses', 'openAppointment', 'selectCustomer',
-    'fillAppointmentCustomerDetails', 'showAppointmentStep', 'validateAppointmentSection',
+    'fillAppointmentCustomerDetails', 'showAppointmentStep', 'validateAppointmentSection', 'showCustomerDetailsError',
     'updateAppointmentAvailabilityHint', 'appointmentStatusControl', 'saveAppointmentDialog'],
   'booking-rules.js': ['localBookingDate', 'bookingDateError', 'calendarBounds', 'waitingFits',
     'availableWaitingSlots'],
