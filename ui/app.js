@@ -108,7 +108,15 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
       </section>`;
   }
 
+  // Until the shop's own settings arrive, Settings holds the device's reading
+  // and language preferences.
+  function settingsPage() {
+    return `${title('Workspace settings', PAGE_HEADS.Settings.sub)}
+      <div class="settings-panels">${accessibilitySettings()}${languageSettings()}</div>`;
+  }
+
   const PAGE_RENDERERS = {
+    Settings: () => settingsPage(),
     Appointments: () => appointments(),
     Calendar: () => calendar(),
     'Waiting list': () => waitingListPage(),
@@ -122,7 +130,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   function navMarkup() {
     return pages.map((name) => {
       const current = name === page;
-      return `<button type="button" class="nav-button${current ? ' active' : ''}" data-page="${esc(name)}"${current ? ' aria-current="page"' : ''}>${uiIcon(name)}<span class="sidebar-label">${esc(name)}</span></button>`;
+      return `<button type="button" class="nav-button${current ? ' active' : ''}" data-page="${esc(name)}"${current ? ' aria-current="page"' : ''} ${sidebarShortcutAttributes(name)}>${uiIcon(name)}<span class="sidebar-label">${esc(name)}</span></button>`;
     }).join('');
   }
 
@@ -145,6 +153,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     $('#page-label').textContent = page;
     const nav = $('#nav');
     nav.innerHTML = navMarkup();
+    updateSidebarShortcutHints();
     const content = $('#content');
     content.innerHTML = pageMarkup();
     content.removeAttribute('aria-busy');
@@ -697,7 +706,7 @@ const { calendar, calendarDayCell } = (() => {
         <div class="calendar-tabs" role="group" aria-label="Calendar view">${tabs}</div>
         <div class="calendar-filters">
           <label class="calendar-filter">Jump to date<input id="calendar-date" type="date" value="${esc(calendarAnchor)}"></label>
-          <label class="calendar-filter">Employee<select id="calendar-employee">${employeeOptions()}</select></label>
+          <label class="calendar-filter">Employee<select id="calendar-employee" translate="no">${employeeOptions()}</select></label>
           <label class="calendar-filter">Status<select id="calendar-status">${statusOptions()}</select></label>
         </div>
         <div class="calendar-range">
