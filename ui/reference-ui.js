@@ -29,7 +29,7 @@ const topActions = document.querySelector('.header-right');
 (() => {
   if (topActions) {
     topActions.insertAdjacentHTML('afterbegin',
-      `<button type="button" class="shortcuts-button" data-open-shortcuts>${uiIcon('Keyboard')}<span>Shortcuts</span></button>`);
+      `<button type="button" class="shortcuts-button" data-open-shortcuts title="Keyboard shortcuts">${uiIcon('Keyboard')}<span>Shortcuts</span></button>`);
   }
 
   document.addEventListener('click', (event) => {
