@@ -367,4 +367,25 @@ describe('the look', () => {
       assert.equal(Math.round((await page.locator('#shortcuts-dialog').boundingBox()).width), 368);
       assert.deepEqual(problems, []);
     }, { document: smallShop() });
+
+  browser.test('right to left, the keys keep to the end side of each row', async ({ openWindow, screenshot }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.evaluate(() => { document.documentElement.dir = 'rtl'; });
+    for (const [where, open] of [
+      ['dialog', () => page.click('.shortcuts-button')],
+      ['panel', () => page.evaluate(() => { navigate('Settings'); finishEntrances(); })],
+    ]) {
+      await open();
+      const container = where === 'dialog' ? '#shortcuts-dialog' : '.reading-panel';
+      const [label, key] = await page.evaluate((selector) => [
+        document.querySelector(`${selector} dt`).getBoundingClientRect(),
+        document.querySelector(`${selector} dd kbd`).getBoundingClientRect(),
+      ].map((box) => ({ left: box.left, right: box.right })), container);
+      assert.ok(key.right <= label.left, `${where}: the key ${JSON.stringify(key)} is left of ${JSON.stringify(label)}`);
+      await screenshot(page, `rtl-${where}`);
+      if (where === 'dialog') await page.keyboard.press('Escape');
+    }
+    assert.deepEqual(problems, []);
+  }, { signedIn: true });
 });
