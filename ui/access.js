@@ -497,7 +497,8 @@
 
   // ---- Start ----
 
-  headerActions.insertAdjacentHTML('afterbegin', themeSwitch());
+  // Just before the avatar: the Shortcuts button stays first among the header's actions.
+  headerActions.querySelector(':scope > .avatar').insertAdjacentHTML('beforebegin', themeSwitch());
   if (window.desktop) {
     headerActions.insertAdjacentHTML('beforeend',
       '<button type="button" class="access-signout" data-signout>Sign out ↗</button>');

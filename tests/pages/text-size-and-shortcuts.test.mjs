@@ -291,6 +291,7 @@ describe('keyboard shortcuts', () => {
       const { page, problems } = await openWorkspace(openWindow);
       const button = page.locator('.header-right > .shortcuts-button');
       assert.equal(await button.textContent(), 'Shortcuts');
+      assert.equal(await page.locator('.header-right > :first-child').getAttribute('class'), 'shortcuts-button');
       assert.equal(await button.locator('svg.line-icon').count(), 1);
       const dialog = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
       assert.equal(await dialog.isVisible(), false);
