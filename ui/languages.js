@@ -369,11 +369,11 @@ const { localizeInterface, setInterfaceDirection, languageSettings } = (() => {
         <p class="eyebrow">LANGUAGE</p>
         <h2 id="interface-language-heading">Interface language</h2>
         <select id="interface-language" class="language-choice" translate="no" aria-labelledby="interface-language-heading">${languages}</select>
-        <p class="panel-note">English fallback remains for untranslated descriptions and messages.</p>
+        <p class="settings-text">English fallback remains for untranslated descriptions and messages.</p>
         <hr class="panel-divider">
         <h3 id="interface-direction-heading">Layout direction</h3>
         <select id="interface-direction" class="language-choice" aria-labelledby="interface-direction-heading">${directions}</select>
-        <p class="panel-note">Flip the workspace layout independently of its language. This preference stays on this device.</p>
+        <p class="settings-text">Flip the workspace layout independently of its language. This preference stays on this device.</p>
       </section>`;
   }
 

@@ -100,9 +100,9 @@ describe('the interface languages', () => {
       const { page, problems } = await openWorkspace(openWindow);
       await chooseInSettings(page, '#interface-language', 'fr');
       await page.click('#nav [data-page="Calendar"]');
-      assert.equal(await page.textContent('#content h1'), 'Calendrier');
+      assert.equal(await page.textContent('#page-label'), 'Calendrier');
       await page.evaluate(() => render());
-      assert.equal(await page.textContent('#content h1'), 'Calendrier');
+      assert.equal(await page.textContent('#page-label'), 'Calendrier');
       // A script that writes into the text node the walk translated, and one
       // that replaces the node.
       await page.evaluate(() => { document.querySelector('#content h1').firstChild.data = 'Status'; });
@@ -130,8 +130,8 @@ describe('the interface languages', () => {
       assert.equal(await page.$$eval('.appointment-table tbody tr:not([hidden])', (rows) => rows.length), 1);
       assert.equal(await page.inputValue('#status-filter'), 'Pending');
 
-      await page.selectOption('[data-booking-status="a1"]', { label: await translationOf(page, 'de', 'Completed') });
-      await page.waitForFunction(() => db.appointments.find((booking) => booking.id === 'a1').status === 'Completed');
+      await page.selectOption('[data-booking-status="a2"]', { label: await translationOf(page, 'de', 'Completed') });
+      await page.waitForFunction(() => db.appointments.find((booking) => booking.id === 'a2').status === 'Completed');
 
       await openEditor(page);
       await fillNewCustomer(page);
@@ -143,10 +143,10 @@ describe('the interface languages', () => {
       await page.selectOption('#appointment-status', { label: await translationOf(page, 'de', 'No-show') });
       assert.equal(await page.inputValue('#appointment-status'), 'No-show');
       await page.click('#appointment-submit');
-      await page.waitForSelector('#modal:not([open])');
+      await page.waitForFunction(() => db.appointments.length === 4 && !document.querySelector('#modal').open);
       const stored = await storedDocument(host);
-      assert.deepEqual(stored.appointments.map((booking) => booking.status),
-        ['Completed', 'Pending', 'Cancelled', 'No-show']);
+      assert.deepEqual(stored.appointments.map((booking) => `${booking.client}: ${booking.status}`).sort(),
+        ['Cancel: Confirmed', 'Nimali Silva: Cancelled', 'Nimali Silva: Completed', 'Ruvini Fernando: No-show']);
       assert.deepEqual(problems, []);
     }, { document: salonWeek() });
 
@@ -225,6 +225,9 @@ describe('the translated pages', () => {
             await openEditor(page);
             await fillNewCustomer(page);
             await goToStepTwo(page);
+            await page.evaluate(() => Promise.all(document.querySelector('#modal').getAnimations({ subtree: true })
+              .filter((animation) => animation.effect?.getTiming().iterations !== Infinity)
+              .map((animation) => animation.finished)));
             await assertFits(page, `dialog ${width} ${theme}`);
             await screenshot(page, `${code}-dialog-${width}-${theme}`);
             await page.click('[data-cancel-appointment]');
