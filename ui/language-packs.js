@@ -147,7 +147,7 @@ const additionalLanguageRows = {
     ＋ 새 예약|예약하기 ↗|모두 보기 ↗|오늘의 예약|예약 현황|이번 주|지난주|매장 프로필|매장명|업종|연락처 이메일|전화번호|매장 주소|웹사이트|통화|영업시간|휴무|일요일|월요일
     화요일|수요일|목요일|금요일|토요일|예약 설정|매장 설정 저장 ↗|테마|나에게 맞는 화면 선택|글자 크기 및 단축키|초기화|키보드 단축키 사용|새 비밀번호|현재 비밀번호
     새 비밀번호 확인|비밀번호 변경|계정 및 보안|로그인|회원가입|로그아웃 ↗|다시 오신 것을 환영합니다.|워크스페이스 만들기|이메일 주소|비밀번호|비밀번호 확인|성명|상호명
-    사업장 전화번호(선택)|워크스페이스에 로그인|비즈니스 계정 만들기|표시|숨기기|고객 QR 패스|QR 패스 인쇄|패스 이미지 저장|고객 QR 패스 스캔|고객 찾기|QR 이미지 읽기
+    사업장 전화번호(선택)|워크스페이스에 로그인|비즈니스 계정 만들기|보기|숨기기|고객 QR 패스|QR 패스 인쇄|패스 이미지 저장|고객 QR 패스 스캔|고객 찾기|QR 이미지 읽기
     저장된 고객 찾기|고객 선택|신규 고객(아래에 정보 입력)|서비스 추가|서비스 추가|서비스명|가격|이름|직무|팀원 추가|팀원 추가|정보 수정 ↗|변경 사항 저장|언어|표시 언어
     번역되지 않은 설명과 메시지는 영어로 표시됩니다.
   `,
@@ -261,15 +261,15 @@ const additionalLanguageRows = {
     Deze week|Vorige week|Bedrijfsprofiel|Bedrijfsnaam|Soort bedrijf|Contact-e-mailadres|Telefoonnummer
     Bedrijfsadres|Website|Valuta|Openingstijden|Gesloten|Zondag|Maandag|Dinsdag|Woensdag|Donderdag
     Vrijdag|Zaterdag|Boekingsvoorkeuren|Bedrijfsinstellingen opslaan ↗|WEERGAVE|Vind je eigen stijl
-    Tekstgrootte en sneltoetsen|Herstellen|Sneltoetsen inschakelen|Nieuw wachtwoord|Huidig wachtwoord
-    Nieuw wachtwoord bevestigen|Wachtwoord wijzigen|Account en beveiliging|Inloggen|Registreren
-    Uitloggen ↗|Welkom terug.|Maak je werkruimte aan|E-mailadres|Wachtwoord|Wachtwoord bevestigen
-    Je volledige naam|Bedrijfsnaam|Zakelijk telefoonnummer (optioneel)|Inloggen op je werkruimte
-    Zakelijk account aanmaken|Tonen|Verbergen|QR-klantenpas|QR-pas afdrukken|Pas opslaan als afbeelding
-    QR-klantenpas scannen|Klant zoeken|QR-code uit afbeelding lezen|Bestaande klant zoeken
-    Klant selecteren|Nieuwe klant / vul hieronder de gegevens in|Dienst toevoegen|Dienst toevoegen
-    Naam van de dienst|Prijs|Naam|Functie|Teamlid toevoegen|Teamlid toevoegen|Gegevens bewerken ↗
-    Wijzigingen opslaan|Taal|Interfacetaal
+    Tekstgrootte en sneltoetsen|Opnieuw instellen|Sneltoetsen inschakelen|Nieuw wachtwoord
+    Huidig wachtwoord|Nieuw wachtwoord bevestigen|Wachtwoord wijzigen|Account en beveiliging|Inloggen
+    Registreren|Uitloggen ↗|Welkom terug.|Maak je werkruimte aan|E-mailadres|Wachtwoord
+    Wachtwoord bevestigen|Je volledige naam|Bedrijfsnaam|Zakelijk telefoonnummer (optioneel)
+    Inloggen op je werkruimte|Zakelijk account aanmaken|Tonen|Verbergen|QR-klantenpas|QR-pas afdrukken
+    Pas opslaan als afbeelding|QR-klantenpas scannen|Klant zoeken|QR-code uit afbeelding lezen
+    Bestaande klant zoeken|Klant selecteren|Nieuwe klant / vul hieronder de gegevens in|Dienst toevoegen
+    Dienst toevoegen|Naam van de dienst|Prijs|Naam|Functie|Teamlid toevoegen|Teamlid toevoegen
+    Gegevens bewerken ↗|Wijzigingen opslaan|Taal|Interfacetaal
     Beschrijvingen en meldingen die nog niet zijn vertaald, worden in het Engels weergegeven.
   `,
   pl: `
@@ -304,11 +304,11 @@ const additionalLanguageRows = {
     حال‌وهوای خود را انتخاب کنید|اندازهٔ متن و میان‌برها|بازنشانی|فعال‌سازی میان‌برهای صفحه‌کلید
     گذرواژهٔ جدید|گذرواژهٔ فعلی|تکرار گذرواژهٔ جدید|به‌روزرسانی گذرواژه|حساب و امنیت|ورود|ثبت‌نام|خروج ↗
     دوباره خوش آمدید.|فضای کاری خود را بسازید|نشانی ایمیل|گذرواژه|تکرار گذرواژه|نام و نام خانوادگی
-    نام کسب‌وکار|تلفن کسب‌وکار (اختیاری)|ورود به فضای کاری|ایجاد حساب کسب‌وکار|نمایش|پنهان|کارت QR مشتری
-    چاپ کارت QR|ذخیرهٔ تصویر کارت|اسکن کارت QR مشتری|یافتن مشتری|خواندن تصویر QR|جست‌وجوی مشتری ثبت‌شده
-    انتخاب مشتری|مشتری جدید / جزئیات را در زیر وارد کنید|افزودن خدمت|افزودن خدمت|نام خدمت|قیمت|نام|سمت
-    افزودن عضو تیم|افزودن عضو تیم|ویرایش جزئیات ↗|ذخیرهٔ تغییرات|زبان|زبان رابط کاربری
-    توضیحات و پیام‌هایی که هنوز ترجمه نشده‌اند به انگلیسی نمایش داده می‌شوند.
+    نام کسب‌وکار|تلفن کسب‌وکار (اختیاری)|ورود به فضای کاری|ایجاد حساب کسب‌وکار|نمایش|پنهان کردن
+    کارت QR مشتری|چاپ کارت QR|ذخیرهٔ تصویر کارت|اسکن کارت QR مشتری|یافتن مشتری|خواندن تصویر QR
+    جست‌وجوی مشتری ثبت‌شده|انتخاب مشتری|مشتری جدید / جزئیات را در زیر وارد کنید|افزودن خدمت|افزودن خدمت
+    نام خدمت|قیمت|نام|سمت|افزودن عضو تیم|افزودن عضو تیم|ویرایش جزئیات ↗|ذخیرهٔ تغییرات|زبان
+    زبان رابط کاربری|توضیحات و پیام‌هایی که هنوز ترجمه نشده‌اند به انگلیسی نمایش داده می‌شوند.
   `,
   sw: `
     Muhtasari|Miadi|Kalenda|Wateja|Huduma|Timu|Mipangilio|Eneo la kazi|ENEO LA KAZI|Arifa
