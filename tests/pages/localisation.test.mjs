@@ -101,7 +101,18 @@ describe('the interface languages', () => {
       await chooseInSettings(page, '#interface-language', 'fr');
       await page.click('#nav [data-page="Calendar"]');
       assert.equal(await page.textContent('#page-label'), 'Calendrier');
-      await page.evaluate(() => render());
+      // A whole render costs one pass, and that pass's own writes queue no
+      // other (each pass sets the page's language attribute once).
+      const passes = await page.evaluate(async () => {
+        let count = 0;
+        const watcher = new MutationObserver((records) => { count += records.length; });
+        watcher.observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+        render();
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        watcher.disconnect();
+        return count;
+      });
+      assert.equal(passes, 1);
       assert.equal(await page.textContent('#page-label'), 'Calendrier');
       // A script that writes into the text node the walk translated, and one
       // that replaces the node.
