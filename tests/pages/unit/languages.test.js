@@ -218,6 +218,27 @@ describe('the walk', () => {
     assert.equal(nodes.search.getAttribute('placeholder'), 'Name der Leistung');
   });
 
+  test('leaves every place of users\' texts in English, and translates the status badges in cells', () => {
+    const { value, body } = loadLanguages({ storage: stubStorage({ 'orvane-language': 'de' }) });
+    const places = [
+      ['a', { class: 'brand' }], ['strong', { id: 'business-label' }], ['div', { class: 'workspace-card' }],
+      ['button', { id: 'settings-shortcut' }], ['button', { class: 'calendar-booking' }], ['ul', { id: 'notice-list' }],
+      ['p', { id: 'customer-scan-status' }], ['select', { id: 'service-select' }], ['select', { id: 'staff-select' }],
+      ['textarea', {}], ['kbd', {}], ['script', {}], ['style', {}], ['canvas', {}], ['div', { translate: 'no' }],
+      ['td', {}], ['div', { class: 'record card' }],
+    ];
+    const kept = places.map(([tag, attributes]) => {
+      const inner = new StubElement(new StubElement(body, tag, attributes), 'span');
+      return [`${tag} ${JSON.stringify(attributes)}`, new StubText(inner, 'Service')];
+    });
+    const cell = new StubElement(new StubElement(body, 'tr'), 'td');
+    const quick = new StubText(new StubElement(new StubElement(cell, 'select', { class: 'quick-status' }), 'option',
+      { value: 'Pending' }), 'Pending');
+    value('localizeInterface()');
+    for (const [place, node] of kept) assert.equal(node.data, 'Service', place);
+    assert.equal(quick.data, 'Ausstehend');
+  });
+
   test('follows page changes and a change of language back to English', () => {
     const { value, body, change } = loadLanguages({ storage: stubStorage({ 'orvane-language': 'fr' }) });
     const nodes = stubPage(body);
