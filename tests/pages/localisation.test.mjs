@@ -244,6 +244,9 @@ describe('the translated pages', () => {
             await page.click('[data-cancel-appointment]');
           }
         }
+        await page.setViewportSize({ width: 1440, height: 900 });
+        await page.evaluate(() => toast('Appointment saved', 'success'));
+        await screenshot(page, `${code}-alert-1440`);
         assert.deepEqual(problems, []);
       }, { document: salonWeek() });
   }
