@@ -184,7 +184,7 @@
       <p class="auth-lead">Your Google sign-in is verified. Configure your business and set an offline master password.</p>
       <div class="auth-google-badge">
         <span id="google-setup-avatar" class="avatar" aria-hidden="true"></span>
-        <span class="auth-google-user"><strong class="auth-google-name"></strong><small class="auth-google-email"></small></span>
+        <span class="auth-google-user" translate="no"><strong class="auth-google-name"></strong><small class="auth-google-email"></small></span>
         <span class="auth-pill">Verified</span>
       </div>
       <form id="google-setup-form" class="auth-form">

@@ -244,6 +244,7 @@ const {
     hint.id = 'appointment-availability-hint';
     hint.className = 'field-hint availability-hint';
     hint.setAttribute('role', 'status');
+    hint.setAttribute('translate', 'no');
     hint.setAttribute('aria-live', 'polite');
     document.getElementById('staff-select').after(hint);
     return hint;

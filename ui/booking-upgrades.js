@@ -314,7 +314,7 @@ const {
     showSlotDialog('offer', `${dialogHead('A SLOT JUST OPENED', 'Offer this time to a waiting customer')}
       <p class="slot-dialog-line">${esc(freed.date)} · ${esc(freed.time)} · ${esc(staffName(freed.staff))}</p>
       <div class="slot-list">${slotChoices(offeredSlots, ({ entry }) =>
-        `<strong>${esc(entry.client)}</strong><span>${esc(entry.service)} · ${esc(entry.duration)} min · Review booking →</span>`)}</div>
+        `<strong translate="no">${esc(entry.client)}</strong><span>${esc(entry.service)} · ${esc(entry.duration)} min · Review booking →</span>`)}</div>
       <div class="slot-dialog-actions">
         <button type="button" class="button secondary" data-close-slots data-focus-first>Decide later</button>
       </div>`);
@@ -326,7 +326,7 @@ const {
     const entry = findEntry(id);
     if (!entry) return;
     showSlotDialog('remove', `${dialogHead('', 'Remove from waiting list?')}
-      <p class="slot-dialog-line"><strong>${esc(entry.client)}</strong> will leave the queue. Existing bookings are kept.</p>
+      <p class="slot-dialog-line"><strong translate="no">${esc(entry.client)}</strong> will leave the queue. Existing bookings are kept.</p>
       <div class="slot-dialog-actions">
         <button type="button" class="button secondary" data-close-slots data-focus-first>Keep customer</button>
         <button type="button" class="button primary" data-confirm-remove-waiting="${esc(entry.id)}">Remove from queue</button>

@@ -1,0 +1,119 @@
+// The interface languages: one translation pass into German over the largest
+// page the workspace renders (of every sidebar page and calendar view, the
+// one with the most elements), and a keystroke in the appointment search with
+// German chosen beside the same keystroke in English, alternating in the same
+// run. The pass must stay within 50 ms at the largest document and the
+// German keystroke within 1.2 times the English one. Language, page, calendar
+// view and filters are left as they were; nothing is stored.
+
+const SEARCH = 'Client 12';
+const PASS_GOAL_MS = 50;
+const PASS_GOAL_SIZE = 19_000;
+const KEYSTROKE_RATIO_GOAL = 1.2;
+
+function median(values) {
+  const ordered = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(ordered.length / 2);
+  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
+}
+
+// The page (and calendar view) with the most elements, shown.
+function showLargestPage(page) {
+  return page.evaluate(async () => {
+    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const candidates = pages.flatMap((name) => (name === 'Calendar'
+      ? ['day', 'week', 'month', 'year'].map((view) => [name, view]) : [[name, calendarView]]));
+    let largest = null;
+    for (const [name, view] of candidates) {
+      calendarView = view;
+      navigate(name);
+      await painted();
+      const elements = document.body.getElementsByTagName('*').length;
+      if (!largest || elements > largest.elements) largest = { name, view, elements };
+    }
+    calendarView = largest.view;
+    navigate(largest.name);
+    await painted();
+    return largest;
+  });
+}
+
+// Milliseconds of one pass that translates the whole page from English into
+// German, and of the pass after it, which finds nothing left to change.
+function timePasses(page) {
+  return page.evaluate(() => {
+    interfaceLanguage = 'en';
+    localizeInterface();
+    interfaceLanguage = 'de';
+    let started = performance.now();
+    localizeInterface();
+    const translating = performance.now() - started;
+    started = performance.now();
+    localizeInterface();
+    return { translating, settled: performance.now() - started };
+  });
+}
+
+// One keystroke at a time into the search, in `language`, each from the
+// input event to the frame after it.
+function timeKeystrokes(page, language) {
+  return page.evaluate(async ([text, code]) => {
+    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    interfaceLanguage = code;
+    navigate('Appointments');
+    await painted();
+    const times = [];
+    for (let length = 1; length <= text.length; length += 1) {
+      const field = document.getElementById('search');
+      field.value = text.slice(0, length);
+      field.setSelectionRange(length, length);
+      const started = performance.now();
+      field.dispatchEvent(new Event('input', { bubbles: true }));
+      await painted();
+      times.push(performance.now() - started);
+    }
+    return times;
+  }, [SEARCH, language]);
+}
+
+export async function measure(page, { rounds, size }) {
+  const before = await page.evaluate(() => ({ page, calendarView, language: interfaceLanguage }));
+  const largest = await showLargestPage(page);
+  const translating = [];
+  const settled = [];
+  for (let round = 0; round < rounds; round += 1) {
+    const pass = await timePasses(page);
+    translating.push(pass.translating);
+    settled.push(pass.settled);
+  }
+  const english = [];
+  const german = [];
+  for (let round = 0; round < rounds; round += 1) {
+    english.push(...await timeKeystrokes(page, 'en'));
+    german.push(...await timeKeystrokes(page, 'de'));
+  }
+  await page.evaluate(async (saved) => {
+    interfaceLanguage = saved.language;
+    calendarView = saved.calendarView;
+    navigate(saved.page);
+    localizeInterface();
+  }, before);
+
+  const ms = (value) => `${value.toFixed(1)} ms`;
+  const passMs = median(translating);
+  const ratio = median(german) / median(english);
+  const where = largest.name === 'Calendar' ? `Calendar (${largest.view})` : largest.name;
+  const goals = [[`search keystroke in German at most ${KEYSTROKE_RATIO_GOAL}× English (${ratio.toFixed(2)}×)`,
+    ratio <= KEYSTROKE_RATIO_GOAL]];
+  if (size.appointments === PASS_GOAL_SIZE) {
+    goals.unshift([`translation pass within ${PASS_GOAL_MS} ms (${ms(passMs)})`, passMs <= PASS_GOAL_MS]);
+  }
+  return {
+    lines: [
+      `localisation: pass into German over ${where} (${largest.elements} elements) ${ms(passMs)}, `
+        + `pass with nothing to change ${ms(median(settled))}; search keystroke English ${ms(median(english))}, `
+        + `German ${ms(median(german))}`,
+    ],
+    goals,
+  };
+}
