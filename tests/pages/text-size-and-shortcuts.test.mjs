@@ -372,7 +372,7 @@ describe('the look', () => {
   browser.test('right to left, the keys keep to the end side of each row', async ({ openWindow, screenshot }) => {
     const { page, problems } = await openWorkspace(openWindow);
     await page.setViewportSize({ width: 1440, height: 900 });
-    await page.evaluate(() => { document.documentElement.dir = 'rtl'; });
+    await page.evaluate(() => setInterfaceDirection('rtl'));
     for (const [where, open] of [
       ['dialog', () => page.click('.shortcuts-button')],
       ['panel', () => page.evaluate(() => { navigate('Settings'); finishEntrances(); })],
