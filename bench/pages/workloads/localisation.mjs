@@ -1,8 +1,8 @@
 // The interface languages: one translation pass into German over the largest
 // page the workspace renders (of every sidebar page and calendar view, the
 // one with the most elements), and a keystroke in the appointment search with
-// German chosen beside the same keystroke in English, alternating in the same
-// run. The pass must stay within 50 ms at the largest document and the
+// German chosen beside the same keystroke in English, typed back to back in the
+// same run. The pass must stay within 50 ms at the largest document and the
 // German keystroke within 1.2 times the English one. Language, page, calendar
 // view and filters are left as they were; nothing is stored.
 
@@ -54,26 +54,31 @@ function timePasses(page) {
   });
 }
 
-// One keystroke at a time into the search, in `language`, each from the
-// input event to the frame after it.
-function timeKeystrokes(page, language) {
-  return page.evaluate(async ([text, code]) => {
+// Keystrokes into the search, each from the input event to the frame after
+// it. Every prefix of the search is typed once in each language, back to
+// back, the language that goes first changing each round, so that a
+// collection or a warming cache lands on both alike.
+function timeKeystrokes(page, round) {
+  return page.evaluate(async ([text, englishFirst]) => {
     const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    interfaceLanguage = code;
+    const times = { en: [], de: [] };
+    const order = englishFirst ? ['en', 'de'] : ['de', 'en'];
     navigate('Appointments');
     await painted();
-    const times = [];
     for (let length = 1; length <= text.length; length += 1) {
-      const field = document.getElementById('search');
-      field.value = text.slice(0, length);
-      field.setSelectionRange(length, length);
-      const started = performance.now();
-      field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();
-      times.push(performance.now() - started);
+      for (const code of order) {
+        interfaceLanguage = code;
+        const field = document.getElementById('search');
+        field.value = text.slice(0, length);
+        field.setSelectionRange(length, length);
+        const started = performance.now();
+        field.dispatchEvent(new Event('input', { bubbles: true }));
+        await painted();
+        times[code].push(performance.now() - started);
+      }
     }
     return times;
-  }, [SEARCH, language]);
+  }, [SEARCH, round % 2 === 0]);
 }
 
 export async function measure(page, { rounds, size }) {
@@ -88,9 +93,10 @@ export async function measure(page, { rounds, size }) {
   }
   const english = [];
   const german = [];
-  for (let round = 0; round < rounds; round += 1) {
-    english.push(...await timeKeystrokes(page, 'en'));
-    german.push(...await timeKeystrokes(page, 'de'));
+  for (let round = 0; round < rounds * 2; round += 1) {
+    const times = await timeKeystrokes(page, round);
+    english.push(...times.en);
+    german.push(...times.de);
   }
   await page.evaluate(async (saved) => {
     interfaceLanguage = saved.language;

@@ -119,6 +119,9 @@ describe('the language tables', () => {
       assert.deepEqual(Object.keys(value(table)), CODES.slice(1), table);
     }
     for (const labels of Object.values(value('directionLabels'))) assert.equal(labels.length, 4);
+    const labels = ['backupSectionLabels', 'directionLabels', 'employeeLabels']
+      .flatMap((table) => Object.values(value(table)).flat());
+    assert.ok(labels.every((label) => typeof label === 'string' && label.trim() === label && label), 'a label is empty');
   });
 });
 
