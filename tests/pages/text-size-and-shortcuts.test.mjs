@@ -369,6 +369,26 @@ describe('the look', () => {
       assert.deepEqual(problems, []);
     }, { document: smallShop() });
 
+  // Between the wide window and the narrow layout the header grows compact in
+  // steps (the Shortcuts button's and the theme choices' names, the
+  // breadcrumb's root, the save indicator's words); the page's name stays whole.
+  browser.test('the header keeps the page\'s name whole at every width beside the sidebar, at 100 and 140 %',
+    async ({ openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      for (const scale of [100, 140]) {
+        await page.evaluate((value) => setInterfaceScale(value), scale);
+        for (const width of [1440, 1280, 1100, 1000, 960, 901]) {
+          await page.setViewportSize({ width, height: 700 });
+          await page.evaluate(() => { navigate('Appointments'); finishEntrances(); });
+          assert.deepEqual(await headerCollisions(page), [], `header at ${width}, ${scale} %`);
+          assert.deepEqual(await clippedTexts(page, '#page-label, .breadcrumb'), [], `breadcrumb at ${width}, ${scale} %`);
+          assert.ok(await page.isVisible('#page-label'), `page name at ${width}, ${scale} %`);
+        }
+        await screenshot(page, `header-901-${scale}`);
+      }
+      assert.deepEqual(problems, []);
+    }, { signedIn: true });
+
   browser.test('right to left, the keys keep to the end side of each row', async ({ openWindow, screenshot }) => {
     const { page, problems } = await openWorkspace(openWindow);
     await page.setViewportSize({ width: 1440, height: 900 });
