@@ -117,6 +117,8 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
 
   const PAGE_RENDERERS = {
     Settings: () => settingsPage(),
+    Services: () => services(),
+    Employees: () => team(),
     Appointments: () => appointments(),
     Calendar: () => calendar(),
     'Waiting list': () => waitingListPage(),
@@ -146,6 +148,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   }
 
   function render() {
+    if (catalogDialog.open) catalogDialog.close();
     today = dateKey();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
@@ -156,7 +159,9 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     updateSidebarShortcutHints();
     const content = $('#content');
     content.innerHTML = pageMarkup();
+    if (page === 'Services' || page === 'Employees') organizeCatalogForms();
     content.removeAttribute('aria-busy');
+    paintRoleColors(content);
     paginateTables(content);
     if (page === 'Services') paginateServiceCards(content);
     if (page === 'Overview') paginateOverviewEmployees(content);
@@ -319,6 +324,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     else if (action === 'appointments') navigate('Appointments');
     else if (action === 'team') navigate('Team');
     else if (action === 'pending') showPendingBookings();
+    else if (action === 'cancel-catalog' && catalogDialog.open) catalogDialog.close();
   });
 
   $('#settings-shortcut').addEventListener('click', () => navigate('Settings'));

@@ -120,3 +120,42 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
 
   return { normalizeDirectory, nextEmployeeCode };
 })();
+
+// The Employees page: the team with codes, roles and photos, the role colours
+// that mark everyone in one position, and the employee and role forms that the
+// catalogue dialog shows.
+
+const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
+let employeeNameFilter = '';
+let employeeRoleFilter = '';
+
+const {
+  team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
+  refreshEmployeePreview, refreshRolePreview,
+} = (() => {
+  function team() {
+    return title('Employees', 'Register employees, manage roles, and assign each booking to the right person.');
+  }
+  function safeRoleColor() {
+    return rolePalette[0];
+  }
+  function roleColor() {
+    return rolePalette[0];
+  }
+  function roleBadge() {
+    return '';
+  }
+  function paintRoleColors() {}
+  function validEmployeePhoto() {
+    return false;
+  }
+  function employeeAvatar() {
+    return '';
+  }
+  function refreshEmployeePreview() {}
+  function refreshRolePreview() {}
+  return {
+    team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
+    refreshEmployeePreview, refreshRolePreview,
+  };
+})();

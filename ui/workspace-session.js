@@ -209,6 +209,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (loaded == null) seedFromProfile(opened, status?.profile);
     normalizeDirectory(opened);
     opened.settings = mergeSettings(opened.settings);
+    if (availabilityDialog.open) availabilityDialog.close();
+    employeeNameFilter = '';
+    employeeRoleFilter = '';
     db = opened;
     workspaceReady = true;
     setSaveStatus(SAVED_TEXT);
@@ -253,6 +256,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     // The slot dialog is made on its first use.
     const slotDialog = document.getElementById('slot-dialog');
     if (slotDialog?.open) slotDialog.close();
+    if (catalogDialog.open) catalogDialog.close();
+    catalogDialog.replaceChildren();
+    if (availabilityDialog.open) availabilityDialog.close();
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();

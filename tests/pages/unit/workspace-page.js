@@ -111,6 +111,8 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     clearAppAlerts: () => { frame.alertsCleared += 1; },
     page: 'Appointments',
     calendarDayPages: new Map([['2026-12-14', 2]]),
+    catalogDialog: new FakeElement('catalog-dialog'),
+    availabilityDialog: new FakeElement('availability-dialog'),
     query: 'nim',
     statusFilter: 'Pending',
     workspaceOwnerName: 'Workspace owner',
