@@ -20,21 +20,441 @@ const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, servicePricingFields,
   serviceFormRate, restoreServiceFormRate, refreshServicePricing,
 } = (() => {
+  // The dialog's forms, in the order their create buttons stand.
+  const CATALOG_FORM_IDS = ['team-form', 'role-form', 'service-form'];
+  // A form opened for a new record never keeps these from an earlier edit.
+  const RECORD_FIELDS = ['recordId', 'photo', 'originalRole'];
+  const EDIT_HEADINGS = { 'service-form': 'Edit service', 'team-form': 'Edit employee' };
+  const SAVE_CHANGES = 'Save changes';
+  const SAVE_FAILED = 'Unable to save. Please try again.';
+  const NO_NAME = 'Please enter a service name.';
+  const DUPLICATE_NAME = 'A service with that name already exists.';
+  const INVALID_SERVICE = 'Enter a valid duration (5-480 minutes) and a non-negative price.';
+  const PRICING_SUMMARIES = {
+    duration: 'Set the price for this duration. Changing duration updates the price automatically; entering a new price sets a new rate.',
+    fixed: 'One fixed price, regardless of appointment duration.',
+  };
+  const MIN_DURATION = 5;
+  const MAX_DURATION = 480;
+
+  // --- The Services page -------------------------------------------------------
+
+  function serviceRate(service) {
+    if (service.pricingMode !== 'duration') return 'Fixed price';
+    return `${money(service.basePrice ?? 0)} per ${service.baseDuration} min`;
+  }
+
+  function serviceCard(service) {
+    return `<article class="card service-card">
+        <span class="service-card-icon" aria-hidden="true">◇</span>
+        <h3 class="service-card-name">${esc(service.name)}</h3>
+        <p class="service-card-facts">
+          <span class="service-card-duration">${esc(service.duration)} minutes</span>
+          <strong class="service-card-price">${esc(money(service.price))}</strong>
+        </p>
+        <small class="service-card-rate">${esc(serviceRate(service))}</small>
+        <button type="button" class="text-button service-card-edit" data-catalog-edit="${esc(service.id)}">Edit details ↗</button>
+      </article>`;
+  }
+
+  function serviceForm() {
+    return `<form id="service-form" class="catalog-form" novalidate>
+        <input type="hidden" name="recordId">
+        <h2>Add a service</h2>
+        <div class="field">
+          <label for="service-name">Service name</label>
+          <input id="service-name" name="name" type="text" maxlength="100" autocomplete="off" required>
+        </div>
+        ${servicePricingFields()}
+        <div class="catalog-form-actions">
+          <button type="button" class="button secondary" data-action="cancel-catalog" hidden>Cancel</button>
+          <button type="submit" class="button primary">Add service</button>
+        </div>
+      </form>`;
+  }
+
   function services() {
-    return title('Service catalog', 'Create the services your clients come back for.');
+    const list = Array.isArray(db.services) ? db.services : [];
+    const count = list.length;
+    const cards = count ? list.map(serviceCard).join('')
+      : '<p class="empty-state service-empty">No services registered yet. Add your first service to get started.</p>';
+    return `${title('Service catalog', 'Create the services your clients come back for.')}
+      <p class="catalog-count" role="status"><strong>${count}</strong> ${count === 1 ? 'service registered' : 'services registered'}</p>
+      <div id="service-cards" class="service-grid">${cards}</div>
+      ${serviceForm()}`;
   }
-  function organizeCatalogForms() {}
-  function openCatalogDialog() {}
-  function catalogFormError() {}
-  function catalogEdit() {}
+
+  // --- Pricing of the service form ---------------------------------------------
+
   function servicePricingFields() {
-    return '';
+    return `<fieldset class="pricing-option">
+          <legend>Pricing option</legend>
+          <label class="pricing-choice"><input type="radio" name="pricingMode" value="fixed" checked><span>Fixed price</span></label>
+          <label class="pricing-choice"><input type="radio" name="pricingMode" value="duration"><span>Duration-based</span></label>
+        </fieldset>
+        <div class="catalog-grid">
+          <div class="field">
+            <label for="service-duration">Duration (minutes)</label>
+            <input id="service-duration" name="duration" type="number" min="5" max="480" step="1" value="30" required>
+          </div>
+          <div class="field">
+            <label for="service-price">Price</label>
+            <input id="service-price" name="price" type="number" min="0" step="0.01" value="0" required>
+          </div>
+        </div>
+        <p class="field-hint pricing-summary" aria-live="polite">${PRICING_SUMMARIES.fixed}</p>`;
   }
-  function serviceFormRate() {
-    return null;
+
+  // A number, or a field's text of one; not-a-number for an empty field.
+  function numberOf(value) {
+    if (typeof value === 'number') return value;
+    return typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
   }
-  function restoreServiceFormRate() {}
-  function refreshServicePricing() {}
+
+  function pricingMode(form) {
+    return form.querySelector('input[name="pricingMode"]:checked')?.value === 'duration' ? 'duration' : 'fixed';
+  }
+
+  function fieldOf(form, name) {
+    return form.elements.namedItem(name);
+  }
+
+  function serviceFormRate(form) {
+    return serviceFormRates.get(form) ?? null;
+  }
+
+  function refreshServicePricing(form, recalculate, resetRate) {
+    const duration = fieldOf(form, 'duration');
+    const price = fieldOf(form, 'price');
+    if (!duration || !price) return;
+    if (resetRate || !serviceFormRates.has(form)) {
+      serviceFormRates.set(form, { duration: numberOf(duration.value), price: numberOf(price.value) });
+    }
+    price.readOnly = false;
+    const mode = pricingMode(form);
+    if (mode === 'duration' && recalculate) {
+      const rate = serviceFormRates.get(form);
+      const scaled = servicePriceForDuration(
+        { pricingMode: 'duration', baseDuration: rate.duration, basePrice: rate.price }, duration.value);
+      price.value = Number.isNaN(scaled) ? '' : scaled.toFixed(2);
+    }
+    const summary = form.querySelector('.pricing-summary');
+    if (summary) summary.textContent = PRICING_SUMMARIES[mode];
+  }
+
+  function restoreServiceFormRate(form, service) {
+    const byDuration = service.pricingMode === 'duration'
+      && Number.isFinite(service.baseDuration) && Number.isFinite(service.basePrice);
+    serviceFormRates.set(form, byDuration
+      ? { duration: service.baseDuration, price: service.basePrice }
+      : { duration: numberOf(service.duration), price: numberOf(service.price) });
+    refreshServicePricing(form, false, false);
+  }
+
+  // --- Saving a service --------------------------------------------------------
+
+  function sameName(a, b) {
+    return String(a ?? '').trim().toLowerCase() === b.toLowerCase();
+  }
+
+  function serviceFromForm(form, name) {
+    const mode = pricingMode(form);
+    const service = { pricingMode: mode };
+    if (mode === 'duration') {
+      const rate = serviceFormRate(form) ?? { duration: NaN, price: NaN };
+      service.baseDuration = rate.duration;
+      service.basePrice = rate.price;
+    }
+    Object.assign(service, {
+      id: fieldOf(form, 'recordId').value || uid(),
+      name,
+      duration: numberOf(fieldOf(form, 'duration').value),
+      price: numberOf(fieldOf(form, 'price').value),
+    });
+    if (mode === 'duration') service.price = servicePriceForDuration(service, service.duration);
+    return service;
+  }
+
+  const wholeDuration = (minutes) => Number.isInteger(minutes) && minutes >= MIN_DURATION && minutes <= MAX_DURATION;
+
+  function serviceValid(service) {
+    return wholeDuration(service.duration) && Number.isFinite(service.price) && service.price >= 0
+      && (service.pricingMode !== 'duration' || wholeDuration(service.baseDuration));
+  }
+
+  // The refusal of the form's values, or '' with the service to save.
+  function checkedService(form) {
+    const name = fieldOf(form, 'name').value.trim();
+    if (!name) return { problem: NO_NAME };
+    const id = fieldOf(form, 'recordId').value;
+    if ((db.services ?? []).some((other) => other.id !== id && sameName(other.name, name))) {
+      return { problem: DUPLICATE_NAME };
+    }
+    const service = serviceFromForm(form, name);
+    return serviceValid(service) ? { problem: '', service } : { problem: INVALID_SERVICE };
+  }
+
+  // An edited service keeps keys the pages do not know; a fixed one loses its
+  // reference rate.
+  function withService(document, service) {
+    const copy = structuredClone(document);
+    copy.services = Array.isArray(copy.services) ? copy.services : [];
+    const index = copy.services.findIndex((existing) => existing.id === service.id);
+    if (index < 0) {
+      copy.services.push(service);
+      return { copy, updated: false };
+    }
+    const merged = { ...copy.services[index], ...service };
+    if (service.pricingMode !== 'duration') {
+      delete merged.baseDuration;
+      delete merged.basePrice;
+    }
+    copy.services[index] = merged;
+    return { copy, updated: true };
+  }
+
+  async function saveService(form) {
+    const submit = form.querySelector('[type="submit"]');
+    if (submit?.disabled) return;
+    const { problem, service } = checkedService(form);
+    catalogFormError(form, problem);
+    if (problem) return;
+    const session = workspaceSession;
+    const { copy, updated } = withService(db, service);
+    if (submit) submit.disabled = true;
+    const saved = await persist(copy);
+    if (submit) submit.disabled = false;
+    if (session !== workspaceSession) return;
+    if (!saved) {
+      catalogFormError(form, SAVE_FAILED);
+      return;
+    }
+    render();
+    toast(updated ? 'Service updated' : 'Service registered', 'success');
+  }
+
+  // --- The catalogue dialog ----------------------------------------------------
+
+  function catalogFormError(form, message) {
+    const line = form?.querySelector('.catalog-form-error');
+    if (line) line.textContent = message;
+  }
+
+  function formHeading(form) {
+    return form.querySelector('h2, h3');
+  }
+
+  function submitButton(form) {
+    return form.querySelector('[type="submit"]');
+  }
+
+  // The form's child that holds its submit button: the error line and an
+  // added Cancel button go beside it.
+  function actionsRow(form) {
+    let row = submitButton(form);
+    while (row && row.parentElement !== form) row = row.parentElement;
+    return row;
+  }
+
+  function cancelButton() {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'button secondary';
+    button.dataset.action = 'cancel-catalog';
+    button.textContent = 'Cancel';
+    return button;
+  }
+
+  function errorLine() {
+    const line = document.createElement('p');
+    line.className = 'form-error catalog-form-error';
+    line.setAttribute('role', 'alert');
+    return line;
+  }
+
+  function prepareForm(form) {
+    form.hidden = true;
+    const heading = formHeading(form);
+    if (heading) heading.id = `${form.id}-title`;
+    const row = actionsRow(form);
+    if (row) row.before(errorLine());
+    else form.append(errorLine());
+    const cancel = form.querySelector('[data-action="cancel-catalog"]');
+    if (cancel) cancel.hidden = false;
+    else {
+      const submit = submitButton(form);
+      if (submit) submit.before(cancelButton());
+      else form.append(cancelButton());
+    }
+  }
+
+  function dialogHead() {
+    const head = document.createElement('header');
+    head.className = 'catalog-head';
+    const eyebrow = document.createElement('p');
+    eyebrow.className = 'eyebrow';
+    eyebrow.textContent = 'WORKSPACE DETAILS';
+    const close = document.createElement('button');
+    close.type = 'button';
+    close.className = 'icon-button catalog-close';
+    close.dataset.closeCatalog = '';
+    close.setAttribute('aria-label', 'Close dialog');
+    close.textContent = '×';
+    head.append(eyebrow, close);
+    return head;
+  }
+
+  // The Employees page's registration block: the innermost element of the
+  // page that holds both of its forms (or the one form's parent).
+  function registrationBlock(content, forms) {
+    const employeeForms = forms.filter((form) => form.id !== 'service-form');
+    if (!employeeForms.length) return null;
+    let block = employeeForms[0].parentElement;
+    while (block && block !== content && !employeeForms.every((form) => block.contains(form))) {
+      block = block.parentElement;
+    }
+    return block && block !== content && content.contains(block) ? block : null;
+  }
+
+  function createButtons(forms) {
+    const row = document.createElement('div');
+    row.className = 'catalog-actions';
+    for (const form of forms) {
+      const button = document.createElement('button');
+      button.type = 'button';
+      button.className = `button ${form.id === 'role-form' ? 'secondary' : 'primary'}`;
+      button.dataset.openCatalog = form.id;
+      const plus = document.createElement('span');
+      plus.setAttribute('aria-hidden', 'true');
+      plus.textContent = '+';
+      const label = document.createElement('span');
+      label.textContent = catalogFormLabels[form.id];
+      button.append(plus, label);
+      row.append(button);
+    }
+    return row;
+  }
+
+  function organizeCatalogForms() {
+    if (catalogDialog.open) catalogDialog.close();
+    const content = document.getElementById('content');
+    if (!content) return;
+    const forms = CATALOG_FORM_IDS.map((id) => content.querySelector(`#${id}`)).filter(Boolean);
+    if (!forms.length) return;
+    const block = registrationBlock(content, forms);
+    catalogDialog.replaceChildren(dialogHead());
+    for (const form of forms) {
+      prepareForm(form);
+      catalogDialog.append(form);
+    }
+    block?.remove();
+    const head = content.querySelector('.page-title');
+    const buttons = createButtons(forms);
+    if (head) head.after(buttons);
+    else content.prepend(buttons);
+  }
+
+  // The field the owner types into first: the first editable text field.
+  function firstTextField(form) {
+    return form.querySelector('input:not([type]):not([readonly]), input[type="text"]:not([readonly])');
+  }
+
+  function openCatalogDialog(formId) {
+    if (!workspaceReady) return null;
+    const form = [...catalogDialog.querySelectorAll('form')].find((candidate) => candidate.id === formId);
+    if (!form) return null;
+    for (const other of catalogDialog.querySelectorAll('form')) other.hidden = other !== form;
+    form.reset();
+    for (const name of RECORD_FIELDS) {
+      const field = fieldOf(form, name);
+      if (field) field.value = '';
+    }
+    const label = catalogFormLabels[formId];
+    const heading = formHeading(form);
+    if (heading) heading.textContent = label;
+    const submit = submitButton(form);
+    if (submit) submit.textContent = label;
+    catalogFormError(form, '');
+    if (formId === 'team-form') {
+      const code = fieldOf(form, 'employeeCode');
+      if (code) code.value = nextEmployeeCode(db.staff);
+    }
+    if (heading) catalogDialog.setAttribute('aria-labelledby', heading.id);
+    if (formId === 'team-form') refreshEmployeePreview();
+    else if (formId === 'service-form') refreshServicePricing(form, false, true);
+    else refreshRolePreview();
+    paintRoleColors(catalogDialog);
+    if (!catalogDialog.open) catalogDialog.showModal();
+    firstTextField(form)?.focus();
+    return form;
+  }
+
+  // Every field named like a record key takes its value as text; the radio
+  // groups and the file chooser are set otherwise.
+  function copyRecord(form, record) {
+    for (const field of form.elements) {
+      if (!(field instanceof HTMLInputElement || field instanceof HTMLSelectElement) || !field.name) continue;
+      if (field.type === 'radio' || field.type === 'file') continue;
+      if (field.name === 'recordId') field.value = record.id ?? '';
+      else if (Object.hasOwn(record, field.name)) field.value = String(record[field.name] ?? '');
+    }
+  }
+
+  function catalogEdit(id) {
+    if (!workspaceReady) return;
+    const onServices = page === 'Services';
+    const record = (onServices ? db.services : db.staff)?.find((candidate) => candidate.id === id);
+    if (!record) return;
+    const formId = onServices ? 'service-form' : 'team-form';
+    const form = openCatalogDialog(formId);
+    if (!form) return;
+    copyRecord(form, record);
+    if (onServices) {
+      const mode = record.pricingMode === 'duration' ? 'duration' : 'fixed';
+      const radio = form.querySelector(`input[name="pricingMode"][value="${mode}"]`);
+      if (radio) radio.checked = true;
+      restoreServiceFormRate(form, record);
+    } else {
+      refreshEmployeePreview();
+    }
+    const heading = formHeading(form);
+    if (heading) heading.textContent = EDIT_HEADINGS[formId];
+    const submit = submitButton(form);
+    if (submit) submit.textContent = SAVE_CHANGES;
+    const cancel = form.querySelector('[data-action="cancel-catalog"]');
+    if (cancel) cancel.hidden = false;
+    firstTextField(form)?.focus();
+  }
+
+  // --- Events ------------------------------------------------------------------
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    const target = event.target;
+    const opener = target.closest('[data-open-catalog]');
+    if (opener) openCatalogDialog(opener.dataset.openCatalog);
+    if (target.closest('[data-close-catalog]') && catalogDialog.open) catalogDialog.close();
+    const edit = target.closest('[data-catalog-edit]');
+    if (edit) catalogEdit(edit.dataset.catalogEdit);
+  });
+
+  // A new duration is priced from the rate; a new price or mode sets the rate.
+  function onPricingInput(event) {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement) || field.form?.id !== 'service-form') return;
+    if (field.name === 'duration') refreshServicePricing(field.form, true, false);
+    else if (field.name === 'price' || field.name === 'pricingMode') refreshServicePricing(field.form, false, true);
+  }
+  document.addEventListener('input', onPricingInput);
+  document.addEventListener('change', onPricingInput);
+
+  document.addEventListener('submit', (event) => {
+    const form = event.target;
+    if (!(form instanceof HTMLFormElement) || form.id !== 'service-form') return;
+    event.preventDefault();
+    saveService(form);
+  });
+
   return {
     services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, servicePricingFields,
     serviceFormRate, restoreServiceFormRate, refreshServicePricing,

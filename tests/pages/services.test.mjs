@@ -1,0 +1,356 @@
+// The Services page and the catalogue dialog in the browser against the real
+// core: the page, its cards and count line, creating fixed and duration-priced
+// services (the reference rate followed as the owner types), editing,
+// every refusal of the form, a save the core refuses, a cancelled edit
+// followed by "Add service", paging past ten cards, and screenshots of the
+// page and the dialog in both themes at 1440 and 600 pixels.
+
+import assert from 'node:assert/strict';
+import { describe } from 'node:test';
+
+import { BookingDocument } from './support/documents.mjs';
+import { useBrowser } from './support/desk.mjs';
+import { storedDocument, waitForAlert } from './support/editor.mjs';
+import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
+
+const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
+const INVALID_SERVICE = 'Enter a valid duration (5-480 minutes) and a non-negative price.';
+const DURATION_SUMMARY = 'Set the price for this duration. Changing duration updates the price automatically; entering a new price sets a new rate.';
+const FIXED_SUMMARY = 'One fixed price, regardless of appointment duration.';
+
+// Haircut (fixed), Colour (priced by duration from 60 minutes for 100) and
+// one booking of the haircut.
+function salon() {
+  return new BookingDocument()
+    .service({ name: 'Haircut', duration: 45, price: 2500 })
+    .service({ name: 'Colour', duration: 90, price: 150, pricingMode: 'duration', baseDuration: 60, basePrice: 100 })
+    .client({ name: 'Nimali Silva', phone: '0771234567' })
+    .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, time: '10:00' });
+}
+
+async function openServices(openWindow, width = 1440) {
+  const opened = await openWorkspace(openWindow);
+  await opened.page.setViewportSize({ width, height: 900 });
+  await opened.page.click('#nav [data-page="Services"]');
+  await opened.page.evaluate(() => finishEntrances());
+  return opened;
+}
+
+const cards = (page) => page.$$eval('#service-cards .service-card', (shown) => shown.map((card) => ({
+  name: card.querySelector('h3').textContent,
+  facts: card.querySelector('.service-card-facts').textContent.replace(/\s+/g, ' ').trim(),
+  rate: card.querySelector('.service-card-rate').textContent,
+  edit: card.querySelector('[data-catalog-edit]').dataset.catalogEdit,
+  hidden: card.hidden,
+})));
+
+const dialog = (page) => page.evaluate(() => {
+  const form = document.getElementById('service-form');
+  const field = (name) => form.elements.namedItem(name);
+  return {
+    open: catalogDialog.open,
+    inDialog: catalogDialog.contains(form),
+    shownForms: [...catalogDialog.querySelectorAll('form')].filter((shown) => !shown.hidden).map((shown) => shown.id),
+    labelledBy: catalogDialog.getAttribute('aria-labelledby'),
+    heading: form.querySelector('h2').textContent,
+    submit: form.querySelector('[type="submit"]').textContent,
+    cancelShown: !form.querySelector('[data-action="cancel-catalog"]').hidden,
+    error: form.querySelector('.catalog-form-error').textContent,
+    values: {
+      recordId: field('recordId').value, name: field('name').value,
+      mode: form.querySelector('[name="pricingMode"]:checked').value,
+      duration: field('duration').value, price: field('price').value,
+    },
+    summary: form.querySelector('.pricing-summary').textContent,
+    focused: document.activeElement?.name ?? null,
+  };
+});
+
+async function openAddService(page) {
+  await page.click('[data-open-catalog="service-form"]');
+  await page.waitForFunction(() => catalogDialog.open);
+}
+
+async function fillService(page, { name, mode, duration, price }) {
+  if (name !== undefined) await page.fill('#service-name', name);
+  if (mode !== undefined) await page.check(`#service-form [name="pricingMode"][value="${mode}"]`);
+  if (duration !== undefined) await page.fill('#service-duration', String(duration));
+  if (price !== undefined) await page.fill('#service-price', String(price));
+}
+
+const submit = (page) => page.click('#service-form [type="submit"]');
+const formError = (page) => page.textContent('#service-form .catalog-form-error');
+
+async function photograph(page, screenshot, name) {
+  for (const width of [1440, 600]) {
+    await page.setViewportSize({ width, height: 900 });
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((chosen) => applyTheme(chosen), theme);
+      await page.waitForTimeout(250);
+      assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
+      await screenshot(page, `${name}-${width}-${theme}`);
+    }
+  }
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.evaluate(() => applyTheme('light'));
+}
+
+const browser = useBrowser();
+
+describe('the services page', () => {
+  browser.test('shows a card per service with its duration, price and rate, a count line and the create button',
+    async ({ openWindow, screenshot }) => {
+      const { page, problems } = await openServices(openWindow);
+      assert.equal(await page.textContent('#content h1'), 'Service catalog');
+      assert.equal(await page.textContent('#content .page-subtitle'), 'Create the services your clients come back for.');
+      assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '3 services registered');
+      assert.equal(await page.getAttribute('.catalog-count', 'role'), 'status');
+      const money = await page.evaluate(() => [money(2500), money(150), money(100), money(0)]);
+      assert.deepEqual((await cards(page)).map(({ hidden, ...card }) => card), [
+        { name: 'Haircut', facts: `45 minutes ${money[0]}`, rate: 'Fixed price', edit: 'v1' },
+        { name: 'Colour', facts: `90 minutes ${money[1]}`, rate: `${money[2]} per 60 min`, edit: 'v2' },
+        { name: HOSTILE_NAME, facts: `30 minutes ${money[3]}`, rate: 'Fixed price', edit: 'v3' },
+      ]);
+      assert.equal(await page.$$eval('#content img', (images) => images.length), 0, 'a name never becomes markup');
+      assert.equal(await page.$$eval('#service-cards .card', (shown) => shown.length), 3);
+
+      // The form left the page for the dialog; one create button stands right
+      // after the page head.
+      assert.equal(await page.$$eval('#content form', (forms) => forms.length), 0);
+      assert.equal(await page.evaluate(() => document.querySelector('.page-title').nextElementSibling.className),
+        'catalog-actions');
+      assert.deepEqual(await page.$$eval('.catalog-actions button', (buttons) =>
+        buttons.map((button) => [button.textContent, button.dataset.openCatalog, button.className])),
+      [['+Add service', 'service-form', 'button primary']]);
+      assert.deepEqual(await page.evaluate(() => [...catalogDialog.children].map((child) => child.tagName)),
+        ['HEADER', 'FORM']);
+      assert.equal(await page.textContent('#catalog-dialog .eyebrow'), 'WORKSPACE DETAILS');
+      assert.equal(await page.getAttribute('[data-close-catalog]', 'aria-label'), 'Close dialog');
+      await photograph(page, screenshot, 'services');
+      assert.deepEqual(problems, []);
+    }, { document: salon().service({ name: HOSTILE_NAME }).build() });
+
+  browser.test('with no services it says so, in the singular once one is registered',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '0 services registered');
+      assert.equal(await page.textContent('#service-cards'),
+        'No services registered yet. Add your first service to get started.');
+      await openAddService(page);
+      await fillService(page, { name: '  Beard trim  ', duration: 20, price: 0 });
+      await submit(page);
+      await waitForAlert(page, 'Service registered');
+      assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '1 service registered');
+      const [stored] = (await storedDocument(host)).services;
+      assert.equal(typeof stored.id, 'string');
+      assert.deepEqual({ ...stored, id: 'x' },
+        { id: 'x', name: 'Beard trim', duration: 20, price: 0, pricingMode: 'fixed' });
+      assert.deepEqual(problems, []);
+    }, { document: new BookingDocument().build() });
+});
+
+describe('the service form', () => {
+  browser.test('opens empty with its starting values; a duration-based price follows the reference rate',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openServices(openWindow);
+      await openAddService(page);
+      assert.deepEqual(await dialog(page), {
+        open: true, inDialog: true, shownForms: ['service-form'], labelledBy: 'service-form-title',
+        heading: 'Add service', submit: 'Add service', cancelShown: true, error: '',
+        values: { recordId: '', name: '', mode: 'fixed', duration: '30', price: '0' },
+        summary: FIXED_SUMMARY, focused: 'name',
+      });
+      assert.deepEqual(await page.$$eval('#service-form label, #service-form legend', (labels) =>
+        labels.map((label) => label.textContent)),
+      ['Service name', 'Pricing option', 'Fixed price', 'Duration-based', 'Duration (minutes)', 'Price']);
+
+      await fillService(page, { name: 'Balayage', mode: 'duration' });
+      assert.equal((await dialog(page)).summary, DURATION_SUMMARY);
+      await fillService(page, { duration: 60, price: 100 });
+      await fillService(page, { duration: 90 });
+      assert.equal(await page.inputValue('#service-price'), '150.00');
+      assert.equal(await page.isEditable('#service-price'), true);
+      // A new price sets a new rate: 120 for 90 minutes.
+      await fillService(page, { price: 120 });
+      await fillService(page, { duration: 45 });
+      assert.equal(await page.inputValue('#service-price'), '60.00');
+      assert.deepEqual(await page.evaluate(() => serviceFormRate(document.getElementById('service-form'))),
+        { duration: 90, price: 120 });
+      await photograph(page, screenshot, 'service-dialog');
+
+      await submit(page);
+      await waitForAlert(page, 'Service registered');
+      assert.equal(await page.evaluate(() => catalogDialog.open), false);
+      const stored = (await storedDocument(host)).services.find((service) => service.name === 'Balayage');
+      assert.deepEqual({ ...stored, id: 'x' }, {
+        id: 'x', name: 'Balayage', duration: 45, price: 60, pricingMode: 'duration', baseDuration: 90, basePrice: 120,
+      });
+      assert.equal((await cards(page)).at(-1).rate, `${await page.evaluate(() => money(120))} per 90 min`);
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+
+  browser.test('refuses an empty name, a name taken in other letter case and values out of range, saving nothing',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      const before = (await storedDocument(host)).services;
+      await openAddService(page);
+      const cases = [
+        [{ name: '   ' }, 'Please enter a service name.'],
+        [{ name: 'hAIRCUT' }, 'A service with that name already exists.'],
+        [{ name: 'Scalp care', duration: 4 }, INVALID_SERVICE],
+        [{ duration: 481 }, INVALID_SERVICE],
+        [{ duration: '30.5' }, INVALID_SERVICE],
+        [{ duration: '' }, INVALID_SERVICE],
+        [{ duration: 30, price: -1 }, INVALID_SERVICE],
+        [{ price: '' }, INVALID_SERVICE],
+        // The reference rate is checked too: 3 minutes cannot be a reference.
+        [{ mode: 'duration', duration: 3, price: 10 }, INVALID_SERVICE],
+        [{ duration: 30, price: -5 }, INVALID_SERVICE],
+      ];
+      for (const [values, refusal] of cases) {
+        await fillService(page, values);
+        await submit(page);
+        assert.equal(await formError(page), refusal, JSON.stringify(values));
+        assert.equal(await page.evaluate(() => catalogDialog.open), true);
+      }
+      assert.deepEqual((await storedDocument(host)).services, before);
+
+      // A price of 0 is a price.
+      await fillService(page, { mode: 'fixed', duration: 30, price: 0 });
+      await submit(page);
+      await waitForAlert(page, 'Service registered');
+      assert.equal((await storedDocument(host)).services.length, before.length + 1);
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+
+  browser.test('a save the core refuses keeps the dialog and its values and says so in the error line',
+    async ({ host, desktop, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      await openAddService(page);
+      await fillService(page, { name: 'Hand spa', duration: 40, price: 1800 });
+      desktop.refuse('save_bookings', 'Storage limit exceeded');
+      await submit(page);
+      await page.waitForFunction(() =>
+        document.querySelector('#service-form .catalog-form-error').textContent !== '');
+      assert.equal(await formError(page), 'Unable to save. Please try again.');
+      const state = await dialog(page);
+      assert.deepEqual([state.open, state.values.name, state.values.price], [true, 'Hand spa', '1800']);
+      assert.equal(await page.isEnabled('#service-form [type="submit"]'), true);
+      assert.equal((await storedDocument(host)).services.length, 2);
+
+      desktop.allow('save_bookings');
+      await submit(page);
+      await waitForAlert(page, 'Service registered');
+      assert.equal((await storedDocument(host)).services.length, 3);
+      assert.ok(problems.every((problem) => !problem.startsWith('page error')), problems.join('\n'));
+    }, { document: salon().build() });
+});
+
+describe('editing a service', () => {
+  browser.test('copies the record into the form; a rename keeps the bookings\' service name',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      await page.click('[data-catalog-edit="v1"]');
+      assert.deepEqual(await dialog(page), {
+        open: true, inDialog: true, shownForms: ['service-form'], labelledBy: 'service-form-title',
+        heading: 'Edit service', submit: 'Save changes', cancelShown: true, error: '',
+        values: { recordId: 'v1', name: 'Haircut', mode: 'fixed', duration: '45', price: '2500' },
+        summary: FIXED_SUMMARY, focused: 'name',
+      });
+      // Its own name in other letter case is no clash.
+      await fillService(page, { name: 'HAIRCUT', price: 2700 });
+      await submit(page);
+      await waitForAlert(page, 'Service updated');
+      let stored = await storedDocument(host);
+      assert.deepEqual(stored.services[0], { id: 'v1', name: 'HAIRCUT', duration: 45, price: 2700, pricingMode: 'fixed' });
+
+      await page.click('[data-catalog-edit="v1"]');
+      await fillService(page, { name: 'Signature cut', duration: 60 });
+      await submit(page);
+      await waitForAlert(page, 'Service updated');
+      stored = await storedDocument(host);
+      assert.deepEqual([stored.services.length, stored.services[0].name], [2, 'Signature cut']);
+      assert.deepEqual([stored.appointments[0].service, stored.appointments[0].duration, stored.appointments[0].price],
+        ['Haircut', 45, 2500]);
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+
+  browser.test('a duration-priced service restores its rate; switching it to a fixed price drops the rate',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      await page.click('[data-catalog-edit="v2"]');
+      const state = await dialog(page);
+      assert.deepEqual([state.heading, state.values.mode, state.values.duration, state.values.price, state.summary],
+        ['Edit service', 'duration', '90', '150', DURATION_SUMMARY]);
+      assert.deepEqual(await page.evaluate(() => serviceFormRate(document.getElementById('service-form'))),
+        { duration: 60, price: 100 });
+      await fillService(page, { duration: 30 });
+      assert.equal(await page.inputValue('#service-price'), '50.00');
+
+      await fillService(page, { mode: 'fixed', price: 75 });
+      assert.equal((await dialog(page)).summary, FIXED_SUMMARY);
+      await submit(page);
+      await waitForAlert(page, 'Service updated');
+      assert.deepEqual((await storedDocument(host)).services[1],
+        { id: 'v2', name: 'Colour', duration: 30, price: 75, pricingMode: 'fixed' });
+      assert.equal((await cards(page))[1].rate, 'Fixed price');
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+
+  browser.test('after a cancelled edit, "Add service" opens an empty form that adds a new service',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openServices(openWindow);
+      await page.click('[data-catalog-edit="v2"]');
+      await fillService(page, { name: 'Changed but cancelled' });
+      await page.click('#service-form [data-action="cancel-catalog"]');
+      assert.equal(await page.evaluate(() => catalogDialog.open), false);
+
+      await page.click('[data-catalog-edit="v1"]');
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => catalogDialog.open), false);
+
+      await page.click('[data-catalog-edit="v1"]');
+      await page.click('[data-close-catalog]');
+      assert.equal(await page.evaluate(() => catalogDialog.open), false);
+
+      await openAddService(page);
+      const state = await dialog(page);
+      assert.deepEqual([state.heading, state.submit, state.values],
+        ['Add service', 'Add service', { recordId: '', name: '', mode: 'fixed', duration: '30', price: '0' }]);
+      await fillService(page, { name: 'Head massage', duration: 25, price: 900 });
+      await submit(page);
+      await waitForAlert(page, 'Service registered');
+      const stored = (await storedDocument(host)).services;
+      assert.deepEqual(stored.map((service) => service.name), ['Haircut', 'Colour', 'Head massage']);
+      assert.deepEqual(stored.slice(0, 2), salon().build().services);
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+
+  browser.test('an edit button whose service is gone opens nothing', async ({ openWindow }) => {
+    const { page, problems } = await openServices(openWindow);
+    await page.evaluate(() => catalogEdit('missing'));
+    assert.equal(await page.evaluate(() => catalogDialog.open), false);
+    assert.deepEqual(problems, []);
+  }, { document: salon().build() });
+});
+
+describe('paging the service cards', () => {
+  browser.test('shows ten cards a page and the rest on the next', async ({ openWindow, screenshot }) => {
+    const { page, problems } = await openServices(openWindow);
+    const visible = async () => (await cards(page)).filter((card) => !card.hidden).map((card) => card.name);
+    const names = Array.from({ length: 12 }, (_, index) => `Treatment ${String(index + 1).padStart(2, '0')}`);
+    assert.deepEqual(await visible(), names.slice(0, 10));
+    assert.equal(await page.textContent('.service-pagination .pagination-summary'), 'Showing 1–10 of 12 services');
+    await page.click('.service-pagination [data-paging-role="next"]');
+    assert.deepEqual(await visible(), names.slice(10));
+    assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '12 services registered');
+    await page.click('.service-pagination [data-paging-role="previous"]');
+    await photograph(page, screenshot, 'services-paged');
+    assert.deepEqual(problems, []);
+  }, {
+    document: Array.from({ length: 12 }, (_, index) => index)
+      .reduce((builder, index) => builder.service({
+        name: `Treatment ${String(index + 1).padStart(2, '0')}`, duration: 30 + index * 5, price: 1000 + index * 250,
+      }), new BookingDocument()).build(),
+  });
+});
