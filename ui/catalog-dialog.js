@@ -41,7 +41,7 @@ const {
 
   function serviceRate(service) {
     if (service.pricingMode !== 'duration') return 'Fixed price';
-    return `${money(service.basePrice ?? 0)} per ${service.baseDuration} min`;
+    return `${money(service.basePrice ?? 0)} per ${service.baseDuration ?? ''} min`;
   }
 
   function serviceCard(service) {

@@ -78,7 +78,20 @@ async function fillService(page, { name, mode, duration, price }) {
   if (price !== undefined) await page.fill('#service-price', String(price));
 }
 
+// The service's own fields as the core stores them: a record without a
+// reference rate comes back with null in its place.
+function stored(service) {
+  const { id, name, duration, price, pricingMode, baseDuration = null, basePrice = null } = service;
+  return { id, name, duration, price, pricingMode, baseDuration, basePrice };
+}
+
 const submit = (page) => page.click('#service-form [type="submit"]');
+
+// A successful save closes the dialog (the page is drawn again), then alerts.
+async function saved(page, alert) {
+  await page.waitForFunction(() => !catalogDialog.open);
+  await waitForAlert(page, alert);
+}
 const formError = (page) => page.textContent('#service-form .catalog-form-error');
 
 async function photograph(page, screenshot, name) {
@@ -106,7 +119,10 @@ describe('the services page', () => {
       assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '3 services registered');
       assert.equal(await page.getAttribute('.catalog-count', 'role'), 'status');
       const money = await page.evaluate(() => [money(2500), money(150), money(100), money(0)]);
-      assert.deepEqual((await cards(page)).map(({ hidden, ...card }) => card), [
+      const shown = await cards(page);
+      assert.deepEqual(shown.map((card) => card.edit), await page.evaluate(() => db.services.map(({ id }) => id)),
+        'the cards stand in document order');
+      assert.deepEqual(shown.map(({ hidden, ...card }) => card).sort((a, b) => a.edit.localeCompare(b.edit)), [
         { name: 'Haircut', facts: `45 minutes ${money[0]}`, rate: 'Fixed price', edit: 'v1' },
         { name: 'Colour', facts: `90 minutes ${money[1]}`, rate: `${money[2]} per 60 min`, edit: 'v2' },
         { name: HOSTILE_NAME, facts: `30 minutes ${money[3]}`, rate: 'Fixed price', edit: 'v3' },
@@ -139,12 +155,13 @@ describe('the services page', () => {
       await openAddService(page);
       await fillService(page, { name: '  Beard trim  ', duration: 20, price: 0 });
       await submit(page);
-      await waitForAlert(page, 'Service registered');
+      await saved(page, 'Service registered');
       assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '1 service registered');
-      const [stored] = (await storedDocument(host)).services;
-      assert.equal(typeof stored.id, 'string');
-      assert.deepEqual({ ...stored, id: 'x' },
-        { id: 'x', name: 'Beard trim', duration: 20, price: 0, pricingMode: 'fixed' });
+      const [service] = (await storedDocument(host)).services;
+      assert.equal(typeof service.id, 'string');
+      assert.deepEqual(stored({ ...service, id: 'x' }), {
+        id: 'x', name: 'Beard trim', duration: 20, price: 0, pricingMode: 'fixed', baseDuration: null, basePrice: null,
+      });
       assert.deepEqual(problems, []);
     }, { document: new BookingDocument().build() });
 });
@@ -179,10 +196,10 @@ describe('the service form', () => {
       await photograph(page, screenshot, 'service-dialog');
 
       await submit(page);
-      await waitForAlert(page, 'Service registered');
+      await saved(page, 'Service registered');
       assert.equal(await page.evaluate(() => catalogDialog.open), false);
-      const stored = (await storedDocument(host)).services.find((service) => service.name === 'Balayage');
-      assert.deepEqual({ ...stored, id: 'x' }, {
+      const service = (await storedDocument(host)).services.find((candidate) => candidate.name === 'Balayage');
+      assert.deepEqual(stored({ ...service, id: 'x' }), {
         id: 'x', name: 'Balayage', duration: 45, price: 60, pricingMode: 'duration', baseDuration: 90, basePrice: 120,
       });
       assert.equal((await cards(page)).at(-1).rate, `${await page.evaluate(() => money(120))} per 90 min`);
@@ -203,8 +220,9 @@ describe('the service form', () => {
         [{ duration: '' }, INVALID_SERVICE],
         [{ duration: 30, price: -1 }, INVALID_SERVICE],
         [{ price: '' }, INVALID_SERVICE],
-        // The reference rate is checked too: 3 minutes cannot be a reference.
         [{ mode: 'duration', duration: 3, price: 10 }, INVALID_SERVICE],
+        // 30 minutes priced from a reference of 3 minutes: the reference is refused.
+        [{ duration: 30 }, INVALID_SERVICE],
         [{ duration: 30, price: -5 }, INVALID_SERVICE],
       ];
       for (const [values, refusal] of cases) {
@@ -218,7 +236,7 @@ describe('the service form', () => {
       // A price of 0 is a price.
       await fillService(page, { mode: 'fixed', duration: 30, price: 0 });
       await submit(page);
-      await waitForAlert(page, 'Service registered');
+      await saved(page, 'Service registered');
       assert.equal((await storedDocument(host)).services.length, before.length + 1);
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
@@ -240,7 +258,7 @@ describe('the service form', () => {
 
       desktop.allow('save_bookings');
       await submit(page);
-      await waitForAlert(page, 'Service registered');
+      await saved(page, 'Service registered');
       assert.equal((await storedDocument(host)).services.length, 3);
       assert.ok(problems.every((problem) => !problem.startsWith('page error')), problems.join('\n'));
     }, { document: salon().build() });
@@ -260,18 +278,21 @@ describe('editing a service', () => {
       // Its own name in other letter case is no clash.
       await fillService(page, { name: 'HAIRCUT', price: 2700 });
       await submit(page);
-      await waitForAlert(page, 'Service updated');
-      let stored = await storedDocument(host);
-      assert.deepEqual(stored.services[0], { id: 'v1', name: 'HAIRCUT', duration: 45, price: 2700, pricingMode: 'fixed' });
+      await saved(page, 'Service updated');
+      let document = await storedDocument(host);
+      const haircut = () => stored(document.services.find(({ id }) => id === 'v1'));
+      assert.deepEqual(haircut(), {
+        id: 'v1', name: 'HAIRCUT', duration: 45, price: 2700, pricingMode: 'fixed', baseDuration: null, basePrice: null,
+      });
 
       await page.click('[data-catalog-edit="v1"]');
       await fillService(page, { name: 'Signature cut', duration: 60 });
       await submit(page);
-      await waitForAlert(page, 'Service updated');
-      stored = await storedDocument(host);
-      assert.deepEqual([stored.services.length, stored.services[0].name], [2, 'Signature cut']);
-      assert.deepEqual([stored.appointments[0].service, stored.appointments[0].duration, stored.appointments[0].price],
-        ['Haircut', 45, 2500]);
+      await saved(page, 'Service updated');
+      document = await storedDocument(host);
+      assert.deepEqual([document.services.length, haircut().name], [2, 'Signature cut']);
+      const [booking] = document.appointments;
+      assert.deepEqual([booking.service, booking.duration, booking.price], ['Haircut', 45, 2500]);
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
 
@@ -290,16 +311,18 @@ describe('editing a service', () => {
       await fillService(page, { mode: 'fixed', price: 75 });
       assert.equal((await dialog(page)).summary, FIXED_SUMMARY);
       await submit(page);
-      await waitForAlert(page, 'Service updated');
-      assert.deepEqual((await storedDocument(host)).services[1],
-        { id: 'v2', name: 'Colour', duration: 30, price: 75, pricingMode: 'fixed' });
-      assert.equal((await cards(page))[1].rate, 'Fixed price');
+      await saved(page, 'Service updated');
+      assert.deepEqual(stored((await storedDocument(host)).services.find(({ id }) => id === 'v2')), {
+        id: 'v2', name: 'Colour', duration: 30, price: 75, pricingMode: 'fixed', baseDuration: null, basePrice: null,
+      });
+      assert.equal((await cards(page)).find((card) => card.edit === 'v2').rate, 'Fixed price');
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
 
   browser.test('after a cancelled edit, "Add service" opens an empty form that adds a new service',
     async ({ host, openWindow }) => {
       const { page, problems } = await openServices(openWindow);
+      const before = (await storedDocument(host)).services;
       await page.click('[data-catalog-edit="v2"]');
       await fillService(page, { name: 'Changed but cancelled' });
       await page.click('#service-form [data-action="cancel-catalog"]');
@@ -319,10 +342,11 @@ describe('editing a service', () => {
         ['Add service', 'Add service', { recordId: '', name: '', mode: 'fixed', duration: '30', price: '0' }]);
       await fillService(page, { name: 'Head massage', duration: 25, price: 900 });
       await submit(page);
-      await waitForAlert(page, 'Service registered');
-      const stored = (await storedDocument(host)).services;
-      assert.deepEqual(stored.map((service) => service.name), ['Haircut', 'Colour', 'Head massage']);
-      assert.deepEqual(stored.slice(0, 2), salon().build().services);
+      await saved(page, 'Service registered');
+      const after = (await storedDocument(host)).services;
+      assert.deepEqual(after.map((service) => service.name).sort(), ['Colour', 'Haircut', 'Head massage']);
+      assert.deepEqual(after.filter(({ id }) => id === 'v1' || id === 'v2').map(stored),
+        before.filter(({ id }) => id === 'v1' || id === 'v2').map(stored));
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
 
