@@ -147,11 +147,12 @@ describe('the services page', () => {
     }, { document: salon().service({ name: HOSTILE_NAME }).build() });
 
   browser.test('with no services it says so, in the singular once one is registered',
-    async ({ host, openWindow }) => {
+    async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openServices(openWindow);
       assert.equal((await page.textContent('.catalog-count')).replace(/\s+/g, ' ').trim(), '0 services registered');
       assert.equal(await page.textContent('#service-cards'),
         'No services registered yet. Add your first service to get started.');
+      await photograph(page, screenshot, 'services-empty');
       await openAddService(page);
       await fillService(page, { name: '  Beard trim  ', duration: 20, price: 0 });
       await submit(page);
