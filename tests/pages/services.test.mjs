@@ -379,3 +379,109 @@ describe('paging the service cards', () => {
       }), new BookingDocument()).build(),
   });
 });
+
+// The Employees page's two forms as that page hands them over: a registration
+// block after the page's own content, the role form without a Cancel button.
+const EMPLOYEE_PAGE = `
+  <div class="page-title"><div class="page-title-text"><h1>Employees</h1></div></div>
+  <section class="panel employees-list"><p>The team</p></section>
+  <section class="registration-block">
+    <form id="team-form" novalidate>
+      <input type="hidden" name="recordId" value="s9">
+      <h2>Register employee</h2>
+      <input name="employeeCode" type="text" readonly>
+      <input name="name" type="text" value="Left from before">
+      <select name="role" class="role-select"><option>Owner</option><option>Employee</option></select>
+      <span data-employee-preview></span>
+      <input type="hidden" name="photo" value="data:image/png;base64,AAAA">
+      <div class="catalog-form-actions">
+        <button type="button" data-action="cancel-catalog" hidden>Cancel</button>
+        <button type="submit">Register employee</button>
+      </div>
+    </form>
+    <form id="role-form" novalidate>
+      <input type="hidden" name="originalRole" value="Manager">
+      <h2>Add role</h2>
+      <p data-role-preview>✦ New role</p>
+      <input name="role" type="text">
+      <input name="color" type="color" value="#538bc6">
+      <div class="catalog-form-actions"><button type="submit">Save role</button></div>
+    </form>
+  </section>`;
+
+describe('the catalogue dialog on the Employees page', () => {
+  browser.test('takes both forms in order, removes their block, opens each reset with its label, edits an employee',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Employees"]');
+      await page.evaluate((markup) => {
+        document.getElementById('content').innerHTML = markup;
+        organizeCatalogForms();
+      }, EMPLOYEE_PAGE);
+      assert.deepEqual(await page.evaluate(() => ({
+        forms: [...catalogDialog.querySelectorAll('form')].map((form) => [form.id, form.hidden]),
+        headings: [...catalogDialog.querySelectorAll('form h2')].map((heading) => heading.id),
+        cancels: [...catalogDialog.querySelectorAll('form')].map((form) =>
+          [...form.querySelectorAll('[data-action="cancel-catalog"]')].map((button) => [button.textContent, button.hidden])),
+        errorLines: [...catalogDialog.querySelectorAll('form')].map((form) =>
+          form.querySelectorAll('.catalog-form-error[role="alert"]').length),
+        blockGone: !document.querySelector('#content .registration-block'),
+        listKept: Boolean(document.querySelector('#content .employees-list')),
+        buttons: [...document.querySelectorAll('#content .catalog-actions button')].map((button) =>
+          [button.textContent, button.dataset.openCatalog, button.className]),
+      })), {
+        forms: [['team-form', true], ['role-form', true]],
+        headings: ['team-form-title', 'role-form-title'],
+        cancels: [[['Cancel', false]], [['Cancel', false]]],
+        errorLines: [1, 1],
+        blockGone: true,
+        listKept: true,
+        buttons: [['+Register employee', 'team-form', 'button primary'], ['+Add role', 'role-form', 'button secondary']],
+      });
+
+      await page.click('[data-open-catalog="team-form"]');
+      assert.deepEqual(await page.evaluate(() => {
+        const form = document.getElementById('team-form');
+        const value = (name) => form.elements.namedItem(name).value;
+        return {
+          open: catalogDialog.open, labelledBy: catalogDialog.getAttribute('aria-labelledby'),
+          shown: [...catalogDialog.querySelectorAll('form')].filter((shown) => !shown.hidden).map((shown) => shown.id),
+          heading: form.querySelector('h2').textContent, submit: form.querySelector('[type="submit"]').textContent,
+          recordId: value('recordId'), photo: value('photo'), code: value('employeeCode'),
+          focused: document.activeElement.name,
+        };
+      }), {
+        open: true, labelledBy: 'team-form-title', shown: ['team-form'], heading: 'Register employee',
+        submit: 'Register employee', recordId: '', photo: '', code: 'EMP-0002', focused: 'name',
+      });
+      await page.keyboard.press('Escape');
+
+      await page.click('[data-open-catalog="role-form"]');
+      assert.deepEqual(await page.evaluate(() => {
+        const form = document.getElementById('role-form');
+        return {
+          shown: [...catalogDialog.querySelectorAll('form')].filter((shown) => !shown.hidden).map((shown) => shown.id),
+          heading: form.querySelector('h2').textContent, submit: form.querySelector('[type="submit"]').textContent,
+          originalRole: form.elements.namedItem('originalRole').value, focused: document.activeElement.name,
+        };
+      }), { shown: ['role-form'], heading: 'Add role', submit: 'Add role', originalRole: '', focused: 'role' });
+      await page.click('#role-form [data-action="cancel-catalog"]');
+      assert.equal(await page.evaluate(() => catalogDialog.open), false);
+
+      // Editing an employee copies the record's fields into the employee form.
+      assert.deepEqual(await page.evaluate(() => {
+        catalogEdit('s1');
+        const form = document.getElementById('team-form');
+        const value = (name) => form.elements.namedItem(name).value;
+        return {
+          open: catalogDialog.open, heading: form.querySelector('h2').textContent,
+          submit: form.querySelector('[type="submit"]').textContent,
+          values: [value('recordId'), value('employeeCode'), value('name'), value('role'), value('photo')],
+        };
+      }), {
+        open: true, heading: 'Edit employee', submit: 'Save changes',
+        values: ['s1', 'EMP-0001', 'Workspace owner', 'Owner', ''],
+      });
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
+});
