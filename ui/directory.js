@@ -234,7 +234,7 @@ const {
     return `<tr>
         <td class="employee-code">${esc(employee.employeeCode || employee.id)}</td>
         <td><div class="employee-name">${employeeAvatar(employee)}<strong>${esc(employee.name)}</strong></div></td>
-        <td>${roleBadge(employee.role)}</td>
+        <td>${employee.role ? roleBadge(employee.role) : '<span class="team-no-role">—</span>'}</td>
         <td><div class="employee-actions"><button type="button" class="text-button" data-catalog-edit="${id}">Edit details ↗</button><button type="button" class="text-button" data-employee-availability="${id}">Availability</button></div></td>
       </tr>`;
   }
