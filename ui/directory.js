@@ -364,6 +364,10 @@ const {
     }
   }
 
+  // Counts the photos chosen, so that a slow decode finishing after a newer
+  // choice neither stores its photo nor frees the submit button early.
+  let photoChoices = 0;
+
   async function choosePhoto(input) {
     const form = input.form ?? input.closest('form');
     const file = input.files?.[0];
@@ -374,19 +378,21 @@ const {
       return;
     }
     const session = workspaceSession;
+    const choice = ++photoChoices;
     const submit = form.querySelector('[type="submit"]');
     submit.disabled = true;
+    // A sign-out, a new render or a newer choice meanwhile leaves this one behind.
+    const current = () => choice === photoChoices && session === workspaceSession && form.isConnected;
     try {
       const photo = await croppedPhoto(file);
-      // A sign-out or a new render meanwhile leaves this form behind.
-      if (session !== workspaceSession || !form.isConnected) return;
+      if (!current()) return;
       form.elements.photo.value = photo;
       refreshEmployeePreview();
       catalogFormError(form, '');
     } catch {
-      if (session === workspaceSession && form.isConnected) catalogFormError(form, PHOTO_UNREADABLE);
+      if (current()) catalogFormError(form, PHOTO_UNREADABLE);
     } finally {
-      submit.disabled = false;
+      if (choice === photoChoices) submit.disabled = false;
       input.value = '';
     }
   }
