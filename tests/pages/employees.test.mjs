@@ -306,6 +306,25 @@ describe('registering and editing employees', () => {
         ['Register employee', '', '', '', 'EMP-0009']);
       assert.deepEqual(problems, []);
     }, { document: team() });
+  browser.test('a name of 100 characters is kept whole; the name and role name fields take no more',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openEmployees(openWindow);
+      const longest = `${'Ā'.repeat(50)}${'b'.repeat(50)}`;
+      await page.click('[data-open-catalog="team-form"]');
+      await page.fill('#team-form [name="name"]', `${longest}x`);
+      assert.equal(await page.inputValue('#team-form [name="name"]'), longest);
+      await submitForm(page, 'team-form');
+      await waitForAlert(page, 'Employee registered');
+      assert.ok((await storedDocument(host)).staff.some((employee) => employee.name === longest));
+
+      await page.click('[data-open-catalog="role-form"]');
+      await page.fill('#role-form [name="role"]', `${longest}x`);
+      assert.equal(await page.inputValue('#role-form [name="role"]'), longest);
+      await submitForm(page, 'role-form');
+      await waitForAlert(page, 'Role added');
+      assert.equal((await storedDocument(host)).roles.at(-1), longest);
+      assert.deepEqual(problems, []);
+    }, { document: team() });
 });
 
 describe('roles', () => {
