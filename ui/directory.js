@@ -121,6 +121,7 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
   return { normalizeDirectory, nextEmployeeCode };
 })();
 
+
 // The Employees page: the team with codes, roles and photos, the role colours
 // that mark everyone in one position, and the employee and role forms that the
 // catalogue dialog shows.
@@ -133,27 +134,411 @@ const {
   team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
   refreshEmployeePreview, refreshRolePreview,
 } = (() => {
+  const DEFAULT_ROLE_COLOR = rolePalette[0];
+  const HEX_COLOR = /^#[0-9a-f]{6}$/i;
+  const EMPLOYEE_PHOTO = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
+  const PHOTO_TYPES = new Set(['image/jpeg', 'image/png', 'image/webp']);
+  const PHOTO_MAX_BYTES = 5 * 1024 * 1024;
+  const PHOTO_SIDE = 192;
+  const PHOTO_QUALITY = 0.82;
+  const PHOTO_REFUSED = 'Choose a JPG, PNG or WebP image smaller than 5 MB.';
+  const PHOTO_UNREADABLE = 'This image could not be opened. Try another photo.';
+  const UNKNOWN_ROLE = 'Choose an existing role. Add new roles from Team roles first.';
+  const SAVE_FAILED = 'Unable to save. Please try again.';
+  const SAVE_CHANGES = 'Save changes';
+
+  // --- Role colours and avatars ----------------------------------------------
+
+  function safeRoleColor(text) {
+    return typeof text === 'string' && HEX_COLOR.test(text) ? text : DEFAULT_ROLE_COLOR;
+  }
+
+  // A role without a colour of its own always gets the same palette colour:
+  // a 32-bit rolling hash of its name picks it.
+  function paletteColor(name) {
+    let hash = 0;
+    for (const character of String(name ?? '')) {
+      hash = (Math.imul(hash, 31) + character.charCodeAt(0)) >>> 0;
+    }
+    return rolePalette[hash % rolePalette.length];
+  }
+
+  function roleColor(role) {
+    const colors = db?.roleColors;
+    const own = colors && typeof role === 'string' && Object.hasOwn(colors, role) ? colors[role] : undefined;
+    return safeRoleColor(own ?? paletteColor(role));
+  }
+
+  function roleBadge(role) {
+    return `<span class="role-badge" data-role-style="${esc(roleColor(role))}" translate="no"><span class="role-dot" aria-hidden="true"></span>${esc(role)}</span>`;
+  }
+
+  // Colours reach the page through the style object, which the page's policy
+  // allows where it refuses style attributes in markup.
+  function paintRoleColors(root) {
+    if (!root?.querySelectorAll) return;
+    const under = (selector) => [...(root.matches?.(selector) ? [root] : []), ...root.querySelectorAll(selector)];
+    for (const element of under('[data-role-style]')) {
+      element.style.setProperty('--role-color', safeRoleColor(element.dataset.roleStyle));
+    }
+    for (const element of under('[data-role-color]')) {
+      element.style.backgroundColor = safeRoleColor(element.dataset.roleColor);
+    }
+  }
+
+  function validEmployeePhoto(value) {
+    return typeof value === 'string' && EMPLOYEE_PHOTO.test(value);
+  }
+
+  function employeeAvatar(employee) {
+    const name = String(employee?.name ?? '');
+    const face = validEmployeePhoto(employee?.photo)
+      ? `<img src="${esc(employee.photo)}" alt="${esc(name)}">` : esc(initials(name));
+    return `<span class="employee-avatar" data-role-style="${esc(roleColor(employee?.role))}" translate="no">${face}</span>`;
+  }
+
+  // --- The page ----------------------------------------------------------------
+
+  function documentRoles() {
+    if (Array.isArray(db.roles)) return db.roles;
+    return [...new Set(db.staff.map((employee) => employee.role).filter(Boolean))];
+  }
+
+  function shownEmployees() {
+    const needle = employeeNameFilter.trim().toLowerCase();
+    return db.staff.filter((employee) =>
+      `${employee.name ?? ''} ${employee.employeeCode ?? ''}`.toLowerCase().includes(needle)
+      && (!employeeRoleFilter || employee.role === employeeRoleFilter));
+  }
+
+  function roleOptions(roles, selected) {
+    return roles.map((role) =>
+      `<option value="${esc(role)}" translate="no"${role === selected ? ' selected' : ''}>${esc(role)}</option>`).join('');
+  }
+
+  function filterPanel(roles, shown, total) {
+    // A filter kept from before a rename still shows as the chosen option.
+    const choices = employeeRoleFilter && !roles.includes(employeeRoleFilter) ? [...roles, employeeRoleFilter] : roles;
+    return `<section class="panel team-filters">
+        <div class="team-filter-row">
+          <label class="team-filter-field">Employee name or ID<input id="employee-name-filter" type="search" value="${esc(employeeNameFilter)}" placeholder="Search employees…" autocomplete="off"></label>
+          <label class="team-filter-field">Position / role<select id="employee-role-filter"><option value="">All roles</option>${roleOptions(choices, employeeRoleFilter)}</select></label>
+          <button type="button" class="text-button team-clear" data-action="clear-employees">Clear filters</button>
+        </div>
+        <p class="team-count" role="status">${shown} of ${total} employees</p>
+      </section>`;
+  }
+
+  function employeeRow(employee) {
+    const id = esc(employee.id);
+    return `<tr>
+        <td class="employee-code">${esc(employee.employeeCode || employee.id)}</td>
+        <td><div class="employee-name">${employeeAvatar(employee)}<strong>${esc(employee.name)}</strong></div></td>
+        <td>${employee.role ? roleBadge(employee.role) : '<span class="team-no-role">—</span>'}</td>
+        <td><div class="employee-actions"><button type="button" class="text-button" data-catalog-edit="${id}">Edit details ↗</button><button type="button" class="text-button" data-employee-availability="${id}">Availability</button></div></td>
+      </tr>`;
+  }
+
+  function employeeTable(list) {
+    const body = list.length ? list.map(employeeRow).join('')
+      : '<tr><td colspan="4" class="team-empty">No employees match these filters.</td></tr>';
+    return `<section class="panel team-list">
+        <div class="directory-table team-table-wrap"><table class="team-table">
+          <thead><tr><th scope="col">Employee ID</th><th scope="col">Name</th><th scope="col">Position / role</th><th scope="col">Actions</th></tr></thead>
+          <tbody>${body}</tbody>
+        </table></div>
+      </section>`;
+  }
+
+  function rolePanel(roles) {
+    const counts = new Map();
+    for (const employee of db.staff) counts.set(employee.role, (counts.get(employee.role) ?? 0) + 1);
+    const cards = roles.map((role) =>
+      `<button type="button" class="card role-card" data-edit-role="${esc(role)}" data-role-style="${esc(roleColor(role))}">${roleBadge(role)}<span class="role-card-count">${counts.get(role) ?? 0} employees · Edit role ↗</span></button>`).join('');
+    return `<section class="panel team-roles" aria-labelledby="team-roles-title">
+        <div class="team-roles-head">
+          <h2 id="team-roles-title">Team roles</h2>
+          <p>Colors shared by everyone in the same position.</p>
+        </div>
+        <div class="role-cards">${cards}</div>
+      </section>`;
+  }
+
+  function employeeForm(roles) {
+    return `<form id="team-form" class="catalog-form team-form" novalidate>
+        <input type="hidden" name="recordId">
+        <h2>Register employee</h2>
+        <div class="team-form-fields">
+          <label class="catalog-field">Employee ID<input name="employeeCode" type="text" value="${esc(nextEmployeeCode(db.staff))}" readonly></label>
+          <label class="catalog-field">Name<input name="name" type="text" maxlength="100" autocomplete="off" required></label>
+          <label class="catalog-field">Position / role<select name="role" class="role-select" required>${roleOptions(roles, '')}</select></label>
+        </div>
+        <div class="photo-editor">
+          <span class="photo-preview" data-employee-preview>＋</span>
+          <div class="photo-controls">
+            <div class="photo-buttons">
+              <button type="button" class="button secondary" data-choose-photo>Choose employee photo</button>
+              <button type="button" class="text-button" data-remove-photo>Remove photo</button>
+            </div>
+            <input class="photo-file" type="file" accept="image/png,image/jpeg,image/webp" hidden>
+            <input type="hidden" name="photo">
+            <p class="photo-note">Optional · JPG, PNG or WebP, up to 5 MB. You can add it later.</p>
+          </div>
+        </div>
+        <p class="catalog-form-note">Your employee ID is created automatically. Role colors keep your team easy to recognize.</p>
+        <div class="catalog-form-actions">
+          <button type="button" class="button secondary" data-action="cancel-catalog" hidden>Cancel</button>
+          <button type="submit" class="button primary">Register employee</button>
+        </div>
+      </form>`;
+  }
+
+  function roleForm() {
+    const swatches = rolePalette.map((color) =>
+      `<button type="button" class="role-swatch" data-role-color="${color}" aria-label="Use ${color}"></button>`).join('');
+    return `<form id="role-form" class="catalog-form role-form" novalidate>
+        <input type="hidden" name="originalRole">
+        <h2>Add role</h2>
+        <p class="catalog-form-note">Give each position its own identity. Employees inherit their role’s color.</p>
+        <p class="role-preview" data-role-preview data-role-style="${DEFAULT_ROLE_COLOR}" translate="no">✦ New role</p>
+        <label class="catalog-field">Role name<input name="role" type="text" maxlength="100" placeholder="e.g. Receptionist" autocomplete="off" required></label>
+        <div class="role-color-row">
+          <label class="catalog-field role-color-field">Role color<input name="color" type="color" value="${DEFAULT_ROLE_COLOR}"></label>
+          <div class="role-swatches">${swatches}</div>
+        </div>
+        <div class="catalog-form-actions">
+          <button type="submit" class="button primary">Save role</button>
+        </div>
+      </form>`;
+  }
+
   function team() {
-    return title('Employees', 'Register employees, manage roles, and assign each booking to the right person.');
+    const roles = documentRoles();
+    const list = shownEmployees();
+    return `${title('Employees', 'Register employees, manage roles, and assign each booking to the right person.')}
+      ${filterPanel(roles, list.length, db.staff.length)}
+      ${employeeTable(list)}
+      ${rolePanel(roles)}
+      <section class="team-registration">${employeeForm(roles)}${roleForm()}</section>`;
   }
-  function safeRoleColor() {
-    return rolePalette[0];
+
+  // --- Previews ------------------------------------------------------------------
+
+  function refreshEmployeePreview() {
+    const form = document.getElementById('team-form');
+    if (!form) return;
+    const { name, role, photo } = form.elements;
+    const preview = form.querySelector('[data-employee-preview]');
+    preview.innerHTML = employeeAvatar({ name: name.value.trim() || 'New employee', role: role.value, photo: photo.value });
+    paintRoleColors(preview);
+    role.style.setProperty('--role-color', roleColor(role.value));
+    for (const option of role.options) option.style.color = roleColor(option.value);
   }
-  function roleColor() {
-    return rolePalette[0];
+
+  function refreshRolePreview() {
+    const form = document.getElementById('role-form');
+    if (!form) return;
+    const preview = form.querySelector('[data-role-preview]');
+    preview.textContent = `✦ ${form.elements.role.value.trim() || 'New role'}`;
+    preview.dataset.roleStyle = safeRoleColor(form.elements.color.value);
+    paintRoleColors(preview);
   }
-  function roleBadge() {
-    return '';
+
+  // --- Photos --------------------------------------------------------------------
+
+  // The largest centred square of the image, scaled to the stored size.
+  async function croppedPhoto(file) {
+    const image = await createImageBitmap(file);
+    try {
+      const side = Math.min(image.width, image.height);
+      const canvas = document.createElement('canvas');
+      canvas.width = PHOTO_SIDE;
+      canvas.height = PHOTO_SIDE;
+      const context = canvas.getContext('2d');
+      context.imageSmoothingQuality = 'high';
+      context.drawImage(image, (image.width - side) / 2, (image.height - side) / 2, side, side,
+        0, 0, PHOTO_SIDE, PHOTO_SIDE);
+      return canvas.toDataURL('image/jpeg', PHOTO_QUALITY);
+    } finally {
+      image.close();
+    }
   }
-  function paintRoleColors() {}
-  function validEmployeePhoto() {
-    return false;
+
+  // Counts the photos chosen, so that a slow decode finishing after a newer
+  // choice neither stores its photo nor frees the submit button early.
+  let photoChoices = 0;
+
+  async function choosePhoto(input) {
+    const form = input.form ?? input.closest('form');
+    const file = input.files?.[0];
+    if (!form || !file) return;
+    if (!PHOTO_TYPES.has(file.type) || file.size > PHOTO_MAX_BYTES) {
+      catalogFormError(form, PHOTO_REFUSED);
+      input.value = '';
+      return;
+    }
+    const session = workspaceSession;
+    const choice = ++photoChoices;
+    const submit = form.querySelector('[type="submit"]');
+    submit.disabled = true;
+    // A sign-out, a new render or a newer choice meanwhile leaves this one behind.
+    const current = () => choice === photoChoices && session === workspaceSession && form.isConnected;
+    try {
+      const photo = await croppedPhoto(file);
+      if (!current()) return;
+      form.elements.photo.value = photo;
+      refreshEmployeePreview();
+      catalogFormError(form, '');
+    } catch {
+      if (current()) catalogFormError(form, PHOTO_UNREADABLE);
+    } finally {
+      if (choice === photoChoices) submit.disabled = false;
+      input.value = '';
+    }
   }
-  function employeeAvatar() {
-    return '';
+
+  // --- Saving --------------------------------------------------------------------
+
+  async function saveChange(form, copy, message) {
+    const submit = form.querySelector('[type="submit"]');
+    submit.disabled = true;
+    let saved = false;
+    try {
+      saved = await persist(copy);
+    } finally {
+      submit.disabled = false;
+    }
+    if (!saved) {
+      catalogFormError(form, SAVE_FAILED);
+      return;
+    }
+    render();
+    toast(message, 'success');
   }
-  function refreshEmployeePreview() {}
-  function refreshRolePreview() {}
+
+  function saveEmployee(form) {
+    const { recordId, name: nameField, role: roleField, photo: photoField } = form.elements;
+    const name = nameField.value.trim();
+    const role = roleField.value;
+    if (!documentRoles().includes(role)) return catalogFormError(form, UNKNOWN_ROLE);
+    if (!name) return catalogFormError(form, 'Please enter a name and role.');
+    const copy = structuredClone(db);
+    const existing = recordId.value ? copy.staff.find((employee) => employee.id === recordId.value) : undefined;
+    const employee = existing ?? { id: uid(), employeeCode: nextEmployeeCode(copy.staff) };
+    employee.name = name;
+    employee.role = role;
+    if (photoField.value) employee.photo = photoField.value;
+    else delete employee.photo;
+    if (!existing) copy.staff.push(employee);
+    copy.roles = [...documentRoles()];
+    return saveChange(form, copy, existing ? 'Employee updated' : 'Employee registered');
+  }
+
+  // Renaming a role carries its employees along; adding one relabels nobody,
+  // not even employees whose role is empty.
+  function saveRole(form) {
+    const name = form.elements.role.value.trim();
+    const original = form.elements.originalRole.value;
+    if (!name) return catalogFormError(form, 'Please enter a role.');
+    const roles = documentRoles();
+    const lower = name.toLowerCase();
+    if (roles.some((role) => role !== original && role.toLowerCase() === lower)) {
+      return catalogFormError(form, 'This role already exists.');
+    }
+    const copy = structuredClone(db);
+    copy.roles = [...roles];
+    const index = original ? copy.roles.indexOf(original) : -1;
+    if (index >= 0) copy.roles[index] = name;
+    else copy.roles.push(name);
+    copy.roleColors = { ...copy.roleColors };
+    if (original) {
+      for (const employee of copy.staff) if (employee.role === original) employee.role = name;
+      delete copy.roleColors[original];
+      if (employeeRoleFilter === original) employeeRoleFilter = name;
+    }
+    copy.roleColors[name] = safeRoleColor(form.elements.color.value);
+    return saveChange(form, copy, original ? 'Role updated' : 'Role added');
+  }
+
+  function editRole(role) {
+    openCatalogDialog('role-form');
+    const form = document.getElementById('role-form');
+    if (!form || form.hidden || !catalogDialog.open) return;
+    form.elements.role.value = role;
+    form.elements.originalRole.value = role;
+    form.elements.color.value = roleColor(role);
+    form.querySelector('h2').textContent = 'Edit role';
+    form.querySelector('[type="submit"]').textContent = SAVE_CHANGES;
+    refreshRolePreview();
+  }
+
+  // --- Events --------------------------------------------------------------------
+
+  // The page is rebuilt on every keystroke of the search, so the new field
+  // takes over the focus and caret of the one it replaced.
+  function filterByName(field) {
+    employeeNameFilter = field.value;
+    const { selectionStart, selectionEnd, selectionDirection } = field;
+    render();
+    const search = document.getElementById('employee-name-filter');
+    if (!search) return;
+    search.focus({ preventScroll: true });
+    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
+  }
+
+  function filterByRole(select) {
+    employeeRoleFilter = select.value;
+    render();
+    document.getElementById('employee-role-filter')?.focus({ preventScroll: true });
+  }
+
+  document.addEventListener('input', (event) => {
+    const field = event.target;
+    if (!(field instanceof Element)) return;
+    if (field.id === 'employee-name-filter') filterByName(field);
+    else if (field.closest('#team-form')) refreshEmployeePreview();
+    else if (field.closest('#role-form')) refreshRolePreview();
+  });
+
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (!(field instanceof Element)) return;
+    if (field.id === 'employee-role-filter') filterByRole(field);
+    else if (field.matches('#team-form .photo-file')) choosePhoto(field);
+    else if (field.matches('#team-form .role-select')) refreshEmployeePreview();
+  });
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    const target = event.target;
+    const roleCard = target.closest('[data-edit-role]');
+    if (roleCard) editRole(roleCard.dataset.editRole);
+    const swatch = target.closest('#role-form [data-role-color]');
+    if (swatch) {
+      swatch.form.elements.color.value = safeRoleColor(swatch.dataset.roleColor);
+      refreshRolePreview();
+    }
+    if (target.closest('#team-form [data-choose-photo]')) document.querySelector('#team-form .photo-file')?.click();
+    if (target.closest('#team-form [data-remove-photo]')) {
+      document.getElementById('team-form').elements.photo.value = '';
+      refreshEmployeePreview();
+    }
+    if (target.closest('[data-action="clear-employees"]')) {
+      employeeNameFilter = '';
+      employeeRoleFilter = '';
+      render();
+    }
+  });
+
+  document.addEventListener('submit', (event) => {
+    const form = event.target;
+    if (!(form instanceof HTMLFormElement) || (form.id !== 'team-form' && form.id !== 'role-form')) return;
+    event.preventDefault();
+    if (!workspaceReady) return;
+    if (form.id === 'team-form') saveEmployee(form);
+    else saveRole(form);
+  });
+
   return {
     team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
     refreshEmployeePreview, refreshRolePreview,

@@ -35,8 +35,9 @@ class FakeElement {
   close() { this.open = false; }
   reset() { this.wasReset = true; }
 
-  // Only the selector the theme listener asks.
-  closest() {
+  // Only the selector the theme listener asks; any other finds nothing.
+  closest(selector) {
+    if (!selector.startsWith('[data-theme-choice]')) return null;
     for (let element = this; element; element = element.parent) {
       if (element.dataset.themeChoice) return element;
     }
