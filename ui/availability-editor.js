@@ -234,35 +234,58 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
   }
 
   // The employee's Confirmed and Pending bookings from now on that the new
-  // availability would break, in document order. The gap rule compares a
-  // booking only with the same employee's bookings of its date, so each
-  // booking is checked against that day's list instead of every appointment.
-  function affectedBookings(employeeId, availability) {
+  // availability (already found consistent) would break, in document order.
+  // Each booking is checked against a view of its own day: the employee
+  // alone, with the time off entries that cover that date, and that day's
+  // bookings of the employee, which are all the availability rule looks at.
+  // So the check grows with the employee's bookings, not with the document
+  // or the time off list, and the rule's own consistency check stays small.
+  function affectedBookings(employee, availability) {
     const now = new Date();
     const today = dateKey(now);
     const nowMinutes = now.getHours() * 60 + now.getMinutes() + (now.getSeconds() * 1000 + now.getMilliseconds()) / 60000;
-    const own = db.appointments.filter((booking) => booking.staff === employeeId);
-    const days = new Map();
+    const own = db.appointments.filter((booking) => booking.staff === employee.id);
+    const bookingsOn = new Map();
     for (const booking of own) {
-      if (!days.has(booking.date)) days.set(booking.date, []);
-      days.get(booking.date).push(booking);
+      if (!bookingsOn.has(booking.date)) bookingsOn.set(booking.date, []);
+      bookingsOn.get(booking.date).push(booking);
     }
-    const staff = db.staff.map((employee) => (employee.id === employeeId ? { ...employee, availability } : employee));
-    const view = { settings: db.settings, staff, appointments: [] };
+    const views = new Map();
+    const viewOf = (date) => {
+      if (!views.has(date)) {
+        const timeOff = availability.timeOff.filter((entry) => entry.startDate <= date && entry.endDate >= date);
+        const staff = [{ ...employee, availability: { ...availability, timeOff } }];
+        views.set(date, { settings: db.settings, staff, appointments: bookingsOn.get(date) });
+      }
+      return views.get(date);
+    };
     return own.filter((booking) => BOOKED.has(booking.status) && startsFromNow(booking, today, nowMinutes)
-      && employeeAvailabilityError(booking, { ...view, appointments: days.get(booking.date) }) !== '');
+      && employeeAvailabilityError(booking, viewOf(booking.date)) !== '');
   }
 
-  function conflictError(affected) {
-    const named = affected.slice(0, NAMED_CONFLICTS)
-      .map((booking) => `${booking.client} · ${booking.date} ${booking.time}`).join('; ');
-    return `Reschedule ${affected.length} upcoming booking(s) first: ${named}.`;
+  // The refusal as text pieces; a booking's date and time stay on one line.
+  function conflictPieces(affected) {
+    const pieces = [`Reschedule ${affected.length} upcoming booking(s) first: `];
+    affected.slice(0, NAMED_CONFLICTS).forEach((booking, index) => {
+      pieces.push(`${index ? '; ' : ''}${booking.client} · `, { whole: `${booking.date} ${booking.time}` });
+    });
+    pieces.push('.');
+    return pieces;
   }
 
   // --- Saving -------------------------------------------------------------------
 
+  // `message` is a text or text pieces, where a piece { whole } is kept
+  // from breaking across lines.
   function showError(message, reason = '') {
-    availabilityDialog.querySelector('#availability-error').textContent = message;
+    const pieces = (Array.isArray(message) ? message : [message]).map((piece) => {
+      if (typeof piece === 'string') return piece;
+      const whole = document.createElement('span');
+      whole.className = 'availability-nowrap';
+      whole.textContent = piece.whole;
+      return whole;
+    });
+    availabilityDialog.querySelector('#availability-error').replaceChildren(...pieces);
     availabilityDialog.querySelector('.availability-error-reason').textContent = reason;
   }
 
@@ -273,8 +296,8 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const employee = db.staff.find((candidate) => candidate.id === employeeId);
     let error = employee ? employeeScheduleError(draft) : 'Choose an existing employee.';
     if (!error) {
-      const affected = affectedBookings(employeeId, draft);
-      if (affected.length) error = conflictError(affected);
+      const affected = affectedBookings(employee, draft);
+      if (affected.length) error = conflictPieces(affected);
     }
     if (error) {
       showError(error);

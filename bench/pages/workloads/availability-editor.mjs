@@ -1,8 +1,8 @@
 // The availability editor: open it for the first employee, add time off
 // that covers every day from today for ten years, and save; the editor
 // refuses because the employee's upcoming bookings would break. Timed in the
-// page's own clock from the submit to the task after the next animation
-// frame (the refusal on the screen). The check reads the employee's own
+// page's own clock from the submit of the dialog on the screen to the task
+// after the next animation frame (the refusal on the screen). The check reads the employee's own
 // upcoming bookings only, each against that day's bookings, so it grows with
 // one employee's share of the document. The dialog is closed again and
 // nothing is saved: the refusal comes before any save.
@@ -33,6 +33,8 @@ export async function measure(page, { rounds, size }) {
       const until = rows[rows.length - 1].querySelector('[name="off-to"]');
       until.value = `${Number(today.slice(0, 4)) + 10}${today.slice(4)}`;
       const form = availabilityDialog.querySelector('form');
+      // The owner presses Save on the dialog as it stands on the screen.
+      await painted();
       const started = performance.now();
       form.requestSubmit();
       await painted();
