@@ -11,7 +11,7 @@ import { describe } from 'node:test';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const INVALID_SERVICE = 'Enter a valid duration (5-480 minutes) and a non-negative price.';
@@ -93,20 +93,6 @@ async function saved(page, alert) {
   await waitForAlert(page, alert);
 }
 const formError = (page) => page.textContent('#service-form .catalog-form-error');
-
-async function photograph(page, screenshot, name) {
-  for (const width of [1440, 600]) {
-    await page.setViewportSize({ width, height: 900 });
-    for (const theme of ['light', 'dark']) {
-      await page.evaluate((chosen) => applyTheme(chosen), theme);
-      await page.waitForTimeout(250);
-      assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
-      await screenshot(page, `${name}-${width}-${theme}`);
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.evaluate(() => applyTheme('light'));
-}
 
 const browser = useBrowser();
 

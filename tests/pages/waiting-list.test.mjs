@@ -10,7 +10,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
@@ -94,20 +94,6 @@ async function storedWaitlist(host) {
   const answer = await host.invoke('main', 'load_bookings');
   assert.equal(answer.ok, true, answer.error);
   return answer.value.waitlist;
-}
-
-async function photograph(page, screenshot, name) {
-  for (const width of [1440, 600]) {
-    await page.setViewportSize({ width, height: 900 });
-    for (const theme of ['light', 'dark']) {
-      await page.evaluate((chosen) => applyTheme(chosen), theme);
-      await page.waitForTimeout(250);
-      assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
-      await screenshot(page, `${name}-${width}-${theme}`);
-    }
-  }
-  await page.setViewportSize({ width: 1440, height: 900 });
-  await page.evaluate(() => applyTheme('light'));
 }
 
 const browser = useBrowser();

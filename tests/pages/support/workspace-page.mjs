@@ -1,5 +1,8 @@
 // Helpers for suites that work inside the signed-in workspace page: open it,
-// switch its theme, and check that the window itself never scrolls sideways.
+// switch its theme, check that the window itself never scrolls sideways, and
+// photograph it at both widths in both themes.
+
+import assert from 'node:assert/strict';
 
 // Opens the main window and waits until the owner is in the workspace; page
 // errors and native dialogs are collected for the test to check.
@@ -26,4 +29,20 @@ export function scrollsSideways(page) {
     const root = document.scrollingElement;
     return root.scrollWidth > root.clientWidth;
   });
+}
+
+// Screenshots of the page as it stands at 1440 and 600 pixels, light and
+// dark, each checked for sideways scrolling; leaves it light at 1440.
+export async function photograph(page, screenshot, name) {
+  for (const width of [1440, 600]) {
+    await page.setViewportSize({ width, height: 900 });
+    for (const theme of ['light', 'dark']) {
+      await page.evaluate((chosen) => applyTheme(chosen), theme);
+      await page.waitForTimeout(250);
+      assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
+      await screenshot(page, `${name}-${width}-${theme}`);
+    }
+  }
+  await page.setViewportSize({ width: 1440, height: 900 });
+  await page.evaluate(() => applyTheme('light'));
 }
