@@ -44,6 +44,7 @@ import { promisify } from 'node:util';
 
 import { launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
 import { HOST_TIME_ZONE, startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
+import { median } from './median.mjs';
 
 const run = promisify(execFile);
 
@@ -78,12 +79,6 @@ function executable(variable) {
 function todayIn(timeZone) {
   return new Intl.DateTimeFormat('en-CA', { timeZone, year: 'numeric', month: '2-digit', day: '2-digit' })
     .format(new Date());
-}
-
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
 
 async function invoke(host, cmd, args) {

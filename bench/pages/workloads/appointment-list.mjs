@@ -3,14 +3,10 @@
 // table. Each figure runs from the event to the frame after it, in the page's
 // own clock. The page, its filters and the document are left as they were.
 
+import { median } from '../median.mjs';
+
 const SEARCH = 'Client 12';
 const PAGE_STEPS = 5;
-
-function median(values) {
-  const ordered = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(ordered.length / 2);
-  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
-}
 
 function timeKeystrokes(page) {
   return page.evaluate(async (text) => {

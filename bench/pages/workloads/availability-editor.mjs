@@ -7,13 +7,9 @@
 // one employee's share of the document. The dialog is closed again and
 // nothing is saved: the refusal comes before any save.
 
-const GOAL_MS = 100;
+import { median } from '../median.mjs';
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
+const GOAL_MS = 100;
 
 export async function measure(page, { rounds, size }) {
   const { times, refusal, upcoming } = await page.evaluate(async (count) => {

@@ -4,14 +4,10 @@
 // stays within 100 ms however large the document. The calendar's state, the
 // page and the document are left as they were.
 
+import { median } from '../median.mjs';
+
 const VIEWS = ['day', 'week', 'month', 'year'];
 const GOAL_MS = 100;
-
-function median(values) {
-  const ordered = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(ordered.length / 2);
-  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
-}
 
 // Milliseconds for showing `view` and for one step forward and one back.
 function timeView(page, view) {

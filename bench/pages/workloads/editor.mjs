@@ -5,13 +5,9 @@
 // so this grows with the number of appointments. The dialog is closed again
 // and nothing is saved.
 
-const GOAL_MS = 100;
+import { median } from '../median.mjs';
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
+const GOAL_MS = 100;
 
 export async function measure(page, { rounds, size }) {
   const { times, hint } = await page.evaluate(async (count) => {

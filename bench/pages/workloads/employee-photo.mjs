@@ -6,13 +6,9 @@
 // form is left empty, the dialog closed and the page as it was; nothing is
 // saved.
 
-const GOAL_MS = 300;
+import { median } from '../median.mjs';
 
-function median(values) {
-  const sorted = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-}
+const GOAL_MS = 300;
 
 export async function measure(page, { rounds, size }) {
   const { times, stored } = await page.evaluate(async (count) => {

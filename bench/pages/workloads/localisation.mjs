@@ -6,16 +6,12 @@
 // German keystroke within 1.2 times the English one. Language, page, calendar
 // view and filters are left as they were; nothing is stored.
 
+import { median } from '../median.mjs';
+
 const SEARCH = 'Client 12';
 const PASS_GOAL_MS = 50;
 const PASS_GOAL_SIZE = 19_000;
 const KEYSTROKE_RATIO_GOAL = 1.2;
-
-function median(values) {
-  const ordered = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(ordered.length / 2);
-  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
-}
 
 // The page (and calendar view) with the most elements, shown.
 function showLargestPage(page) {

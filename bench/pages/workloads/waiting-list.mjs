@@ -5,13 +5,9 @@
 // own (a shallow copy of `db`); nothing is saved, and `db`, the page shown and
 // its filters are put back afterwards.
 
-const SEARCH_GOAL_MS = 200;
+import { median } from '../median.mjs';
 
-function median(values) {
-  const ordered = [...values].sort((a, b) => a - b);
-  const middle = Math.floor(ordered.length / 2);
-  return ordered.length % 2 ? ordered[middle] : (ordered[middle - 1] + ordered[middle]) / 2;
-}
+const SEARCH_GOAL_MS = 200;
 
 export async function measure(page, { rounds, size }) {
   const timings = await page.evaluate(async (count) => {

@@ -1,0 +1,8 @@
+// The middle value of the measured rounds (the mean of the two middle ones
+// for an even count): one slow round from a collection or a busy processor
+// does not move it.
+export function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
