@@ -70,6 +70,23 @@ async function errorAfterSubmit(page, id) {
   return (await formState(page, id)).error;
 }
 
+// Puts a file into a file input the way a picker would. A large file is made
+// inside the page, so its bytes never cross the browser's debugging channel,
+// which can take longer than Playwright waits on a loaded machine.
+async function chooseFile(page, selector, file) {
+  if (file.buffer) {
+    await page.setInputFiles(selector, file);
+    return;
+  }
+  await page.$eval(selector, (input, { name, mimeType, size }) => {
+    const chosen = new DataTransfer();
+    chosen.items.add(new File([new Uint8Array(size).fill(1)], name, { type: mimeType }));
+    input.files = chosen.files;
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, file);
+}
+
 // An image file made by the page's own canvas: `paint` names the regions.
 async function canvasImage(page, { width, height, type = 'image/png' }) {
   const base64 = await page.evaluate(async ({ width: w, height: h, type: t }) => {
@@ -425,14 +442,14 @@ describe('employee photos', () => {
       const photo = await page.inputValue('#team-form [name="photo"]');
 
       const files = [
-        [{ name: 'huge.png', mimeType: 'image/png', buffer: Buffer.alloc(6 * 1024 * 1024, 1) }, PHOTO_REFUSED],
+        [{ name: 'huge.png', mimeType: 'image/png', size: 6 * 1024 * 1024 }, PHOTO_REFUSED],
         [{ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('not a photo') }, PHOTO_REFUSED],
         [{ name: 'moving.gif', mimeType: 'image/gif', buffer: Buffer.from('GIF89a') }, PHOTO_REFUSED],
         [{ name: 'broken.png', mimeType: 'image/png', buffer: Buffer.from('not really a png') }, PHOTO_UNREADABLE],
       ];
       for (const [file, text] of files) {
         await page.evaluate(() => catalogFormError(document.getElementById('team-form'), ''));
-        await page.setInputFiles('#team-form .photo-file', file);
+        await chooseFile(page, '#team-form .photo-file', file);
         await page.waitForFunction(() => document.querySelector('#team-form [role="alert"]').textContent !== '');
         assert.equal((await formState(page, 'team-form')).error, text, file.name);
         assert.deepEqual(await page.evaluate(() => ({
