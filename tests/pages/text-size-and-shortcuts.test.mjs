@@ -362,10 +362,11 @@ describe('the look', () => {
         await screenshot(page, `shortcuts-dialog-140-${width}`);
         await page.keyboard.press('Escape');
       }
-      // A small window: the dialog keeps 16 pixels clear on each side.
+      // A small window: the dialog keeps 12 pixels clear on each side, as
+      // every dialog does on a narrow window.
       await page.setViewportSize({ width: 400, height: 800 });
       await page.click('.shortcuts-button');
-      assert.equal(Math.round((await page.locator('#shortcuts-dialog').boundingBox()).width), 368);
+      assert.equal(Math.round((await page.locator('#shortcuts-dialog').boundingBox()).width), 376);
       assert.deepEqual(problems, []);
     }, { document: smallShop() });
 
