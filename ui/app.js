@@ -117,6 +117,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
 
   const PAGE_RENDERERS = {
     Settings: () => settingsPage(),
+    Clients: () => clients(),
     Services: () => services(),
     Employees: () => team(),
     Appointments: () => appointments(),

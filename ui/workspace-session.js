@@ -210,8 +210,8 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     normalizeDirectory(opened);
     opened.settings = mergeSettings(opened.settings);
     if (availabilityDialog.open) availabilityDialog.close();
-    employeeNameFilter = '';
-    employeeRoleFilter = '';
+    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    resetDirectoryFilters();
     db = opened;
     workspaceReady = true;
     setSaveStatus(SAVED_TEXT);
@@ -259,6 +259,10 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (catalogDialog.open) catalogDialog.close();
     catalogDialog.replaceChildren();
     if (availabilityDialog.open) availabilityDialog.close();
+    // Closing the camera scanner stops the camera.
+    for (const dialog of [clientHistoryDialog, regularCustomerDialog, customerPassDialog, cameraScannerDialog]) {
+      if (dialog.open) dialog.close();
+    }
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();

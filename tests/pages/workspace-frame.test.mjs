@@ -13,7 +13,8 @@ import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 const PAGES = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list',
   'Reports', 'Settings'];
 // The heading of each page where it is not the page's own name.
-const HEADING = { Calendar: 'Booking calendar', Settings: 'Workspace settings', Services: 'Service catalog' };
+const HEADING = { Calendar: 'Booking calendar', Settings: 'Workspace settings', Services: 'Service catalog',
+  Clients: 'Client directory' };
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 
 // The fixed clock reads 09:00: a pending visit at 09:30 is in the next hour,

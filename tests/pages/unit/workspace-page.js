@@ -87,7 +87,7 @@ function memoryStorage(entries = {}, { refuse = false } = {}) {
 function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = false, themeControls = [] } = {}) {
   const elements = Object.fromEntries(PAGE_ELEMENTS.map((id) => [id, new FakeElement(id)]));
   const listeners = [];
-  const frame = { renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0 };
+  const frame = { renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0, directoryFiltersReset: 0 };
   const document = {
     body: new FakeElement('body'),
     getElementById: (id) => elements[id] ?? null,
@@ -114,6 +114,11 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     calendarDayPages: new Map([['2026-12-14', 2]]),
     catalogDialog: new FakeElement('catalog-dialog'),
     availabilityDialog: new FakeElement('availability-dialog'),
+    clientHistoryDialog: new FakeElement('client-history-dialog'),
+    regularCustomerDialog: new FakeElement('regular-customer-dialog'),
+    customerPassDialog: new FakeElement('customer-pass-dialog'),
+    cameraScannerDialog: new FakeElement('camera-scanner'),
+    resetDirectoryFilters: () => { frame.directoryFiltersReset += 1; },
     query: 'nim',
     statusFilter: 'Pending',
     workspaceOwnerName: 'Workspace owner',
