@@ -5,6 +5,7 @@
 // addition at its place in the load order and every listed file present.
 
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
 const path = require('node:path');
 const { describe, test } = require('node:test');
 
@@ -79,10 +80,22 @@ function loadOrderProblems(references, order) {
   return problems;
 }
 
+// The build copies the QR libraries in from their npm packages.
+const VENDORED_LIBRARIES = {
+  'qrcode.js': 'node_modules/qrcode-generator/qrcode.js',
+  'jsQR.js': 'node_modules/jsqr/dist/jsQR.js',
+};
+
+function vendoredLibraryExists(reference) {
+  return Object.hasOwn(VENDORED_LIBRARIES, reference)
+    && fs.existsSync(path.join(__dirname, '..', '..', '..', VENDORED_LIBRARIES[reference]));
+}
+
 function assertLoadOrder(references, order, extension) {
   for (const reference of references) {
     assert.equal(path.extname(reference), extension, `${reference} is not a ${extension} file`);
-    assert.ok(uiFileExists(reference), `${reference} does not exist in ui/`);
+    assert.ok(uiFileExists(reference) || vendoredLibraryExists(reference),
+      `${reference} does not exist in ui/ nor among the QR libraries the build copies in`);
   }
   assert.deepEqual(loadOrderProblems(references, order), []);
 }
