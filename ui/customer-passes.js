@@ -1,19 +1,10 @@
 'use strict';
 
-// Regular customers' QR passes: the pass dialog (paint, print, save as PNG),
-// reading a scanned pass into the appointment dialog, and the camera scanner.
+// Reading a regular customer's QR pass into the appointment dialog: the pass
+// payload, the reader every scanner hands its text to, and the camera scanner.
 
-let creatingCustomerPass = false;
 let cameraSession = 0;
 let cameraTimer = 0;
-
-const customerPassDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'customer-pass-dialog';
-  dialog.className = 'modal customer-pass-dialog';
-  document.body.append(dialog);
-  return dialog;
-})();
 
 const cameraScannerDialog = (() => {
   const dialog = document.createElement('dialog');
@@ -24,8 +15,8 @@ const cameraScannerDialog = (() => {
 })();
 
 const {
-  customerPassPayload, isCustomerPassPayload, openCustomerPass, readCustomerPass, startCustomerScan,
-  openCameraScanner, stopCustomerCamera,
+  customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, openCameraScanner,
+  stopCustomerCamera,
 } = (() => {
   function customerPassPayload(code) {
     return `ORVANE:CUSTOMER:1:${code}`;
@@ -34,8 +25,6 @@ const {
   function isCustomerPassPayload() {
     return false;
   }
-
-  function openCustomerPass() {}
 
   function readCustomerPass() {
     return false;
@@ -48,7 +37,7 @@ const {
   function stopCustomerCamera() {}
 
   return {
-    customerPassPayload, isCustomerPassPayload, openCustomerPass, readCustomerPass, startCustomerScan,
-    openCameraScanner, stopCustomerCamera,
+    customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, openCameraScanner,
+    stopCustomerCamera,
   };
 })();

@@ -1,10 +1,11 @@
 'use strict';
 
-// Promoting a returning customer to a regular customer, who can then be
-// given a QR pass.
+// Regular customers: promoting a returning customer, and their QR pass (the
+// pass dialog: painted, printed, saved as a PNG image).
 
 let confirmingRegularCustomer = false;
 let promotionSession = 0;
+let creatingCustomerPass = false;
 
 const regularCustomerDialog = (() => {
   const dialog = document.createElement('dialog');
@@ -15,8 +16,18 @@ const regularCustomerDialog = (() => {
   return dialog;
 })();
 
-const { openRegularCustomerConfirmation } = (() => {
+const customerPassDialog = (() => {
+  const dialog = document.createElement('dialog');
+  dialog.id = 'customer-pass-dialog';
+  dialog.className = 'modal customer-pass-dialog';
+  document.body.append(dialog);
+  return dialog;
+})();
+
+const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
   function openRegularCustomerConfirmation() {}
 
-  return { openRegularCustomerConfirmation };
+  function openCustomerPass() {}
+
+  return { openRegularCustomerConfirmation, openCustomerPass };
 })();
