@@ -25,8 +25,11 @@ constexpr char kScriptType[] = "text/javascript; charset=utf-8";
 // Browsers keep several connections open and each holds a thread while it
 // is kept alive; a long command (the launch hand-over) holds one more.
 constexpr std::size_t kServerThreads = 32;
-// Idle kept-alive connections hold up stop() for as long as this.
-constexpr time_t kKeepAliveSeconds = 1;
+// Idle kept-alive connections hold up stop() for as long as this (tests
+// close their browser first). The server also waits this long for the first
+// request of a new connection: on a loaded machine one second was too short
+// for a client to send it, and the connection closed unanswered.
+constexpr time_t kKeepAliveSeconds = 5;
 
 bool is_host_path(std::string_view path) {
   return path == "/__host" || path.starts_with("/__host/");
