@@ -28,6 +28,9 @@ const { resetAutomaticScanner } = (() => {
 
   const appointmentDialog = document.getElementById('modal');
   const appointmentForm = document.getElementById('appointment-form');
+  // Typing a name forgets the chosen client and folds the address away; a
+  // burst undone puts the fold back as it was too.
+  let scanOriginalFolds = [];
 
   function resetAutomaticScanner() {
     scanBuffer = '';
@@ -37,6 +40,7 @@ const { resetAutomaticScanner } = (() => {
     scanOriginalValue = '';
     scanOriginalClient = '';
     scanOriginalFields = [];
+    scanOriginalFolds = [];
   }
 
   const isField = (element) => element instanceof HTMLInputElement || element instanceof HTMLSelectElement
@@ -63,6 +67,7 @@ const { resetAutomaticScanner } = (() => {
     scanOriginalClient = selectedClientId;
     scanOriginalFields = [...appointmentForm.querySelectorAll('input, select, textarea')]
       .map((field) => [field, field.value]);
+    scanOriginalFolds = [...appointmentForm.querySelectorAll('details')].map((fold) => [fold, fold.open]);
   }
 
   function restoreBeforeBurst() {
@@ -70,6 +75,7 @@ const { resetAutomaticScanner } = (() => {
     for (const [field, value] of scanOriginalFields) {
       if (field.value !== value) field.value = value;
     }
+    for (const [fold, open] of scanOriginalFolds) fold.open = open;
     selectedClientId = scanOriginalClient;
   }
 

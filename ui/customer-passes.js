@@ -26,11 +26,11 @@ const cameraScannerDialog = (() => {
     <p class="camera-status" role="status" aria-live="polite"></p>
     <div class="field camera-choice">
       <label for="camera-select">Camera</label>
-      <select id="camera-select" aria-label="Choose camera"></select>
+      <select id="camera-select" aria-label="Choose camera" translate="no"></select>
     </div>
     <p class="camera-note">Point your camera at the customer’s QR pass. Scanning happens on this device.</p>
     <div class="camera-actions">
-      <button type="button" class="button" data-retry-camera>Try camera again</button>
+      <button type="button" class="button secondary" data-retry-camera>Try camera again</button>
     </div>`;
   document.body.append(dialog);
   return dialog;

@@ -54,6 +54,7 @@ async function openNewAppointment(page) {
 function formState(page) {
   return page.evaluate(() => ({
     client: selectedClientId,
+    addressShown: document.getElementById('customer-address').open,
     fields: [...document.querySelectorAll('#appointment-form :is(input, select, textarea)')]
       .map((field) => `${field.name || field.id}=${field.type === 'radio' ? field.checked : field.value}`),
   }));
@@ -70,8 +71,24 @@ const stepState = (page) => page.evaluate(() => ({
 
 const STEP_ONE_NEXT = { step: 1, stepOneShown: true, nextFocused: true };
 
-async function typeBurst(page, text) {
-  await page.keyboard.type(text, { delay: 5 });
+const ENTER = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r', unmodifiedText: '\r' };
+
+// Types `text` (then Enter, when asked) as a keyboard-mode scanner does: real
+// key presses, sent all at once rather than each after the last one's
+// answer, so a busy machine does not stretch the burst past the 120 ms a
+// scanner's keys are apart at most.
+async function typeBurst(page, text, { enter = false } = {}) {
+  const session = await page.context().newCDPSession(page);
+  const keys = [...text].map((character) => ({ key: character, text: character, unmodifiedText: character }));
+  if (enter) keys.push(ENTER);
+  try {
+    await Promise.all(keys.flatMap((key) => [
+      session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key }),
+      session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code }),
+    ]));
+  } finally {
+    await session.detach();
+  }
 }
 
 describe('a pass read from the keyboard or a paste', () => {
@@ -89,8 +106,7 @@ describe('a pass read from the keyboard or a paste', () => {
       await page.fill('#appointment-contact', '0700000000');
       const before = await formState(page);
       await page.focus('#appointment-client');
-      await typeBurst(page, payload(NIMALI_CODE));
-      await page.keyboard.press('Enter');
+      await typeBurst(page, payload(NIMALI_CODE), { enter: true });
       assert.equal(await scanStatus(page), selected('Nimali Silva'));
       assert.deepEqual(await stepState(page), STEP_ONE_NEXT, 'the Enter after the burst does nothing');
       const chosen = await formState(page);
@@ -286,6 +302,7 @@ describe('a pass read by the camera', () => {
 
       // Closing the appointment dialog closes the scanner and stops the camera.
       await page.evaluate(() => document.getElementById('modal').close());
+      await page.waitForFunction(() => !cameraScannerDialog.open && cameraTimer === 0);
       assert.deepEqual(await cameraState(), { open: false, attached: false, ended: ['ended'], scanning: false });
 
       // As a regular customer again: the scan selects her and the scanner closes.
