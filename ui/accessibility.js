@@ -158,7 +158,7 @@ const {
       openAppointment();
     } else if (key === 'q') {
       openAppointment();
-      // The pass scanner comes with the customer passes; until then Q opens the dialog only.
+      // Then the camera scanner over it (customer-passes.js), where that script is loaded.
       if (typeof startCustomerScan === 'function') startCustomerScan();
     } else {
       return false;

@@ -17,7 +17,7 @@ let bookingFromWaitingId = '';
 const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
 
 const {
-  openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
+  openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
   validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
   appointmentStatusControl, saveAppointmentDialog,
 } = (() => {
@@ -27,6 +27,7 @@ const {
   const OVERLAP_IN_HINT = 'This employee already has another booking at this time.';
   const OVERLAP_ON_STATUS = 'That employee has another booking in this slot. Edit the appointment to choose another time.';
   const HINT_INCOMPLETE = 'Choose an employee, date and time to check availability.';
+  const SCAN_INVITATION = 'Use Scan customer QR to open your camera, or enter a new customer’s details below.';
   const PREVIEW_ID = 'availability-preview';
   const ADDRESS_FIELDS = ['addressLine1', 'addressLine2', 'city', 'postalCode'];
   // The form field that holds each customer detail.
@@ -139,8 +140,8 @@ const {
 
     form.reset();
     fields.waitingEntryId.value = '';
-    if (typeof globalThis.resetAutomaticScanner === 'function') globalThis.resetAutomaticScanner();
-    document.getElementById('customer-scan-status').textContent = '';
+    resetAutomaticScanner();
+    document.getElementById('customer-scan-status').textContent = SCAN_INVITATION;
     selectedClientId = booking ? bookingClientId(booking) : '';
 
     fillSelects(booking);
@@ -193,6 +194,12 @@ const {
     showError('');
     dialog.scrollTop = 0;
     if (focus) section.querySelector(FOCUSABLE)?.focus({ preventScroll: true });
+  }
+
+  // After a pass is read the customer is known: Next is the way on.
+  function focusCustomerScanStep() {
+    showAppointmentStep(1, false);
+    form.querySelector('[data-next-step]').focus({ preventScroll: true });
   }
 
   function focusField(field) {
@@ -504,7 +511,7 @@ const {
   });
 
   return {
-    openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep,
+    openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
     validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
     appointmentStatusControl, saveAppointmentDialog,
   };

@@ -75,7 +75,8 @@ describe('the appointment dialog', () => {
       assert.equal(await page.textContent('#modal-title'), 'New appointment');
       assert.equal(await page.textContent('#customer-required-hint'),
         'Name, phone, NIC and gender are required. Email and address are optional.');
-      assert.equal(await page.textContent('#customer-scan-status'), '');
+      assert.equal(await page.textContent('#customer-scan-status'),
+        'Use Scan customer QR to open your camera, or enter a new customer’s details below.');
       assert.equal(await page.textContent('.step-label'), 'Step 1 of 2');
       assert.equal(await page.isVisible('#appointment-submit'), false);
       assert.equal(await page.isVisible('[data-previous-step]'), false);

@@ -44,6 +44,10 @@ bool allows_navigation_to(std::string_view address) {
   return false;
 }
 
+bool grants_page_permission(PagePermission permission, std::string_view page_address) {
+  return permission != PagePermission::kOther && page_origin_of(page_address) == PageOrigin::kLocal;
+}
+
 const std::string& webkit_host_object_script() {
   static const std::string script = host_object_script(kMessageTransport);
   return script;

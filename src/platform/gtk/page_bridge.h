@@ -33,6 +33,17 @@ PageOrigin page_origin_of(std::string_view page_address);
 // in a window that carries the bridge.
 bool allows_navigation_to(std::string_view address);
 
+// What a page asks its web view to let it use.
+enum class PagePermission {
+  kCamera,      // a camera stream without sound (the customer pass scanner)
+  kDeviceList,  // the names of the capture devices, to choose a camera by
+  kOther,       // a microphone, the screen, location, notifications, ...
+};
+
+// Whether the page at `page_address` gets `permission`: the program's own
+// pages get the camera and its list; everything else is refused.
+bool grants_page_permission(PagePermission permission, std::string_view page_address);
+
 // The program's host object (platform/host_object.h) over the script message
 // handler kBridgeHandlerName, injected before any page script runs.
 const std::string& webkit_host_object_script();

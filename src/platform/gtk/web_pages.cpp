@@ -137,6 +137,29 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
+PagePermission permission_of(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return PagePermission::kDeviceList;
+  if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PagePermission::kOther;
+  auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+  const bool camera_alone = webkit_user_media_permission_is_for_video_device(media) != FALSE &&
+                            webkit_user_media_permission_is_for_audio_device(media) == FALSE &&
+                            webkit_user_media_permission_is_for_display_device(media) == FALSE;
+  return camera_alone ? PagePermission::kCamera : PagePermission::kOther;
+}
+
+// Answers every request at once, so WebKit never falls back to asking the
+// user on a page's behalf: the program's own pages may use the camera (to
+// read customer passes); nothing else is granted to any page.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request, gpointer) {
+  const char* address = webkit_web_view_get_uri(view);
+  if (grants_page_permission(permission_of(request), address != nullptr ? address : "")) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
 WebKitUserContentManager* bridged_content(ViewBridge* bridge) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const std::string& script = webkit_host_object_script();
@@ -161,6 +184,9 @@ WebKitSettings* page_settings(const WindowDefinition& definition) {
   webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, !definition.javascript_disabled);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
+  // The pass scanner's camera stream; each request still passes
+  // on_permission_request.
+  webkit_settings_set_enable_media_stream(settings, TRUE);
   // The pages are plain documents with a small video and a few fades: GPU
   // compositing would add a GL context of some 80 MiB to the web process (far
   // more under software GL) and slow every start, for no visible gain.
@@ -227,6 +253,7 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&first_view_));
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
+  g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), nullptr);
   if (definition.visible) {
     webkit_web_view_load_uri(view, asset_address(definition.url).c_str());
     return view;

@@ -40,6 +40,29 @@ TEST(PageOriginTest, OnlyPagesBelowTheAssetOriginAreLocal) {
   }
 }
 
+struct PermissionCase {
+  PagePermission permission;
+  std::string address;
+  bool granted;
+};
+
+TEST(PagePermissionTest, OnlyTheProgramsOwnPagesGetTheCameraAndNothingElse) {
+  const std::vector<PermissionCase> cases = {
+      {PagePermission::kCamera, "orvane://localhost/index.html", true},
+      {PagePermission::kDeviceList, "orvane://localhost/index.html#clients", true},
+      {PagePermission::kOther, "orvane://localhost/index.html", false},
+      {PagePermission::kCamera, "orvane://localhost.evil/index.html", false},
+      {PagePermission::kCamera, "https://example.com/", false},
+      {PagePermission::kDeviceList, "blob:orvane://localhost/6f1c2a", false},
+      {PagePermission::kCamera, "about:blank", false},
+      {PagePermission::kCamera, "", false},
+  };
+  for (const PermissionCase& c : cases) {
+    EXPECT_EQ(grants_page_permission(c.permission, c.address), c.granted)
+        << static_cast<int>(c.permission) << " " << c.address;
+  }
+}
+
 TEST(NavigationTest, StaysOnTheProgramsOwnPages) {
   const std::vector<AddressCase> cases = {
       {"orvane://localhost/index.html", true},

@@ -62,8 +62,9 @@ export function hostObjectInstaller(hostObjectSource) {
   return `(${hostObjectSource})(${TRANSPORT});`;
 }
 
-export function launchChromium() {
-  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
+// `extraArgs` go after the usual ones (a suite's fake camera, for one).
+export function launchChromium({ extraArgs = [] } = {}) {
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
 // A context of `browser` whose pages reach `host`, its clock fixed at `now`

@@ -120,10 +120,11 @@ async function withDesk(browser, testName, options, body) {
 }
 
 // One chromium for the calling file (or suite); browser.test() runs a test
-// with a desk of its own.
-export function useBrowser() {
+// with a desk of its own. `launchArgs` (an async function, run just before
+// the launch) gives extra command-line arguments for that chromium.
+export function useBrowser({ launchArgs = async () => [] } = {}) {
   let browser;
-  before(async () => { browser = await launchChromium(); });
+  before(async () => { browser = await launchChromium({ extraArgs: await launchArgs() }); });
   after(async () => { await browser?.close(); });
   return {
     test(name, body, options = {}) {

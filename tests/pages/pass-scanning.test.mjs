@@ -1,0 +1,320 @@
+// Reading a regular customer's QR pass into the appointment dialog, in the
+// browser against the real core: a keyboard-mode scanner's burst of keys, a
+// paste, and the camera scanner fed by Chromium's fake camera with a pass
+// painted by the QR encoder the pages use. Screenshots of step one after a
+// pass was read and of the scanner go to the run's output.
+
+import assert from 'node:assert/strict';
+import { mkdtemp, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { after, describe } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { launchChromium } from './support/browser.mjs';
+import { BookingDocument } from './support/documents.mjs';
+import { useBrowser } from './support/desk.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
+
+const QR_ENCODER = fileURLToPath(new URL('../../node_modules/qrcode-generator/qrcode.js', import.meta.url));
+
+const NIMALI_CODE = '3f2b8c1e-9a4d-4e7b-8c2a-1d5e6f7a8b9c';
+const KAMAL_CODE = '0b7e6c5d-4a3f-4e2d-9c1b-a0f9e8d7c6b5';
+const RUVINI_CODE = 'c4d3e2f1-a0b9-4c8d-8e7f-6a5b4c3d2e1f';
+const UNKNOWN_CODE = '11111111-2222-4333-8444-555555555555';
+const payload = (code) => `ORVANE:CUSTOMER:1:${code}`;
+
+const INVITATION = 'Use Scan customer QR to open your camera, or enter a new customer’s details below.';
+const NOT_FOUND = 'Pass not found in this business. Scan a customer QR pass, or open the client directory.';
+const selected = (name) => `${name} selected. Review the customer details, then choose Next.`;
+const NOT_A_PASS = 'This QR is not a regular customer pass for this business. Try another pass.';
+const NO_CAMERA_TEXTS = [
+  'Camera permission was denied. Allow camera access for this app in your system settings, then try again.',
+  'No camera found. Connect a webcam and try again.',
+];
+
+// Nimali and Ruvini are regular customers with passes; Kamal's pass is from
+// before he stopped being a regular one.
+const passDocument = () => new BookingDocument()
+  .service({ name: 'Haircut', duration: 45, price: 2500 })
+  .client({
+    name: 'Nimali Silva', phone: '0771234567', regular: true, passCode: NIMALI_CODE, nic: '901234567V',
+    gender: 'female', city: 'Kandy',
+  })
+  .client({ name: 'Kamal Fernando', phone: '0719876543', passCode: KAMAL_CODE })
+  .client({ name: 'Ruvini Perera', phone: '0765554433', regular: true, passCode: RUVINI_CODE, gender: 'other' })
+  .build();
+
+async function openNewAppointment(page) {
+  await page.evaluate(() => openAppointment());
+  await page.waitForSelector('#modal[open]');
+}
+
+// Everything the appointment form holds, and the client it is for.
+function formState(page) {
+  return page.evaluate(() => ({
+    client: selectedClientId,
+    addressShown: document.getElementById('customer-address').open,
+    fields: [...document.querySelectorAll('#appointment-form :is(input, select, textarea)')]
+      .map((field) => `${field.name || field.id}=${field.type === 'radio' ? field.checked : field.value}`),
+  }));
+}
+
+const scanStatus = (page) => page.textContent('#customer-scan-status');
+
+// Where the dialog stands: the step shown and whether Next has the focus.
+const stepState = (page) => page.evaluate(() => ({
+  step: appointmentStep,
+  stepOneShown: !document.querySelector('#appointment-form [data-step="1"]').hidden,
+  nextFocused: document.activeElement?.matches('#appointment-form [data-next-step]') === true,
+}));
+
+const STEP_ONE_NEXT = { step: 1, stepOneShown: true, nextFocused: true };
+
+const ENTER = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r', unmodifiedText: '\r' };
+
+// Types `text` (then Enter, when asked) as a keyboard-mode scanner does: real
+// key presses, sent all at once rather than each after the last one's
+// answer, so a busy machine does not stretch the burst past the 120 ms a
+// scanner's keys are apart at most.
+async function typeBurst(page, text, { enter = false } = {}) {
+  const session = await page.context().newCDPSession(page);
+  const keys = [...text].map((character) => ({ key: character, text: character, unmodifiedText: character }));
+  if (enter) keys.push(ENTER);
+  try {
+    await Promise.all(keys.flatMap((key) => [
+      session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key }),
+      session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code }),
+    ]));
+  } finally {
+    await session.detach();
+  }
+}
+
+describe('a pass read from the keyboard or a paste', () => {
+  const browser = useBrowser();
+
+  browser.test('a scanner burst selects the customer and leaves no trace; slow, covered and unknown ones do not',
+    async ({ desktop, openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await openNewAppointment(page);
+      assert.equal(await scanStatus(page), INVITATION);
+      assert.equal(await page.isVisible('#start-customer-scan'), true);
+
+      // A burst into the name field, where something was typed already.
+      await page.fill('#appointment-client', 'Ann');
+      await page.fill('#appointment-contact', '0700000000');
+      const before = await formState(page);
+      await page.focus('#appointment-client');
+      await typeBurst(page, payload(NIMALI_CODE), { enter: true });
+      assert.equal(await scanStatus(page), selected('Nimali Silva'));
+      assert.deepEqual(await stepState(page), STEP_ONE_NEXT, 'the Enter after the burst does nothing');
+      const chosen = await formState(page);
+      assert.equal(chosen.client, 'c1');
+      const values = Object.fromEntries(chosen.fields.map((entry) => entry.split(/=(.*)/s, 2)));
+      assert.deepEqual([values.client, values.contact, values.nic, values.gender, values.city],
+        ['Nimali Silva', '0771234567', '901234567V', 'female', 'Kandy']);
+      const untouched = (state) => state.fields.filter((entry) => !/^(client|contact|email|nic|gender|address|city|postal)/
+        .test(entry));
+      assert.deepEqual(untouched(chosen), untouched(before), 'the rest of the form is as it was');
+      assert.equal(await page.inputValue('#customer-pass-scan'), '');
+      await photograph(page, screenshot, 'pass-read-step-one');
+
+      // Refused passes, typed where a burst changes most: into the name field
+      // (which forgets the chosen client as it is typed in) and the phone.
+      // Every field and the chosen client come back exactly.
+      for (const [code, field] of [[KAMAL_CODE, '#appointment-client'], [UNKNOWN_CODE, '#appointment-contact']]) {
+        const held = await formState(page);
+        await page.focus(field);
+        await typeBurst(page, payload(code));
+        assert.equal(await scanStatus(page), NOT_FOUND, code);
+        assert.deepEqual(await formState(page), held, code);
+      }
+
+      // A pause of more than 120 ms between two keys: no scan, the text stays.
+      await page.fill('#appointment-email', '');
+      await page.focus('#appointment-email');
+      const slow = payload(RUVINI_CODE);
+      await typeBurst(page, slow.slice(0, 20));
+      await page.waitForTimeout(250);
+      await typeBurst(page, slow.slice(20));
+      assert.equal(await page.inputValue('#appointment-email'), slow);
+      assert.equal(await page.evaluate(() => selectedClientId), 'c1');
+      assert.equal(await scanStatus(page), NOT_FOUND);
+      await page.fill('#appointment-email', '');
+
+      // The camera scanner above the dialog (no camera in this browser): a
+      // burst into it is not a scan.
+      await page.click('#start-customer-scan');
+      await page.waitForSelector('#camera-scanner[open]');
+      await page.waitForFunction((texts) => texts.includes(document.querySelector('.camera-status').textContent),
+        NO_CAMERA_TEXTS);
+      const covered = await formState(page);
+      await typeBurst(page, payload(RUVINI_CODE));
+      assert.deepEqual(await formState(page), covered);
+      assert.equal(await scanStatus(page), NOT_FOUND);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => cameraScannerDialog.open), false);
+      assert.equal(await page.evaluate(() => document.getElementById('modal').open), true);
+
+      // A paste of a pass (spaces around, lower case) selects; any other
+      // paste goes into the field.
+      await desktop.context.grantPermissions(['clipboard-read', 'clipboard-write']);
+      const paste = async (field, text) => {
+        await page.focus(field);
+        await page.evaluate((value) => navigator.clipboard.writeText(value), text);
+        await page.keyboard.press('Control+V');
+      };
+      await paste('#appointment-email', `  ${payload(RUVINI_CODE).toLowerCase()}\n`);
+      await page.waitForFunction(() => selectedClientId === 'c3');
+      assert.equal(await scanStatus(page), selected('Ruvini Perera'));
+      assert.equal(await page.inputValue('#appointment-email'), '');
+      assert.equal(await page.inputValue('#appointment-client'), 'Ruvini Perera');
+      assert.deepEqual(await stepState(page), STEP_ONE_NEXT);
+      await paste('#appointment-email', 'ruvini@example.com');
+      assert.equal(await page.inputValue('#appointment-email'), 'ruvini@example.com');
+      await paste('#appointment-nic', payload(KAMAL_CODE));
+      assert.equal(await scanStatus(page), NOT_FOUND);
+      assert.equal(await page.inputValue('#appointment-nic'), '');
+
+      // Closed dialog: nothing is read.
+      await page.evaluate(() => document.getElementById('modal').close());
+      assert.equal(await page.evaluate((text) => readCustomerPass(text), payload(NIMALI_CODE)), false);
+      assert.deepEqual(problems, []);
+    }, { document: passDocument() });
+});
+
+// --- The camera -----------------------------------------------------------------
+
+const FRAME_WIDTH = 640;
+const FRAME_HEIGHT = 480;
+
+// The RGBA pixels of a camera frame showing `text` as a QR code, painted in a
+// page by the pages' own encoder, black modules on white.
+async function paintedCode(text) {
+  const painter = await launchChromium();
+  try {
+    const page = await painter.newPage();
+    await page.setContent(`<canvas width="${FRAME_WIDTH}" height="${FRAME_HEIGHT}"></canvas>`);
+    await page.addScriptTag({ path: QR_ENCODER });
+    const base64 = await page.evaluate((value) => {
+      const code = qrcode(0, 'M');
+      code.addData(value, 'Byte');
+      code.make();
+      const canvas = document.querySelector('canvas');
+      const context = canvas.getContext('2d');
+      context.fillStyle = '#ffffff';
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      const modules = code.getModuleCount();
+      const cell = Math.floor(canvas.height / (modules + 8));
+      const left = Math.floor((canvas.width - modules * cell) / 2);
+      const top = Math.floor((canvas.height - modules * cell) / 2);
+      context.fillStyle = '#000000';
+      for (let row = 0; row < modules; row += 1) {
+        for (let column = 0; column < modules; column += 1) {
+          if (code.isDark(row, column)) context.fillRect(left + column * cell, top + row * cell, cell, cell);
+        }
+      }
+      const { data } = context.getImageData(0, 0, canvas.width, canvas.height);
+      let binary = '';
+      for (let start = 0; start < data.length; start += 0x8000) {
+        binary += String.fromCharCode(...data.subarray(start, start + 0x8000));
+      }
+      return btoa(binary);
+    }, text);
+    return Buffer.from(base64, 'base64');
+  } finally {
+    await painter.close();
+  }
+}
+
+// A YUV4MPEG2 stream (4:2:0, full-range) of a few identical frames.
+function y4mOf(rgba, width, height, frames = 3) {
+  const luma = Buffer.alloc(width * height);
+  const blue = Buffer.alloc((width / 2) * (height / 2));
+  const red = Buffer.alloc(blue.length);
+  const clamp = (value) => Math.max(0, Math.min(255, Math.round(value)));
+  for (let index = 0; index < width * height; index += 1) {
+    const [r, g, b] = rgba.subarray(index * 4, index * 4 + 3);
+    luma[index] = clamp(0.299 * r + 0.587 * g + 0.114 * b);
+  }
+  for (let y = 0; y < height / 2; y += 1) {
+    for (let x = 0; x < width / 2; x += 1) {
+      let [r, g, b] = [0, 0, 0];
+      for (const [dx, dy] of [[0, 0], [1, 0], [0, 1], [1, 1]]) {
+        const at = ((y * 2 + dy) * width + x * 2 + dx) * 4;
+        r += rgba[at] / 4;
+        g += rgba[at + 1] / 4;
+        b += rgba[at + 2] / 4;
+      }
+      blue[y * (width / 2) + x] = clamp(128 - 0.168736 * r - 0.331264 * g + 0.5 * b);
+      red[y * (width / 2) + x] = clamp(128 + 0.5 * r - 0.418688 * g - 0.081312 * b);
+    }
+  }
+  const frame = Buffer.concat([Buffer.from('FRAME\n'), luma, blue, red]);
+  const header = Buffer.from(`YUV4MPEG2 W${width} H${height} F10:1 Ip A1:1 C420jpeg\n`);
+  return Buffer.concat([header, ...Array.from({ length: frames }, () => frame)]);
+}
+
+let cameraFolder;
+after(async () => { if (cameraFolder) await rm(cameraFolder, { recursive: true, force: true }); });
+
+// Chromium's fake camera, showing Nimali's pass, granted without asking.
+async function fakeCameraArgs() {
+  cameraFolder = await mkdtemp(path.join(tmpdir(), 'orvane-pass-camera-'));
+  const file = path.join(cameraFolder, 'customer-pass.y4m');
+  await writeFile(file, y4mOf(await paintedCode(payload(NIMALI_CODE)), FRAME_WIDTH, FRAME_HEIGHT));
+  return ['--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
+    `--use-file-for-fake-video-capture=${file}`];
+}
+
+describe('a pass read by the camera', () => {
+  const browser = useBrowser({ launchArgs: fakeCameraArgs });
+
+  browser.test('the camera scanner reads the pass, selects the customer and stops; closing the dialog stops it too',
+    async ({ openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const cameraState = () => page.evaluate(() => {
+        const video = cameraScannerDialog.querySelector('video');
+        return {
+          open: cameraScannerDialog.open,
+          attached: video.srcObject !== null,
+          ended: (window.scanTracks ?? []).map((track) => track.readyState),
+          scanning: cameraTimer !== 0,
+        };
+      });
+
+      // Nimali's pass in front of the camera while she is not a regular
+      // customer in the page: the code is read and refused, the scanner stays.
+      await openNewAppointment(page);
+      await page.evaluate(() => { db.clients.find((client) => client.id === 'c1').regular = false; });
+      await page.click('#start-customer-scan');
+      await page.waitForSelector('#camera-scanner[open]');
+      await page.waitForFunction((text) => document.querySelector('.camera-status').textContent === text, NOT_A_PASS);
+      await page.evaluate(() => { window.scanTracks = cameraScannerDialog.querySelector('video').srcObject.getTracks(); });
+      const cameras = await page.$$eval('#camera-select option', (options) =>
+        options.map((option) => ({ text: option.textContent, value: option.value, selected: option.selected })));
+      assert.equal(cameras.length >= 1, true);
+      assert.equal(cameras.filter((camera) => camera.selected).length, 1);
+      assert.equal(cameras.every((camera) => camera.text !== '' && camera.value !== ''), true);
+      assert.equal(await scanStatus(page), NOT_FOUND);
+      await photograph(page, screenshot, 'camera-scanner');
+
+      // Closing the appointment dialog closes the scanner and stops the camera.
+      await page.evaluate(() => document.getElementById('modal').close());
+      await page.waitForFunction(() => !cameraScannerDialog.open && cameraTimer === 0);
+      assert.deepEqual(await cameraState(), { open: false, attached: false, ended: ['ended'], scanning: false });
+
+      // As a regular customer again: the scan selects her and the scanner closes.
+      await page.evaluate(() => { db.clients.find((client) => client.id === 'c1').regular = true; });
+      await openNewAppointment(page);
+      await page.click('#start-customer-scan');
+      await page.waitForFunction(() => selectedClientId === 'c1' && !cameraScannerDialog.open);
+      assert.equal(await scanStatus(page), selected('Nimali Silva'));
+      assert.equal(await page.inputValue('#appointment-client'), 'Nimali Silva');
+      assert.deepEqual(await stepState(page), STEP_ONE_NEXT);
+      const stopped = await cameraState();
+      assert.deepEqual([stopped.open, stopped.attached, stopped.scanning], [false, false, false]);
+      assert.deepEqual(problems, []);
+    }, { document: passDocument() });
+});
