@@ -50,7 +50,7 @@ const {
   const HOLD_IN_FRAME = 'Hold the customer QR code inside the frame.';
   const NOT_A_PASS = 'This QR is not a regular customer pass for this business. Try another pass.';
   const NO_CAMERA_ACCESS = 'Camera access is unavailable on this device. Connect a webcam and check camera permissions.';
-  const PERMISSION_DENIED = 'Camera permission was denied. Allow camera access for this app in your system settings, then try again.';
+  const PERMISSION_DENIED = 'Camera permission was denied. Allow camera access for this app in Windows Settings, then try again.';
   const NO_CAMERA = 'No camera found. Connect a webcam and try again.';
   const CAMERA_FAILED = 'Could not start the camera. Close other apps using it and try again.';
   const DENIED_ERRORS = new Set(['NotAllowedError', 'PermissionDeniedError', 'SecurityError']);

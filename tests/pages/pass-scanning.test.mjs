@@ -29,7 +29,7 @@ const NOT_FOUND = 'Pass not found in this business. Scan a customer QR pass, or 
 const selected = (name) => `${name} selected. Review the customer details, then choose Next.`;
 const NOT_A_PASS = 'This QR is not a regular customer pass for this business. Try another pass.';
 const NO_CAMERA_TEXTS = [
-  'Camera permission was denied. Allow camera access for this app in your system settings, then try again.',
+  'Camera permission was denied. Allow camera access for this app in Windows Settings, then try again.',
   'No camera found. Connect a webcam and try again.',
 ];
 
