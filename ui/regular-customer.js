@@ -160,9 +160,11 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     else if (event.target.closest('[data-confirm-regular]')) confirmRegularCustomer();
   });
 
-  regularCustomerDialog.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && confirmingRegularCustomer) event.preventDefault();
-  });
+  // The buttons are disabled while saving, so the focus may have left the
+  // dialog: the Escape key is caught on its way down from the document.
+  document.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && confirmingRegularCustomer && regularCustomerDialog.open) event.preventDefault();
+  }, true);
 
   regularCustomerDialog.addEventListener('cancel', (event) => {
     if (confirmingRegularCustomer) event.preventDefault();

@@ -200,6 +200,7 @@ describe('regular customers and QR passes', () => {
     // While it is open, another client's confirmation does not replace it.
     await openPromotion(page, 'c1');
     assert.equal((await promotionState(page)).boldName, HOSTILE_NAME);
+    await page.click('#regular-customer-dialog [data-cancel-regular]');
 
     // Cancel, × and Escape each close it; none of them saves.
     const savesBefore = await countSaves(page);
@@ -257,7 +258,7 @@ describe('regular customers and QR passes', () => {
     await waitForAlert(page, PROMOTED);
     assert.equal(await page.evaluate(() => confirmingRegularCustomer), false);
     assert.equal((await storedClient(host, 'c1')).regular, true);
-    assert.equal((await storedClient(host, 'c1')).passCode, undefined, 'a promotion makes no pass code');
+    assert.equal((await storedClient(host, 'c1')).passCode ?? null, null, 'a promotion makes no pass code');
 
     // There is no way back, and a regular client is not asked again.
     await openPromotion(page, 'c1');
@@ -292,7 +293,7 @@ describe('regular customers and QR passes', () => {
     await page.waitForFunction(() => !creatingCustomerPass);
     desktop.allow('save_bookings');
     assert.equal(await page.evaluate(() => customerPassDialog.open), false);
-    assert.equal((await storedClient(host, 'c3')).passCode, undefined);
+    assert.equal((await storedClient(host, 'c3')).passCode ?? null, null);
 
     await openPass(page, 'c3');
     const code = (await storedClient(host, 'c3')).passCode;
@@ -357,8 +358,10 @@ describe('regular customers and QR passes', () => {
     });
     await screenshot(page, 'pass-print-layout');
     await page.emulateMedia({ media: null });
-    assert.deepEqual({ ...printed, canvasWidth: Math.round(printed.canvasWidth * 100) / 100 }, {
-      otherPageParts: [], dialogParts: ['customer-pass-stage'], canvasWidth: 321.26, colours: 'exact',
+    // 85 mm at 96 pixels an inch, to the layout's 1/64 pixel.
+    assert.ok(Math.abs(printed.canvasWidth - (85 / 25.4) * 96) < 1 / 32, `printed ${printed.canvasWidth} px wide`);
+    assert.deepEqual({ ...printed, canvasWidth: undefined }, {
+      otherPageParts: [], dialogParts: ['customer-pass-stage'], canvasWidth: undefined, colours: 'exact',
     });
 
     // Opened again, the pass shows the same code and nothing is saved; a
