@@ -27,6 +27,7 @@ const PROMOTED = 'Customer marked as regular. You can now generate their QR pass
 const PROMOTION_FAILED = 'Could not save this change. Please try again.';
 const NO_WORKSPACE = 'This workspace is no longer available for changes.';
 const SAVE_REFUSED = 'Could not save. Your changes were not applied.';
+const PASS_FAILED = 'Could not create the customer pass. Please try again.';
 const PRINT_FAILED = 'Unable to open printing. Save the pass image and print it from your image viewer.';
 const PASS_SAVED = 'Pass saved. You can now print or send the image.';
 const SAVE_CANCELLED = 'Save cancelled.';
@@ -376,6 +377,18 @@ describe('regular customers and QR passes', () => {
     assert.equal((await readPass(page, payloadOf(EXISTING_CODE))).decoded, payloadOf(EXISTING_CODE));
     assert.equal(await countSaves(page), saves);
     assert.equal((await storedClient(host, 'c3')).passCode, code);
+
+    // Any failure while the pass is made shows the alert and no pass.
+    await closePass(page);
+    await page.evaluate(() => {
+      window.encoder = window.qrcode;
+      window.qrcode = () => { throw new Error('The encoder failed.'); };
+    });
+    await page.evaluate(() => openCustomerPass('c4'));
+    await waitForAlert(page, PASS_FAILED);
+    assert.equal(await page.evaluate(() => customerPassDialog.open || creatingCustomerPass), false);
+    await page.evaluate(() => { window.qrcode = window.encoder; });
+    await openPass(page, 'c4');
 
     await photograph(page, screenshot, 'pass-dialog');
     assert.deepEqual(problems, []);
