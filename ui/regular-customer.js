@@ -91,8 +91,8 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
   const passMessage = customerPassDialog.querySelector('.customer-pass-message');
   const saveButton = customerPassDialog.querySelector('[data-save-pass]');
 
-  function clientOf(document, id) {
-    return Array.isArray(document?.clients) ? document.clients.find((client) => client.id === id) : undefined;
+  function clientOf(booking, id) {
+    return Array.isArray(booking?.clients) ? booking.clients.find((client) => client.id === id) : undefined;
   }
 
   // --- Promotion ---------------------------------------------------------------
@@ -149,6 +149,11 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     } finally {
       confirmingRegularCustomer = false;
       setPromotionButtons(true);
+      // Disabling the pressed button took the focus away; a refused save
+      // gives it back for another try.
+      if (regularCustomerDialog.open && !regularCustomerDialog.contains(document.activeElement)) {
+        promotionPart('[data-confirm-regular]').focus();
+      }
     }
   }
 

@@ -228,6 +228,7 @@ describe('regular customers and QR passes', () => {
     let state = await promotionState(page);
     assert.equal(state.open, true);
     assert.deepEqual(state.buttons.map(([, disabled]) => disabled), [false, false, false]);
+    assert.equal(state.focused, 'Yes, make regular', 'the focus is back for another try');
     assert.equal((await storedClient(host, 'c1')).regular, false);
     assert.equal(await page.evaluate(() => db.clients.find((client) => client.id === 'c1').regular), false);
 
