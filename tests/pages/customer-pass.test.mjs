@@ -8,7 +8,7 @@
 // screenshots of both dialogs in both themes at 1440 and 600 pixels.
 
 import assert from 'node:assert/strict';
-import { mkdir, readFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { describe } from 'node:test';
 
@@ -444,6 +444,7 @@ describe('regular customers and QR passes', () => {
     await page.click('#customer-pass-dialog [data-save-pass]');
     await page.waitForFunction((text) => customerPassDialog.querySelector('[role="status"]').textContent === text,
       SAVE_CANCELLED);
+    assert.deepEqual(await readdir(folder), ['nimali-pass.png']);
     assert.deepEqual(problems, []);
   }, { document: clientsDocument() });
 
