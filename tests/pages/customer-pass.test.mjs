@@ -395,7 +395,7 @@ describe('regular customers and QR passes', () => {
     assert.deepEqual(problems, []);
   }, { document: clientsDocument() });
 
-  browser.test('saving the pass image: the PNG handed to the core, the button held while it saves, and every answer', async ({ desktop, openWindow }) => {
+  browser.test('saving the pass image: the PNG handed to the core, the button held while it saves, and every answer', async ({ desktop, openWindow, screenshot }) => {
     const { page, problems } = await openWorkspace(openWindow);
     await openPass(page, 'c4');
 
@@ -424,6 +424,8 @@ describe('regular customers and QR passes', () => {
       await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').disabled);
       assert.equal(await passMessage(page), text, `answer ${answer}`);
     }
+    await page.setViewportSize({ width: 600, height: 900 });
+    await screenshot(page, 'pass-save-failed-600');
     assert.deepEqual(problems, []);
   }, { document: clientsDocument() });
 
