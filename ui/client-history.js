@@ -158,31 +158,50 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
     return `<button type="button" class="text-button" data-customer-pass="${id}">${label}</button>`;
   }
 
-  function clientRow(customer, visits) {
+  function rowCells(customer, visits) {
     const id = esc(customer.id);
     const latest = latestVisit(visits);
     const type = customer.regular === true
       ? '<span class="badge confirmed">Regular customer</span>'
       : '<span class="badge standard">Standard customer</span>';
-    return `<tr>
-        <td class="client-name"><strong>${esc(customer.name)}</strong></td>
+    return `<td class="client-name"><strong>${esc(customer.name)}</strong></td>
         ${contactCell(customer)}
         <td class="client-visits">${visits.length}</td>
         <td class="client-last">${latest ? esc(latest.date) : NONE}</td>
         <td>${type}</td>
-        <td><div class="client-actions"><button type="button" class="text-button" data-client-history="${id}">View bookings</button><button type="button" class="text-button" data-book-client="${id}">Book appointment ↗</button>${passButtons(customer, id)}</div></td>
-      </tr>`;
+        <td><div class="client-actions"><button type="button" class="text-button" data-client-history="${id}">View bookings</button><button type="button" class="text-button" data-book-client="${id}">Book appointment ↗</button>${passButtons(customer, id)}</div></td>`;
   }
 
+  // Paging hides all but ten rows, so only the first page's rows are built
+  // with the page; the others stay empty until a paging button shows them.
+  // Thousands of clients would otherwise cost a quarter of a second of
+  // markup to parse on every keystroke of the search.
+  const EAGER_ROWS = 10;
+  let laterRows = { table: '', shown: [], index: null };
+  let tableCount = 0;
+
   function clientTable(shown, index) {
-    const body = shown.length ? shown.map((customer) => clientRow(customer, index.visitsOf(customer))).join('')
+    const table = `client-table-${++tableCount}`;
+    laterRows = { table, shown, index };
+    const body = shown.length
+      ? shown.map((customer, at) => (at < EAGER_ROWS
+        ? `<tr>${rowCells(customer, index.visitsOf(customer))}</tr>` : `<tr data-client-row="${at}"></tr>`)).join('')
       : `<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
     return `<section class="panel client-list">
-        <div class="directory-table client-table-wrap"><table class="client-table">
+        <div class="directory-table client-table-wrap"><table class="client-table" id="${table}">
           <thead><tr><th scope="col">Customer</th><th scope="col">Contact</th><th scope="col">Bookings</th><th scope="col">Last booking</th><th scope="col">Customer type</th><th scope="col">Actions</th></tr></thead>
           <tbody>${body}</tbody>
         </table></div>
       </section>`;
+  }
+
+  function fillShownRows(table) {
+    if (!table || table.id !== laterRows.table) return;
+    for (const row of table.querySelectorAll('tr[data-client-row]:not([hidden])')) {
+      const customer = laterRows.shown[Number(row.dataset.clientRow)];
+      row.removeAttribute('data-client-row');
+      if (customer) row.innerHTML = rowCells(customer, laterRows.index.visitsOf(customer));
+    }
   }
 
   function clients() {
@@ -315,6 +334,9 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;
     const target = event.target;
+    // The paging bar has drawn its new page in its own listener, before this.
+    const paging = target.closest('.pagination-button[aria-controls]');
+    if (paging) fillShownRows(document.getElementById(paging.getAttribute('aria-controls')));
     const history = target.closest('[data-client-history]');
     if (history) openClientHistory(history.dataset.clientHistory);
     if (target.closest('[data-action="clear-clients"]')) {
