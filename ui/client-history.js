@@ -125,6 +125,8 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
     for (const offered of db.services) names.add(text(offered.name));
     // A filter kept from an older document still shows as the chosen option.
     if (clientServiceFilter) names.add(clientServiceFilter);
+    // A booking or service without a name would only repeat "All services".
+    names.delete('');
     const options = [...names].sort().map((name) =>
       `<option value="${esc(name)}" translate="no"${name === clientServiceFilter ? ' selected' : ''}>${esc(name)}</option>`);
     return `<option value="">${ALL_SERVICES}</option>${options.join('')}`;
