@@ -2,6 +2,7 @@
 
 // The Clients page: every customer ever booked, narrowed by name or contact,
 // booking dates and service, and one customer's booking history dialog.
+// Clients are never entered here: saving a booking creates or updates them.
 
 let clientNameFilter = '';
 let clientDateFrom = '';
@@ -12,11 +13,24 @@ const clientHistoryDialog = (() => {
   const dialog = document.createElement('dialog');
   dialog.id = 'client-history-dialog';
   dialog.className = 'modal client-history-dialog';
+  dialog.setAttribute('aria-labelledby', 'client-history-title');
   document.body.append(dialog);
   return dialog;
 })();
 
 const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory } = (() => {
+  const ALL_SERVICES = 'All services';
+  const NOT_PROVIDED = 'Not provided';
+  const NONE = '—';
+  const COLUMN_COUNT = 6;
+  const HISTORY_COLUMN_COUNT = 8;
+  // One collator for every sort: building one per comparison costs far more
+  // than the comparison itself.
+  const nameOrder = new Intl.Collator();
+
+  const text = (value) => (value === undefined || value === null ? '' : String(value));
+  const lower = (value) => text(value).toLowerCase();
+
   function resetDirectoryFilters() {
     clientNameFilter = '';
     clientDateFrom = '';
@@ -26,19 +40,328 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
     employeeRoleFilter = '';
   }
 
+  // --- Which bookings are a client's ----------------------------------------
+
+  // A booking without a client id belongs to every client of the same name
+  // and contact, letter case aside.
+  const nameContactKey = (name, contact) => `${lower(name)}\n${lower(contact)}`;
+
+  function ownsBooking(customer, booking) {
+    if (booking.clientId) return booking.clientId === customer.id;
+    return nameContactKey(booking.client, booking.contact) === nameContactKey(customer.name, customer.contact);
+  }
+
+  function clientVisits(data, customer) {
+    return data.appointments.filter((booking) => ownsBooking(customer, booking));
+  }
+
+  // The bookings of every client from one pass over the document, and every
+  // service name the bookings carry: a render asks this instead of scanning
+  // all the bookings once per client.
+  function visitIndex(appointments) {
+    const byId = new Map();
+    const byNameContact = new Map();
+    const bookedServices = new Set();
+    for (const booking of appointments) {
+      const index = booking.clientId ? byId : byNameContact;
+      const key = booking.clientId ? booking.clientId : nameContactKey(booking.client, booking.contact);
+      const list = index.get(key);
+      if (list) list.push(booking);
+      else index.set(key, [booking]);
+      if (booking.service !== undefined && booking.service !== null) bookedServices.add(text(booking.service));
+    }
+    const none = [];
+    return {
+      bookedServices,
+      visitsOf(customer) {
+        const own = byId.get(customer.id) ?? none;
+        const named = byNameContact.get(nameContactKey(customer.name, customer.contact)) ?? none;
+        if (!named.length) return own;
+        return own.length ? [...own, ...named] : named;
+      },
+    };
+  }
+
+  // --- The filter ------------------------------------------------------------
+
+  function searchText(customer) {
+    return [customer.name, customer.contact, customer.phone, customer.email, customer.nic].map(text).join(' ')
+      .toLowerCase();
+  }
+
+  // `visits()` is asked only when a date or service condition needs them.
+  function matchesWithVisits(customer, visits, name, from, to, service) {
+    if (!searchText(customer).includes(lower(name).trim())) return false;
+    if (!from && !to && !service) return true;
+    return visits().some((booking) => {
+      const date = text(booking.date);
+      return (!from || date >= from) && (!to || date <= to) && (!service || booking.service === service);
+    });
+  }
+
+  function matchesClientFilters(data, customer, name, from, to, service) {
+    return matchesWithVisits(customer, () => clientVisits(data, customer), name, from, to, service);
+  }
+
+  // --- The page --------------------------------------------------------------
+
+  const latestFirst = (a, b) => {
+    const dateA = text(a.date);
+    const dateB = text(b.date);
+    if (dateA !== dateB) return dateA < dateB ? 1 : -1;
+    const timeA = text(a.time);
+    const timeB = text(b.time);
+    return timeA === timeB ? 0 : timeA < timeB ? 1 : -1;
+  };
+
+  function latestVisit(visits) {
+    let latest;
+    for (const booking of visits) if (!latest || latestFirst(booking, latest) < 0) latest = booking;
+    return latest;
+  }
+
+  function serviceOptions(bookedServices) {
+    const names = new Set(bookedServices);
+    for (const offered of db.services) names.add(text(offered.name));
+    // A filter kept from an older document still shows as the chosen option.
+    if (clientServiceFilter) names.add(clientServiceFilter);
+    // A booking or service without a name would only repeat "All services".
+    names.delete('');
+    const options = [...names].sort().map((name) =>
+      `<option value="${esc(name)}" translate="no"${name === clientServiceFilter ? ' selected' : ''}>${esc(name)}</option>`);
+    return `<option value="">${ALL_SERVICES}</option>${options.join('')}`;
+  }
+
+  function filterPanel(bookedServices, shown, total) {
+    return `<section class="panel client-filters" aria-label="Client filters">
+        <div class="client-filter-row">
+          <label class="client-filter-field client-filter-search">Customer name or contact<input id="client-name-filter" type="search" value="${esc(clientNameFilter)}" placeholder="Search customers…" autocomplete="off"></label>
+          <label class="client-filter-field">Booking date from<input id="client-date-from" type="date" value="${esc(clientDateFrom)}"></label>
+          <label class="client-filter-field">Booking date to<input id="client-date-to" type="date" value="${esc(clientDateTo)}"></label>
+          <label class="client-filter-field">Service<select id="client-service-filter">${serviceOptions(bookedServices)}</select></label>
+          <button type="button" class="text-button client-clear" data-action="clear-clients">Clear filters</button>
+        </div>
+        <p class="client-count" role="status">${shown} of ${total} customers · Dates and service match the same booking. Visit counts include all recorded bookings.</p>
+      </section>`;
+  }
+
+  function contactCell(customer) {
+    const phone = text(customer.phone).trim();
+    const email = text(customer.email).trim();
+    const main = phone || (email ? '' : text(customer.contact).trim());
+    return `<td class="client-contact"><span>${esc(main || NONE)}</span>${email ? `<small>${esc(email)}</small>` : ''}</td>`;
+  }
+
+  function passButtons(customer, id) {
+    if (customer.regular !== true) {
+      return `<button type="button" class="text-button" data-promote-client="${id}">Mark as regular</button>`;
+    }
+    const label = customer.passCode ? 'View QR pass' : 'Generate QR code';
+    return `<button type="button" class="text-button" data-customer-pass="${id}">${label}</button>`;
+  }
+
+  function rowCells(customer, visits) {
+    const id = esc(customer.id);
+    const latest = latestVisit(visits);
+    const type = customer.regular === true
+      ? '<span class="badge confirmed">Regular customer</span>'
+      : '<span class="badge standard">Standard customer</span>';
+    return `<td class="client-name"><strong>${esc(customer.name)}</strong></td>
+        ${contactCell(customer)}
+        <td class="client-visits">${visits.length}</td>
+        <td class="client-last">${latest ? esc(latest.date) : NONE}</td>
+        <td>${type}</td>
+        <td><div class="client-actions"><button type="button" class="text-button" data-client-history="${id}">View bookings</button><button type="button" class="text-button" data-book-client="${id}">Book appointment ↗</button>${passButtons(customer, id)}</div></td>`;
+  }
+
+  // Paging hides all but ten rows, so only the first page's rows are built
+  // with the page; the others stay empty until a paging button shows them.
+  // Thousands of clients would otherwise cost a quarter of a second of
+  // markup to parse on every keystroke of the search.
+  const EAGER_ROWS = 10;
+  let laterRows = { table: '', shown: [], index: null };
+  let tableCount = 0;
+
+  function clientTable(shown, index) {
+    const table = `client-table-${++tableCount}`;
+    laterRows = { table, shown, index };
+    const body = shown.length
+      ? shown.map((customer, at) => (at < EAGER_ROWS
+        ? `<tr>${rowCells(customer, index.visitsOf(customer))}</tr>` : `<tr data-client-row="${at}"></tr>`)).join('')
+      : `<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
+    return `<section class="panel client-list">
+        <div class="directory-table client-table-wrap"><table class="client-table" id="${table}">
+          <thead><tr><th scope="col">Customer</th><th scope="col">Contact</th><th scope="col">Bookings</th><th scope="col">Last booking</th><th scope="col">Customer type</th><th scope="col">Actions</th></tr></thead>
+          <tbody>${body}</tbody>
+        </table></div>
+      </section>`;
+  }
+
+  function fillShownRows(table) {
+    if (!table || table.id !== laterRows.table) return;
+    for (const row of table.querySelectorAll('tr[data-client-row]:not([hidden])')) {
+      const customer = laterRows.shown[Number(row.dataset.clientRow)];
+      row.removeAttribute('data-client-row');
+      if (customer) row.innerHTML = rowCells(customer, laterRows.index.visitsOf(customer));
+    }
+  }
+
   function clients() {
-    return title('Client directory');
+    const index = visitIndex(db.appointments);
+    const shown = db.clients.filter((customer) => matchesWithVisits(customer, () => index.visitsOf(customer),
+      clientNameFilter, clientDateFrom, clientDateTo, clientServiceFilter));
+    shown.sort((a, b) => nameOrder.compare(text(a.name), text(b.name)));
+    return `${title('Client directory', 'All-time customer records. Promote returning customers to regular status to issue QR passes.')}
+      ${filterPanel(index.bookedServices, shown.length, db.clients.length)}
+      ${clientTable(shown, index)}`;
   }
 
-  function clientVisits() {
-    return [];
+  // --- The history dialog ----------------------------------------------------
+
+  // A value the owner entered, or the page's own "Not provided".
+  function detail(value) {
+    return value ? `<dd translate="no">${esc(value)}</dd>` : `<dd class="client-detail-missing">${NOT_PROVIDED}</dd>`;
   }
 
-  function matchesClientFilters() {
-    return true;
+  function detailsSection(customer) {
+    const details = customerDetailsFrom(customer);
+    const address = [details.addressLine1, details.addressLine2, details.city, details.postalCode]
+      .filter(Boolean).join(', ');
+    const gender = customerGenderLabel(details.gender);
+    return `<section class="client-history-details" aria-labelledby="client-history-details-title">
+        <h3 id="client-history-details-title">Customer details</h3>
+        <dl class="client-details-grid">
+          <div class="client-detail"><dt>Phone number</dt>${detail(details.phone)}</div>
+          <div class="client-detail"><dt>Email</dt>${detail(details.email)}</div>
+          <div class="client-detail"><dt>NIC</dt>${detail(details.nic)}</div>
+          <div class="client-detail"><dt>Gender</dt><dd${gender === NOT_PROVIDED ? ' class="client-detail-missing"' : ''}>${esc(gender)}</dd></div>
+          <div class="client-detail client-detail-wide"><dt>Address</dt>${detail(address)}</div>
+        </dl>
+      </section>`;
   }
 
-  function openClientHistory() {}
+  function totals(visits) {
+    const count = (status) => visits.filter((booking) => booking.status === status).length;
+    const total = (value, label) => `<p class="client-history-total"><strong>${value}</strong><span>${label}</span></p>`;
+    return `<div class="client-history-totals">
+        ${total(visits.length, 'Total bookings')}${total(count('Completed'), 'Completed')}${total(count('Cancelled'), 'Cancelled')}
+      </div>`;
+  }
+
+  function historyRow(booking) {
+    return `<tr>
+        <td>${esc(booking.date)}</td>
+        <td>${esc(booking.time)}</td>
+        <td class="client-history-service">${esc(booking.service)}</td>
+        <td class="client-history-employee">${esc(staffName(booking.staff))}</td>
+        <td>${badge(booking.status)}</td>
+        <td class="client-history-money">${esc(money(booking.price))}</td>
+        <td class="client-history-money">${esc(money(booking.deposit))}</td>
+        <td><button type="button" class="text-button" data-history-details="${esc(booking.id)}">View details ↗</button></td>
+      </tr>`;
+  }
+
+  function historyTable(visits) {
+    const body = visits.length ? visits.map(historyRow).join('')
+      : `<tr><td colspan="${HISTORY_COLUMN_COUNT}" class="client-empty">No bookings recorded for this customer.</td></tr>`;
+    return `<div class="table-wrap client-history-table-wrap"><table class="client-history-table">
+        <thead><tr><th scope="col">Date</th><th scope="col">Time</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit received</th><th scope="col">Details</th></tr></thead>
+        <tbody>${body}</tbody>
+      </table></div>`;
+  }
+
+  function openClientHistory(id) {
+    if (!workspaceReady) return;
+    const customer = db.clients.find((candidate) => candidate.id === id);
+    if (!customer) return;
+    const visits = clientVisits(db, customer).sort(latestFirst);
+    const contact = text(customer.contact).trim();
+    clientHistoryDialog.innerHTML = `<div class="client-history">
+      <header class="client-history-head">
+        <div class="client-history-head-text">
+          <p class="eyebrow">CLIENT BOOKINGS</p>
+          <h2 id="client-history-title">Booking history</h2>
+          <p class="client-history-who" translate="no"><strong>${esc(customer.name)}</strong>${contact ? `<span>${esc(contact)}</span>` : ''}</p>
+        </div>
+        <button type="button" class="icon-button client-history-close" data-close-history aria-label="Close booking history">×</button>
+      </header>
+      ${detailsSection(customer)}
+      ${totals(visits)}
+      <p class="client-history-note">All recorded bookings for this customer, including upcoming and cancelled bookings. Client-table filters do not limit this history.</p>
+      ${historyTable(visits)}
+      <footer class="client-history-footer">
+        <button type="button" class="button secondary" data-close-history>Close</button>
+      </footer>
+    </div>`;
+    paginateTables(clientHistoryDialog);
+    if (!clientHistoryDialog.open) clientHistoryDialog.showModal();
+  }
+
+  // --- Events ----------------------------------------------------------------
+
+  // The page is rebuilt on every keystroke of the search, so the new field
+  // takes over the focus and caret of the one it replaced.
+  function filterByName(field) {
+    clientNameFilter = field.value;
+    const { selectionStart, selectionEnd, selectionDirection } = field;
+    render();
+    const search = document.getElementById('client-name-filter');
+    if (!search) return;
+    search.focus({ preventScroll: true });
+    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
+  }
+
+  const CHOICE_FILTERS = {
+    'client-date-from': (value) => { clientDateFrom = value; },
+    'client-date-to': (value) => { clientDateTo = value; },
+    'client-service-filter': (value) => { clientServiceFilter = value; },
+  };
+
+  function filterByChoice(field) {
+    CHOICE_FILTERS[field.id](field.value);
+    render();
+    document.getElementById(field.id)?.focus({ preventScroll: true });
+  }
+
+  document.addEventListener('input', (event) => {
+    const field = event.target;
+    if (field instanceof HTMLInputElement && field.id === 'client-name-filter') filterByName(field);
+  });
+
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (field instanceof Element && Object.hasOwn(CHOICE_FILTERS, field.id)) filterByChoice(field);
+  });
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    const target = event.target;
+    // The paging bar has drawn its new page in its own listener, before this.
+    const paging = target.closest('.pagination-button[aria-controls]');
+    if (paging) fillShownRows(document.getElementById(paging.getAttribute('aria-controls')));
+    const history = target.closest('[data-client-history]');
+    if (history) openClientHistory(history.dataset.clientHistory);
+    if (target.closest('[data-action="clear-clients"]')) {
+      clientNameFilter = '';
+      clientDateFrom = '';
+      clientDateTo = '';
+      clientServiceFilter = '';
+      render();
+    }
+  });
+
+  clientHistoryDialog.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    if (event.target.closest('[data-close-history]')) {
+      clientHistoryDialog.close();
+      return;
+    }
+    const details = event.target.closest('[data-history-details]');
+    if (details) {
+      clientHistoryDialog.close();
+      openAppointment(details.dataset.historyDetails);
+    }
+  });
 
   return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory };
 })();
