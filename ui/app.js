@@ -89,12 +89,6 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   const PAGE_HEADS = {
     Overview: { sub: 'Here is how your day looks.', empty: 'Today’s visits and your team will gather here.',
       actions: '<button type="button" class="button secondary" data-action="calendar">▦ Calendar</button>' },
-    Appointments: { sub: 'Every booking in one place, easy to find.', empty: 'Your bookings will be listed here.' },
-    Calendar: { sub: 'Your days and weeks at a glance.', empty: 'Your calendar will take shape here.' },
-    Clients: { sub: 'The people who book with you, and their visits.', empty: 'Your clients will be listed here.' },
-    Services: { sub: 'What you offer, how long it takes and what it costs.', empty: 'Your services will be listed here.' },
-    Employees: { sub: 'Your team, their roles and their hours.', empty: 'Your team will be listed here.' },
-    'Waiting list': { sub: 'Customers waiting for an opening.', empty: 'Customers waiting for a slot will appear here.' },
     Reports: { sub: 'How your business is doing, in numbers.', empty: 'Your figures will be gathered here.' },
     Settings: { sub: 'Your business details, appearance and account.', empty: 'Your settings will be gathered here.' },
   };
