@@ -1,0 +1,205 @@
+#include "text/call_json.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr std::string_view kArgumentsKey = "args";
+constexpr unsigned kByteMax = 255;
+
+// The read position in the text, shared by the JSON library's reader and the
+// byte reader: the library reads through CursorIterator one character at a
+// time and never ahead of the token it is on, so when it reports the "[" of a
+// byte array, the byte reader can take the elements from here and leave the
+// cursor on the closing "]" for the library to read on.
+struct TextCursor {
+  const char* at;
+  const char* end;
+};
+
+class CursorIterator {
+ public:
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  CursorIterator(TextCursor* cursor, bool at_end) : cursor_(cursor), at_end_(at_end) {}
+
+  const char& operator*() const { return *cursor_->at; }
+  CursorIterator& operator++() {
+    ++cursor_->at;
+    return *this;
+  }
+  CursorIterator operator++(int) {
+    CursorIterator before = *this;
+    ++cursor_->at;
+    return before;
+  }
+  friend bool operator==(const CursorIterator& a, const CursorIterator& b) {
+    return a.position() == b.position();
+  }
+
+ private:
+  const char* position() const { return at_end_ ? cursor_->end : cursor_->at; }
+
+  TextCursor* cursor_;
+  bool at_end_;
+};
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
+
+// Reads the elements of an array whose "[" is already read, up to the closing
+// "]", which it leaves unread. False, with `cursor` where it was, when an
+// element is anything but a plain integer 0 to 255 in JSON's own notation
+// (no sign, no leading zero, no fraction, no exponent).
+bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
+  const char* at = cursor.at;
+  const char* const end = cursor.end;
+  auto skip_space = [&] {
+    while (at != end && is_space(*at)) ++at;
+  };
+  skip_space();
+  if (at != end && *at == ']') {
+    cursor.at = at;
+    return true;
+  }
+  // An element takes at least two characters of text ("0,"), so this is as
+  // many as the array can hold; pages never touched stay unused memory.
+  bytes.reserve(static_cast<std::size_t>(end - at) / 2 + 1);
+  while (at != end && is_digit(*at)) {
+    unsigned value = static_cast<unsigned>(*at++ - '0');
+    if (value != 0) {
+      for (int more = 0; more < 2 && at != end && is_digit(*at); ++more) {
+        value = value * 10 + static_cast<unsigned>(*at++ - '0');
+      }
+    }
+    if (value > kByteMax) return false;
+    if (at != end && (is_digit(*at) || *at == '.' || *at == 'e' || *at == 'E')) return false;
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    skip_space();
+    if (at == end) return false;
+    if (*at == ']') {
+      cursor.at = at;
+      return true;
+    }
+    if (*at != ',') return false;
+    ++at;
+    skip_space();
+  }
+  return false;
+}
+
+// Builds the tree as the library's own reader does, the byte arrays of the
+// arguments object excepted. The stack holds the open arrays and objects;
+// an entry of null stands for a byte array the byte reader has already read,
+// whose "]" is still to come.
+class CallBuilder {
+ public:
+  explicit CallBuilder(TextCursor& cursor) : cursor_(cursor) {}
+
+  bool null() { return add(Json(nullptr)) != nullptr; }
+  bool boolean(bool value) { return add(Json(value)) != nullptr; }
+  bool number_integer(Json::number_integer_t value) { return add(Json(value)) != nullptr; }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(Json(value)) != nullptr; }
+  bool number_float(Json::number_float_t value, const std::string&) {
+    return add(Json(value)) != nullptr;
+  }
+  bool string(std::string& value) { return add(Json(std::move(value))) != nullptr; }
+  bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))) != nullptr; }
+
+  bool start_object(std::size_t) {
+    const bool arguments = open_.size() == 1 && key_ == kArgumentsKey;
+    Json* made = add(Json::object());
+    if (arguments) arguments_ = made;
+    open_.push_back(made);
+    return true;
+  }
+  bool key(std::string& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool start_array(std::size_t) {
+    if (arguments_ != nullptr && !open_.empty() && open_.back() == arguments_) {
+      std::vector<std::uint8_t> bytes;
+      if (read_byte_elements(cursor_, bytes)) {
+        add(Json::binary(std::move(bytes)));
+        open_.push_back(nullptr);
+        return true;
+      }
+    }
+    open_.push_back(add(Json::array()));
+    return true;
+  }
+  bool end_array() {
+    open_.pop_back();
+    return true;
+  }
+
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) {
+    error_ = error.what();
+    return false;
+  }
+
+  Json take_root() { return std::move(root_); }
+  const std::string& error() const { return error_; }
+
+ private:
+  // Places `value` in the open container (or as the root) and answers where
+  // it now lives.
+  Json* add(Json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    Json& parent = *open_.back();
+    if (parent.is_array()) {
+      parent.push_back(std::move(value));
+      return &parent.back();
+    }
+    Json& member = parent[key_];
+    member = std::move(value);
+    return &member;
+  }
+
+  TextCursor& cursor_;
+  Json root_;
+  std::vector<Json*> open_;
+  std::string key_;
+  Json* arguments_ = nullptr;
+  std::string error_;
+};
+
+}  // namespace
+
+Result<nlohmann::json> parse_call_json(std::string_view text) {
+  TextCursor cursor{text.data(), text.data() + text.size()};
+  CallBuilder builder(cursor);
+  const bool read = Json::sax_parse(CursorIterator(&cursor, false), CursorIterator(&cursor, true),
+                                    &builder);
+  if (!read) return fail(builder.error().empty() ? "not a JSON text" : builder.error());
+  return builder.take_root();
+}
+
+nlohmann::json as_plain_json(nlohmann::json value) {
+  if (!value.is_binary()) return value;
+  const std::vector<std::uint8_t>& bytes = value.get_binary();
+  return Json(bytes);
+}
+
+}  // namespace orvane
