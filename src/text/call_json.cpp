@@ -59,6 +59,40 @@ class CursorIterator {
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
+unsigned digit_of(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
+
+// Reads elements written without spaces ("137,80,78"), as pages write them,
+// from the start of an element, for as long as they come so; answers where
+// it stopped: at the closing "]" (then `closed`), or at the start of an
+// element it leaves to the careful reader. Each element is taken in a few
+// steps without a branch on its digits, which random bytes would mispredict.
+const char* read_plain_elements(const char* at, const char* const end,
+                                std::vector<std::uint8_t>& bytes, bool& closed) {
+  // Four characters hold any byte and the character after it.
+  while (end - at >= 4) {
+    const unsigned d0 = digit_of(at[0]);
+    const unsigned d1 = digit_of(at[1]);
+    const unsigned d2 = digit_of(at[2]);
+    const unsigned one = static_cast<unsigned>(d0 <= 9);
+    const unsigned two = one & static_cast<unsigned>(d1 <= 9);
+    const unsigned three = two & static_cast<unsigned>(d2 <= 9);
+    const unsigned length = one + two + three;
+    const unsigned value = three != 0 ? d0 * 100 + d1 * 10 + d2 : two != 0 ? d0 * 10 + d1 : d0;
+    const char next = at[length];
+    const bool plain = (length != 0) & (value <= kByteMax) & !((d0 == 0) & (length > 1)) &
+                       ((next == ',') | (next == ']'));
+    if (!plain) return at;
+    bytes.push_back(static_cast<std::uint8_t>(value));
+    at += length;
+    if (next == ']') {
+      closed = true;
+      return at;
+    }
+    ++at;
+  }
+  return at;
+}
+
 // Reads the elements of an array whose "[" is already read, up to the closing
 // "]", which it leaves unread. False, with `cursor` where it was, when an
 // element is anything but a plain integer 0 to 255 in JSON's own notation
@@ -77,11 +111,20 @@ bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
   // An element takes at least two characters of text ("0,"), so this is as
   // many as the array can hold; pages never touched stay unused memory.
   bytes.reserve(static_cast<std::size_t>(end - at) / 2 + 1);
-  while (at != end && is_digit(*at)) {
-    unsigned value = static_cast<unsigned>(*at++ - '0');
+  for (;;) {
+    bool closed = false;
+    at = read_plain_elements(at, end, bytes, closed);
+    if (closed) {
+      cursor.at = at;
+      return true;
+    }
+    // One element the careful way: spaces around it, or near the text's end.
+    skip_space();
+    if (at == end || !is_digit(*at)) return false;
+    unsigned value = digit_of(*at++);
     if (value != 0) {
       for (int more = 0; more < 2 && at != end && is_digit(*at); ++more) {
-        value = value * 10 + static_cast<unsigned>(*at++ - '0');
+        value = value * 10 + digit_of(*at++);
       }
     }
     if (value > kByteMax) return false;
@@ -97,7 +140,6 @@ bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
     ++at;
     skip_space();
   }
-  return false;
 }
 
 // Builds the tree as the library's own reader does, the byte arrays of the
@@ -119,7 +161,8 @@ class CallBuilder {
   bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))) != nullptr; }
 
   bool start_object(std::size_t) {
-    const bool arguments = open_.size() == 1 && key_ == kArgumentsKey;
+    const bool arguments =
+        open_.size() == 1 && open_.back()->is_object() && key_ == kArgumentsKey;
     Json* made = add(Json::object());
     if (arguments) arguments_ = made;
     open_.push_back(made);

@@ -64,6 +64,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"bytes"}},
         CallCase{"spaces everywhere",
                  "{ \"args\" : { \"b\" : [ 0 ,\n\t1\r, 2 ] , \"c\": [ ] } }", {"b", "c"}},
+        CallCase{"spaces after commas and at the end", R"({"args":{"b":[1, 22,  255 , 0 ]}})",
+                 {"b"}},
+        CallCase{"every length near the end", R"({"args":{"b":[0,9,10,99,100,255]}})", {"b"}},
+        CallCase{"a leading zero after plain ones", R"({"args":{"b":[1,2,3,0]}})", {"b"}},
         CallCase{"two arrays and other members",
                  R"({"args":{"a":[9],"s":"t","o":{"n":[1,2]},"b":[10,100,200]}})", {"a", "b"}},
         CallCase{"the last member wins", R"({"args":{"b":"x","b":[5]}})", {"b"}},
@@ -83,12 +87,15 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"arguments that are an array", R"({"cmd":"x","args":[1,2]})", {}},
         CallCase{"args below the top", R"({"x":{"args":{"b":[1]}}})", {}},
         CallCase{"not an object", R"([{"args":{"b":[1]}}])", {}},
+        CallCase{"an object after an args key in an array", R"([{"args":1},{"b":[1]}])", {}},
         CallCase{"a plain value", "7", {}}));
 
 TEST(CallJson, RefusesWhatIsNotJson) {
   for (const char* text :
        {"", "{", R"({"args":{"b":[1,2)", R"({"args":{"b":[1,]}})", R"({"args":{"b":[01]}})",
         R"({"args":{"b":[1 2]}})", R"({"args":{"b":[,1]}})", R"({"args":{"b":[1]})",
+        R"({"args":{"b":[1,2,3,4,5,6,007]}})", R"({"args":{"b":[1,2,3,4, ]}})",
+        R"({"args":{"b":[1,2,3,4,5,6,7,8,9]]}})",
         R"({"args":{"b":[1]}} x)", R"({"args":{"b":[1]]}})", "{\"args\":{\"b\":[1,\xff]}}"}) {
     Result<json> read = parse_call_json(text);
     EXPECT_FALSE(read.has_value()) << text;
@@ -100,12 +107,15 @@ TEST(CallJson, ReadsALargeFileByteForByte) {
   std::vector<std::uint8_t> file(1 << 20);
   std::mt19937 random(7);
   for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
-  const std::string text = json{{"cmd", "x"}, {"args", {{"bytes", file}}}}.dump();
-  Result<json> read = parse_call_json(text);
-  ASSERT_TRUE(read.has_value()) << read.error();
-  const json& bytes = (*read)["args"]["bytes"];
-  ASSERT_TRUE(bytes.is_binary());
-  EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file);
+  const json call = {{"cmd", "x"}, {"args", {{"bytes", file}}}};
+  // As pages write it, and with a line and spaces around every element.
+  for (const std::string& text : {call.dump(), call.dump(1)}) {
+    Result<json> read = parse_call_json(text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const json& bytes = (*read)["args"]["bytes"];
+    ASSERT_TRUE(bytes.is_binary());
+    EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file);
+  }
 }
 
 TEST(CallJson, DeepNestingNeitherCrashesNorRecurses) {
