@@ -1,8 +1,13 @@
 #include "text/call_json.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,13 +66,27 @@ bool is_digit(char c) { return static_cast<unsigned char>(c - '0') <= 9; }
 
 unsigned digit_of(char c) { return static_cast<unsigned char>(c) - unsigned{'0'}; }
 
+// Where the bytes go: an exact-size buffer filled through a pointer held in a
+// register (a store through a byte pointer may alias anything, so the
+// vector's own end would be reloaded and stored again for every byte).
+struct ByteSink {
+  std::uint8_t* next;
+  std::uint8_t* limit;
+
+  bool put(unsigned value) {
+    if (next == limit) return false;
+    *next++ = static_cast<std::uint8_t>(value);
+    return true;
+  }
+};
+
 // Reads elements written without spaces ("137,80,78"), as pages write them,
 // from the start of an element, for as long as they come so; answers where
 // it stopped: at the closing "]" (then `closed`), or at the start of an
 // element it leaves to the careful reader. Each element is taken in a few
 // steps without a branch on its digits, which random bytes would mispredict.
-const char* read_plain_elements(const char* at, const char* const end,
-                                std::vector<std::uint8_t>& bytes, bool& closed) {
+const char* read_plain_elements(const char* at, const char* const end, ByteSink& sink,
+                                bool& closed) {
   // Four characters hold any byte and the character after it.
   while (end - at >= 4) {
     const unsigned d0 = digit_of(at[0]);
@@ -81,8 +100,7 @@ const char* read_plain_elements(const char* at, const char* const end,
     const char next = at[length];
     const bool plain = (length != 0) & (value <= kByteMax) & !((d0 == 0) & (length > 1)) &
                        ((next == ',') | (next == ']'));
-    if (!plain) return at;
-    bytes.push_back(static_cast<std::uint8_t>(value));
+    if (!plain || !sink.put(value)) return at;
     at += length;
     if (next == ']') {
       closed = true;
@@ -91,6 +109,24 @@ const char* read_plain_elements(const char* at, const char* const end,
     ++at;
   }
   return at;
+}
+
+// The most elements the array can hold: one more than the commas before the
+// first "]" (a byte array holds no other "]"); none when there is no "]".
+std::optional<std::size_t> most_elements(const char* at, const char* end) {
+  const void* close = std::memchr(at, ']', static_cast<std::size_t>(end - at));
+  if (close == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(std::count(at, static_cast<const char*>(close), ',')) + 1;
+}
+
+// A buffer of many megabytes is filled once from end to end: asked for the
+// system's large pages, it costs a few dozen page faults instead of one per
+// 4 KiB, which made up most of the time of reading a large file.
+void ask_for_large_pages(void* start, std::size_t size) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto first = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto last = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kLargePage - 1);
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // Reads the elements of an array whose "[" is already read, up to the closing
@@ -108,16 +144,23 @@ bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
     cursor.at = at;
     return true;
   }
-  // An element takes at least two characters of text ("0,"), so this is as
-  // many as the array can hold; pages never touched stay unused memory.
-  bytes.reserve(static_cast<std::size_t>(end - at) / 2 + 1);
+  // Only an array that starts like a byte array is measured and sized.
+  if (at == end || !is_digit(*at)) return false;
+  const std::optional<std::size_t> most = most_elements(at, end);
+  if (!most) return false;
+  bytes.reserve(*most);
+  ask_for_large_pages(bytes.data(), *most);
+  bytes.resize(*most);
+  ByteSink sink{bytes.data(), bytes.data() + bytes.size()};
+  auto finish = [&] {
+    bytes.resize(static_cast<std::size_t>(sink.next - bytes.data()));
+    cursor.at = at;
+    return true;
+  };
   for (;;) {
     bool closed = false;
-    at = read_plain_elements(at, end, bytes, closed);
-    if (closed) {
-      cursor.at = at;
-      return true;
-    }
+    at = read_plain_elements(at, end, sink, closed);
+    if (closed) return finish();
     // One element the careful way: spaces around it, or near the text's end.
     skip_space();
     if (at == end || !is_digit(*at)) return false;
@@ -129,16 +172,12 @@ bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
     }
     if (value > kByteMax) return false;
     if (at != end && (is_digit(*at) || *at == '.' || *at == 'e' || *at == 'E')) return false;
-    bytes.push_back(static_cast<std::uint8_t>(value));
+    if (!sink.put(value)) return false;
     skip_space();
     if (at == end) return false;
-    if (*at == ']') {
-      cursor.at = at;
-      return true;
-    }
+    if (*at == ']') return finish();
     if (*at != ',') return false;
     ++at;
-    skip_space();
   }
 }
 
