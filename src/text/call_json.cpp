@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,11 +97,18 @@ const char* read_plain_elements(const char* at, const char* const end, ByteSink&
     const unsigned two = one & static_cast<unsigned>(d1 <= 9);
     const unsigned three = two & static_cast<unsigned>(d2 <= 9);
     const unsigned length = one + two + three;
-    const unsigned value = three != 0 ? d0 * 100 + d1 * 10 + d2 : two != 0 ? d0 * 10 + d1 : d0;
+    // The value of one, two or three digits picked by arithmetic, not by a
+    // branch (the unused terms may overflow; they are multiplied by zero).
+    const unsigned by_two = d0 * 10 + d1;
+    const unsigned by_three = by_two * 10 + d2;
+    const unsigned value = d0 + (by_two - d0) * two + (by_three - by_two) * three;
     const char next = at[length];
     const bool plain = (length != 0) & (value <= kByteMax) & !((d0 == 0) & (length > 1)) &
                        ((next == ',') | (next == ']'));
-    if (!plain || !sink.put(value)) return at;
+    if (!plain) return at;
+    // Room is certain: each element here ends at a comma or at the first "]",
+    // and the buffer holds one more than the commas before it.
+    *sink.next++ = static_cast<std::uint8_t>(value);
     at += length;
     if (next == ']') {
       closed = true;
@@ -111,12 +119,28 @@ const char* read_plain_elements(const char* at, const char* const end, ByteSink&
   return at;
 }
 
+// The commas in [at, end), eight characters at a time: a comma becomes a
+// zero byte, and each zero byte sets exactly its own top bit.
+std::size_t count_commas(const char* at, const char* end) {
+  constexpr std::uint64_t kCommas = 0x2C2C2C2C2C2C2C2CULL;
+  constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  std::size_t commas = 0;
+  for (; end - at >= 8; at += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t x = word ^ kCommas;
+    const std::uint64_t zero = ~(((x & kLow7) + kLow7) | x | kLow7);
+    commas += static_cast<std::size_t>(std::popcount(zero));
+  }
+  return commas + static_cast<std::size_t>(std::count(at, end, ','));
+}
+
 // The most elements the array can hold: one more than the commas before the
 // first "]" (a byte array holds no other "]"); none when there is no "]".
 std::optional<std::size_t> most_elements(const char* at, const char* end) {
   const void* close = std::memchr(at, ']', static_cast<std::size_t>(end - at));
   if (close == nullptr) return std::nullopt;
-  return static_cast<std::size_t>(std::count(at, static_cast<const char*>(close), ',')) + 1;
+  return count_commas(at, static_cast<const char*>(close)) + 1;
 }
 
 // A buffer of many megabytes is filled once from end to end: asked for the

@@ -118,6 +118,24 @@ TEST(CallJson, ReadsALargeFileByteForByte) {
   }
 }
 
+// Every length across the reader's eight-character steps, with and without
+// spaces, and bytes of every width.
+TEST(CallJson, ReadsArraysOfEveryShortLength) {
+  std::mt19937 random(11);
+  for (std::size_t size = 1; size <= 70; ++size) {
+    std::vector<std::uint8_t> file(size);
+    for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random() >> (random() % 8));
+    const json call = {{"args", {{"bytes", file}}}};
+    for (const std::string& text : {call.dump(), call.dump(1)}) {
+      Result<json> read = parse_call_json(text);
+      ASSERT_TRUE(read.has_value()) << read.error();
+      const json& bytes = (*read)["args"]["bytes"];
+      ASSERT_TRUE(bytes.is_binary()) << text;
+      EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file) << text;
+    }
+  }
+}
+
 TEST(CallJson, DeepNestingNeitherCrashesNorRecurses) {
   const std::string text = "{\"args\":{\"b\":" + std::string(200000, '[') +
                            std::string(200000, ']') + "}}";
