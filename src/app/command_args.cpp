@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "text/call_json.h"
+
 namespace orvane {
 
 namespace {
@@ -30,6 +32,7 @@ std::string describe(const Json& value) {
       return "the string " + shown;
     }
     case Json::value_t::array:
+    case Json::value_t::binary:  // a byte array as the call's reader keeps it
       return "an array";
     case Json::value_t::object:
       return "an object";
@@ -51,7 +54,11 @@ bool is_byte(const Json& value) {
   return false;
 }
 
-Result<std::vector<std::uint8_t>> decode_bytes(const Json& value) {
+Result<std::vector<std::uint8_t>> decode_bytes(Json& value) {
+  // The call's reader has already read a well-formed byte array into bytes.
+  if (value.is_binary()) {
+    return std::move(static_cast<std::vector<std::uint8_t>&>(value.get_binary()));
+  }
   if (!value.is_array()) {
     return fail(mismatch("an array of bytes (integers 0 to 255)", value));
   }
@@ -152,7 +159,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         break;
       }
       case ArgType::any:
-        typed.emplace<nlohmann::json>(std::move(value));
+        typed.emplace<nlohmann::json>(as_plain_json(std::move(value)));
         break;
     }
     decoded.entries_.push_back({spec.key, spec.type, std::move(typed)});

@@ -20,8 +20,9 @@
 
 namespace orvane {
 
-// `bytes` is a JSON array of integers 0 to 255; `any` is any JSON value,
-// null included.
+// `bytes` is a JSON array of integers 0 to 255, or the binary value the
+// call's reader (text/call_json.h) made of one; `any` is any JSON value, null
+// included, a binary value given back as its array.
 enum class ArgType { string, boolean, object, bytes, any };
 
 struct ArgSpec {

@@ -30,6 +30,8 @@ using PasswordCheck = std::function<Result<bool>(const Account&, std::string_vie
 std::vector<CommandRow> account_commands(AppState& state,
                                          PasswordCheck check_password = verify_password);
 std::vector<CommandRow> booking_commands(AppState& state);
+// The save dialog waits on `runtime`'s blocking pool.
+std::vector<CommandRow> export_commands(AppState& state, Runtime& runtime);
 std::vector<CommandRow> portal_commands(AppState& state);
 // `settings` name Google's client and the loopback redirect (tests move it to
 // a free port).

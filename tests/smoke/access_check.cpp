@@ -18,12 +18,18 @@
 // prints them as one JSON line and writes the page's document to
 // <output folder>/engine-document.json, whose save the core is timed on alone.
 //
-//   orvane-access-check <output folder> [<document.json>]
+// Given --export-pass, it then exports a small customer pass from the signed-in
+// page; the save dialog is the program's own GTK dialog, which the caller
+// answers (export_check.sh types <file> into it with xdotool). The step holds
+// once the export answered true and <file> holds exactly the pass's bytes.
+//
+//   orvane-access-check <output folder> [<document.json> | --export-pass <file>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,6 +39,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,6 +136,26 @@ constexpr const char* kTimePersist = R"(return (async () => {
                       bridge_ms: median(inBridge) }, document: db };
 })())";
 
+// A PNG image of one pixel, as the pass dialog hands its image over: one
+// number per byte.
+constexpr std::array<unsigned char, 70> kTinyPng = {
+    137, 80, 78, 71, 13,  10,  26,  10,  0,   0,  0,   13, 73, 72,  68,  82,  0,   0,
+    0,   1,  0,  0,  0,   1,   8,   6,   0,   0,  0,   31, 21, 196, 137, 0,   0,   0,
+    13,  73, 68, 65, 84,  120, 156, 99,  208, 206, 217, 240, 31, 0,  4,   84,  2,   71,
+    156, 2,  201, 14, 0,  0,   0,   0,   73,  69,  78,  68,  174, 66, 96,  130};
+
+std::string export_tiny_pass() {
+  const json bytes(std::vector<unsigned char>(kTinyPng.begin(), kTinyPng.end()));
+  return "return (async () => { const saved = await window.desktop.exportCustomerPass(" +
+         bytes.dump() + "); return saved === true || 'the export answered ' + JSON.stringify(saved); })()";
+}
+
+bool holds_tiny_pass(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return held == std::string(kTinyPng.begin(), kTinyPng.end());
+}
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -204,6 +231,14 @@ class AccessWalk final : public DesktopLayer {
   void add_persist_timing(const std::string& document) {
     steps_.push_back(act("the benchmark document is saved and opened", store_document(document)));
     steps_.push_back(act("persist round trips are timed", kTimePersist));
+  }
+
+  // The save dialog's steps, after the walk.
+  void add_pass_export(const fs::path& target) {
+    steps_.push_back(act("a customer pass is exported through the GTK save dialog",
+                         export_tiny_pass()));
+    steps_.push_back(natively("the pass is written where the owner chose",
+                              [target] { return holds_tiny_pass(target); }));
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -370,7 +405,8 @@ Result<std::string> read_text(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int run_walk(const fs::path& output, const std::optional<fs::path>& document) {
+int run_walk(const fs::path& output, const std::optional<fs::path>& document,
+             const std::optional<fs::path>& export_target) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -387,6 +423,7 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document) {
     }
     walk.add_persist_timing(*text);
   }
+  if (export_target) walk.add_pass_export(*export_target);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -396,9 +433,14 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document) {
 }  // namespace orvane
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::cerr << "usage: orvane-access-check <output folder> [<document.json>]\n";
+  using Path = std::optional<std::filesystem::path>;
+  const bool exports = argc == 4 && std::string_view(argv[2]) == "--export-pass";
+  if (argc != 2 && argc != 3 && !exports) {
+    std::cerr << "usage: orvane-access-check <output folder> "
+                 "[<document.json> | --export-pass <file>]\n";
     return 2;
   }
-  return orvane::run_walk(argv[1], argc == 3 ? std::optional<std::filesystem::path>(argv[2]) : std::nullopt);
+  const Path document = argc == 3 ? Path(argv[2]) : std::nullopt;
+  const Path export_target = exports ? Path(argv[3]) : std::nullopt;
+  return orvane::run_walk(argv[1], document, export_target);
 }

@@ -1,8 +1,10 @@
 #include "platform/gtk/page_bridge.h"
 
 #include <array>
+#include <utility>
 
 #include "platform/host_object.h"
+#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -54,8 +56,9 @@ const std::string& webkit_host_object_script() {
 }
 
 Result<PageMessage> parse_page_message(std::string_view json_text) {
-  nlohmann::json message = nlohmann::json::parse(json_text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
+  Result<nlohmann::json> parsed = parse_call_json(json_text);
+  nlohmann::json message = parsed ? std::move(*parsed) : nlohmann::json();
+  if (!message.is_object()) {
     return fail("Invalid command message: not a JSON object");
   }
   auto name = message.find("cmd");

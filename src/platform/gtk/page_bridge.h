@@ -55,7 +55,8 @@ struct PageMessage {
 };
 
 // The call in the JSON text of one message; an error text when it is not a
-// call. A missing "args" counts as an empty object.
+// call. A missing "args" counts as an empty object. Byte arrays among the
+// arguments arrive as binary values (text/call_json.h).
 Result<PageMessage> parse_page_message(std::string_view json_text);
 
 }  // namespace orvane

@@ -13,6 +13,7 @@
 
 #include "platform/headless/host_token.h"
 #include "platform/host_object.h"
+#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -50,9 +51,11 @@ void answer_error(httplib::Response& response, int status, std::string_view text
 
 void answer_done(httplib::Response& response) { answer_json(response, 200, json{{"ok", true}}); }
 
+// Read as a page call's text, so that a file handed over as a byte array
+// among the arguments of an invocation never becomes a tree of numbers.
 Result<json> body_object(const httplib::Request& request) {
-  json body = json::parse(request.body, nullptr, false);
-  if (body.is_discarded() || !body.is_object()) return fail("the body must be a JSON object");
+  Result<json> body = parse_call_json(request.body);
+  if (!body || !body->is_object()) return fail("the body must be a JSON object");
   return body;
 }
 

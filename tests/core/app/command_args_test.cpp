@@ -189,6 +189,25 @@ TEST(DecodeCommandArgs, ByteArraysCarryEveryValueFromZeroTo255) {
   for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], i);
 }
 
+// The call reader hands a byte array over as a binary value.
+TEST(DecodeCommandArgs, TakesBinaryValuesAsBytesAndGivesThemBackAsArraysElsewhere) {
+  json args = valid_args();
+  args["bytes"] = json::binary({0, 255, 7});
+  args["data"] = json::binary({1, 2});
+  auto decoded = decode_command_args("probe", kProbeRow, args);
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->bytes("bytes"), (std::vector<std::uint8_t>{0, 255, 7}));
+  EXPECT_EQ(decoded->any("data"), json::array({1, 2}));
+
+  for (const char* key : {"text", "details"}) {
+    json wrong = valid_args();
+    wrong[key] = json::binary({1});
+    auto refused = decode_command_args("probe", kProbeRow, wrong);
+    ASSERT_FALSE(refused.has_value()) << key;
+    EXPECT_TRUE(refused.error().ends_with(", found an array")) << refused.error();
+  }
+}
+
 TEST(CommandArgs, ReadingOutsideTheRowIsAProgrammingError) {
   auto decoded = decode_command_args("probe", kProbeRow, valid_args());
   ASSERT_TRUE(decoded.has_value());

@@ -27,9 +27,9 @@
 
 namespace orvane::testing_support {
 
-// No windows and nothing posted: commands that need only the clock and
-// the test's opener.
-template <class TestOpener>
+// No windows and nothing posted: commands that need only the clock, the
+// test's opener and the test's dialogs.
+template <class TestOpener, class TestDialogs = CancelledDialogs>
 class WindowlessDesktop final : public DesktopApp {
  public:
   DesktopWindow* window(std::string_view) override { return nullptr; }
@@ -40,9 +40,10 @@ class WindowlessDesktop final : public DesktopApp {
 
   TestClock& test_clock() { return clock_; }
   TestOpener& test_opener() { return opener_; }
+  TestDialogs& test_dialogs() { return dialogs_; }
 
  private:
-  CancelledDialogs dialogs_;
+  TestDialogs dialogs_;
   TestOpener opener_;
   TestClock clock_;
 };

@@ -20,6 +20,7 @@
 #include "base/command_texts.h"
 #include "core/app/command_harness.h"
 #include "core/app/gate.h"
+#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -117,20 +118,33 @@ struct TextCase {
 void PrintTo(const TextCase& c, std::ostream* out) { *out << c.label; }
 
 class StandardTableTexts : public StandardTableDispatch,
-                           public testing::WithParamInterface<TextCase> {};
+                           public testing::WithParamInterface<TextCase> {
+ protected:
+  void expect_answer(const json& args) {
+    const TextCase& c = GetParam();
+    const Result<json> answer = answer_of(c.command, args);
+    if (c.rejected) {
+      ASSERT_FALSE(answer.has_value()) << answer->dump();
+      EXPECT_EQ(answer.error(), *c.rejected);
+      EXPECT_EQ(runs_.load(), 0);
+    } else {
+      ASSERT_TRUE(answer.has_value()) << answer.error();
+      EXPECT_EQ(*answer, (json{{"ran", c.command}}));
+      EXPECT_EQ(runs_.load(), 1);
+    }
+  }
+};
 
 TEST_P(StandardTableTexts, AnswerTheTextAndRunTheHandlerOnlyForGoodArguments) {
-  const TextCase& c = GetParam();
-  const Result<json> answer = answer_of(c.command, json::parse(c.args));
-  if (c.rejected) {
-    ASSERT_FALSE(answer.has_value()) << answer->dump();
-    EXPECT_EQ(answer.error(), *c.rejected);
-    EXPECT_EQ(runs_.load(), 0);
-  } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
-    EXPECT_EQ(*answer, (json{{"ran", c.command}}));
-    EXPECT_EQ(runs_.load(), 1);
-  }
+  expect_answer(json::parse(GetParam().args));
+}
+
+// The desktop layers read a call's text with the call reader, which keeps a
+// byte array as bytes: the answers are the same.
+TEST_P(StandardTableTexts, AnswerTheSameForTheArgumentsAsTheLayersReadThem) {
+  Result<json> call = parse_call_json(std::string(R"({"args":)") + GetParam().args + "}");
+  ASSERT_TRUE(call.has_value()) << call.error();
+  expect_answer((*call)["args"]);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -186,6 +200,20 @@ INSTANTIATE_TEST_SUITE_P(
                  R"({"data": {"staff": []}})", std::nullopt},
         TextCase{"async bytes at the limits", "export_report",
                  R"({"bytes": [0, 255], "filename": ""})", std::nullopt},
+        TextCase{"no bytes", "export_customer_pass", R"({"bytes": []})", std::nullopt},
+        TextCase{"byte 1e2", "export_customer_pass", R"({"bytes": [1e2]})",
+                 "invalid args `bytes` for command `export_customer_pass`: "
+                 "expected a byte (0 to 255), found the number 100.0 at index 0"},
+        TextCase{"byte null", "export_customer_pass", R"({"bytes": [0, null]})",
+                 "invalid args `bytes` for command `export_customer_pass`: "
+                 "expected a byte (0 to 255), found null at index 1"},
+        TextCase{"byte object", "export_customer_pass", R"({"bytes": [{}]})",
+                 "invalid args `bytes` for command `export_customer_pass`: "
+                 "expected a byte (0 to 255), found an object at index 0"},
+        TextCase{"bytes for a string", "export_report", R"({"bytes": [1], "filename": [2]})",
+                 "invalid args `filename` for command `export_report`: "
+                 "expected a string, found an array"},
+        TextCase{"bytes for any", "export_backup", R"({"data": [1, 2]})", std::nullopt},
         TextCase{"no arguments ignores the object", "splash_ready",
                  R"({"anything": 1})", std::nullopt},
         TextCase{"no arguments ignores a non-object", "finish_launch", "null",

@@ -1,0 +1,105 @@
+#include "files/open_folder.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include "files/private_folders.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Names tried before giving up on finding a free temporary name.
+constexpr int kTempNameAttempts = 16;
+constexpr const char* kNoRandomText = "No random source for a temporary file name.";
+constexpr const char* kPersistFailedText = "failed to persist temporary file: ";
+
+std::string system_text(int error) { return std::generic_category().message(error); }
+
+}  // namespace
+
+Result<OpenFolder> OpenFolder::open(const fs::path& path) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return fail(system_text(errno));
+  return OpenFolder(std::move(fd), path);
+}
+
+Result<fs::path> OpenFolder::resolved_path() const {
+  // The kernel's own record of where the handle points.
+  const std::string link = "/proc/self/fd/" + std::to_string(fd_.get());
+  std::error_code error;
+  fs::path resolved = fs::read_symlink(link, error);
+  if (error) return fail(error.message());
+  if (!resolved.is_absolute()) return fail(system_text(ENOENT));  // e.g. "(deleted)" forms
+  return resolved;
+}
+
+Result<StagedFile> StagedFile::create(const OpenFolder& folder) {
+  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+    std::optional<std::string> name = random_temp_name();
+    if (!name) return fail(kNoRandomText);
+    UniqueFd fd(::openat(folder.fd(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         0666));
+    if (fd.valid()) return StagedFile(folder, std::move(fd), std::move(*name));
+    if (errno != EEXIST) return fail(system_text(errno));
+  }
+  return fail(system_text(EEXIST));
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : folder_(other.folder_), fd_(std::move(other.fd_)), name_(std::exchange(other.name_, {})) {}
+
+StagedFile::~StagedFile() { remove(); }
+
+Status StagedFile::write_all(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd_.get(), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      const int error = written < 0 ? errno : EIO;
+      const std::string text = system_text(error) + " at path \"" + path().string() + "\"";
+      remove();
+      return fail(text);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Status StagedFile::flush() {
+  if (::fsync(fd_.get()) == 0) return {};
+  const int error = errno;
+  remove();
+  return fail(system_text(error));
+}
+
+Status StagedFile::persist_as(std::string_view name) {
+  const std::string target(name);
+  if (::renameat(folder_->fd(), name_.c_str(), folder_->fd(), target.c_str()) != 0) {
+    const int error = errno;
+    remove();
+    return fail(kPersistFailedText + system_text(error));
+  }
+  name_.clear();
+  fd_.reset();
+  ::fsync(folder_->fd());  // best effort: some file systems cannot flush a folder
+  return {};
+}
+
+fs::path StagedFile::path() const { return folder_->given_path() / name_; }
+
+void StagedFile::remove() {
+  fd_.reset();
+  if (name_.empty()) return;
+  ::unlinkat(folder_->fd(), name_.c_str(), 0);
+  name_.clear();
+}
+
+}  // namespace orvane

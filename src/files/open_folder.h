@@ -1,0 +1,88 @@
+// A folder opened once and then used only through its handle, and a file
+// written into it under a temporary name and moved into place.
+//
+// Checking a folder by its path and then writing by the same path leaves a
+// gap in which the path can be pointed elsewhere (a link swapped in). Here the
+// folder is resolved, checked and written through one open handle, so what
+// was checked is what is written.
+//
+// A StagedFile is complete or absent: until persist_as() has moved it into
+// place it is removed when it goes, and a failed move leaves the file already
+// at the target name as it was.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "files/unique_fd.h"
+
+namespace orvane {
+
+class OpenFolder {
+ public:
+  // Opens the folder at `path` (links followed); the system's text when it
+  // cannot, e.g. "No such file or directory" or "Not a directory".
+  static Result<OpenFolder> open(const std::filesystem::path& path);
+
+  OpenFolder(OpenFolder&&) = default;
+  OpenFolder& operator=(OpenFolder&&) = default;
+
+  // The folder's absolute path with every link and relative part resolved,
+  // as the system reports it for the open handle.
+  Result<std::filesystem::path> resolved_path() const;
+
+  // The path it was opened by, for messages.
+  const std::filesystem::path& given_path() const { return path_; }
+  int fd() const { return fd_.get(); }
+
+ private:
+  OpenFolder(UniqueFd fd, std::filesystem::path path) : fd_(std::move(fd)), path_(std::move(path)) {}
+
+  UniqueFd fd_;
+  std::filesystem::path path_;
+};
+
+// A new file in an open folder, named ".tmp" and six random letters or
+// digits, never replacing anything. It is created with mode 0666 before the
+// umask: what it becomes belongs to the user, like any file they save.
+class StagedFile {
+ public:
+  // The folder must outlive the staged file. The system's text on failure.
+  static Result<StagedFile> create(const OpenFolder& folder);
+
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&&) = delete;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  // Removes the temporary file unless it was moved into place.
+  ~StagedFile();
+
+  // Writes all of `bytes`; on failure the system's text, " at path " and
+  // the temporary file's path in quotes.
+  Status write_all(std::span<const std::uint8_t> bytes);
+  // Forces the written data to the storage device; the system's text.
+  Status flush();
+  // Moves the file onto `name` in its folder, replacing a file of that name,
+  // and flushes the folder. On failure "failed to persist temporary file: "
+  // and the system's text; the temporary file is removed.
+  Status persist_as(std::string_view name);
+
+  // The temporary file's path, through the folder's given path.
+  std::filesystem::path path() const;
+
+ private:
+  StagedFile(const OpenFolder& folder, UniqueFd fd, std::string name)
+      : folder_(&folder), fd_(std::move(fd)), name_(std::move(name)) {}
+
+  void remove();
+
+  const OpenFolder* folder_;
+  UniqueFd fd_;
+  std::string name_;  // empty once moved into place or removed
+};
+
+}  // namespace orvane

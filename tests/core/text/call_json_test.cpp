@@ -1,0 +1,154 @@
+#include "text/call_json.h"
+
+#include <cstdint>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+// The members of "args" that came back as bytes, and the value with them
+// turned back into arrays, which must be what the library's parser reads.
+struct Read {
+  std::set<std::string> packed;
+  json plain;
+};
+
+Read unpack(json value) {
+  Read read;
+  if (value.is_object() && value.contains("args") && value["args"].is_object()) {
+    for (auto& [key, member] : value["args"].items()) {
+      if (!member.is_binary()) continue;
+      read.packed.insert(key);
+      member = as_plain_json(std::move(member));
+    }
+  }
+  read.plain = std::move(value);
+  return read;
+}
+
+struct CallCase {
+  const char* label;
+  std::string text;
+  std::set<std::string> packed;  // members of "args" read as bytes
+};
+
+void PrintTo(const CallCase& c, std::ostream* out) { *out << c.label; }
+
+class CallJson : public testing::TestWithParam<CallCase> {};
+
+TEST_P(CallJson, ReadsWhatTheParserReadsWithByteArraysAsBytes) {
+  const CallCase& c = GetParam();
+  Result<json> read = parse_call_json(c.text);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  Read unpacked = unpack(std::move(*read));
+  EXPECT_EQ(unpacked.packed, c.packed);
+  EXPECT_EQ(unpacked.plain, json::parse(c.text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, CallJson,
+    testing::Values(
+        CallCase{"page message", R"({"cmd":"x","args":{"bytes":[137,80,78,71,0,255]}})",
+                 {"bytes"}},
+        CallCase{"host invocation, arguments first",
+                 R"({"args":{"bytes":[1],"filename":"a.pdf"},"window":"main","cmd":"x"})",
+                 {"bytes"}},
+        CallCase{"spaces everywhere",
+                 "{ \"args\" : { \"b\" : [ 0 ,\n\t1\r, 2 ] , \"c\": [ ] } }", {"b", "c"}},
+        CallCase{"spaces after commas and at the end", R"({"args":{"b":[1, 22,  255 , 0 ]}})",
+                 {"b"}},
+        CallCase{"every length near the end", R"({"args":{"b":[0,9,10,99,100,255]}})", {"b"}},
+        CallCase{"a leading zero after plain ones", R"({"args":{"b":[1,2,3,0]}})", {"b"}},
+        CallCase{"two arrays and other members",
+                 R"({"args":{"a":[9],"s":"t","o":{"n":[1,2]},"b":[10,100,200]}})", {"a", "b"}},
+        CallCase{"the last member wins", R"({"args":{"b":"x","b":[5]}})", {"b"}},
+        CallCase{"256", R"({"args":{"b":[1,256]}})", {}},
+        CallCase{"a sign", R"({"args":{"b":[-1]}})", {}},
+        CallCase{"a fraction", R"({"args":{"b":[1.5]}})", {}},
+        CallCase{"a whole number with a fraction", R"({"args":{"b":[1.0]}})", {}},
+        CallCase{"an exponent", R"({"args":{"b":[1e2]}})", {}},
+        CallCase{"a capital exponent", R"({"args":{"b":[2E1]}})", {}},
+        CallCase{"a long number", R"({"args":{"b":[18446744073709551615]}})", {}},
+        CallCase{"a string", R"({"args":{"b":[1,"2"]}})", {}},
+        CallCase{"null", R"({"args":{"b":[null]}})", {}},
+        CallCase{"a nested array", R"({"args":{"b":[[1]]}})", {}},
+        CallCase{"an object", R"({"args":{"b":[{}]}})", {}},
+        CallCase{"a byte after a bad element", R"({"args":{"b":[true,1]}})", {}},
+        CallCase{"arrays deeper down", R"({"args":{"o":{"b":[1,2]}},"top":[3]})", {}},
+        CallCase{"arguments that are an array", R"({"cmd":"x","args":[1,2]})", {}},
+        CallCase{"args below the top", R"({"x":{"args":{"b":[1]}}})", {}},
+        CallCase{"not an object", R"([{"args":{"b":[1]}}])", {}},
+        CallCase{"an object after an args key in an array", R"([{"args":1},{"b":[1]}])", {}},
+        CallCase{"a plain value", "7", {}}));
+
+TEST(CallJson, RefusesWhatIsNotJson) {
+  for (const char* text :
+       {"", "{", R"({"args":{"b":[1,2)", R"({"args":{"b":[1,]}})", R"({"args":{"b":[01]}})",
+        R"({"args":{"b":[1 2]}})", R"({"args":{"b":[,1]}})", R"({"args":{"b":[1]})",
+        R"({"args":{"b":[1,2,3,4,5,6,007]}})", R"({"args":{"b":[1,2,3,4, ]}})",
+        R"({"args":{"b":[1,2,3,4,5,6,7,8,9]]}})",
+        R"({"args":{"b":[1]}} x)", R"({"args":{"b":[1]]}})", "{\"args\":{\"b\":[1,\xff]}}"}) {
+    Result<json> read = parse_call_json(text);
+    EXPECT_FALSE(read.has_value()) << text;
+    EXPECT_FALSE(json::accept(text)) << text;
+  }
+}
+
+TEST(CallJson, ReadsALargeFileByteForByte) {
+  std::vector<std::uint8_t> file(1 << 20);
+  std::mt19937 random(7);
+  for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+  const json call = {{"cmd", "x"}, {"args", {{"bytes", file}}}};
+  // As pages write it, and with a line and spaces around every element.
+  for (const std::string& text : {call.dump(), call.dump(1)}) {
+    Result<json> read = parse_call_json(text);
+    ASSERT_TRUE(read.has_value()) << read.error();
+    const json& bytes = (*read)["args"]["bytes"];
+    ASSERT_TRUE(bytes.is_binary());
+    EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file);
+  }
+}
+
+// Every length across the reader's eight-character steps, with and without
+// spaces, and bytes of every width.
+TEST(CallJson, ReadsArraysOfEveryShortLength) {
+  std::mt19937 random(11);
+  for (std::size_t size = 1; size <= 70; ++size) {
+    std::vector<std::uint8_t> file(size);
+    for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random() >> (random() % 8));
+    const json call = {{"args", {{"bytes", file}}}};
+    for (const std::string& text : {call.dump(), call.dump(1)}) {
+      Result<json> read = parse_call_json(text);
+      ASSERT_TRUE(read.has_value()) << read.error();
+      const json& bytes = (*read)["args"]["bytes"];
+      ASSERT_TRUE(bytes.is_binary()) << text;
+      EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file) << text;
+    }
+  }
+}
+
+TEST(CallJson, DeepNestingNeitherCrashesNorRecurses) {
+  const std::string text = "{\"args\":{\"b\":" + std::string(200000, '[') +
+                           std::string(200000, ']') + "}}";
+  Result<json> read = parse_call_json(text);
+  ASSERT_TRUE(read.has_value()) << read.error();
+  EXPECT_TRUE((*read)["args"]["b"].is_array());
+}
+
+TEST(CallJson, PlainJsonGivesBytesBackAsTheirArray) {
+  EXPECT_EQ(as_plain_json(json::binary({0, 7, 255})), json::array({0, 7, 255}));
+  EXPECT_EQ(as_plain_json(json::binary({})), json::array());
+  EXPECT_EQ(as_plain_json(json{{"a", 1}}), (json{{"a", 1}}));
+}
+
+}  // namespace
+}  // namespace orvane
