@@ -3,27 +3,11 @@
 // table. Each figure runs from the event to the frame after it, in the page's
 // own clock. The page, its filters and the document are left as they were.
 
+import { timeKeystrokes } from '../keystrokes.mjs';
 import { median } from '../median.mjs';
 
 const SEARCH = 'Client 12';
 const PAGE_STEPS = 5;
-
-function timeKeystrokes(page) {
-  return page.evaluate(async (text) => {
-    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const times = [];
-    for (let length = 1; length <= text.length; length += 1) {
-      const field = document.getElementById('search');
-      field.value = text.slice(0, length);
-      field.setSelectionRange(length, length);
-      const started = performance.now();
-      field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();
-      times.push(performance.now() - started);
-    }
-    return { times, listed: document.querySelector('.appointment-count')?.textContent ?? '' };
-  }, SEARCH);
-}
 
 function timePaging(page, steps) {
   return page.evaluate(async (count) => {
@@ -55,7 +39,7 @@ export async function measure(page, { rounds }) {
       return performance.now() - started;
     }));
     paging.push(...await timePaging(page, PAGE_STEPS));
-    const typed = await timeKeystrokes(page);
+    const typed = await timeKeystrokes(page, { fieldId: 'search', text: SEARCH, countSelector: '.appointment-count' });
     keystrokes.push(...typed.times);
     listed = typed.listed;
   }

@@ -5,6 +5,7 @@
 // the frame after it, in the page's own clock. The page, its filters and the
 // document are left as they were.
 
+import { timeKeystrokes } from '../keystrokes.mjs';
 import { median } from '../median.mjs';
 
 const GOAL_MS = 500;
@@ -19,25 +20,6 @@ function timeOpening(page) {
   });
 }
 
-function timeKeystrokes(page) {
-  return page.evaluate(async (text) => {
-    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const times = [];
-    for (let length = 1; length <= text.length; length += 1) {
-      const field = document.getElementById('client-name-filter');
-      field.value = text.slice(0, length);
-      field.setSelectionRange(length, length);
-      const started = performance.now();
-      field.dispatchEvent(new Event('input', { bubbles: true }));
-      await painted();
-      times.push(performance.now() - started);
-    }
-    const listed = document.querySelector('.client-count')?.textContent.split(' · ')[0] ?? '';
-    clientNameFilter = '';
-    return { times, listed };
-  }, SEARCH);
-}
-
 export async function measure(page, { rounds, size }) {
   const before = await page.evaluate(() => page);
   const opened = [];
@@ -45,9 +27,10 @@ export async function measure(page, { rounds, size }) {
   let listed = '';
   for (let round = 0; round < rounds; round += 1) {
     opened.push(await timeOpening(page));
-    const typed = await timeKeystrokes(page);
+    const typed = await timeKeystrokes(page, { fieldId: 'client-name-filter', text: SEARCH, countSelector: '.client-count' });
     keystrokes.push(...typed.times);
-    listed = typed.listed;
+    listed = typed.listed.split(' · ')[0];
+    await page.evaluate(() => { clientNameFilter = ''; });
   }
   await page.evaluate((shown) => navigate(shown), before);
   const open = median(opened);
