@@ -84,7 +84,9 @@ const { resetAutomaticScanner } = (() => {
       resetAutomaticScanner();
       return;
     }
-    const now = performance.now();
+    // When the key was pressed, not when a busy page got to it: the gaps
+    // between a scanner's keys are what tell a burst from typing.
+    const now = event.timeStamp;
     if (event.key === 'Enter' && scanCompletedAt !== 0 && now - scanCompletedAt < CLOSING_ENTER_MS) {
       swallow(event);
       return;

@@ -74,17 +74,22 @@ const STEP_ONE_NEXT = { step: 1, stepOneShown: true, nextFocused: true };
 const ENTER = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r', unmodifiedText: '\r' };
 
 // Types `text` (then Enter, when asked) as a keyboard-mode scanner does: real
-// key presses, sent all at once rather than each after the last one's
-// answer, so a busy machine does not stretch the burst past the 120 ms a
-// scanner's keys are apart at most.
+// key presses one millisecond apart, stamped with the time each was pressed,
+// so a busy machine that hands them to the page late does not stretch the
+// burst past the 120 ms a scanner's keys are apart at most.
+const KEY_SPACING_S = 0.001;
+
 async function typeBurst(page, text, { enter = false } = {}) {
   const session = await page.context().newCDPSession(page);
   const keys = [...text].map((character) => ({ key: character, text: character, unmodifiedText: character }));
   if (enter) keys.push(ENTER);
+  const pressed = Date.now() / 1000;
   try {
-    await Promise.all(keys.flatMap((key) => [
-      session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key }),
-      session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code }),
+    await Promise.all(keys.flatMap((key, index) => [
+      session.send('Input.dispatchKeyEvent', { type: 'keyDown', timestamp: pressed + index * KEY_SPACING_S, ...key }),
+      session.send('Input.dispatchKeyEvent', {
+        type: 'keyUp', timestamp: pressed + index * KEY_SPACING_S, key: key.key, code: key.code,
+      }),
     ]));
   } finally {
     await session.detach();
