@@ -9,6 +9,7 @@ import { after, before, describe } from 'node:test';
 import { sentCommand, sentCommands } from './support/browser.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { startFakePortal, UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
+import { withPreviewPage } from './support/workspace-page.mjs';
 
 const REMOTE_PREFIX = "Error invoking remote method 'auth_login': Error: ";
 const WRONG_PASSWORD_TEXT = 'Email or password is incorrect.';
@@ -426,14 +427,7 @@ describe('the access screens', () => {
   }, { signedIn: true });
 
   browser.test('the browser preview shows its notice and enters the workspace without a core', async ({ host, desktop }) => {
-    const context = await desktop.context.browser().newContext();
-    try {
-      const page = await context.newPage();
-      await page.clock.install();
-      await page.goto(new URL('index.html', host.url).href);
-      await page.locator('#auth-screen .auth-layout').waitFor({ state: 'attached' });
-      // The preview keeps the start-up screen up for a moment.
-      await page.clock.runFor(9000);
+    await withPreviewPage({ desktop, host }, async (page) => {
       await page.locator('#startup-screen').waitFor({ state: 'hidden' });
       assert.equal(await page.evaluate(() => typeof window.desktop), 'undefined');
       await page.getByText('Browser preview · Sign-in protection is available in the desktop application.').waitFor();
@@ -442,8 +436,6 @@ describe('the access screens', () => {
       await page.getByRole('button', { name: 'Explore the preview ↗' }).click();
       await workspaceShown(page);
       assert.equal(await page.locator('#page-label').textContent(), 'Overview');
-    } finally {
-      await context.close();
-    }
+    });
   });
 });

@@ -16,7 +16,7 @@ import { sentCommand, sentCommands } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { openWorkspace, photograph } from './support/workspace-page.mjs';
+import { openWorkspace, photograph, withPreviewPage } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const EXISTING_CODE = '1b4e28ba-2fa1-4d3b-a3f5-ef19b5a7633b';
@@ -451,14 +451,7 @@ describe('regular customers and QR passes', () => {
   }, { document: clientsDocument() });
 
   browser.test('the browser preview downloads the pass image and shows no success text', async ({ host, desktop }) => {
-    const context = await desktop.context.browser().newContext();
-    try {
-      const page = await context.newPage();
-      await page.clock.install();
-      await page.goto(new URL('index.html', host.url).href);
-      await page.locator('#auth-screen .auth-layout').waitFor({ state: 'attached' });
-      // The preview keeps the start-up screen up for a moment.
-      await page.clock.runFor(9000);
+    await withPreviewPage({ desktop, host }, async (page) => {
       await page.getByRole('button', { name: 'Explore the preview ↗' }).click();
       await page.waitForFunction(() => workspaceReady);
       assert.equal(await page.evaluate(() => typeof window.desktop), 'undefined');
@@ -491,9 +484,7 @@ describe('regular customers and QR passes', () => {
       const revoked = await page.evaluate(() => window.revoked);
       assert.equal(revoked.length, 1);
       assert.match(revoked[0], /^blob:/);
-    } finally {
-      await context.close();
-    }
+    });
   });
 
   // Needs the Clients page with its client actions.

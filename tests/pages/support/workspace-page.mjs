@@ -46,3 +46,21 @@ export async function photograph(page, screenshot, name) {
   await page.setViewportSize({ width: 1440, height: 900 });
   await page.evaluate(() => applyTheme('light'));
 }
+
+// The main page opened as a plain browser opens it (no desktop bridge), in a
+// context of its own with the page's clock installed, once the start-up
+// screen's hold has run out.
+export async function withPreviewPage({ desktop, host }, body) {
+  const context = await desktop.context.browser().newContext();
+  try {
+    const page = await context.newPage();
+    await page.clock.install();
+    await page.goto(new URL('index.html', host.url).href);
+    await page.locator('#auth-screen .auth-layout').waitFor({ state: 'attached' });
+    // The preview keeps the start-up screen up for a moment.
+    await page.clock.runFor(9000);
+    await body(page);
+  } finally {
+    await context.close();
+  }
+}
