@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, describe } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium } from './support/browser.mjs';
+import { launchChromium, PATIENCE_MS } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
@@ -61,6 +61,14 @@ function formState(page) {
 }
 
 const scanStatus = (page) => page.textContent('#customer-scan-status');
+
+// The status line once it reads `text`: on a busy machine the page may still
+// be working through a burst's keys when their dispatch has been answered.
+async function scanStatusBecomes(page, text) {
+  await page.waitForFunction((expected) => document.getElementById('customer-scan-status').textContent === expected,
+    text, { timeout: PATIENCE_MS }).catch(() => {});
+  return scanStatus(page);
+}
 
 // Where the dialog stands: the step shown and whether Next has the focus.
 const stepState = (page) => page.evaluate(() => ({
@@ -112,7 +120,7 @@ describe('a pass read from the keyboard or a paste', () => {
       const before = await formState(page);
       await page.focus('#appointment-client');
       await typeBurst(page, payload(NIMALI_CODE), { enter: true });
-      assert.equal(await scanStatus(page), selected('Nimali Silva'));
+      assert.equal(await scanStatusBecomes(page, selected('Nimali Silva')), selected('Nimali Silva'));
       assert.deepEqual(await stepState(page), STEP_ONE_NEXT, 'the Enter after the burst does nothing');
       const chosen = await formState(page);
       assert.equal(chosen.client, 'c1');
@@ -172,7 +180,7 @@ describe('a pass read from the keyboard or a paste', () => {
       };
       await paste('#appointment-email', `  ${payload(RUVINI_CODE).toLowerCase()}\n`);
       await page.waitForFunction(() => selectedClientId === 'c3');
-      assert.equal(await scanStatus(page), selected('Ruvini Perera'));
+      assert.equal(await scanStatusBecomes(page, selected('Ruvini Perera')), selected('Ruvini Perera'));
       assert.equal(await page.inputValue('#appointment-email'), '');
       assert.equal(await page.inputValue('#appointment-client'), 'Ruvini Perera');
       assert.deepEqual(await stepState(page), STEP_ONE_NEXT);
@@ -315,7 +323,7 @@ describe('a pass read by the camera', () => {
       await openNewAppointment(page);
       await page.click('#start-customer-scan');
       await page.waitForFunction(() => selectedClientId === 'c1' && !cameraScannerDialog.open);
-      assert.equal(await scanStatus(page), selected('Nimali Silva'));
+      assert.equal(await scanStatusBecomes(page, selected('Nimali Silva')), selected('Nimali Silva'));
       assert.equal(await page.inputValue('#appointment-client'), 'Nimali Silva');
       assert.deepEqual(await stepState(page), STEP_ONE_NEXT);
       const stopped = await cameraState();
