@@ -93,12 +93,12 @@ async function typeBurst(page, text, { enter = false } = {}) {
   if (enter) keys.push(ENTER);
   const pressed = Date.now() / 1000;
   try {
-    await Promise.all(keys.flatMap((key, index) => [
-      session.send('Input.dispatchKeyEvent', { type: 'keyDown', timestamp: pressed + index * KEY_SPACING_S, ...key }),
-      session.send('Input.dispatchKeyEvent', {
-        type: 'keyUp', timestamp: pressed + index * KEY_SPACING_S, key: key.key, code: key.code,
-      }),
-    ]));
+    // One after another, in order: the stamps, not the sending, keep the keys close.
+    for (const [index, key] of keys.entries()) {
+      const timestamp = pressed + index * KEY_SPACING_S;
+      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', timestamp, ...key });
+      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', timestamp, key: key.key, code: key.code });
+    }
   } finally {
     await session.detach();
   }
