@@ -101,7 +101,12 @@ const nlohmann::json& CommandArgs::object(std::string_view key) const {
 }
 
 const std::vector<std::uint8_t>& CommandArgs::bytes(std::string_view key) const {
-  return std::get<std::vector<std::uint8_t>>(find(key, ArgType::bytes));
+  return *shared_bytes(key);
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> CommandArgs::shared_bytes(
+    std::string_view key) const {
+  return std::get<std::shared_ptr<const std::vector<std::uint8_t>>>(find(key, ArgType::bytes));
 }
 
 const nlohmann::json& CommandArgs::any(std::string_view key) const {
@@ -155,7 +160,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
       case ArgType::bytes: {
         auto bytes = decode_bytes(value);
         if (!bytes) return reject(std::move(bytes.error()));
-        typed = std::move(*bytes);
+        typed = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
         break;
       }
       case ArgType::any:

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -51,6 +52,9 @@ class CommandArgs {
   bool boolean(std::string_view key) const;
   const nlohmann::json& object(std::string_view key) const;
   const std::vector<std::uint8_t>& bytes(std::string_view key) const;
+  // The same bytes, shared: a command that keeps a large file past its
+  // handler's return (an export) holds it without a copy.
+  std::shared_ptr<const std::vector<std::uint8_t>> shared_bytes(std::string_view key) const;
   const nlohmann::json& any(std::string_view key) const;
 
  private:
@@ -59,8 +63,8 @@ class CommandArgs {
                                                  nlohmann::json args);
 
   // Objects and `any` values are both kept as JSON; the type tells them apart.
-  using Value =
-      std::variant<std::string, bool, nlohmann::json, std::vector<std::uint8_t>>;
+  using Value = std::variant<std::string, bool, nlohmann::json,
+                             std::shared_ptr<const std::vector<std::uint8_t>>>;
   struct Entry {
     std::string key;
     ArgType type;

@@ -26,7 +26,6 @@ Result<CommandTable> standard_command_table(AppState& state, Runtime& runtime,
   add_rows(account_commands(state));
   add_rows(booking_commands(state));
   add_rows(export_commands(state, runtime));
-  add_planned({{"export_report", async, {{"bytes", bytes}, {"filename", string}}}});
   add_rows(portal_commands(state));
   add_rows(google_commands(state, std::move(google)));
   add_planned({{"backup_status", sync, {}},

@@ -1,10 +1,13 @@
 // The export commands: each hands a file the page made to save_export_file
 // with its own names, texts and content check. export_customer_pass saves the
-// PNG image of a regular customer's QR pass.
+// PNG image of a regular customer's QR pass; export_report a monthly or yearly
+// report that the Reports page wrote as a PDF document.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,6 +23,13 @@ constexpr std::size_t kMaxPassBytes = 5'000'000;
 constexpr std::array<std::uint8_t, 8> kPngSignature = {137, 80, 78, 71, 13, 10, 26, 10};
 constexpr const char* kInvalidPassText = "Invalid customer pass image.";
 
+constexpr std::size_t kMinReportBytes = 5;
+constexpr std::size_t kMaxReportBytes = 50'000'000;
+constexpr std::string_view kPdfHeader = "%PDF-";
+constexpr std::string_view kReportPrefix = "orvane-";
+constexpr std::string_view kReportSuffix = ".pdf";
+constexpr const char* kInvalidReportText = "Invalid report document.";
+
 Status check_pass_image(const Bytes& image) {
   if (image.size() < kPngSignature.size() || image.size() > kMaxPassBytes ||
       !std::equal(kPngSignature.begin(), kPngSignature.end(), image.begin())) {
@@ -28,13 +38,33 @@ Status check_pass_image(const Bytes& image) {
   return {};
 }
 
+// The names the Reports page proposes ("orvane-month-report-2026-03.pdf"):
+// the prefix and suffix exactly as the page writes them, and nothing that
+// could lead the dialog to another folder or hide in a listing.
+bool is_report_name(std::string_view name) {
+  if (name.size() < kReportPrefix.size() || !name.starts_with(kReportPrefix) ||
+      !name.ends_with(kReportSuffix)) {
+    return false;
+  }
+  return std::ranges::none_of(name, [](char c) {
+    return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
+  });
+}
+
+Status check_report(const Bytes& document, const std::string& name) {
+  const bool document_fits = document.size() >= kMinReportBytes &&
+                             document.size() <= kMaxReportBytes &&
+                             std::equal(kPdfHeader.begin(), kPdfHeader.end(), document.begin());
+  if (!document_fits || !is_report_name(name)) return fail(kInvalidReportText);
+  return {};
+}
+
 // The content is written as it came, in one piece.
 std::function<Status(StagedFile&)> raw_bytes_writer(std::shared_ptr<const Bytes> content) {
   return [content = std::move(content)](StagedFile& file) { return file.write_all(*content); };
 }
 
-ExportFile customer_pass_export(Bytes image) {
-  auto content = std::make_shared<const Bytes>(std::move(image));
+ExportFile customer_pass_export(std::shared_ptr<const Bytes> content) {
   return ExportFile{
       .suggested_name = "orvane-customer-pass.png",
       .filter_label = "PNG image",
@@ -48,6 +78,20 @@ ExportFile customer_pass_export(Bytes image) {
   };
 }
 
+ExportFile report_export(std::shared_ptr<const Bytes> content, const std::string& name) {
+  return ExportFile{
+      .suggested_name = name,
+      .filter_label = "PDF document",
+      .filter_extension = "pdf",
+      .required_extension = "pdf",
+      .wrong_extension_text = "Save the report as a PDF document.",
+      .no_folder_text = "Invalid report location",
+      .inside_data_text = "Save the report outside the app's workspace directory.",
+      .check_content = [content, name] { return check_report(*content, name); },
+      .write = raw_bytes_writer(content),
+  };
+}
+
 }  // namespace
 
 std::vector<CommandRow> export_commands(AppState& state, Runtime& runtime) {
@@ -56,7 +100,13 @@ std::vector<CommandRow> export_commands(AppState& state, Runtime& runtime) {
   return {
       {{"export_customer_pass", async, {{"bytes", bytes}}},
        LaterCommandHandler([&state, &runtime](const CommandCall& call, LaterAnswer answer) {
-         save_export_file(state, runtime, customer_pass_export(call.args.bytes("bytes")),
+         save_export_file(state, runtime, customer_pass_export(call.args.shared_bytes("bytes")),
+                          std::move(answer));
+       })},
+      {{"export_report", async, {{"bytes", bytes}, {"filename", string}}},
+       LaterCommandHandler([&state, &runtime](const CommandCall& call, LaterAnswer answer) {
+         save_export_file(state, runtime,
+                          report_export(call.args.shared_bytes("bytes"), call.args.string("filename")),
                           std::move(answer));
        })},
   };

@@ -1,7 +1,7 @@
-// The export of a customer pass through the dispatcher, with a save dialog
-// the test scripts: the sign-in and content checks before the dialog, the
-// owner's changes while it is open, the extension and location rules, and
-// the file written complete or not at all.
+// The exports of a customer pass and of a report through the dispatcher,
+// with a save dialog the test scripts: the sign-in and content checks before
+// the dialog, the owner's changes while it is open, the extension and
+// location rules, and the file written complete or not at all.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -47,6 +47,14 @@ constexpr const char* kInvalidImageText = "Invalid customer pass image.";
 constexpr const char* kWrongExtensionText = "Save the customer pass as a PNG image.";
 constexpr const char* kInsideText = "Save the pass outside the app's workspace directory.";
 constexpr const char* kPersistPrefix = "failed to persist temporary file: ";
+constexpr const char* kInvalidReportText = "Invalid report document.";
+constexpr const char* kReportName = "orvane-month-report-2026-03.pdf";
+
+Bytes pdf(std::size_t size, const std::string& header = "%PDF-") {
+  Bytes bytes(size, ' ');
+  std::copy_n(header.begin(), std::min(size, header.size()), bytes.begin());
+  return bytes;
+}
 
 Bytes png(std::size_t size) {
   Bytes bytes(size, 0x42);
@@ -129,6 +137,11 @@ class ExportCommands : public testing::Test {
   Result<json> export_pass(const Bytes& image) {
     return testing_support::answer_of(dispatcher_, "export_customer_pass",
                                       json{{"bytes", json::binary(image)}})
+        .result;
+  }
+  Result<json> export_report(const Bytes& document, const std::string& name) {
+    return testing_support::answer_of(dispatcher_, "export_report",
+                                      json{{"bytes", json::binary(document)}, {"filename", name}})
         .result;
   }
 
@@ -396,6 +409,104 @@ TEST_F(ExportCommands, ThePagesTextIsReadStraightIntoTheFile) {
             "invalid args `bytes` for command `export_customer_pass`: "
             "expected a byte (0 to 255), found the number 100.0 at index 2");
   EXPECT_EQ(dialog().opened(), 1);
+}
+
+// --- Reports ----------------------------------------------------------------
+
+struct ReportCase {
+  const char* label;
+  bool signed_in;
+  Bytes document;
+  std::string name;
+  std::optional<std::string> refused;  // absent: the dialog opens
+};
+
+void PrintTo(const ReportCase& c, std::ostream* out) { *out << c.label; }
+
+class ExportReportContent : public ExportCommands,
+                            public testing::WithParamInterface<ReportCase> {};
+
+TEST_P(ExportReportContent, RefusesBeforeTheDialogOrProposesThePagesName) {
+  const ReportCase& c = GetParam();
+  if (c.signed_in) sign_in(ada(), "ada@example.com");
+  const auto before = tree_of(root_.path());
+  choose(std::nullopt);
+
+  const Result<json> answer = export_report(c.document, c.name);
+
+  if (c.refused) {
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(dialog().opened(), 0);
+  } else {
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json(false));  // cancelled
+    const SaveDialogRequest request = dialog().last_request();
+    EXPECT_EQ(request.suggested_name, c.name);
+    EXPECT_EQ(request.filter_name, "PDF document");
+    EXPECT_EQ(request.extensions, std::vector<std::string>{"pdf"});
+  }
+  EXPECT_EQ(tree_of(root_.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, ExportReportContent,
+    testing::Values(
+        ReportCase{"signed out, valid", false, pdf(100), kReportName, kSignInText},
+        ReportCase{"signed out, invalid", false, pdf(4), "report.pdf", kSignInText},
+        ReportCase{"a month", true, pdf(100), kReportName, std::nullopt},
+        ReportCase{"a year", true, pdf(100), "orvane-year-report-2026.pdf", std::nullopt},
+        ReportCase{"the header alone", true, pdf(5), kReportName, std::nullopt},
+        ReportCase{"the shortest name", true, pdf(9), "orvane-.pdf", std::nullopt},
+        ReportCase{"fifty million bytes", true, pdf(50'000'000), kReportName, std::nullopt},
+        ReportCase{"four bytes", true, pdf(4), kReportName, kInvalidReportText},
+        ReportCase{"one byte more", true, pdf(50'000'001), kReportName, kInvalidReportText},
+        ReportCase{"no hyphen in the header", true, pdf(100, "%PDF1.4"), kReportName,
+                   kInvalidReportText},
+        ReportCase{"a capital suffix", true, pdf(100), "orvane-month-report-2026-03.PDF",
+                   kInvalidReportText},
+        ReportCase{"another prefix", true, pdf(100), "report-2026-03.pdf", kInvalidReportText},
+        ReportCase{"a capital prefix", true, pdf(100), "Orvane-month-report.pdf",
+                   kInvalidReportText},
+        ReportCase{"the prefix alone", true, pdf(100), "orvane-", kInvalidReportText},
+        ReportCase{"a slash", true, pdf(100), "orvane-../report.pdf", kInvalidReportText},
+        ReportCase{"a backslash", true, pdf(100), "orvane-..\\report.pdf", kInvalidReportText},
+        ReportCase{"a line break", true, pdf(100), "orvane-month\n-report.pdf",
+                   kInvalidReportText},
+        ReportCase{"a nul", true, pdf(100), std::string("orvane-\0.pdf", 12),
+                   kInvalidReportText}));
+
+TEST_F(ExportCommands, AReportIsSavedUnderTheNameTheOwnerTyped) {
+  sign_in(ada(), "ada@example.com");
+  const Bytes document = pdf(2048);
+  for (const char* name : {"March.PDF", "march.pdf"}) {
+    choose(out() / name);
+    const Result<json> answer = export_report(document, kReportName);
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json(true));
+    EXPECT_EQ(read_file(out() / name), std::string(document.begin(), document.end()));
+  }
+  EXPECT_TRUE(leftovers().empty());
+}
+
+TEST_F(ExportCommands, AReportIsRefusedWithItsOwnTextsForABadPlace) {
+  sign_in(ada(), "ada@example.com");
+  const struct {
+    fs::path chosen;
+    const char* refused;
+  } cases[] = {
+      {out() / "march.txt", "Save the report as a PDF document."},
+      {fs::path("march.pdf"), "Invalid report location"},
+      {ada() / "march.pdf", "Save the report outside the app's workspace directory."},
+  };
+  const auto before = tree_of(root_.path());
+  for (const auto& c : cases) {
+    choose(c.chosen);
+    const Result<json> answer = export_report(pdf(64), kReportName);
+    ASSERT_FALSE(answer.has_value()) << c.chosen;
+    EXPECT_EQ(answer.error(), c.refused);
+  }
+  EXPECT_EQ(tree_of(root_.path()), before);
 }
 
 // --- The procedure as other exports use it ----------------------------------
