@@ -434,6 +434,7 @@
     } finally {
       await hideStartupScreen();
     }
+    if (session === workspaceSession) maybeStartDashboardTour();
   }
 
   // ---- Workspace-wide listeners ----

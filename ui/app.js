@@ -85,31 +85,18 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
 
-  // Each page's head and, until its own content arrives, a quiet empty panel.
-  const PAGE_HEADS = {
-    Overview: { sub: 'Here is how your day looks.', empty: 'Today’s visits and your team will gather here.',
-      actions: '<button type="button" class="button secondary" data-action="calendar">▦ Calendar</button>' },
-    Reports: { sub: 'How your business is doing, in numbers.', empty: 'Your figures will be gathered here.' },
-    Settings: { sub: 'Your business details, appearance and account.', empty: 'Your settings will be gathered here.' },
-  };
-
-  function pageHead(name) {
-    const head = PAGE_HEADS[name];
-    return `${title(name, head.sub, head.actions)}
-      <section class="panel empty-page">
-        <span class="empty-page-icon">${uiIcon(name)}</span>
-        <p>${esc(head.empty)}</p>
-      </section>`;
-  }
+  const SETTINGS_SUBTITLE = 'Your business details, appearance and account.';
 
   // Until the shop's own settings arrive, Settings holds the device's reading
-  // and language preferences.
+  // and language preferences and the guided tour.
   function settingsPage() {
-    return `${title('Workspace settings', PAGE_HEADS.Settings.sub)}
-      <div class="settings-panels">${accessibilitySettings()}${languageSettings()}</div>`;
+    return `${title('Workspace settings', SETTINGS_SUBTITLE)}
+      <div class="settings-panels">${accessibilitySettings()}${languageSettings()}${dashboardGuideSettings()}</div>`;
   }
 
-  const PAGE_RENDERERS = {
+  const PAGE_TABLE = {
+    Overview: () => overview(),
+    Reports: () => reportsPage(),
     Settings: () => settingsPage(),
     Clients: () => clients(),
     Services: () => services(),
@@ -118,7 +105,6 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     Calendar: () => calendar(),
     'Waiting list': () => waitingListPage(),
   };
-  const PAGE_TABLE = Object.fromEntries(pages.map((name) => [name, PAGE_RENDERERS[name] ?? (() => pageHead(name))]));
 
   function pageMarkup() {
     return (Object.hasOwn(PAGE_TABLE, page) ? PAGE_TABLE[page] : PAGE_TABLE.Overview)();
@@ -164,6 +150,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     // Last, once the page is built: its measuring lays the page out, which
     // earlier would lay out the old page only for the frame to do it again.
     keepActivePageInSight(nav);
+    scheduleDashboardTourPosition();
   }
 
   function clearFilters() {

@@ -212,6 +212,8 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (availabilityDialog.open) availabilityDialog.close();
     if (clientHistoryDialog.open) clientHistoryDialog.close();
     resetDirectoryFilters();
+    // The tour is remembered per owner; the browser preview has one of its own.
+    prepareWorkspaceTour(window.desktop ? status?.profile?.email ?? '' : 'browser-preview');
     db = opened;
     workspaceReady = true;
     setSaveStatus(SAVED_TEXT);
@@ -263,6 +265,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     for (const dialog of [clientHistoryDialog, regularCustomerDialog, customerPassDialog, cameraScannerDialog]) {
       if (dialog.open) dialog.close();
     }
+    stopDashboardTour(false);
+    activityWeek = 0;
+    activityVisibleStatuses = new Set(activityStatuses);
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();

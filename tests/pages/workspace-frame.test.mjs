@@ -13,7 +13,7 @@ import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 const PAGES = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list',
   'Reports', 'Settings'];
 // The heading of each page where it is not the page's own name.
-const HEADING = { Calendar: 'Booking calendar', Settings: 'Workspace settings', Services: 'Service catalog',
+const HEADING = { Overview: 'Daily overview', Calendar: 'Booking calendar', Settings: 'Workspace settings', Services: 'Service catalog',
   Clients: 'Client directory' };
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 
@@ -96,7 +96,7 @@ describe('the workspace frame', () => {
       assert.equal(await page.evaluate(() => page), 'Employees');
 
       await page.evaluate(() => { page = 'Nowhere'; render(); });
-      assert.equal(await page.textContent('#content h1'), 'Overview');
+      assert.equal(await page.textContent('#content h1'), 'Daily overview');
 
       await page.click('[data-action="calendar"]');
       assert.equal(await page.textContent('#page-label'), 'Calendar');

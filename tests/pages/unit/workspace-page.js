@@ -87,7 +87,10 @@ function memoryStorage(entries = {}, { refuse = false } = {}) {
 function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = false, themeControls = [] } = {}) {
   const elements = Object.fromEntries(PAGE_ELEMENTS.map((id) => [id, new FakeElement(id)]));
   const listeners = [];
-  const frame = { renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0, directoryFiltersReset: 0 };
+  const frame = {
+    renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0, directoryFiltersReset: 0, tourIdentities: [],
+    toursStopped: [],
+  };
   const document = {
     body: new FakeElement('body'),
     getElementById: (id) => elements[id] ?? null,
@@ -119,6 +122,11 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     customerPassDialog: new FakeElement('customer-pass-dialog'),
     cameraScannerDialog: new FakeElement('camera-scanner'),
     resetDirectoryFilters: () => { frame.directoryFiltersReset += 1; },
+    prepareWorkspaceTour: (identity) => frame.tourIdentities.push(identity),
+    stopDashboardTour: (markSeen) => frame.toursStopped.push(markSeen),
+    activityStatuses: ['Confirmed', 'Pending'],
+    activityVisibleStatuses: new Set(),
+    activityWeek: -1,
     query: 'nim',
     statusFilter: 'Pending',
     workspaceOwnerName: 'Workspace owner',

@@ -58,6 +58,7 @@ describe('opening a workspace', () => {
       [['Owner', 'Manager', 'Employee'], {}, []]);
     assert.equal(calls.save.length, 0);
     assert.deepEqual([frame.loadingShown, frame.renders], [1, 1]);
+    assert.deepEqual(frame.tourIdentities, ['owner@studio-lumen.example'], 'the tour is keyed by the owner');
     assert.equal(elements['save-status'].textContent, 'Saved on this device');
     assert.equal(elements.content.getAttribute('aria-busy'), null);
     assert.deepEqual(pageValues(page, ['workspaceReady', 'canChangeWorkspacePassword', 'workspaceOwnerName']),
@@ -411,6 +412,9 @@ describe('signing out', () => {
     assert.equal(pageValue(page, 'calendarDayPages.size'), 0);
     assert.deepEqual([elements.content.textContent, elements.nav.children.length,
       elements['business-label'].textContent], ['', 0, '']);
+    assert.deepEqual(frame.toursStopped, [false], 'the tour ends without being marked seen');
+    assert.deepEqual(plain(pageValue(page, '[activityWeek, [...activityVisibleStatuses]]')),
+      [0, ['Confirmed', 'Pending']]);
   });
 });
 
