@@ -12,10 +12,14 @@ build_packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   # The pages' "＋" (full-width plus) has no glyph in Debian's default fonts.
   fonts-droid-fallback
+  # The reports' typeface, embedded in the pages so a report reads alike everywhere.
+  fonts-liberation2
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth xdotool minisign tzdata
+  # pdfinfo and pdftoppm open the exported reports.
+  poppler-utils
 )
 
 wanted=("${build_packages[@]}")
