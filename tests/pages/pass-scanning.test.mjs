@@ -82,25 +82,40 @@ const STEP_ONE_NEXT = { step: 1, stepOneShown: true, nextFocused: true };
 const ENTER = { key: 'Enter', code: 'Enter', windowsVirtualKeyCode: 13, text: '\r', unmodifiedText: '\r' };
 
 // Types `text` (then Enter, when asked) as a keyboard-mode scanner does: real
-// key presses one millisecond apart, stamped with the time each was pressed,
-// so a busy machine that hands them to the page late does not stretch the
-// burst past the 120 ms a scanner's keys are apart at most.
-const KEY_SPACING_S = 0.001;
+// key presses that type into the focused field, one millisecond apart. The
+// page times a burst by when each key was pressed (the event's time stamp);
+// keys sent from here reach a busy page late and carry the time they arrived,
+// so while the burst is typed each key event reads the time its key would
+// have been pressed by a scanner. A later burst starts from the page's clock
+// again, so a real pause between two bursts stays a pause.
+const KEY_SPACING_MS = 1;
 
 async function typeBurst(page, text, { enter = false } = {}) {
-  const session = await page.context().newCDPSession(page);
   const keys = [...text].map((character) => ({ key: character, text: character, unmodifiedText: character }));
   if (enter) keys.push(ENTER);
-  const pressed = Date.now() / 1000;
+  await page.evaluate((spacing) => {
+    const stamps = new WeakMap();
+    let pressed = performance.now();
+    Object.defineProperty(KeyboardEvent.prototype, 'timeStamp', {
+      configurable: true,
+      get() {
+        if (!stamps.has(this)) {
+          stamps.set(this, pressed);
+          pressed += spacing;
+        }
+        return stamps.get(this);
+      },
+    });
+  }, KEY_SPACING_MS);
+  const session = await page.context().newCDPSession(page);
   try {
-    // One after another, in order: the stamps, not the sending, keep the keys close.
-    for (const [index, key] of keys.entries()) {
-      const timestamp = pressed + index * KEY_SPACING_S;
-      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', timestamp, ...key });
-      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', timestamp, key: key.key, code: key.code });
+    for (const key of keys) {
+      await session.send('Input.dispatchKeyEvent', { type: 'keyDown', ...key });
+      await session.send('Input.dispatchKeyEvent', { type: 'keyUp', key: key.key, code: key.code });
     }
   } finally {
     await session.detach();
+    await page.evaluate(() => { delete KeyboardEvent.prototype.timeStamp; });
   }
 }
 
