@@ -80,6 +80,18 @@ function toast(message, kind) {
   showAppAlert(message, kind);
 }
 
+// A dialog of the workspace, made once and appended to the page: its id,
+// classes, attributes, and markup of the calling script's own.
+function pageDialog(id, className, attributes = {}, markup = '') {
+  const dialog = document.createElement('dialog');
+  dialog.id = id;
+  dialog.className = className;
+  for (const [name, value] of Object.entries(attributes)) dialog.setAttribute(name, value);
+  dialog.innerHTML = markup;
+  document.body.append(dialog);
+  return dialog;
+}
+
 const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar } = (() => {
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';

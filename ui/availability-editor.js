@@ -8,14 +8,8 @@
 let availabilityEmployeeId = '';
 let availabilityDraft = null;
 
-const availabilityDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'availability-dialog';
-  dialog.className = 'modal availability-dialog';
-  dialog.setAttribute('aria-labelledby', 'availability-title');
-  document.body.append(dialog);
-  return dialog;
-})();
+const availabilityDialog = pageDialog('availability-dialog', 'modal availability-dialog',
+  { 'aria-labelledby': 'availability-title' });
 
 const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft, updateAvailabilityInputs } = (() => {
   const DEFAULT_OPEN = '09:00';

@@ -231,11 +231,7 @@ const {
   function slotDialog() {
     let dialog = document.getElementById('slot-dialog');
     if (!dialog) {
-      dialog = document.createElement('dialog');
-      dialog.id = 'slot-dialog';
-      dialog.className = 'slot-dialog';
-      dialog.setAttribute('aria-labelledby', 'slot-dialog-title');
-      document.body.append(dialog);
+      dialog = pageDialog('slot-dialog', 'slot-dialog', { 'aria-labelledby': 'slot-dialog-title' });
     }
     return dialog;
   }

@@ -8,13 +8,7 @@
 const serviceFormRates = new WeakMap();
 const catalogFormLabels = { 'team-form': 'Register employee', 'role-form': 'Add role', 'service-form': 'Add service' };
 
-const catalogDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'catalog-dialog';
-  dialog.className = 'modal catalog-dialog';
-  document.body.append(dialog);
-  return dialog;
-})();
+const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, servicePricingFields,

@@ -9,14 +9,8 @@ let clientDateFrom = '';
 let clientDateTo = '';
 let clientServiceFilter = '';
 
-const clientHistoryDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'client-history-dialog';
-  dialog.className = 'modal client-history-dialog';
-  dialog.setAttribute('aria-labelledby', 'client-history-title');
-  document.body.append(dialog);
-  return dialog;
-})();
+const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-history-dialog',
+  { 'aria-labelledby': 'client-history-title' });
 
 const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory } = (() => {
   const ALL_SERVICES = 'All services';

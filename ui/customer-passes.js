@@ -6,12 +6,8 @@
 let cameraSession = 0;
 let cameraTimer = 0;
 
-const cameraScannerDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'camera-scanner';
-  dialog.className = 'modal camera-scanner';
-  dialog.setAttribute('aria-labelledby', 'camera-scanner-title');
-  dialog.innerHTML = `
+const cameraScannerDialog = pageDialog('camera-scanner', 'modal camera-scanner',
+  { 'aria-labelledby': 'camera-scanner-title' }, `
     <header class="camera-scanner-head">
       <div>
         <p class="eyebrow">QUICK CUSTOMER CHECK-IN</p>
@@ -31,10 +27,7 @@ const cameraScannerDialog = (() => {
     <p class="camera-note">Point your camera at the customer’s QR pass. Scanning happens on this device.</p>
     <div class="camera-actions">
       <button type="button" class="button secondary" data-retry-camera>Try camera again</button>
-    </div>`;
-  document.body.append(dialog);
-  return dialog;
-})();
+    </div>`);
 
 const {
   customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, openCameraScanner,

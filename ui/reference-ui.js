@@ -3,12 +3,8 @@
 // The header's "Shortcuts" button and the dialog that lists the keyboard
 // shortcuts.
 
-const shortcutsDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'shortcuts-dialog';
-  dialog.className = 'shortcuts-dialog';
-  dialog.setAttribute('aria-labelledby', 'shortcuts-title');
-  dialog.innerHTML = `
+const shortcutsDialog = pageDialog('shortcuts-dialog', 'shortcuts-dialog',
+  { 'aria-labelledby': 'shortcuts-title' }, `
     <header class="shortcuts-head">
       <div>
         <p class="eyebrow">AT YOUR FINGERTIPS</p>
@@ -20,10 +16,7 @@ const shortcutsDialog = (() => {
     ${shortcutList('New appointment', 'Scan customer QR')}
     <div class="shortcuts-actions">
       <button type="button" class="button primary" data-close-shortcuts>Got it</button>
-    </div>`;
-  document.body.append(dialog);
-  return dialog;
-})();
+    </div>`);
 const topActions = document.querySelector('.header-right');
 
 (() => {

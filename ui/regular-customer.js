@@ -8,14 +8,8 @@ let promotionSession = 0;
 let creatingCustomerPass = false;
 
 // The dialogs' markup is the script's own; names reach them as text on open.
-const regularCustomerDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'regular-customer-dialog';
-  dialog.className = 'modal regular-customer-dialog';
-  dialog.setAttribute('role', 'alertdialog');
-  dialog.setAttribute('aria-labelledby', 'regular-customer-title');
-  dialog.setAttribute('aria-describedby', 'regular-customer-question');
-  dialog.innerHTML = `<header class="regular-customer-head">
+const regularCustomerDialog = pageDialog('regular-customer-dialog', 'modal regular-customer-dialog',
+  { role: 'alertdialog', 'aria-labelledby': 'regular-customer-title', 'aria-describedby': 'regular-customer-question' }, `<header class="regular-customer-head">
       <span class="regular-customer-icon">${uiIcon('Clients')}</span>
       <div class="regular-customer-head-text">
         <p class="eyebrow">A FAMILIAR FACE</p>
@@ -36,17 +30,10 @@ const regularCustomerDialog = (() => {
     <footer class="regular-customer-actions">
       <button type="button" class="button secondary" data-cancel-regular>Cancel</button>
       <button type="button" class="button primary" data-confirm-regular>Yes, make regular</button>
-    </footer>`;
-  document.body.append(dialog);
-  return dialog;
-})();
+    </footer>`);
 
-const customerPassDialog = (() => {
-  const dialog = document.createElement('dialog');
-  dialog.id = 'customer-pass-dialog';
-  dialog.className = 'modal customer-pass-dialog';
-  dialog.setAttribute('aria-labelledby', 'customer-pass-title');
-  dialog.innerHTML = `<header class="customer-pass-head">
+const customerPassDialog = pageDialog('customer-pass-dialog', 'modal customer-pass-dialog',
+  { 'aria-labelledby': 'customer-pass-title' }, `<header class="customer-pass-head">
       <div class="customer-pass-head-text">
         <p class="eyebrow">RETURNING CUSTOMERS</p>
         <h2 id="customer-pass-title">Customer QR pass</h2>
@@ -61,10 +48,7 @@ const customerPassDialog = (() => {
     <footer class="customer-pass-actions">
       <button type="button" class="button secondary" data-print-pass>Print customer pass</button>
       <button type="button" class="button primary" data-save-pass>Save pass image</button>
-    </footer>`;
-  document.body.append(dialog);
-  return dialog;
-})();
+    </footer>`);
 
 const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
   const NO_WORKSPACE = 'This workspace is no longer available for changes.';

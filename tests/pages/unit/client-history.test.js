@@ -8,11 +8,11 @@ const { describe, test } = require('node:test');
 
 const { createPage, pageValue, runScripts } = require('./page-context.js');
 
-// The script needs only somewhere to put its dialog and to bind listeners.
+// The script needs only its dialog and somewhere to bind listeners.
 function clientHistoryPage() {
   const element = () => ({ setAttribute() {}, addEventListener() {} });
-  const document = { createElement: element, body: { append() {} }, addEventListener() {} };
-  const page = runScripts(createPage({ document }), 'client-history.js');
+  const document = { addEventListener() {} };
+  const page = runScripts(createPage({ document, pageDialog: element }), 'client-history.js');
   return (name) => pageValue(page, name);
 }
 

@@ -22,6 +22,7 @@ function inertElement() {
 
 function passesPage() {
   const page = createPage({
+    pageDialog: () => inertElement(),
     document: {
       body: inertElement(),
       createElement: () => inertElement(),
