@@ -164,7 +164,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
 
   function rowCells(booking) {
     const amount = (value) => esc(reportMoney(Number(value) || 0, currency()));
-    return `<td><strong>${esc(booking.date)}</strong><small>${esc(booking.time)}</small></td>
+    return `<td><strong>${esc(booking.date)}</strong> <small>${esc(booking.time)}</small></td>
         <td>${esc(booking.client)}</td><td>${esc(booking.service)}</td><td>${esc(employeeOf(booking))}</td>
         <td>${badge(booking.status)}</td><td class="report-amount">${amount(booking.price)}</td><td class="report-amount">${amount(booking.deposit)}</td>`;
   }

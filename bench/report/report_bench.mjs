@@ -1,0 +1,244 @@
+// The report export benchmark: a yearly report of 10,000 bookings made by the
+// Reports page in Debian's chromium (headless, through Playwright) and saved
+// through orvane-headless's scripted save dialog, as the owner saves it.
+//
+// It measures, in the page's own clock:
+//   - building the pages: createReportPdf's time less the packing's (every
+//     page painted on the canvas and encoded as a JPEG image);
+//   - packing the PDF: packageReportPdf over the same page images, which
+//     the bench reads back out of the finished file;
+//   - bytes per page of the file;
+// and, while the Download button's export runs:
+//   - the page's memory: the JavaScript heap and the array buffers behind
+//     it (CDP Runtime.getHeapUsage: usedSize + backingStorageSize), sampled
+//     every 20 ms, the peak above the amount before the click, split into the
+//     making of the PDF (until the bridge is called) and the bridge call
+//     (the bytes as an array of numbers, then as the call's JSON text);
+//   - the core's memory: the host's peak resident set (VmHWM of
+//     /proc/<pid>/status, reset through clear_refs just before) less its
+//     resident set before the click.
+//
+// Goals: while the PDF is made the page holds at most the pages' JPEG bytes,
+// the packed file and one page image (a 1,224 by 1,584 canvas, 4 bytes a
+// pixel); the core's peak stays within 2x the PDF's size.
+//
+//   ORVANE_HEADLESS=... node bench/report/report_bench.mjs [rounds]
+//
+// scripts/bench-report.sh builds the host and runs it.
+
+import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+
+import { launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
+import { BookingDocument } from '../../tests/pages/support/documents.mjs';
+import { startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
+import { median } from '../pages/median.mjs';
+
+const BOOKINGS = 10_000;
+const YEAR = '2025';
+const EMPLOYEES = 12;
+const SERVICES = 20;
+const CLIENTS = 1_600;
+const SAMPLE_MS = 20;
+const PAGE_IMAGE_BYTES = 1224 * 1584 * 4;
+const PATIENCE_MS = 600_000;
+
+const OWNER = {
+  email: 'owner@lotus-hair.example',
+  password: 'lotus owner password',
+  details: { ownerName: 'Nadia Perera', business: 'Lotus Hair & Beauty', category: 'Salon', phone: '0771234567' },
+};
+
+// 10,000 bookings over 2025, about 27 a day across the team: each employee
+// has a few 45-minute visits a day on the hour, so none overlaps. Statuses
+// and deposits vary as a busy salon's do.
+function yearDocument() {
+  const builder = new BookingDocument({ today: `${YEAR}-01-01`, business: OWNER.details.business, currency: 'LKR' });
+  for (let index = 0; index < EMPLOYEES; index += 1) builder.employee({ name: `Employee ${index + 1} Perera` });
+  for (let index = 0; index < SERVICES; index += 1) {
+    builder.service({ name: `Service ${index + 1} treatment`, duration: 45, price: 1500 + index * 250 });
+  }
+  for (let index = 0; index < CLIENTS; index += 1) {
+    builder.client({ name: `Client ${index + 1} Jayawardena`, phone: `077${String(index).padStart(7, '0')}` });
+  }
+  const statuses = ['Completed', 'Completed', 'Completed', 'Confirmed', 'Pending', 'Cancelled', 'No-show'];
+  const perDay = Math.ceil(BOOKINGS / 365);
+  for (let index = 0; index < BOOKINGS; index += 1) {
+    const day = Math.floor(index / perDay);
+    const slot = index % perDay;
+    builder.appointment({
+      client: `Client ${(index % CLIENTS) + 1} Jayawardena`,
+      service: `Service ${(index % SERVICES) + 1} treatment`,
+      employee: `Employee ${(slot % EMPLOYEES) + 1} Perera`,
+      inDays: day,
+      time: `${String(9 + Math.floor(slot / EMPLOYEES)).padStart(2, '0')}:00`,
+      status: statuses[index % statuses.length],
+      deposit: index % 4 === 0 ? 500 : 0,
+    });
+  }
+  return builder.build();
+}
+
+async function invoke(host, cmd, args) {
+  const answer = await host.invoke('main', cmd, args);
+  if (!answer.ok) throw new Error(`${cmd}: ${answer.error}`);
+  return answer.value;
+}
+
+// The main page reaching the host by fetch (Playwright's binding would add
+// its own copying to the bridge call), with the guided tour already seen.
+async function openReports(browser, host) {
+  const context = await browser.newContext({ timezoneId: host.timeZone, bypassCSP: true });
+  const transport = `(call) => fetch('/__host/invoke', {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json', ${JSON.stringify(TOKEN_HEADER)}: ${JSON.stringify(host.token)} },
+      body: JSON.stringify({ window: 'main', cmd: call.cmd, args: call.args }),
+    }).then((response) => response.json()).then((reply) => {
+      if (reply.ok) return reply.value;
+      throw new Error(reply.error);
+    })`;
+  await context.addInitScript(`(${await host.hostObjectScript()})(${transport});`);
+  await context.addInitScript((email) => {
+    localStorage.setItem(`orvane-guide-v1:${encodeURIComponent(email.trim().toLowerCase())}`, 'seen');
+  }, OWNER.email);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(error.message));
+  await page.goto(new URL(PAGE_OF_WINDOW.main, host.url).href);
+  await page.waitForFunction(() => typeof workspaceReady !== 'undefined' && workspaceReady, null, { timeout: PATIENCE_MS });
+  await page.evaluate((year) => {
+    reportPeriod = 'year';
+    reportYear = year;
+    navigate('Reports');
+  }, YEAR);
+  return { context, page, errors };
+}
+
+// createReportPdf, then packageReportPdf again over the file's own page
+// images (found through the cross-reference table), in the page's clock.
+function timeMaking(page, year) {
+  return page.evaluate(async (value) => {
+    const started = performance.now();
+    const pdf = await createReportPdf(db, 'year', value, new Date());
+    const made = performance.now() - started;
+    const text = new TextDecoder('latin1').decode(pdf);
+    const images = [];
+    for (const match of text.matchAll(/\/DCTDecode \/Length (\d+) >>\nstream\n/g)) {
+      const from = match.index + match[0].length;
+      images.push(pdf.subarray(from, from + Number(match[1])));
+    }
+    const packStarted = performance.now();
+    const again = packageReportPdf(images, 1224, 1584);
+    const pack = performance.now() - packStarted;
+    if (again.length !== pdf.length) throw new Error('the packed file differs from the report');
+    return { build: made - pack, pack, bytes: pdf.length, pages: images.length };
+  }, year);
+}
+
+async function residentSet(pid) {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  const kib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(status)[1]) * 1024;
+  return { rss: kib('VmRSS'), peak: kib('VmHWM') };
+}
+
+// Samples the page's heap and array buffers until stopped; the phase is
+// 'making' until the page calls the bridge, then 'bridge'.
+function pageMemorySampler(cdp, page) {
+  const peaks = { making: 0, bridge: 0 };
+  let running = true;
+  const sample = async () => {
+    const [{ usedSize, backingStorageSize = 0 }, phase] = await Promise.all([
+      cdp.send('Runtime.getHeapUsage'), page.evaluate(() => window.reportBenchPhase ?? 'making')]);
+    peaks[phase] = Math.max(peaks[phase], usedSize + backingStorageSize);
+  };
+  const loop = (async () => {
+    while (running) {
+      await sample();
+      await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
+    }
+  })();
+  return { async stop() { running = false; await loop; return peaks; } };
+}
+
+async function timeExport(page, cdp, host, file) {
+  await page.evaluate(() => {
+    const send = window.desktop.exportReport;
+    window.reportBenchPhase = 'making';
+    window.desktop.exportReport = (...call) => { window.reportBenchPhase = 'bridge'; return send(...call); };
+  });
+  await host.setDialogs({ save: file });
+  await cdp.send('HeapProfiler.collectGarbage');
+  const { usedSize, backingStorageSize = 0 } = await cdp.send('Runtime.getHeapUsage');
+  const pageBefore = usedSize + backingStorageSize;
+  await writeFile(`/proc/${host.child.pid}/clear_refs`, '5');
+  const coreBefore = (await residentSet(host.child.pid)).rss;
+  const sampler = pageMemorySampler(cdp, page);
+  await page.click('[data-export-report]');
+  await page.waitForFunction(() => !reportExporting && document.querySelector('#toast .app-alert-message'),
+    null, { timeout: PATIENCE_MS });
+  const peaks = await sampler.stop();
+  const alert = await page.evaluate(() => document.querySelector('#toast .app-alert-message').textContent);
+  await page.evaluate(() => document.querySelector('#toast .app-alert-close')?.click());
+  const corePeak = (await residentSet(host.child.pid)).peak;
+  return {
+    alert,
+    fileBytes: (await stat(file).catch(() => ({ size: 0 }))).size,
+    pageMaking: peaks.making - pageBefore,
+    pageBridge: peaks.bridge - pageBefore,
+    core: corePeak - coreBefore,
+  };
+}
+
+const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
+const verdict = (met) => (met ? 'met' : 'NOT MET');
+
+async function main() {
+  const rounds = Number(process.argv[2] ?? 3);
+  if (!Number.isInteger(rounds) || rounds < 1 || rounds > 20) {
+    console.error('usage: node bench/report/report_bench.mjs [rounds, 1 to 20; default 3]');
+    process.exit(2);
+  }
+  const folder = await mkdtemp(path.join(tmpdir(), 'orvane-report-bench-'));
+  const browser = await launchChromium();
+  const host = await startHost();
+  try {
+    await invoke(host, 'auth_register', OWNER);
+    await invoke(host, 'auth_login', { email: OWNER.email, password: OWNER.password });
+    await invoke(host, 'save_bookings', { data: yearDocument() });
+    const { context, page, errors } = await openReports(browser, host);
+    const cdp = await context.newCDPSession(page);
+    const made = [];
+    const exports = [];
+    for (let round = 0; round < rounds; round += 1) {
+      made.push(await timeMaking(page, YEAR));
+      exports.push(await timeExport(page, cdp, host, path.join(folder, `report-${round}.pdf`)));
+    }
+    const { bytes, pages } = made[0];
+    console.log(`chromium ${browser.version()}; a yearly report of ${BOOKINGS.toLocaleString('en-GB')} bookings; ${rounds} rounds, medians`);
+    console.log(`  pages: ${pages}; file: ${bytes.toLocaleString('en-GB')} bytes (${Math.round(bytes / pages).toLocaleString('en-GB')} bytes a page)`);
+    console.log(`  building the pages: ${median(made.map((m) => m.build)).toFixed(0)} ms; packing the PDF: ${median(made.map((m) => m.pack)).toFixed(1)} ms`);
+    console.log(`  export: ${exports.map((e) => e.alert).join(' | ')}; saved ${exports.map((e) => e.fileBytes.toLocaleString('en-GB')).join(', ')} bytes`);
+    const pageMaking = median(exports.map((e) => e.pageMaking));
+    const pageBridge = median(exports.map((e) => e.pageBridge));
+    const core = median(exports.map((e) => e.core));
+    const pageBound = 2 * bytes + PAGE_IMAGE_BYTES;
+    console.log(`  page memory above before: ${megabytes(pageMaking)} while making the PDF (bound ${megabytes(pageBound)}: the JPEG pages, the file, one page image), ${megabytes(pageBridge)} during the bridge call`);
+    console.log(`  core memory above before: ${megabytes(core)} (${(core / bytes).toFixed(2)}x the PDF)`);
+    if (errors.length) console.log(`  page errors: ${errors.join(' | ')}`);
+    const goals = [
+      ['the report saved', exports.every((e) => e.fileBytes === bytes)],
+      ['the page holds at most the JPEG pages, the file and one page image while making it', pageMaking <= pageBound],
+      ['the core\'s peak within 2x the PDF', core <= 2 * bytes],
+      ['no page error', errors.length === 0],
+    ];
+    for (const [what, met] of goals) console.log(`  goal: ${what}: ${verdict(met)}`);
+    await context.close();
+  } finally {
+    await browser.close();
+    await host.stop();
+    await rm(folder, { recursive: true, force: true });
+  }
+}
+
+await main();
