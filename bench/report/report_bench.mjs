@@ -1,10 +1,14 @@
-// The report export benchmark: a yearly report of 10,000 bookings made by the
-// Reports page in Debian's chromium (headless, through Playwright) and saved
-// through orvane-headless's scripted save dialog, as the owner saves it.
+// The report export benchmark: yearly reports made by the Reports page in
+// Debian's chromium (headless, through Playwright) and saved through
+// orvane-headless's scripted save dialog, as the owner saves them. The first
+// year holds 10,000 bookings, about 700 pages, which is past the 50,000,000
+// bytes a report may have: the page refuses it, and the bench times how soon.
+// The second holds 2,000 bookings, a report near the limit that is saved.
 //
-// It measures, in the page's own clock:
+// For each it measures, in the page's own clock:
 //   - building the pages: createReportPdf's time less the packing's (every
-//     page painted on the canvas and encoded as a JPEG image);
+//     page painted on the canvas and encoded as a JPEG image); for a refused
+//     report, the time until the refusal;
 //   - packing the PDF: packageReportPdf over the same page images, which
 //     the bench reads back out of the finished file;
 //   - bytes per page of the file;
@@ -35,8 +39,7 @@ import { BookingDocument } from '../../tests/pages/support/documents.mjs';
 import { startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
 import { median } from '../pages/median.mjs';
 
-const BOOKINGS = 10_000;
-const YEAR = '2025';
+const YEARS = [{ year: '2025', bookings: 10_000 }, { year: '2024', bookings: 2_000 }];
 const EMPLOYEES = 12;
 const SERVICES = 20;
 const CLIENTS = 1_600;
@@ -50,11 +53,11 @@ const OWNER = {
   details: { ownerName: 'Nadia Perera', business: 'Lotus Hair & Beauty', category: 'Salon', phone: '0771234567' },
 };
 
-// 10,000 bookings over 2025, about 27 a day across the team: each employee
-// has a few 45-minute visits a day on the hour, so none overlaps. Statuses
-// and deposits vary as a busy salon's do.
-function yearDocument() {
-  const builder = new BookingDocument({ today: `${YEAR}-01-01`, business: OWNER.details.business, currency: 'LKR' });
+// Each year's bookings spread over its days, a few a day for each employee
+// (45-minute visits on the hour, so none overlaps). Statuses and deposits
+// vary as a busy salon's do.
+function bookingDocument() {
+  const builder = new BookingDocument({ today: '2024-01-01', business: OWNER.details.business, currency: 'LKR' });
   for (let index = 0; index < EMPLOYEES; index += 1) builder.employee({ name: `Employee ${index + 1} Perera` });
   for (let index = 0; index < SERVICES; index += 1) {
     builder.service({ name: `Service ${index + 1} treatment`, duration: 45, price: 1500 + index * 250 });
@@ -63,19 +66,21 @@ function yearDocument() {
     builder.client({ name: `Client ${index + 1} Jayawardena`, phone: `077${String(index).padStart(7, '0')}` });
   }
   const statuses = ['Completed', 'Completed', 'Completed', 'Confirmed', 'Pending', 'Cancelled', 'No-show'];
-  const perDay = Math.ceil(BOOKINGS / 365);
-  for (let index = 0; index < BOOKINGS; index += 1) {
-    const day = Math.floor(index / perDay);
-    const slot = index % perDay;
-    builder.appointment({
-      client: `Client ${(index % CLIENTS) + 1} Jayawardena`,
-      service: `Service ${(index % SERVICES) + 1} treatment`,
-      employee: `Employee ${(slot % EMPLOYEES) + 1} Perera`,
-      inDays: day,
-      time: `${String(9 + Math.floor(slot / EMPLOYEES)).padStart(2, '0')}:00`,
-      status: statuses[index % statuses.length],
-      deposit: index % 4 === 0 ? 500 : 0,
-    });
+  for (const { year, bookings } of YEARS) {
+    const firstDay = Math.round((Date.UTC(Number(year), 0, 1) - Date.UTC(2024, 0, 1)) / 86_400_000);
+    const perDay = Math.ceil(bookings / 365);
+    for (let index = 0; index < bookings; index += 1) {
+      const slot = index % perDay;
+      builder.appointment({
+        client: `Client ${(index % CLIENTS) + 1} Jayawardena`,
+        service: `Service ${(index % SERVICES) + 1} treatment`,
+        employee: `Employee ${(slot % EMPLOYEES) + 1} Perera`,
+        inDays: firstDay + Math.floor(index / perDay),
+        time: `${String(9 + Math.floor(slot / EMPLOYEES)).padStart(2, '0')}:00`,
+        status: statuses[index % statuses.length],
+        deposit: index % 4 === 0 ? 500 : 0,
+      });
+    }
   }
   return builder.build();
 }
@@ -107,20 +112,28 @@ async function openReports(browser, host) {
   page.on('pageerror', (error) => errors.push(error.message));
   await page.goto(new URL(PAGE_OF_WINDOW.main, host.url).href);
   await page.waitForFunction(() => typeof workspaceReady !== 'undefined' && workspaceReady, null, { timeout: PATIENCE_MS });
-  await page.evaluate((year) => {
-    reportPeriod = 'year';
-    reportYear = year;
-    navigate('Reports');
-  }, YEAR);
   return { context, page, errors };
 }
 
+function showYear(page, year) {
+  return page.evaluate((value) => {
+    reportPeriod = 'year';
+    reportYear = value;
+    navigate('Reports');
+  }, year);
+}
+
 // createReportPdf, then packageReportPdf again over the file's own page
-// images (found through the cross-reference table), in the page's clock.
+// images (found by their stream headers), in the page's clock.
 function timeMaking(page, year) {
   return page.evaluate(async (value) => {
     const started = performance.now();
-    const pdf = await createReportPdf(db, 'year', value, new Date());
+    let pdf;
+    try {
+      pdf = await createReportPdf(db, 'year', value, new Date());
+    } catch (error) {
+      return { refused: error.message, build: performance.now() - started };
+    }
     const made = performance.now() - started;
     const text = new TextDecoder('latin1').decode(pdf);
     const images = [];
@@ -193,6 +206,37 @@ async function timeExport(page, cdp, host, file) {
 const megabytes = (bytes) => `${(bytes / 1e6).toFixed(1)} MB`;
 const verdict = (met) => (met ? 'met' : 'NOT MET');
 
+async function measureYear(page, cdp, host, folder, { year, bookings }, rounds) {
+  await showYear(page, year);
+  const made = [];
+  const exports = [];
+  for (let round = 0; round < rounds; round += 1) {
+    made.push(await timeMaking(page, year));
+    exports.push(await timeExport(page, cdp, host, path.join(folder, `report-${year}-${round}.pdf`)));
+  }
+  const build = median(made.map((m) => m.build));
+  console.log(`\na yearly report of ${bookings.toLocaleString('en-GB')} bookings (${year}):`);
+  const pageMaking = median(exports.map((e) => e.pageMaking));
+  const { refused, bytes, pages } = made[0];
+  if (refused) {
+    console.log(`  refused after ${build.toFixed(0)} ms: ${refused}`);
+    console.log(`  export: ${exports[0].alert}; page memory above before: ${megabytes(pageMaking)}`);
+    return [['the report refused before anything is saved', exports.every((e) => e.alert === refused && e.fileBytes === 0)],
+      ['the page holds at most the limit and one page image', pageMaking <= 50_000_000 + PAGE_IMAGE_BYTES]];
+  }
+  console.log(`  pages: ${pages}; file: ${bytes.toLocaleString('en-GB')} bytes (${Math.round(bytes / pages).toLocaleString('en-GB')} bytes a page)`);
+  console.log(`  building the pages: ${build.toFixed(0)} ms (${(build / pages).toFixed(0)} ms a page); packing the PDF: ${median(made.map((m) => m.pack)).toFixed(1)} ms`);
+  console.log(`  export: ${exports.map((e) => e.alert).join(' | ')}`);
+  const pageBridge = median(exports.map((e) => e.pageBridge));
+  const core = median(exports.map((e) => e.core));
+  const pageBound = 2 * bytes + PAGE_IMAGE_BYTES;
+  console.log(`  page memory above before: ${megabytes(pageMaking)} while making the PDF (bound ${megabytes(pageBound)}: the JPEG pages, the file, one page image), ${megabytes(pageBridge)} during the bridge call`);
+  console.log(`  core memory above before: ${megabytes(core)} (${(core / bytes).toFixed(2)}x the PDF)`);
+  return [['the report saved whole', exports.every((e) => e.fileBytes === bytes)],
+    ['the page holds at most the JPEG pages, the file and one page image while making it', pageMaking <= pageBound],
+    ['the core\'s peak within 2x the PDF', core <= 2 * bytes]];
+}
+
 async function main() {
   const rounds = Number(process.argv[2] ?? 3);
   if (!Number.isInteger(rounds) || rounds < 1 || rounds > 20) {
@@ -205,33 +249,17 @@ async function main() {
   try {
     await invoke(host, 'auth_register', OWNER);
     await invoke(host, 'auth_login', { email: OWNER.email, password: OWNER.password });
-    await invoke(host, 'save_bookings', { data: yearDocument() });
+    // Bookings dated before the core's today are stored only when they were
+    // saved earlier, so the document goes in while the host's clock reads 2024.
+    await host.setClock({ now: '2024-01-01T08:00:00' });
+    await invoke(host, 'save_bookings', { data: bookingDocument() });
     const { context, page, errors } = await openReports(browser, host);
     const cdp = await context.newCDPSession(page);
-    const made = [];
-    const exports = [];
-    for (let round = 0; round < rounds; round += 1) {
-      made.push(await timeMaking(page, YEAR));
-      exports.push(await timeExport(page, cdp, host, path.join(folder, `report-${round}.pdf`)));
-    }
-    const { bytes, pages } = made[0];
-    console.log(`chromium ${browser.version()}; a yearly report of ${BOOKINGS.toLocaleString('en-GB')} bookings; ${rounds} rounds, medians`);
-    console.log(`  pages: ${pages}; file: ${bytes.toLocaleString('en-GB')} bytes (${Math.round(bytes / pages).toLocaleString('en-GB')} bytes a page)`);
-    console.log(`  building the pages: ${median(made.map((m) => m.build)).toFixed(0)} ms; packing the PDF: ${median(made.map((m) => m.pack)).toFixed(1)} ms`);
-    console.log(`  export: ${exports.map((e) => e.alert).join(' | ')}; saved ${exports.map((e) => e.fileBytes.toLocaleString('en-GB')).join(', ')} bytes`);
-    const pageMaking = median(exports.map((e) => e.pageMaking));
-    const pageBridge = median(exports.map((e) => e.pageBridge));
-    const core = median(exports.map((e) => e.core));
-    const pageBound = 2 * bytes + PAGE_IMAGE_BYTES;
-    console.log(`  page memory above before: ${megabytes(pageMaking)} while making the PDF (bound ${megabytes(pageBound)}: the JPEG pages, the file, one page image), ${megabytes(pageBridge)} during the bridge call`);
-    console.log(`  core memory above before: ${megabytes(core)} (${(core / bytes).toFixed(2)}x the PDF)`);
+    console.log(`chromium ${browser.version()}; ${rounds} rounds, medians`);
+    const goals = [];
+    for (const year of YEARS) goals.push(...await measureYear(page, cdp, host, folder, year, rounds));
     if (errors.length) console.log(`  page errors: ${errors.join(' | ')}`);
-    const goals = [
-      ['the report saved', exports.every((e) => e.fileBytes === bytes)],
-      ['the page holds at most the JPEG pages, the file and one page image while making it', pageMaking <= pageBound],
-      ['the core\'s peak within 2x the PDF', core <= 2 * bytes],
-      ['no page error', errors.length === 0],
-    ];
+    goals.push(['no page error', errors.length === 0]);
     for (const [what, met] of goals) console.log(`  goal: ${what}: ${verdict(met)}`);
     await context.close();
   } finally {
