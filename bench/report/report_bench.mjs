@@ -15,9 +15,10 @@
 // and, while the Download button's export runs:
 //   - the page's memory: the JavaScript heap and the array buffers behind
 //     it (CDP Runtime.getHeapUsage: usedSize + backingStorageSize), sampled
-//     every 20 ms, the peak above the amount before the click, split into the
-//     making of the PDF (until the bridge is called) and the bridge call
-//     (the bytes as an array of numbers, then as the call's JSON text);
+//     every 20 ms, the peak above the amount before the click, split at the
+//     moment the page calls the bridge into the making of the PDF and the
+//     bridge call (the bytes as an array of numbers, then as the call's JSON
+//     text);
 //   - the core's memory: the host's peak resident set (VmHWM of
 //     /proc/<pid>/status, reset through clear_refs just before) less its
 //     resident set before the click.
@@ -44,6 +45,7 @@ const EMPLOYEES = 12;
 const SERVICES = 20;
 const CLIENTS = 1_600;
 const SAMPLE_MS = 20;
+const SETTLE_MS = 500;
 const PAGE_IMAGE_BYTES = 1224 * 1584 * 4;
 const PATIENCE_MS = 600_000;
 
@@ -149,54 +151,75 @@ function timeMaking(page, year) {
   }, year);
 }
 
+// The page count a saved file's page tree gives, or 0 without a file.
+async function savedPageCount(file) {
+  const text = await readFile(file, 'latin1').catch(() => '');
+  return Number(/\/Type \/Pages \/Count (\d+) /.exec(text)?.[1] ?? 0);
+}
+
 async function residentSet(pid) {
   const status = await readFile(`/proc/${pid}/status`, 'utf8');
   const kib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, 'm').exec(status)[1]) * 1024;
   return { rss: kib('VmRSS'), peak: kib('VmHWM') };
 }
 
-// Samples the page's heap and array buffers until stopped; the phase is
-// 'making' until the page calls the bridge, then 'bridge'.
-function pageMemorySampler(cdp, page) {
-  const peaks = { making: 0, bridge: 0 };
+// Samples the page's heap and array buffers until stopped, each sample with
+// the wall-clock time at which it was answered.
+function pageMemorySampler(cdp) {
+  const samples = [];
   let running = true;
-  const sample = async () => {
-    const [{ usedSize, backingStorageSize = 0 }, phase] = await Promise.all([
-      cdp.send('Runtime.getHeapUsage'), page.evaluate(() => window.reportBenchPhase ?? 'making')]);
-    peaks[phase] = Math.max(peaks[phase], usedSize + backingStorageSize);
-  };
   const loop = (async () => {
     while (running) {
-      await sample();
+      const { usedSize, backingStorageSize = 0 } = await cdp.send('Runtime.getHeapUsage');
+      samples.push({ at: Date.now(), bytes: usedSize + backingStorageSize });
       await new Promise((resolve) => setTimeout(resolve, SAMPLE_MS));
     }
   })();
-  return { async stop() { running = false; await loop; return peaks; } };
+  return { async stop() { running = false; await loop; return samples; } };
+}
+
+// The highest samples before and after the moment the page called the bridge.
+function peaksAround(samples, bridgeCalledAt) {
+  const peak = (list) => Math.max(0, ...list.map((sample) => sample.bytes));
+  return {
+    making: peak(samples.filter((sample) => !bridgeCalledAt || sample.at < bridgeCalledAt)),
+    bridge: peak(samples.filter((sample) => bridgeCalledAt && sample.at >= bridgeCalledAt)),
+  };
 }
 
 async function timeExport(page, cdp, host, file) {
   await page.evaluate(() => {
+    clearAppAlerts();
+    window.reportBridgeCalledAt = 0;
+    if (window.desktop.exportReport.timed) return;
     const send = window.desktop.exportReport;
-    window.reportBenchPhase = 'making';
-    window.desktop.exportReport = (...call) => { window.reportBenchPhase = 'bridge'; return send(...call); };
+    window.desktop.exportReport = (...call) => { window.reportBridgeCalledAt = Date.now(); return send(...call); };
+    window.desktop.exportReport.timed = true;
   });
   await host.setDialogs({ save: file });
-  await cdp.send('HeapProfiler.collectGarbage');
+  // Array buffers are released a moment after the collection that frees
+  // them, so the earlier rounds' are let go before the amount is read.
+  for (let collection = 0; collection < 2; collection += 1) {
+    await cdp.send('HeapProfiler.collectGarbage');
+    await new Promise((resolve) => setTimeout(resolve, SETTLE_MS));
+  }
   const { usedSize, backingStorageSize = 0 } = await cdp.send('Runtime.getHeapUsage');
   const pageBefore = usedSize + backingStorageSize;
   await writeFile(`/proc/${host.child.pid}/clear_refs`, '5');
   const coreBefore = (await residentSet(host.child.pid)).rss;
-  const sampler = pageMemorySampler(cdp, page);
+  const sampler = pageMemorySampler(cdp);
   await page.click('[data-export-report]');
-  await page.waitForFunction(() => !reportExporting && document.querySelector('#toast .app-alert-message'),
-    null, { timeout: PATIENCE_MS });
-  const peaks = await sampler.stop();
-  const alert = await page.evaluate(() => document.querySelector('#toast .app-alert-message').textContent);
-  await page.evaluate(() => document.querySelector('#toast .app-alert-close')?.click());
+  const shown = await page.waitForFunction(() => !reportExporting
+    && document.querySelector('#toast .app-alert-message')?.textContent,
+  null, { timeout: PATIENCE_MS });
+  const alert = await shown.jsonValue();
+  const peaks = peaksAround(await sampler.stop(), await page.evaluate(() => window.reportBridgeCalledAt));
+  await page.evaluate(() => clearAppAlerts());
   const corePeak = (await residentSet(host.child.pid)).peak;
   return {
     alert,
     fileBytes: (await stat(file).catch(() => ({ size: 0 }))).size,
+    filePages: await savedPageCount(file),
     pageMaking: peaks.making - pageBefore,
     pageBridge: peaks.bridge - pageBefore,
     core: corePeak - coreBefore,
@@ -211,8 +234,8 @@ async function measureYear(page, cdp, host, folder, { year, bookings }, rounds) 
   const made = [];
   const exports = [];
   for (let round = 0; round < rounds; round += 1) {
-    made.push(await timeMaking(page, year));
     exports.push(await timeExport(page, cdp, host, path.join(folder, `report-${year}-${round}.pdf`)));
+    made.push(await timeMaking(page, year));
   }
   const build = median(made.map((m) => m.build));
   console.log(`\na yearly report of ${bookings.toLocaleString('en-GB')} bookings (${year}):`);
@@ -232,7 +255,9 @@ async function measureYear(page, cdp, host, folder, { year, bookings }, rounds) 
   const pageBound = 2 * bytes + PAGE_IMAGE_BYTES;
   console.log(`  page memory above before: ${megabytes(pageMaking)} while making the PDF (bound ${megabytes(pageBound)}: the JPEG pages, the file, one page image), ${megabytes(pageBridge)} during the bridge call`);
   console.log(`  core memory above before: ${megabytes(core)} (${(core / bytes).toFixed(2)}x the PDF)`);
-  return [['the report saved whole', exports.every((e) => e.fileBytes === bytes)],
+  // Each export is made again (its "Generated" time differs), so its size
+  // differs a little from the timed one; its page count does not.
+  return [['the report saved whole', exports.every((e) => e.filePages === pages)],
     ['the page holds at most the JPEG pages, the file and one page image while making it', pageMaking <= pageBound],
     ['the core\'s peak within 2x the PDF', core <= 2 * bytes]];
 }
