@@ -2,7 +2,8 @@
 // fixed month, the period controls, a month and a year saved as PDF through
 // the host's scripted save dialog and opened with a PDF reader (pdfinfo; the
 // first page turned into an image with pdftoppm), an empty month, a cancelled
-// dialog, a refused export, a year before 1900, the browser preview, and
+// dialog, a refused export, a year before 1900, a sign-out during an export,
+// the browser preview, and
 // screenshots of the page at both widths in both themes.
 
 import assert from 'node:assert/strict';
@@ -165,7 +166,7 @@ describe('reports', () => {
     assert.deepEqual(problems, []);
   }, studioDocument({ yearVisits: 34 }));
 
-  withYear('an empty month gives two pages; a cancelled dialog writes nothing and says nothing; a refused export shows the core\'s text', async ({ host, desktop, openWindow, screenshot }) => {
+  withYear('an empty month gives two pages; a cancelled dialog writes nothing and says nothing; a refused export shows the core\'s text; a sign-out drops the answer', async ({ host, desktop, openWindow, screenshot }) => {
     const { page, problems } = await openReports(openWindow);
     await page.fill('#report-month', '2025-08');
     await page.waitForFunction(() => document.querySelector('.report-preview h2')?.textContent === 'August 2025');
@@ -222,6 +223,25 @@ describe('reports', () => {
     assert.equal(await page.locator('[data-export-report], .report-figures, .report-table').count(), 0);
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'report-year');
     await screenshot(page, 'year-1899');
+
+    // A sign-out while the dialog is open drops the answer: no alert, the
+    // page not drawn again.
+    await page.selectOption('#report-period', 'month');
+    await page.evaluate(() => {
+      window.answerExport = null;
+      window.desktop.exportReport = () => new Promise((resolve) => { window.answerExport = resolve; });
+    });
+    await page.click('[data-export-report]');
+    await page.waitForFunction(() => typeof window.answerExport === 'function');
+    const afterSignOut = await page.evaluate(() => {
+      document.querySelector('.report-preview').dataset.drawn = 'before';
+      endWorkspaceSession();
+      window.answerExport(true);
+      return new Promise((resolve) => setTimeout(() => resolve([reportExporting,
+        document.querySelectorAll('.report-preview:not([data-drawn])').length,
+        document.querySelectorAll('#toast .app-alert').length]), 100));
+    });
+    assert.deepEqual(afterSignOut, [false, 0, 0]);
     assert.deepEqual(problems, []);
   }, studioDocument({ yearVisits: 34 }));
 
