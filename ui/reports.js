@@ -11,16 +11,260 @@ let reportExporting = false;
 const reportDefinition = 'Grouped by appointment date. Active bookings, service value and recorded deposits exclude Cancelled and No-show. Earnings are the full service prices of completed appointments whose end time has passed; deposits are already included and are not added again. Recorded deposits reflect the current booking records, not the date money was received. Final payment collection, refunds, taxes and expenses are not tracked. This is a booking activity report, not a profit or cash flow statement.';
 
 const { reportsPage, summarizeReport, reportMoney } = (() => {
-  function reportsPage() {
-    return `<div class="page-title">
+  const BAD_PERIOD = 'Choose a valid month or year from 1900 onwards.';
+  const PREVIEW_ONLY = 'Open the updated desktop application to save a PDF report.';
+  const SAVED = 'PDF report saved successfully.';
+  const NO_ANSWER = 'The report export gave no answer.';
+  const FIRST_YEAR = 1900;
+  const PERIOD_PATTERNS = { month: /^(\d{4})-(0[1-9]|1[0-2])$/, year: /^(\d{4})$/ };
+  const MINUTE_MS = 60 * 1000;
+  const EAGER_ROWS = 10;
+
+  // --- Figures -------------------------------------------------------------
+
+  // Whole cents, so that a period's sum never drifts by a rounding error.
+  const cents = (amount) => {
+    const value = Math.round(Number(amount) * 100);
+    return Number.isFinite(value) ? value : 0;
+  };
+  const centSum = (rows, field) => rows.reduce((total, row) => total + cents(row[field]), 0) / 100;
+
+  function periodLabel(period, year, month) {
+    if (period === 'year') return String(year);
+    return new Date(year, month - 1, 1).toLocaleDateString('en-GB', { month: 'long', year: 'numeric' });
+  }
+
+  // The booking's end in the local clock; NaN when its date or time is not
+  // readable, which never counts as passed.
+  function bookingEnd(booking) {
+    const start = new Date(`${booking.date}T${booking.time}`).getTime();
+    return start + (Number(booking.duration) || 0) * MINUTE_MS;
+  }
+
+  function periodRows(appointments, value) {
+    const prefix = `${value}-`;
+    const collator = new Intl.Collator();
+    return appointments
+      .filter((booking) => String(booking.date ?? '').startsWith(prefix))
+      .map((booking) => [`${booking.date}${booking.time}`, booking])
+      .sort((a, b) => (a[0] < b[0] ? -1 : a[0] > b[0] ? 1 : collator.compare(a[1].client ?? '', b[1].client ?? '')))
+      .map(([, booking]) => booking);
+  }
+
+  function summarizeReport(data, period, value, now) {
+    const match = PERIOD_PATTERNS[period]?.exec(String(value ?? ''));
+    const year = match ? Number(match[1]) : NaN;
+    if (!(year >= FIRST_YEAR)) throw new Error(BAD_PERIOD);
+    const rows = periodRows(data.appointments ?? [], value);
+    const activeRows = rows.filter((booking) => booking.status !== 'Cancelled' && booking.status !== 'No-show');
+    const moment = now.getTime();
+    const completedRows = activeRows.filter((booking) => booking.status === 'Completed' && bookingEnd(booking) <= moment);
+    const statuses = Object.fromEntries(reportStatuses.map((status) =>
+      [status, rows.filter((booking) => booking.status === status).length]));
+    return {
+      period,
+      value,
+      label: periodLabel(period, year, Number(match[2])),
+      rows,
+      statuses,
+      bookings: activeRows.length,
+      completed: completedRows.length,
+      earnings: centSum(completedRows, 'price'),
+      deposits: centSum(activeRows, 'deposit'),
+      serviceValue: centSum(activeRows, 'price'),
+      generatedAt: now,
+    };
+  }
+
+  // A code the platform does not know still gives the amount, after the
+  // code as written.
+  function reportMoney(amount, currency) {
+    const digits = { minimumFractionDigits: 2, maximumFractionDigits: 2 };
+    try {
+      return new Intl.NumberFormat('en-GB', { style: 'currency', currency, ...digits }).format(amount);
+    } catch {
+      const plain = new Intl.NumberFormat('en-GB', digits).format(amount);
+      const label = String(currency ?? '').trim();
+      return label ? `${label} ${plain}` : plain;
+    }
+  }
+
+  // --- The page ------------------------------------------------------------
+
+  const currentValue = () => (reportPeriod === 'year' ? reportYear : reportMonth);
+  const currency = () => String(db.settings?.currency ?? '');
+
+  function controls() {
+    const option = (value, label) =>
+      `<option value="${value}"${reportPeriod === value ? ' selected' : ''}>${label}</option>`;
+    const field = reportPeriod === 'year'
+      ? `<label class="report-field">Year<input id="report-year" type="number" min="1900" max="9999" step="1" inputmode="numeric" value="${esc(reportYear)}"></label>`
+      : `<label class="report-field">Month<input id="report-month" type="month" min="1900-01" max="9999-12" value="${esc(reportMonth)}"></label>`;
+    return `<div class="report-controls">
+        <label class="report-field">Report period<select id="report-period">${option('month', 'Monthly')}${option('year', 'Yearly')}</select></label>
+        ${field}
+      </div>`;
+  }
+
+  function head() {
+    return `<div class="page-title report-head">
         <div class="page-title-text">
           <p class="eyebrow">YOUR BUSINESS IN REVIEW</p>
           <h1>Reports</h1>
           <p class="page-subtitle">Monthly and yearly booking reports, saved locally as PDF documents.</p>
         </div>
+        ${controls()}
       </div>`;
   }
-  const summarizeReport = () => null;
-  const reportMoney = (amount) => String(amount);
+
+  function figure(label, total, note) {
+    return `<article class="stat report-figure">
+        <p class="eyebrow">${label}</p>
+        <strong class="report-figure-total">${esc(total)}</strong>
+        <p class="report-figure-note">${esc(note)}</p>
+      </article>`;
+  }
+
+  function figures(report) {
+    const amount = (value) => reportMoney(value, currency());
+    return `<section class="report-figures" aria-label="Report figures">
+        ${figure('Active bookings', String(report.bookings), 'Scheduled and completed visits')}
+        ${figure('Completed service earnings', amount(report.earnings), `${report.completed} completed past visits`)}
+        ${figure('Recorded deposits', amount(report.deposits), 'On active bookings in this period')}
+        ${figure('Booked service value', amount(report.serviceValue), 'Includes scheduled future visits')}
+      </section>`;
+  }
+
+  function exportButtonContent() {
+    return reportExporting ? 'Preparing document…' : `${uiIcon('Download')}<span>Download PDF report</span>`;
+  }
+
+  function preview(report) {
+    const statuses = reportStatuses.map((status) => `<li class="report-status" data-calendar-status="${status}">
+        <span class="report-status-dot" aria-hidden="true"></span><span class="report-status-name">${status}</span>
+        <strong>${report.statuses[status]}</strong></li>`).join('');
+    return `<section class="panel report-preview">
+        <div class="report-preview-head">
+          <div class="report-preview-text">
+            <p class="eyebrow">REPORT PREVIEW</p>
+            <h2>${esc(report.label)}</h2>
+            <p class="report-preview-meta"><span translate="no">${esc(db.settings?.business ?? '')}</span> · ${report.rows.length} total booking records</p>
+          </div>
+          <button type="button" class="button primary report-export" data-export-report${reportExporting ? ' disabled' : ''}>${exportButtonContent()}</button>
+        </div>
+        <ul class="report-statuses" aria-label="Bookings by status">${statuses}</ul>
+        <p class="report-definition">${esc(reportDefinition)}</p>
+      </section>`;
+  }
+
+  function employeeOf(booking) {
+    const employee = (db.staff ?? []).find((member) => member.id === booking.staff);
+    return employee?.name || booking.staff || 'Unassigned';
+  }
+
+  function rowCells(booking) {
+    const amount = (value) => esc(reportMoney(Number(value) || 0, currency()));
+    return `<td><strong>${esc(booking.date)}</strong> <small>${esc(booking.time)}</small></td>
+        <td>${esc(booking.client)}</td><td>${esc(booking.service)}</td><td>${esc(employeeOf(booking))}</td>
+        <td>${badge(booking.status)}</td><td class="report-amount">${amount(booking.price)}</td><td class="report-amount">${amount(booking.deposit)}</td>`;
+  }
+
+  // Only the table's first page is built at once: a busy year holds
+  // thousands of rows that its paging hides. The rest are filled as shown.
+  let shownRows = [];
+
+  function detailsTable(rows) {
+    if (!rows.length) return '<p class="report-empty">No bookings in this period. Choose another month or year.</p>';
+    shownRows = rows;
+    const body = rows.map((booking, index) =>
+      (index < EAGER_ROWS ? `<tr>${rowCells(booking)}</tr>` : `<tr data-report-row="${index}"></tr>`)).join('');
+    return `<div class="table-wrap report-table-wrap"><table class="report-table" id="report-table">
+        <thead><tr><th scope="col">Date and time</th><th scope="col">Client</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit</th></tr></thead>
+        <tbody>${body}</tbody>
+      </table></div>`;
+  }
+
+  function fillShownRows() {
+    const table = document.getElementById('report-table');
+    if (!table) return;
+    for (const row of table.querySelectorAll('tr[data-report-row]:not([hidden])')) {
+      const booking = shownRows[Number(row.dataset.reportRow)];
+      row.removeAttribute('data-report-row');
+      if (booking) row.innerHTML = rowCells(booking);
+    }
+  }
+
+  function details(report) {
+    return `<section class="panel report-details">
+        <h2>Appointment details</h2>
+        <p class="report-details-note">The PDF document includes every booking in the selected period.</p>
+        ${detailsTable(report.rows)}
+      </section>`;
+  }
+
+  function reportsPage() {
+    shownRows = [];
+    let report;
+    try {
+      report = summarizeReport(db, reportPeriod, currentValue(), new Date());
+    } catch (error) {
+      return `${head()}<section class="panel report-failure" role="alert"><p>${esc(error.message)}</p></section>`;
+    }
+    return `${head()}${figures(report)}${preview(report)}${details(report)}`;
+  }
+
+  // --- Controls and export -------------------------------------------------
+
+  const CONTROLS = {
+    'report-period': (value) => { reportPeriod = value === 'year' ? 'year' : 'month'; },
+    'report-month': (value) => { reportMonth = value; },
+    'report-year': (value) => { reportYear = value; },
+  };
+
+  document.addEventListener('change', (event) => {
+    const control = event.target;
+    if (!(control instanceof Element) || !Object.hasOwn(CONTROLS, control.id)) return;
+    CONTROLS[control.id](control.value);
+    render();
+    document.getElementById(control.id)?.focus({ preventScroll: true });
+  });
+
+  function showExportState() {
+    const button = document.querySelector('[data-export-report]');
+    if (!button) return;
+    button.disabled = reportExporting;
+    button.innerHTML = exportButtonContent();
+  }
+
+  async function saveReport() {
+    if (reportExporting || !workspaceReady) return;
+    const session = workspaceSession;
+    const period = reportPeriod;
+    const value = currentValue();
+    try {
+      if (!window.desktop?.exportReport) throw new Error(PREVIEW_ONLY);
+      reportExporting = true;
+      showExportState();
+      const pdf = await createReportPdf(db, period, value, new Date());
+      if (session !== workspaceSession) return;
+      const saved = await window.desktop.exportReport(Array.from(pdf), `orvane-${period}-report-${value}.pdf`);
+      if (session !== workspaceSession) return;
+      if (saved === true) toast(SAVED, 'success');
+      else if (saved !== false) throw new Error(NO_ANSWER);
+    } catch (error) {
+      if (session === workspaceSession) toast(typeof error === 'string' ? error : error?.message ?? String(error), 'error');
+    } finally {
+      reportExporting = false;
+      if (session === workspaceSession && workspaceReady && page === 'Reports') render();
+    }
+  }
+
+  document.addEventListener('click', (event) => {
+    if (!(event.target instanceof Element)) return;
+    if (event.target.closest('[data-export-report]')) saveReport();
+    // The paging bar redraws its rows in its own listener, before this one.
+    else if (event.target.closest('.pagination-button[aria-controls="report-table"]')) fillShownRows();
+  });
+
   return { reportsPage, summarizeReport, reportMoney };
 })();

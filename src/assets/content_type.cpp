@@ -132,6 +132,7 @@ std::string_view type_for_extension(std::optional<std::string_view> extension) {
   if (*extension == "css") return kCssType;
   if (*extension == "js") return kJavaScriptType;
   if (*extension == "svg") return kSvgType;
+  if (*extension == "ttf") return kTrueTypeFontType;
   return kHtmlType;
 }
 

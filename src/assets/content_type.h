@@ -14,11 +14,12 @@ inline constexpr std::string_view kWebmType = "video/webm";
 inline constexpr std::string_view kHtmlType = "text/html";
 inline constexpr std::string_view kCssType = "text/css";
 inline constexpr std::string_view kJavaScriptType = "text/javascript";
+inline constexpr std::string_view kTrueTypeFontType = "font/ttf";
 inline constexpr std::string_view kOctetStreamType = "application/octet-stream";
 
 // In order: a path ending in ".svg"; then a PNG signature, a WebM EBML header
 // or HTML markup at the start of the body; then the path's extension ("css",
-// "html", "js", "svg"; any other gives text/html; none gives
+// "html", "js", "svg", "ttf"; any other gives text/html; none gives
 // application/octet-stream).
 std::string_view content_type_for(std::string_view request_path,
                                   std::span<const std::uint8_t> body);

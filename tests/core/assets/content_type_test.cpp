@@ -65,6 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         ContentTypeCase{"TagNeedsATerminator", "page.css", "<html", kCssType},
         ContentTypeCase{"CssExtension", "styles.css", "body{}", kCssType},
         ContentTypeCase{"JsExtension", "app.js", "'use strict';", kJavaScriptType},
+        ContentTypeCase{"TrueTypeFontExtension", "fonts/LiberationSans-Regular.ttf",
+                        std::string("\0\1\0\0\0\x12", 6), kTrueTypeFontType},
         ContentTypeCase{"HtmlExtension", "page.html", "plain words", kHtmlType},
         ContentTypeCase{"ExtensionOfTheLastSegmentOnly", "assets.v2/readme", "x", kOctetStreamType},
         ContentTypeCase{"OtherExtension", "notes.txt", "plain words", kHtmlType},

@@ -100,5 +100,27 @@ TEST_F(EmbeddedAssetsTest, BothWindowPagesAreServedWithTheWidenedPolicy) {
   }
 }
 
+// The reports are painted in this typeface on every machine: both faces are
+// served as fonts from the pages' own origin, the licence beside them.
+TEST_F(EmbeddedAssetsTest, TheReportTypefaceIsServedAsAFontBesideItsLicence) {
+  const AssetProvider provider(tables_);
+  const std::vector<std::uint8_t> kTrueTypeVersion = {0x00, 0x01, 0x00, 0x00};
+  for (const std::string_view face :
+       {"fonts/LiberationSans-Regular.ttf", "fonts/LiberationSans-Bold.ttf"}) {
+    const ServedAsset served =
+        serve(provider, face, asset_tests::kConfiguredPolicy, asset_tests::kOrigin);
+    EXPECT_EQ(served.status, 200) << face;
+    EXPECT_EQ(served.content_type, "font/ttf") << face;
+    ASSERT_GT(served.body.size(), 100'000U) << face;
+    EXPECT_TRUE(std::equal(kTrueTypeVersion.begin(), kTrueTypeVersion.end(), served.body.begin()))
+        << face;
+  }
+  const std::optional<std::vector<std::uint8_t>> licence =
+      provider.asset_body("/fonts/LiberationSans-LICENSE");
+  ASSERT_TRUE(licence.has_value());
+  EXPECT_NE(asset_tests::text_of(*licence).find("SIL OPEN FONT LICENSE Version 1.1"),
+            std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvane
