@@ -320,6 +320,18 @@ describe('the Overview', () => {
       assert.deepEqual(await hands(), ['rotate(290.5 60 60)', 'rotate(249 60 60)']);
       assert.equal(await page.textContent('#day-banner-date'), 'Thursday, June 12');
 
+      // A hidden page stops the clock; shown again, it is set at once.
+      const setVisibility = (state) => page.evaluate((shown) => {
+        Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => shown });
+        document.dispatchEvent(new Event('visibilitychange'));
+      }, state);
+      await setVisibility('hidden');
+      await page.evaluate(() => { document.getElementById('day-banner-date').textContent = 'stale'; });
+      await page.waitForTimeout(1500);
+      assert.equal(await page.textContent('#day-banner-date'), 'stale');
+      await setVisibility('visible');
+      assert.equal(await page.textContent('#day-banner-date'), 'Thursday, June 12');
+
       await page.click('.up-next [data-action="new"]');
       await page.waitForFunction(() => document.getElementById('modal').open);
       assert.deepEqual(problems, []);
