@@ -479,6 +479,10 @@ const {
     }
   }
 
+  // A press on a blocker would otherwise take the focus out of the tour.
+  layer.addEventListener('mousedown', (event) => {
+    if (event.target instanceof Element && event.target.classList.contains('tour-blocker')) event.preventDefault();
+  });
   document.addEventListener('click', onClick, true);
   window.addEventListener('keydown', onKeyDown, true);
   window.addEventListener('resize', scheduleDashboardTourPosition);
