@@ -10,6 +10,7 @@
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
+import { sentCommand } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
@@ -50,12 +51,13 @@ function smallShop() {
     .build();
 }
 
-// What the tour shows: its card's texts and visible buttons, the current dot,
-// the focused element, the page under it, and whether the spotlight sits on
-// the focused target grown by 5 pixels (4 inside the window) with the card
-// 12 pixels inside the window.
+// What the tour shows once a pending repositioning has run: its card's texts
+// and visible buttons, the current dot, the focused element, the page under
+// it, and whether the spotlight sits on the focused target grown by 5 pixels
+// (4 inside the window) with the card 12 pixels inside the window.
 function tourState(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     const layer = document.getElementById('dashboard-tour');
     const card = layer.querySelector('.tour-card');
     const text = (selector) => card.querySelector(selector).textContent;
@@ -65,7 +67,10 @@ function tourState(page) {
     let fits = null;
     if (shown(spotlight)) {
       const target = focused.getBoundingClientRect();
-      const box = spotlight.getBoundingClientRect();
+      // Where the spotlight is going: it glides there from the last step.
+      const [left, top, width, height] = ['left', 'top', 'width', 'height']
+        .map((side) => parseFloat(spotlight.style[side]));
+      const box = { left, top, right: left + width, bottom: top + height };
       const cardBox = card.getBoundingClientRect();
       const near = (a, b) => Math.abs(a - b) < 0.6;
       fits = near(box.left, Math.max(4, target.left - 5)) && near(box.top, Math.max(4, target.top - 5))
@@ -82,7 +87,7 @@ function tourState(page) {
       progress: text('.tour-progress'),
       buttons: [...card.querySelectorAll('button')].filter(shown).map((button) => button.textContent),
       dot: [...card.querySelectorAll('.tour-dot')].findIndex((dot) => dot.classList.contains('is-current')),
-      focus: focused.dataset.page ?? focused.dataset.action ?? focused.textContent,
+      focus: focused.dataset.page ?? focused.dataset.action ?? (focused.closest('.tour-card') ? focused.textContent : focused.tagName),
       // Here `page` is the workspace's page name (app.js), not the test's page.
       page,
       fits,
@@ -130,10 +135,10 @@ const tourLayer = (page) => page.locator('#dashboard-tour');
 const cardButton = (page, name) => page.locator('#dashboard-tour .tour-card').getByRole('button', { name, exact: true });
 
 // Resolves once the workspace has been shown and its automatic start, which
-// follows the start-up screen, has had its turn.
+// follows the start-up screen's farewell to the core, has had its turn.
 async function workspaceSettled(page) {
-  await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden
-    && document.getElementById('startup-screen').hidden);
+  await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden && startupFinished);
+  await sentCommand(page, 'finish_launch');
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
 }
 
@@ -286,6 +291,16 @@ describe('the guided tour', () => {
       await assertStep(page, 1);
       await photograph(page, screenshot, 'first-step');
       await assertStep(page, 1, 'after the pictures');
+
+      // With reduced motion nothing moves and the ring is gone.
+      const motion = () => page.evaluate(() => {
+        const style = (selector) => getComputedStyle(document.querySelector(`#dashboard-tour ${selector}`));
+        return [style('.tour-pointer').animationName, style('.tour-pointer-ring').display,
+          style('.tour-spotlight').transitionDuration, style('.tour-card').animationName];
+      });
+      assert.deepEqual(await motion(), ['tour-pointer-travel', 'block', '0.25s, 0.25s, 0.25s, 0.25s', 'tour-card-in']);
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      assert.deepEqual(await motion(), ['none', 'none', '0s', 'none']);
       await cardButton(page, 'Skip guide').click();
       await tourLayer(page).waitFor({ state: 'hidden' });
       assert.equal(await page.evaluate(() => document.activeElement.classList.contains('guide-button')), true);
