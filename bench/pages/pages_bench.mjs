@@ -42,7 +42,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { promisify } from 'node:util';
 
-import { launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
+import { GUIDE_SEEN_SCRIPT, launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
 import { HOST_TIME_ZONE, startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
 import { median } from './median.mjs';
 
@@ -96,7 +96,8 @@ async function invoke(host, cmd, args) {
 // such connection, so this context bypasses it; nothing else changes. The
 // host compresses an answer for a client that accepts it (brotli at its
 // slowest setting: 28 s for a 10 MB document), as the program's channel never
-// does, so the context accepts none.
+// does, so the context accepts none. The owner has seen the guided tour, whose
+// layer would otherwise cover the workspace being timed.
 async function openMainPage(browser, host) {
   const context = await browser.newContext({
     timezoneId: host.timeZone, bypassCSP: true, extraHTTPHeaders: { 'Accept-Encoding': 'identity' },
@@ -110,6 +111,7 @@ async function openMainPage(browser, host) {
       throw new Error(reply.error);
     })`;
   await context.addInitScript(`(${await host.hostObjectScript()})(${transport});`);
+  await context.addInitScript(GUIDE_SEEN_SCRIPT);
   const page = await context.newPage();
   return { context, page, open: () => page.goto(new URL(PAGE_OF_WINDOW.main, host.url).href) };
 }

@@ -67,12 +67,24 @@ export function launchChromium({ extraArgs = [] } = {}) {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
 }
 
+// Makes every owner's guided tour read as seen on this device, so that a
+// page whose workspace opens for the first time shows the workspace rather
+// than the tour's welcome card. Only the tour's own keys are answered.
+export const GUIDE_SEEN_SCRIPT = `(() => {
+  const read = Storage.prototype.getItem;
+  Storage.prototype.getItem = function getItem(key) {
+    return String(key).startsWith('orvane-guide-v1:') ? 'seen' : read.call(this, key);
+  };
+})();`;
+
 // A context of `browser` whose pages reach `host`, its clock fixed at `now`
-// when given. `refuse(name, text)` makes the transport answer the command
-// `name` with that error text instead of asking the host, until allow(name).
-export async function openDesktop(browser, host, { now } = {}) {
+// when given; with `guideSeen` false the guided tour starts as for a new
+// owner. `refuse(name, text)` makes the transport answer the command `name`
+// with that error text instead of asking the host, until allow(name).
+export async function openDesktop(browser, host, { now, guideSeen = true } = {}) {
   const context = await browser.newContext({ timezoneId: host.timeZone });
   if (now !== undefined) await context.clock.setFixedTime(now);
+  if (guideSeen) await context.addInitScript(GUIDE_SEEN_SCRIPT);
   const windowOfPage = new WeakMap();
   const refusals = new Map();
 

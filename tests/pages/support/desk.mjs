@@ -3,7 +3,8 @@
 // gets a desk of its own: a new headless host (fresh data folder), its clock
 // fixed at FIXED_NOW, optionally a signed-in workspace with a given booking
 // document, and a new browser context whose pages carry the program's host
-// object and whose clock is fixed at the same moment.
+// object and whose clock is fixed at the same moment. Every owner has seen
+// the guided tour there unless the test asks for it ({ guideSeen: false }).
 //
 //   const browser = useBrowser();
 //   browser.test('shows tomorrow's booking', async ({ host, desktop, openWindow }) => {
@@ -81,17 +82,18 @@ async function saveScreenshot(page, testName, label, name) {
 // Options: signedIn (a workspace with its owner signed in), document (the
 // same, with this booking document saved), now (the local moment both clocks
 // are fixed at), fixBrowserClock (false leaves the browser's clock running
-// from the real time), hostArgs and timeZone (for startHost).
+// from the real time), guideSeen (false lets the guided tour start by itself
+// on an owner's first sign-in), hostArgs and timeZone (for startHost).
 async function withDesk(browser, testName, options, body) {
-  const { signedIn = false, document, now = FIXED_NOW, fixBrowserClock = true, hostArgs = [],
-    timeZone } = options;
+  const { signedIn = false, document, now = FIXED_NOW, fixBrowserClock = true, guideSeen = true,
+    hostArgs = [], timeZone } = options;
   const host = await startHost({ args: hostArgs, ...(timeZone ? { timeZone } : {}) });
   let desktop;
   try {
     await host.setClock({ now });
     if (signedIn || document !== undefined) await signIn(host, document);
     desktop = await openDesktop(browser, host,
-      { now: fixBrowserClock ? instantOf(now, host.timeZone) : undefined });
+      { now: fixBrowserClock ? instantOf(now, host.timeZone) : undefined, guideSeen });
     const pages = new Map();
     const desk = {
       host,

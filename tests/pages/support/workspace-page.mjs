@@ -4,6 +4,8 @@
 
 import assert from 'node:assert/strict';
 
+import { GUIDE_SEEN_SCRIPT } from './browser.mjs';
+
 // Opens the main window and waits until the owner is in the workspace; page
 // errors and native dialogs are collected for the test to check.
 export async function openWorkspace(openWindow) {
@@ -49,10 +51,11 @@ export async function photograph(page, screenshot, name) {
 
 // The main page opened as a plain browser opens it (no desktop bridge), in a
 // context of its own with the page's clock installed, once the start-up
-// screen's hold has run out.
+// screen's hold has run out. Its guided tour reads as seen, as in the desk.
 export async function withPreviewPage({ desktop, host }, body) {
   const context = await desktop.context.browser().newContext();
   try {
+    await context.addInitScript(GUIDE_SEEN_SCRIPT);
     const page = await context.newPage();
     await page.clock.install();
     await page.goto(new URL('index.html', host.url).href);
