@@ -1,5 +1,7 @@
 #include "platform/headless/host_server.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -214,10 +216,14 @@ Result<std::unique_ptr<HostServer>> HostServer::bind(std::uint16_t port, std::st
   Impl* raw = impl.get();
   impl->server.set_address_family(AF_INET);
   // Address reuse only: port sharing would let another process take our
-  // connections.
+  // connections. No delay: an answer's head and body go out as two writes,
+  // and the body must not wait for the client's delayed acknowledgement
+  // (40 ms a response on a kept-alive connection). Accepted connections
+  // take the option from this socket.
   impl->server.set_socket_options([raw](socket_t socket) {
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     raw->bound_socket = socket;
   });
   int bound = port == 0 ? impl->server.bind_to_any_port(kLoopbackAddress)
