@@ -196,14 +196,17 @@ describe('the window frame of the main page', () => {
       ['.header input', { type: 'pointerdown', pointerType: 'touch', isPrimary: true }, []],
     ];
 
-    for (const [target, init, expected] of PRESSES) {
-      browser.test(`${JSON.stringify(init)} on ${target} sends ${JSON.stringify(expected)}`, async ({ openWindow }) => {
+    // Walked in one page: a press leaves nothing behind that the next one reads.
+    browser.test('each press sends what its target and kind call for, and only those prevent the default',
+      async ({ openWindow }) => {
         const page = await workspaceHeaderPage(openWindow);
-        const prevented = await press(page, target, init);
-        assert.deepEqual(actionsOf(await takeSent(page)), expected);
-        assert.equal(prevented, expected.length > 0, 'only a press that acts prevents the default');
+        for (const [target, init, expected] of PRESSES) {
+          const what = `${JSON.stringify(init)} on ${target}`;
+          const prevented = await press(page, target, init);
+          assert.deepEqual(actionsOf(await takeSent(page)), expected, what);
+          assert.equal(prevented, expected.length > 0, `${what}: only a press that acts prevents the default`);
+        }
       });
-    }
 
     browser.test('a double click on the header maximises, the next one restores', async ({ host, openWindow }) => {
       const page = await workspaceHeaderPage(openWindow);
@@ -232,14 +235,15 @@ describe('the window frame of the main page', () => {
       ['label', []],
     ];
 
-    for (const [target, expected] of PRESSES) {
-      browser.test(`a press on ${target} in the access frame sends ${expected}`, async ({ openWindow }) => {
+    browser.test('a press in the access frame drags from the artwork and text, never from a control',
+      async ({ openWindow }) => {
         const page = await accessScreenPage(openWindow);
-        const prevented = await press(page, `#auth-screen ${target}`);
-        assert.deepEqual(actionsOf(await takeSent(page)), expected);
-        assert.equal(prevented, expected.length > 0);
+        for (const [target, expected] of PRESSES) {
+          const prevented = await press(page, `#auth-screen ${target}`);
+          assert.deepEqual(actionsOf(await takeSent(page)), expected, target);
+          assert.equal(prevented, expected.length > 0, target);
+        }
       });
-    }
 
     browser.test('outside the access frame the access screen drags nothing', async ({ openWindow }) => {
       const page = await accessScreenPage(openWindow);
