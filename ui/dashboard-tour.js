@@ -397,6 +397,21 @@ const {
     const view = { width: window.innerWidth, height: window.innerHeight };
     const size = { width: card.offsetWidth, height: card.offsetHeight };
     applyPlacement(dashboardTourPlacement(view, visibleBox(dashboardTourTarget), size));
+    followSlidingTarget();
+  }
+
+  // A page just opened slides its cards into place: the spotlight follows the
+  // target to where it comes to rest.
+  function followSlidingTarget() {
+    const target = dashboardTourTarget;
+    if (!target) return;
+    const sliding = document.getAnimations().filter((animation) => animation.playState === 'running'
+      && animation.effect?.getComputedTiming().endTime !== Infinity
+      && animation.effect.target instanceof Element && animation.effect.target.contains(target));
+    if (sliding.length) {
+      Promise.all(sliding.map((animation) => animation.finished))
+        .then(scheduleDashboardTourPosition, scheduleDashboardTourPosition);
+    }
   }
 
   function scheduleDashboardTourPosition() {

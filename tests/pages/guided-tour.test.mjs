@@ -57,8 +57,13 @@ function smallShop() {
 // (4 inside the window) with the card 12 pixels inside the window.
 function tourState(page) {
   return page.evaluate(async () => {
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve)));
     const layer = document.getElementById('dashboard-tour');
+    // A page just opened slides its cards in, and the tour follows its target
+    // there once they come to rest.
+    const sliding = document.getAnimations().filter((animation) =>
+      animation.effect?.getComputedTiming().endTime !== Infinity && !layer.contains(animation.effect.target));
+    await Promise.all(sliding.map((animation) => animation.finished.catch(() => {})));
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve))));
     const card = layer.querySelector('.tour-card');
     const text = (selector) => card.querySelector(selector).textContent;
     const shown = (element) => element.checkVisibility();
