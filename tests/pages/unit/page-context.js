@@ -54,6 +54,22 @@ function configuredConstant(name) {
   return match[1];
 }
 
+// The few shell elements app.js binds to when it loads, and the body whose
+// theme preferences.js sets.
+function shellDocument() {
+  const element = () => ({ innerHTML: '', addEventListener() {} });
+  const elements = new Map();
+  return {
+    body: { dataset: {} },
+    querySelectorAll: () => [],
+    addEventListener() {},
+    querySelector: (selector) => {
+      if (!elements.has(selector)) elements.set(selector, element());
+      return elements.get(selector);
+    },
+  };
+}
+
 module.exports = {
   configuredConstant,
   createPage,
@@ -61,6 +77,7 @@ module.exports = {
   readRepoFile,
   readUiFile,
   runScripts,
+  shellDocument,
   uiFileExists,
   uiFiles,
 };

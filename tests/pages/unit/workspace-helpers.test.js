@@ -6,23 +6,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts } = require('./page-context.js');
-
-// The few shell elements app.js binds to when it loads, and the body whose
-// theme preferences.js sets.
-function shellDocument() {
-  const element = () => ({ innerHTML: '', addEventListener() {} });
-  const elements = new Map();
-  return {
-    body: { dataset: {} },
-    querySelectorAll: () => [],
-    addEventListener() {},
-    querySelector: (selector) => {
-      if (!elements.has(selector)) elements.set(selector, element());
-      return elements.get(selector);
-    },
-  };
-}
+const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
 
 function loadFrame() {
   const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'app.js');
