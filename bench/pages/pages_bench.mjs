@@ -43,7 +43,8 @@ import path from 'node:path';
 import { promisify } from 'node:util';
 
 import { GUIDE_SEEN_SCRIPT, launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
-import { HOST_TIME_ZONE, startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
+import { HOST_TIME_ZONE, startHost } from '../../tests/pages/support/host.mjs';
+import { fetchHostObjectInstaller } from './fetch-transport.mjs';
 import { median } from './median.mjs';
 
 const run = promisify(execFile);
@@ -102,15 +103,7 @@ async function openMainPage(browser, host) {
   const context = await browser.newContext({
     timezoneId: host.timeZone, bypassCSP: true, extraHTTPHeaders: { 'Accept-Encoding': 'identity' },
   });
-  const transport = `(call) => fetch('/__host/invoke', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', ${JSON.stringify(TOKEN_HEADER)}: ${JSON.stringify(host.token)} },
-      body: JSON.stringify({ window: 'main', cmd: call.cmd, args: call.args }),
-    }).then((response) => response.json()).then((reply) => {
-      if (reply.ok) return reply.value;
-      throw new Error(reply.error);
-    })`;
-  await context.addInitScript(`(${await host.hostObjectScript()})(${transport});`);
+  await context.addInitScript(await fetchHostObjectInstaller(host));
   await context.addInitScript(GUIDE_SEEN_SCRIPT);
   const page = await context.newPage();
   return { context, page, open: () => page.goto(new URL(PAGE_OF_WINDOW.main, host.url).href) };

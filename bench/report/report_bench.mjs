@@ -35,9 +35,10 @@ import { mkdtemp, readFile, rm, stat, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
-import { launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
+import { GUIDE_SEEN_SCRIPT, launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
 import { BookingDocument } from '../../tests/pages/support/documents.mjs';
-import { startHost, TOKEN_HEADER } from '../../tests/pages/support/host.mjs';
+import { startHost } from '../../tests/pages/support/host.mjs';
+import { fetchHostObjectInstaller } from '../pages/fetch-transport.mjs';
 import { median } from '../pages/median.mjs';
 
 const YEARS = [{ year: '2025', bookings: 10_000 }, { year: '2024', bookings: 2_000 }];
@@ -97,18 +98,8 @@ async function invoke(host, cmd, args) {
 // its own copying to the bridge call), with the guided tour already seen.
 async function openReports(browser, host) {
   const context = await browser.newContext({ timezoneId: host.timeZone, bypassCSP: true });
-  const transport = `(call) => fetch('/__host/invoke', {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json', ${JSON.stringify(TOKEN_HEADER)}: ${JSON.stringify(host.token)} },
-      body: JSON.stringify({ window: 'main', cmd: call.cmd, args: call.args }),
-    }).then((response) => response.json()).then((reply) => {
-      if (reply.ok) return reply.value;
-      throw new Error(reply.error);
-    })`;
-  await context.addInitScript(`(${await host.hostObjectScript()})(${transport});`);
-  await context.addInitScript((email) => {
-    localStorage.setItem(`orvane-guide-v1:${encodeURIComponent(email.trim().toLowerCase())}`, 'seen');
-  }, OWNER.email);
+  await context.addInitScript(await fetchHostObjectInstaller(host));
+  await context.addInitScript(GUIDE_SEEN_SCRIPT);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error.message));
