@@ -97,19 +97,10 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
 
-  const SETTINGS_SUBTITLE = 'Your business details, appearance and account.';
-
-  // Until the shop's own settings arrive, Settings holds the device's reading
-  // and language preferences and the guided tour.
-  function settingsPage() {
-    return `${title('Workspace settings', SETTINGS_SUBTITLE)}
-      <div class="settings-panels">${accessibilitySettings()}${languageSettings()}${dashboardGuideSettings()}</div>`;
-  }
-
   const PAGE_TABLE = {
     Overview: () => overview(),
     Reports: () => reportsPage(),
-    Settings: () => settingsPage(),
+    Settings: () => shopSettings(),
     Clients: () => clients(),
     Services: () => services(),
     Employees: () => team(),
@@ -153,6 +144,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     const content = $('#content');
     content.innerHTML = pageMarkup();
     if (page === 'Services' || page === 'Employees') organizeCatalogForms();
+    if (page === 'Settings') organizeSettings();
     content.removeAttribute('aria-busy');
     paintRoleColors(content);
     paginateTables(content);
@@ -277,6 +269,12 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     const items = upcoming.map((booking) =>
       noticeItem('Clock', `${booking.time} · ${booking.client} — ${booking.service}`,
         `<button type="button" class="text-button" data-edit="${esc(booking.id)}">View booking ↗</button>`));
+    const backupTrouble = Boolean(automaticBackupState?.lastError);
+    if (backupTrouble) {
+      items.push(noticeItem('Device',
+        'Automatic backup needs attention. Your saved bookings are still available.',
+        '<button type="button" class="text-button" data-open-backup-settings>Check backups ↗</button>'));
+    }
     if (pending) {
       items.push(noticeItem('Appointments',
         `${pending} ${pending === 1 ? 'booking' : 'bookings'} awaiting confirmation.`,
@@ -284,6 +282,7 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     }
     let summary = pending ? `${pending} awaiting confirmation` : 'All caught up';
     if (upcoming.length) summary = `Next appointment at ${upcoming[0].time}`;
+    if (backupTrouble) summary = 'Backup needs attention';
 
     const bar = $('#notification-bar');
     bar.hidden = false;

@@ -115,3 +115,26 @@ const { money, applyTheme, themeSwitch } = (() => {
 
   return { money, applyTheme, themeSwitch };
 })();
+
+// The Settings page: the shop form and the panels of the other settings,
+// organised into a frame of sections. (Placeholder until the frame is built.)
+let settingsSection = 'business';
+
+const { shopSettings, organizeSettings, selectSettingsSection, appearance } = (() => {
+  function shopSettings() {
+    return `${title('Workspace settings', 'One place for the details that make your business yours.')}
+      <div class="settings-panels">${accessibilitySettings()}${languageSettings()}${dashboardGuideSettings()}${automaticBackupSettings()}${appUpdatesSettings()}${userGuideSettings()}</div>`;
+  }
+
+  function organizeSettings() {}
+
+  function selectSettingsSection(section) {
+    settingsSection = section;
+  }
+
+  function appearance() {
+    return '';
+  }
+
+  return { shopSettings, organizeSettings, selectSettingsSection, appearance };
+})();

@@ -217,11 +217,14 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     db = opened;
     workspaceReady = true;
     setSaveStatus(SAVED_TEXT);
+    checkAutomaticBackups();
     render();
   }
 
   async function loadWorkspace() {
     const session = workspaceSession;
+    automaticBackupState = null;
+    if (restoreBackupDialog.open) restoreBackupDialog.close();
     try {
       showWorkspaceLoading();
       await openDocument(session);

@@ -89,7 +89,7 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
   const listeners = [];
   const frame = {
     renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0, directoryFiltersReset: 0, tourIdentities: [],
-    toursStopped: [],
+    toursStopped: [], backupChecks: 0,
   };
   const document = {
     body: new FakeElement('body'),
@@ -122,6 +122,9 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     customerPassDialog: new FakeElement('customer-pass-dialog'),
     cameraScannerDialog: new FakeElement('camera-scanner'),
     resetDirectoryFilters: () => { frame.directoryFiltersReset += 1; },
+    automaticBackupState: { lastError: 'from an earlier workspace' },
+    restoreBackupDialog: new FakeElement('restore-backup-dialog'),
+    checkAutomaticBackups: () => { frame.backupChecks += 1; },
     prepareWorkspaceTour: (identity) => frame.tourIdentities.push(identity),
     stopDashboardTour: (markSeen) => frame.toursStopped.push(markSeen),
     activityStatuses: ['Confirmed', 'Pending'],

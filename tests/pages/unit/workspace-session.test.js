@@ -58,6 +58,8 @@ describe('opening a workspace', () => {
       [['Owner', 'Manager', 'Employee'], {}, []]);
     assert.equal(calls.save.length, 0);
     assert.deepEqual([frame.loadingShown, frame.renders], [1, 1]);
+    assert.equal(frame.backupChecks, 1, 'a ready workspace checks its backups once');
+    assert.equal(page.automaticBackupState, null, "the earlier workspace's backup state is dropped");
     assert.deepEqual(frame.tourIdentities, ['owner@studio-lumen.example'], 'the tour is keyed by the owner');
     assert.equal(elements['save-status'].textContent, 'Saved on this device');
     assert.equal(elements.content.getAttribute('aria-busy'), null);
