@@ -18,6 +18,7 @@
 #include "backups/backup_files.h"
 #include "backups/backup_runs.h"
 #include "core/backups/backup_fixture.h"
+#include "db/database.h"
 #include "db/document_store.h"
 
 namespace orvane {
@@ -230,6 +231,33 @@ TEST_F(BackupRuns, AnIntervalBeyondTheTimeRangeNeitherWrapsNorComesDue) {
   ASSERT_TRUE(status);
   EXPECT_EQ(status->next_backup, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(names_in(backups()).size(), 1u);
+}
+
+// Stores written before the extension record existed kept some fields only
+// in bookings.json; their backup takes them from there.
+TEST_F(BackupRuns, AStoreWithoutExtensionsIsCompletedFromItsJsonCopy) {
+  json document = valid_document();
+  document["clients"].push_back({{"id", "c2"}, {"name", "Kasun"}});
+  json copy = document;
+  copy["clients"][1]["passCode"] = "PASS-2";
+  copy["roles"] = json::array({"Owner", "Stylist"});
+  store(document);
+  Result<Connection> database = open_database(business() / "bookings.db");
+  ASSERT_TRUE(database);
+  ASSERT_TRUE(database->execute("DELETE FROM settings WHERE key = 'booking_extensions'"));
+  std::ofstream(business() / "bookings.json") << copy.dump();
+
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  const json backed_up = json::parse(read_file(backups() / *names_in(backups()).begin()))["data"];
+  for (const json& client : backed_up["clients"]) {
+    EXPECT_EQ(client.value("passCode", json()), client["id"] == "c2" ? json("PASS-2") : json());
+  }
+  EXPECT_EQ(backed_up["roles"], copy["roles"]);
+
+  // Without a stored document, bookings.json itself is backed up.
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(business() / ("bookings.db" + std::string(suffix)));
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow + 1));
+  EXPECT_EQ(json::parse(read_file(backups() / *names_in(backups()).rbegin()))["data"], copy);
 }
 
 struct FolderCase {
