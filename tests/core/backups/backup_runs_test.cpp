@@ -135,6 +135,8 @@ TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
   left_alone.insert(place(kNow - 21 * kDay, backup_text(1, valid_document(), "ada", "other"), 21));
   left_alone.insert(place(kNow - 22 * kDay, "{\"kind\":\"orvane-bookings-backup\"", 22));
   left_alone.insert(place(kNow - 23 * kDay, "[]", 23));
+  left_alone.insert(place(kNow - 24 * kDay, backup_text(1, valid_document()) + " {}", 24));
+  left_alone.insert(place(kNow - 25 * kDay, "\xEF\xBB\xBF" + backup_text(1, valid_document()), 25));
 
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
   ASSERT_TRUE(status) << status.error();
@@ -145,7 +147,7 @@ TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
   EXPECT_EQ(names_in(backups()), expected);
   EXPECT_EQ(made_at(kNow), 1);
   // The foreign and damaged files are listed and counted like any other.
-  EXPECT_EQ(status->files.size(), 11u);
+  EXPECT_EQ(status->files.size(), 13u);
 }
 
 TEST_F(BackupRuns, AKeepOfZeroFromAHandEditedFileRemovesNothing) {
