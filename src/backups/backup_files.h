@@ -27,7 +27,13 @@ namespace orvane {
 
 inline constexpr std::string_view kBackupNamePrefix = "orvane-auto-";
 inline constexpr std::string_view kBackupNameSuffix = ".json";
-inline constexpr std::uint64_t kMaxListedBackupBytes = 10'100'000;
+// A backup holds the store's form of the document, which is larger than the
+// form that was saved (every record with all its keys): about 5% for a
+// document of ordinary records at the 10,000,000-byte storage limit, more
+// for records with few fields. The bound admits every such backup;
+// create_backup refuses to write a larger one, so no copy it makes is ever
+// left unlisted, unrotated and unrestorable.
+inline constexpr std::uint64_t kMaxListedBackupBytes = 25'000'000;
 inline constexpr const char* kDefaultBackupsFolderName = "backups";
 inline constexpr const char* kChosenBackupsFolderName = "Orvane Bookings Backups";
 
