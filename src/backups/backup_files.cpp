@@ -90,7 +90,7 @@ Status check_chosen_folder(const BackupSettings& settings) {
   if (!settings.folder) return {};
   const fs::path chosen(*settings.folder);
   if (!chosen.is_absolute()) {
-    return fail(std::string(kBackupFolderUnavailablePrefix) + "the folder is not an absolute path");
+    return fail(kFolderNotAbsoluteText);
   }
   std::error_code error;
   const fs::file_status status = fs::status(chosen, error);

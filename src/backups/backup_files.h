@@ -39,6 +39,9 @@ inline constexpr const char* kChosenBackupsFolderName = "Orvane Bookings Backups
 
 inline constexpr const char* kInvalidWorkspaceText = "Invalid workspace";
 inline constexpr const char* kBackupFolderUnavailablePrefix = "Backup folder is unavailable: ";
+// A relative folder would be taken from wherever the program was started.
+inline constexpr const char* kFolderNotAbsoluteText =
+    "Backup folder is unavailable: the folder is not an absolute path";
 inline constexpr const char* kCannotReadBackupFolderPrefix = "Cannot read backup folder: ";
 
 // The business folder's own name as text (invalid UTF-8 replaced by U+FFFD);

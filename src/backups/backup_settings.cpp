@@ -38,7 +38,7 @@ bool in_range(const BackupSettings& settings) {
 Status check_folder_choice(const fs::path& data_folder, const std::string& folder) {
   const fs::path chosen(folder);
   if (!chosen.is_absolute()) {
-    return fail(std::string(kBackupFolderUnavailablePrefix) + "the folder is not an absolute path");
+    return fail(kFolderNotAbsoluteText);
   }
   std::error_code error;
   const fs::path resolved = fs::canonical(chosen, error);
