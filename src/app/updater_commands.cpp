@@ -155,6 +155,8 @@ Status install_and_restart(const AppState& state, Runtime& runtime, UpdateStatus
       state.updater.install_to ? Result<std::filesystem::path>(*state.updater.install_to)
                                : running_executable();
   if (!target) return fail(target.error());
+  Result<std::vector<std::string>> command_line = own_command_line();
+  if (!command_line) return fail(command_line.error());
   if (Status installed = updater->install(*pending->found, *pending->package, *target); !installed) {
     return installed;
   }
@@ -165,7 +167,7 @@ Status install_and_restart(const AppState& state, Runtime& runtime, UpdateStatus
     runtime.run_after(kParkedInstallHold, [held, answer] {});
     return {};
   }
-  return restart_as(*target);
+  return restart_as(*target, std::move(*command_line));
 }
 
 // Answers only when the install failed, after letting the pending update go.

@@ -24,11 +24,12 @@ constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 std::string system_text(int error) { return std::generic_category().message(error); }
 
-// The arguments this process was started with, as the kernel keeps them.
+}  // namespace
+
 Result<std::vector<std::string>> own_command_line() {
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (!in.eof() || text.empty()) return fail("Cannot read the program's command line.");
+  if (!in.is_open() || text.empty()) return fail("Cannot read the program's command line.");
   std::vector<std::string> arguments;
   std::size_t start = 0;
   while (start < text.size()) {
@@ -39,8 +40,6 @@ Result<std::vector<std::string>> own_command_line() {
   }
   return arguments;
 }
-
-}  // namespace
 
 Result<fs::path> running_executable() {
   std::error_code error;
@@ -71,11 +70,9 @@ Status replace_executable(const fs::path& target, std::span<const std::uint8_t> 
   return {};
 }
 
-Status restart_as(const fs::path& executable) {
-  Result<std::vector<std::string>> arguments = own_command_line();
-  if (!arguments) return fail(arguments.error());
+Status restart_as(const fs::path& executable, std::vector<std::string> arguments) {
   std::vector<char*> argv;
-  for (std::string& argument : *arguments) argv.push_back(argument.data());
+  for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   // Descriptors opened without close-on-exec (by any library) would leak into
   // the new image; the single-instance lock among them would turn it away.

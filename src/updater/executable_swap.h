@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "base/result.h"
 
@@ -26,8 +28,13 @@ Result<std::filesystem::path> running_executable();
 // it was.
 Status replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
-// Runs `executable` in place of this process with this process's command
-// line and environment. Answers only when that failed.
-Status restart_as(const std::filesystem::path& executable);
+// The arguments this process was started with, program name first, as the
+// kernel keeps them. Read before the file is replaced, so that nothing but
+// the exec itself can fail after it.
+Result<std::vector<std::string>> own_command_line();
+
+// Runs `executable` in place of this process with `arguments` and this
+// process's environment. Answers only when that failed.
+Status restart_as(const std::filesystem::path& executable, std::vector<std::string> arguments);
 
 }  // namespace orvane

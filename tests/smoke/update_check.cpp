@@ -138,7 +138,7 @@ class UpdateDrive final : public DesktopLayer {
       stage_ = Stage::installing;
       append_line(state_, "installing " + std::to_string(::getpid()));
       // A successful install never answers: this process becomes the new copy.
-      evaluate(kInstall, [this](const json& answer) { give_up(answer.dump()); });
+      evaluate(kInstall, [this](const json& refused) { give_up(refused.dump()); });
     });
   }
 
