@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/app_config.h"
@@ -31,8 +32,30 @@ class Minisign : public testing::Test {
   std::vector<std::uint8_t> package_ = bytes_of("the new program, byte for byte");
 };
 
-TEST_F(Minisign, TheBuiltInKeyIsAKeyOfTheExpectedForm) {
-  EXPECT_TRUE(parse_minisign_public_key(kUpdaterPublicKey).has_value());
+// A signature made with the secret half of the built-in key when the pair
+// was generated: the constant is the public half of a real pair, and the
+// check accepts what minisign itself wrote. A new pair needs a new signature
+// here (docs/RELEASING.md).
+constexpr std::string_view kSignedMessage = "Orvane Bookings update key check\n";
+constexpr std::string_view kSignatureLine =
+    "RURU5v2x2qk7goo412/TN7vS12m93jzzacf13ytay4GP6Qsy3cY36fB/lwF8eIbxmDZv0IGnw"
+    "hvh3go0QadTQVjNDeFmVBB8rQ8=";
+constexpr std::string_view kTrustedComment = "orvane update key check";
+constexpr std::string_view kGlobalSignatureLine =
+    "pFELLaJ7sgu36lEUsuYxY1DItVQEAmBblTCEFEVbi1ianAU4Dg/oWAUM3lhIxoRdTzloLqRZ"
+    "nmbaZVZH1LSNCQ==";
+
+TEST(BuiltInKey, VerifiesASignatureOfItsSecretHalf) {
+  const Result<MinisignPublicKey> key = parse_minisign_public_key(kUpdaterPublicKey);
+  ASSERT_TRUE(key.has_value());
+  const Result<MinisignSignature> signature = parse_minisign_signature(
+      "untrusted comment: signature from minisign secret key\n" + std::string(kSignatureLine) +
+      "\ntrusted comment: " + std::string(kTrustedComment) + "\n" + std::string(kGlobalSignatureLine) + "\n");
+  ASSERT_TRUE(signature.has_value()) << signature.error();
+
+  EXPECT_TRUE(verify_minisign(*key, *signature, bytes_of(kSignedMessage)).has_value());
+  EXPECT_EQ(verify_minisign(*key, *signature, bytes_of("Orvane Bookings update key check!\n")).error(),
+            kBadSignatureText);
 }
 
 TEST_F(Minisign, ASignatureOfTheTrustedKeyHolds) {
