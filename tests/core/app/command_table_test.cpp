@@ -87,7 +87,7 @@ TEST_F(StandardCommandTable, SplitsEvenlyIntoSyncAndAsync) {
 TEST_F(StandardCommandTable, HandlesEveryCommandButThePlannedOnes) {
   const std::set<std::string> planned = {
       "backup_status",        "backup_run",    "backup_configure",
-      "backup_choose_folder", "backup_restore", "export_backup", "updater_action"};
+      "backup_choose_folder", "backup_restore", "export_backup"};
   for (const CommandSpec& spec : table_.specs()) {
     const auto bound = table_.find_bound(spec.name);
     EXPECT_EQ(bound == nullptr, planned.contains(spec.name)) << spec.name;
