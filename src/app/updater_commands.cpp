@@ -5,6 +5,7 @@
 // for short reads and writes, never across the network, and always after the
 // pending update. Neither lock is the session lock, which this command never
 // takes.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>

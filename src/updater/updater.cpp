@@ -31,7 +31,8 @@ struct Reason {
   long status;
   const char* phrase;
 };
-constexpr std::array<Reason, 13> kReasons = {{{400, "Bad Request"},
+constexpr std::array<Reason, 13> kReasons = {{{301, "Moved Permanently"},
+                                              {400, "Bad Request"},
                                               {401, "Unauthorized"},
                                               {403, "Forbidden"},
                                               {404, "Not Found"},
@@ -42,8 +43,7 @@ constexpr std::array<Reason, 13> kReasons = {{{400, "Bad Request"},
                                               {501, "Not Implemented"},
                                               {502, "Bad Gateway"},
                                               {503, "Service Unavailable"},
-                                              {504, "Gateway Timeout"},
-                                              {301, "Moved Permanently"}}};
+                                              {504, "Gateway Timeout"}}};
 
 void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
   for (std::size_t at = text.find(placeholder); at != std::string::npos;
