@@ -15,7 +15,7 @@
 
 namespace orvane {
 
-// The program's table: every group's rows and the planned commands, in the
+// The program's table: every group's rows, in the
 // fixed order the pages have always been given. Fails, naming the row, on a
 // duplicate row or a row without a handler.
 Result<CommandTable> standard_command_table(AppState& state, Runtime& runtime,
@@ -39,5 +39,7 @@ std::vector<CommandRow> portal_commands(AppState& state);
 // `settings` name Google's client and the loopback redirect (tests move it to
 // a free port).
 std::vector<CommandRow> google_commands(AppState& state, GoogleSignInSettings settings = {});
+// A test install that does not restart keeps its call open on `runtime`.
+std::vector<CommandRow> updater_commands(AppState& state, Runtime& runtime);
 
 }  // namespace orvane

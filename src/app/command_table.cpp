@@ -69,15 +69,9 @@ Status CommandTable::add_all(std::vector<CommandRow> rows) {
   return {};
 }
 
-Status CommandTable::add_planned(CommandSpec spec) {
-  if (Status valid = check_spec(spec); !valid) return valid;
-  commands_.push_back(std::make_shared<const CommandRow>(CommandRow{std::move(spec), {}}));
-  return {};
-}
-
 std::shared_ptr<const CommandRow> CommandTable::find_bound(std::string_view name) const {
   for (const auto& command : commands_) {
-    if (command->spec.name == name) return has_handler(*command) ? command : nullptr;
+    if (command->spec.name == name) return command;
   }
   return nullptr;
 }

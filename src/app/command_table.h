@@ -2,10 +2,6 @@
 // its own file: the name, whether it runs on the main thread or as a task,
 // the JSON arguments it takes and the handler that does its work. The table
 // is built from those rows once, before it is handed to the dispatcher.
-//
-// A few commands are known to the pages before their work exists: the table
-// keeps their names and arguments as planned commands, without a handler, and
-// the dispatcher answers them like an unknown name.
 #pragma once
 
 #include <functional>
@@ -92,15 +88,12 @@ class CommandTable {
   // add() for every row in order, stopping at the first that fails.
   Status add_all(std::vector<CommandRow> rows);
 
-  // A command whose work is not built yet; fails like add() for its spec.
-  Status add_planned(CommandSpec spec);
-
   // The command of exactly this name (case-sensitive) when it has a handler;
-  // null for planned and unknown names. The command stays alive while anyone
+  // null for unknown names. The command stays alive while anyone
   // holds it, so a task may keep it after the table is gone.
   std::shared_ptr<const CommandRow> find_bound(std::string_view name) const;
 
-  // Every spec, planned ones included, in the order they were added.
+  // Every spec, in the order they were added.
   std::vector<CommandSpec> specs() const;
 
  private:

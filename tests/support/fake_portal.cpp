@@ -101,19 +101,41 @@ struct FakePortal::State {
     }
     response.status = reply.status;
     for (const auto& [name, value] : reply.headers) response.set_header(name, value);
-    if (reply.stall_after_head.count() == 0 || reply.body.empty()) {
+    const bool streamed = reply.stall_after_head.count() > 0 || reply.stall_mid_body.count() > 0 ||
+                          reply.chunked || reply.declared_length.has_value();
+    if (!streamed || reply.body.empty()) {
       response.set_content(reply.body, reply.content_type);
       return;
     }
-    const std::size_t length = reply.body.size();
+    const std::size_t length = reply.declared_length.value_or(reply.body.size());
     const std::string content_type = reply.content_type;  // `reply` moves below
+    if (reply.chunked) {
+      response.set_chunked_content_provider(
+          content_type, [this, reply = std::move(reply)](std::size_t, httplib::DataSink& sink) {
+            if (!send_body(reply, sink)) return false;
+            sink.done();
+            return true;
+          });
+      return;
+    }
     response.set_content_provider(
         length, content_type,
-        [this, reply = std::move(reply)](std::size_t offset, std::size_t remaining,
-                                         httplib::DataSink& sink) {
-          if (offset == 0 && !wait_unless_stopping(reply.stall_after_head)) return false;
-          return sink.write(reply.body.data() + offset, remaining);
+        [this, reply = std::move(reply), length](std::size_t offset, std::size_t,
+                                                 httplib::DataSink& sink) {
+          // The whole body goes in the first call; a shorter one than
+          // announced ends the connection.
+          return offset == 0 && send_body(reply, sink) && reply.body.size() >= length;
         });
+  }
+
+  // The body in two halves with the scripted stalls; false when stopped or
+  // the client went away.
+  bool send_body(const ScriptedReply& reply, httplib::DataSink& sink) {
+    const std::string_view body = reply.body;
+    const std::size_t half = body.size() / 2;
+    return wait_unless_stopping(reply.stall_after_head) && sink.write(body.data(), half) &&
+           wait_unless_stopping(reply.stall_mid_body) &&
+           sink.write(body.data() + half, body.size() - half);
   }
 
   Status serve(const ServerCredentials& credentials) {

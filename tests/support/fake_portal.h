@@ -34,6 +34,13 @@ struct ScriptedReply {
   std::chrono::milliseconds stall_before_head{0};
   // Waits after the status line and headers, before a non-empty body.
   std::chrono::milliseconds stall_after_head{0};
+  // Waits after the first half of the body, before the rest.
+  std::chrono::milliseconds stall_mid_body{0};
+  // Sent in chunks, without Content-Length.
+  bool chunked = false;
+  // Announced instead of the body's length; when larger, the connection is
+  // dropped after the body (a reply cut short).
+  std::optional<std::size_t> declared_length;
 };
 
 struct RecordedRequest {

@@ -1,6 +1,5 @@
 #include "app/command_table.h"
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -84,14 +83,11 @@ TEST_F(StandardCommandTable, SplitsEvenlyIntoSyncAndAsync) {
   EXPECT_EQ(async_count, 14);
 }
 
-TEST_F(StandardCommandTable, HandlesEveryCommandButThePlannedOnes) {
-  const std::set<std::string> planned = {"updater_action"};
+TEST_F(StandardCommandTable, HandlesEveryCommand) {
   for (const CommandSpec& spec : table_.specs()) {
     const auto bound = table_.find_bound(spec.name);
-    EXPECT_EQ(bound == nullptr, planned.contains(spec.name)) << spec.name;
-    if (bound != nullptr) {
-      EXPECT_EQ(bound->spec.name, spec.name);
-    }
+    ASSERT_NE(bound, nullptr) << spec.name;
+    EXPECT_EQ(bound->spec.name, spec.name);
   }
 }
 
@@ -125,7 +121,6 @@ TEST(CommandTable, FindsOnlyTheExactName) {
 TEST(CommandTable, RefusesFaultyRowsAndKeepsTheGoodOnes) {
   CommandTable table;
   ASSERT_TRUE(table.add({{"probe", sync, {{"a", string}}}, answer_null()}).has_value());
-  ASSERT_TRUE(table.add_planned({"later", async, {}}).has_value());
 
   struct Case {
     const char* what;
@@ -135,8 +130,6 @@ TEST(CommandTable, RefusesFaultyRowsAndKeepsTheGoodOnes) {
   const Case cases[] = {
       {"a duplicate row", {{"probe", async, {}}, answer_null()},
        "command probe is already in the table"},
-      {"a row for a planned name", {{"later", async, {}}, answer_null()},
-       "command later is already in the table"},
       {"no name", {{"", sync, {}}, answer_null()}, "a command needs a name"},
       {"a key twice", {{"twice", sync, {{"a", string}, {"b", any}, {"a", boolean}}}, answer_null()},
        "command twice lists an argument key twice"},
@@ -149,15 +142,11 @@ TEST(CommandTable, RefusesFaultyRowsAndKeepsTheGoodOnes) {
     ASSERT_FALSE(added.has_value()) << c.what;
     EXPECT_EQ(added.error(), c.text) << c.what;
   }
-  Status planned_twice = table.add_planned({"probe", sync, {}});
-  ASSERT_FALSE(planned_twice.has_value());
-  EXPECT_EQ(planned_twice.error(), "command probe is already in the table");
-
   const auto specs = table.specs();
-  ASSERT_EQ(specs.size(), 2u);
+  ASSERT_EQ(specs.size(), 1u);
   EXPECT_EQ(specs[0].kind, sync);
   EXPECT_NE(table.find_bound("probe"), nullptr);
-  EXPECT_EQ(table.find_bound("later"), nullptr);
+  EXPECT_EQ(table.find_bound("twice"), nullptr);
   EXPECT_EQ(table.find_bound("unbound"), nullptr);
 }
 

@@ -72,7 +72,7 @@ Invocation call(std::string name, json args, const ReplyProbe& probe,
 // Texts and decoding on the program's own commands, each with a handler
 // that only counts its runs.
 
-// The specs of the program's table, planned commands included.
+// The specs of the program's table.
 std::vector<CommandSpec> standard_specs() {
   testing_support::ClockOnlyDesktop desktop;
   AppState state(desktop);
@@ -254,21 +254,6 @@ TEST_F(StandardTableDispatch, RejectingAnswersTheNotFoundText) {
   ASSERT_TRUE(known.answered_now());
   EXPECT_TRUE(known.answer().has_value());
   EXPECT_EQ(known.calls(), 1);
-}
-
-TEST(Dispatcher, PlannedCommandsOfTheTableAreNotHandled) {
-  CommandTable table;
-  ASSERT_TRUE(table.add({{"backup_status", CommandKind::sync, {}},
-                         CommandHandler([](const CommandCall&) -> Result<json> { return json(); })})
-                  .has_value());
-  ASSERT_TRUE(table.add_planned({"backup_run", CommandKind::sync, {{"force", ArgType::boolean}}})
-                  .has_value());
-  Runtime runtime(1, 1);
-  Dispatcher dispatcher(std::move(table), runtime);
-  ReplyProbe probe;
-  dispatcher.dispatch_or_reject(call("backup_run", json{{"force", true}}, probe));
-  ASSERT_TRUE(probe.answered_now());
-  EXPECT_EQ(probe.answer().error(), command_not_found_text("backup_run"));
 }
 
 // ---------------------------------------------------------------------------

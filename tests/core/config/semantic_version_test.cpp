@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -91,6 +92,27 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"1.0.0-rc_1", "an identifier has an invalid character"},
         InvalidCase{"1.0.0+b+c", "an identifier has an invalid character"},
         InvalidCase{"1.0.0-01", "a numeric identifier has a leading zero"}));
+
+// Each list runs from lowest to highest precedence (the ordering example of
+// semantic versioning, and the numbers compared as numbers).
+TEST(SemanticVersionPrecedence, OrdersReleasesAsSemanticVersioningDoes) {
+  const std::vector<std::string_view> ascending = {
+      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2",
+      "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0", "1.0.1", "1.2.0", "1.10.0", "2.0.0", "10.0.0"};
+  for (std::size_t i = 0; i < ascending.size(); ++i) {
+    for (std::size_t j = 0; j < ascending.size(); ++j) {
+      const auto order = compare_precedence(parse_semantic_version(ascending[i]).value(),
+                                            parse_semantic_version(ascending[j]).value());
+      EXPECT_EQ(order, i <=> j) << ascending[i] << " against " << ascending[j];
+    }
+  }
+}
+
+TEST(SemanticVersionPrecedence, IgnoresBuildMetadata) {
+  EXPECT_EQ(compare_precedence(parse_semantic_version("1.0.0+build.9").value(),
+                               parse_semantic_version("1.0.0+other").value()),
+            std::strong_ordering::equal);
+}
 
 }  // namespace
 }  // namespace orvane

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "config/app_config.h"
+
 namespace orvane {
 namespace {
 
@@ -83,7 +85,23 @@ INSTANTIATE_TEST_SUITE_P(
         RejectedCase{{"--connect-to", "a:1:b:x"}, "\"x\""},
         RejectedCase{{"--ca-file", "/no/such/ca.pem"}, "\"/no/such/ca.pem\""},
         RejectedCase{{"--ca-file", "/tmp"}, "not an existing file"},
-        RejectedCase{{"--ca-file", ""}, "not an existing file"}));
+        RejectedCase{{"--ca-file", ""}, "not an existing file"},
+        RejectedCase{{"--updater-public-key", "bm90IGEga2V5"}, "not a minisign public-key file"},
+        RejectedCase{{"--updater-public-key", std::string(kUpdaterPublicKey), "--updater-public-key",
+                      std::string(kUpdaterPublicKey)},
+                     "--updater-public-key given twice"},
+        RejectedCase{{"--install-updates-to", "relative/program"}, "not an absolute path"},
+        RejectedCase{{"--install-updates-to", "/no/such/folder/program"}, "in an existing folder"},
+        RejectedCase{{"--install-updates-to", "/tmp/"}, "\"/tmp/\""}));
+
+TEST(HeadlessOptions, TakesTheUpdatersKeyAndInstallTarget) {
+  auto options = parse({"--updater-public-key", std::string(kUpdaterPublicKey), "--install-updates-to",
+                        "/tmp/orvane-installed"});
+  ASSERT_TRUE(options.has_value()) << options.error();
+  EXPECT_EQ(options->updater.public_key, std::string(kUpdaterPublicKey));
+  EXPECT_EQ(options->updater.install_to, std::filesystem::path("/tmp/orvane-installed"));
+  EXPECT_EQ(parse({})->updater, UpdaterSeams{});
+}
 
 }  // namespace
 }  // namespace orvane

@@ -1,0 +1,102 @@
+#include "program/bookings_program.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/launch_focus.h"
+#include "app/run_core.h"
+#include "config/app_config.h"
+#include "platform/single_instance.h"
+#include "platform/user_folders.h"
+
+namespace orvane {
+namespace {
+
+// The per-user runtime folder when the session has one, else the
+// application folder.
+Result<std::filesystem::path> single_instance_folder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+    std::error_code error;
+    const std::filesystem::path folder(runtime);
+    if (folder.is_absolute() && std::filesystem::is_directory(folder, error)) return folder;
+  }
+  return app_folder();
+}
+
+Handover this_start(std::span<char* const> command_line) {
+  Handover handover;
+  for (const char* argument : command_line) {
+    if (argument != nullptr) handover.arguments.emplace_back(argument);
+  }
+  std::error_code error;
+  handover.working_folder = std::filesystem::current_path(error);
+  return handover;
+}
+
+// How long the running copy waits for its main thread to bring a window
+// forward before it declines a start.
+constexpr auto kFocusAnswerLimit = std::chrono::seconds(2);
+
+// Brings the running copy's window forward; false when the copy is ending
+// (no window is left, or its main thread no longer takes work), so that the
+// new start runs by itself instead.
+bool take_over_start(GtkLayer& app) {
+  auto focused = std::make_shared<std::promise<bool>>();
+  std::future<bool> answer = focused->get_future();
+  app.run_on_main_thread([&app, focused] { focused->set_value(focus_existing_window(app)); });
+  if (answer.wait_for(kFocusAnswerLimit) != std::future_status::ready) return false;
+  try {
+    return answer.get();
+  } catch (const std::future_error&) {
+    return false;  // the task was dropped: the event loop has ended
+  }
+}
+
+// The first copy's claim; nullptr when this start went to the running copy.
+// Without a usable folder the program runs unguarded rather than not at all.
+Result<std::unique_ptr<PrimaryInstance>> claim_first_copy(std::span<char* const> command_line,
+                                                          std::string& not_handed) {
+  Result<std::filesystem::path> folder = single_instance_folder();
+  if (!folder) return fail(folder.error());
+  return claim_or_hand_over(kAppIdentifier, *folder, this_start(command_line), not_handed);
+}
+
+}  // namespace
+
+int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
+  // Declared before the claim so that it outlives the claim's listener,
+  // which posts to it.
+  std::unique_ptr<GtkLayer> layer;
+
+  std::string not_handed;
+  Result<std::unique_ptr<PrimaryInstance>> claim = claim_first_copy(command_line, not_handed);
+  if (claim && *claim == nullptr) {
+    if (!not_handed.empty()) std::cerr << "Orvane Bookings is already running: " << not_handed << '\n';
+    return 0;
+  }
+  if (!claim) std::cerr << "Running without the single-instance guard: " << claim.error() << '\n';
+
+  Result<std::unique_ptr<GtkLayer>> created = GtkLayer::create();
+  if (!created) {
+    std::cerr << "Unable to start Orvane Bookings: " << created.error() << '\n';
+    return kStartupFailureStatus;
+  }
+  layer = std::move(*created);
+  if (claim) {
+    GtkLayer* app = layer.get();
+    (*claim)->start_listening([app](Handover) { return take_over_start(*app); });
+  }
+  if (!seams.wrap_layer) return run_core(*layer, std::move(seams.network), std::move(seams.updater));
+  std::unique_ptr<DesktopLayer> wrapped = seams.wrap_layer(*layer);
+  return run_core(*wrapped, std::move(seams.network), std::move(seams.updater));
+}
+
+}  // namespace orvane

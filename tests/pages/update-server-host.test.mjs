@@ -1,0 +1,75 @@
+// The fake update server handed to the headless host the way the page
+// suites do it (startFakeUpdateServer().hostArgs): the host trusts the
+// server's test authority and minisign key, checks, downloads with the
+// signature checked, and a test install writes the package to the server's
+// scratch file and holds the call as a restart would. Release notes come
+// back as the data they were.
+
+import assert from 'node:assert/strict';
+import { after, before, test } from 'node:test';
+
+import { startHost } from './support/host.mjs';
+import { startFakeUpdateServer } from './support/update-server.mjs';
+
+const NOTES = '<img src=x onerror="alert(1)"> Faster calendar & reports';
+
+let updates;
+before(async () => { updates = await startFakeUpdateServer(); });
+after(async () => { await updates?.stop(); });
+
+async function withHost(body) {
+  const host = await startHost({ args: updates.hostArgs });
+  try {
+    await body((action) => host.invoke('main', 'updater_action', { action }));
+  } finally {
+    await host.stop();
+  }
+}
+
+test('checks, downloads and installs a signed release from the fake server', async () => {
+  await withHost(async (act) => {
+    updates.offerNothing();
+    assert.equal((await act('check')).value.message, 'Orvane Bookings is up to date.');
+
+    const bytes = Buffer.from('the next program');
+    await updates.offer({ version: '9.1.0', notes: NOTES, package: bytes });
+    assert.deepEqual((await act('check')).value, {
+      availableVersion: '9.1.0', message: 'Version 9.1.0 is available.', notes: NOTES, percent: 0,
+      phase: 'available',
+    });
+    assert.equal((await act('download')).value.phase, 'ready');
+
+    const install = act('install');
+    let answered = false;
+    install.then(() => { answered = true; }, () => { answered = true; });
+    let status;
+    do {
+      status = (await act('status')).value;
+    } while (status.phase !== 'installing');
+    assert.deepEqual(await updates.installedPackage(), bytes);
+    assert.equal((await act('check')).error, 'An update operation is already running.');
+    assert.equal(answered, false);
+  });
+});
+
+test('refuses a tampered package, a stranger\'s signature and a missing package', async () => {
+  await withHost(async (act) => {
+    const cases = [
+      [{ tampered: true }, 'The update package does not match its signature.'],
+      [{ wrongKey: true }, 'The update package is signed with a key that is not trusted.'],
+    ];
+    for (const [how, text] of cases) {
+      await updates.offer({ version: '9.2.0', ...how });
+      assert.equal((await act('check')).value.phase, 'available');
+      assert.deepEqual(await act('download'), { ok: false, error: text });
+      assert.equal((await act('status')).value.message, `Download failed: ${text}`);
+    }
+    await updates.offer({ version: '9.2.0' });
+    updates.failPackage(404);
+    assert.equal((await act('download')).error, 'Download request failed with status: 404 Not Found');
+    assert.equal((await act('install')).error, 'Download an update first.');
+    updates.failCheck(503);
+    assert.equal((await act('check')).value.message,
+      'Unable to check for updates: The update server answered with status: 503 Service Unavailable');
+  });
+});

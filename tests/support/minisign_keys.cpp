@@ -1,0 +1,81 @@
+#include "support/minisign_keys.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+extern char** environ;
+
+namespace orvane::testing_support {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs minisign with `arguments` (no shell); fails unless it ends with 0.
+Status run_minisign(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), "minisign");
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // Its prompts and reports stay out of the test output; it reads no input.
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, "minisign", &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return fail("cannot run minisign (is it installed?)");
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return fail("minisign " + arguments.at(1) + " failed");
+  }
+  return {};
+}
+
+Result<std::string> read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return fail("cannot read " + file.string());
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string base64_of(std::string_view bytes) {
+  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
+  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      static_cast<int>(bytes.size()));
+  text.resize(static_cast<std::size_t>(written));
+  return text;
+}
+
+Result<MinisignKeys> MinisignKeys::create(const fs::path& folder, std::string_view name) {
+  const fs::path public_file = folder / (std::string(name) + ".pub");
+  const fs::path secret_file = folder / (std::string(name) + ".key");
+  if (Status made = run_minisign({"-G", "-W", "-p", public_file, "-s", secret_file}); !made) {
+    return fail(made.error());
+  }
+  Result<std::string> public_key = read_file(public_file);
+  if (!public_key) return fail(public_key.error());
+  return MinisignKeys(folder, secret_file, base64_of(*public_key));
+}
+
+Result<std::string> MinisignKeys::sign(std::span<const std::uint8_t> bytes,
+                                       std::string_view trusted_comment) const {
+  const fs::path file = folder_ / "package-to-sign";
+  std::ofstream(file, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (Status signed_now = run_minisign({"-S", "-s", secret_, "-m", file, "-t", std::string(trusted_comment)});
+      !signed_now) {
+    return fail(signed_now.error());
+  }
+  return read_file(fs::path(file.string() + ".minisig"));
+}
+
+}  // namespace orvane::testing_support
