@@ -96,7 +96,8 @@ TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnothe
   const std::vector<std::vector<CommandRow>> groups = {
       launch_commands(state_, runtime_), window_frame_commands(state_), reset_commands(state_),
       account_commands(state_),          booking_commands(state_),      portal_commands(state_),
-      google_commands(state_),           backup_commands(state_, runtime_)};
+      google_commands(state_),           export_commands(state_, runtime_),
+      backup_commands(state_, runtime_), updater_commands(state_, runtime_)};
   std::vector<CommandRow> all;
   for (const std::vector<CommandRow>& group : groups) {
     Result<CommandTable> alone = CommandTable::of(group);
@@ -106,7 +107,7 @@ TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnothe
   }
   Result<CommandTable> together = CommandTable::of(all);
   ASSERT_TRUE(together) << together.error();
-  EXPECT_EQ(together->specs().size(), 25u);
+  EXPECT_EQ(together->specs().size(), table_.specs().size());
 }
 
 TEST(CommandTable, FindsOnlyTheExactName) {
