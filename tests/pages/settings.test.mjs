@@ -197,7 +197,7 @@ describe('the shop form', () => {
           'business', 'email'],
       ]) {
         await page.evaluate(() => render());
-        await openSettingsSection(page, 'business');
+        await openSettingsSection(page, opened);
         await breakIt();
         await openSettingsSection(page, from);
         await submitShopForm(page);
@@ -205,9 +205,10 @@ describe('the shop form', () => {
         assert.equal(await page.evaluate(() => document.activeElement?.name), focused, why);
       }
       await page.evaluate(() => render());
+      await openSettingsSection(page, 'hours');
+      await page.fill('[name="open-3"]', '');
       await openSettingsSection(page, 'business');
       await page.fill('[name="business"]', '');
-      await page.fill('[name="open-3"]', '');
       await openSettingsSection(page, 'bookings');
       await submitShopForm(page);
       assert.deepEqual(await frameState(page), expectedState('business'), 'two failing fields');
@@ -249,6 +250,26 @@ describe('appearance', () => {
       assert.deepEqual(await state(), shows('light'), 'the panel choice');
       assert.deepEqual(problems, []);
     }, { signedIn: true });
+});
+
+describe('account and security', () => {
+  browser.test('the panel\'s password form and sign-out button reach the account scripts', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await openSettingsSection(page, 'account');
+    const panel = page.locator('[data-settings-section="account"]');
+    for (const [label, value] of [['Current password', 'lumen owner password'], ['New password', 'a new password'],
+      ['Confirm new password', 'another password']]) {
+      await panel.getByLabel(label, { exact: true }).fill(value);
+    }
+    await panel.getByRole('button', { name: 'Update password' }).click();
+    assert.equal(await page.textContent('#password-error'), 'Your new passwords do not match.');
+    assert.equal(await countSent(page, 'auth_password'), 0);
+
+    await panel.getByRole('button', { name: 'Sign out of workspace ↗' }).click();
+    await page.locator('#auth-screen .auth-layout').waitFor();
+    assert.equal(await page.evaluate(() => workspaceReady), false);
+    assert.deepEqual(problems, []);
+  }, { signedIn: true });
 });
 
 describe('languages and directions', () => {
