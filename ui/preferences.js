@@ -1,8 +1,9 @@
 'use strict';
 
-// The device's preferences (the light or dark theme) and the booking
-// document's building blocks: the defaults of a new workspace, identifiers,
-// local dates and amounts of money.
+// The device's preferences (the light or dark theme), the booking
+// document's building blocks (the defaults of a new workspace, identifiers,
+// local dates and amounts of money) and the Settings page that edits the
+// shop's own settings and gathers every other settings panel.
 
 let canChangeWorkspacePassword = false;
 
@@ -115,7 +116,6 @@ const { money, applyTheme, themeSwitch } = (() => {
 
   return { money, applyTheme, themeSwitch };
 })();
-
 
 // The Settings page: the shop form (profile, opening hours, booking
 // preferences) and the panels of the other settings, organised after each
