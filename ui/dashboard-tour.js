@@ -509,7 +509,7 @@ const {
     `<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`);
 
   function dashboardGuideSettings() {
-    return `<section class="panel settings-panel guide-panel" aria-labelledby="guide-heading">
+    return `<section class="panel settings-panel guide-panel" data-settings-section="guide" aria-labelledby="guide-heading">
       <p class="eyebrow">A FRIENDLY WALK AROUND</p>
       <h2 id="guide-heading">Getting started</h2>
       <p class="settings-text">Follow the animated pointer to explore services, employees, calendars, clients, waiting lists, monthly and yearly PDF reports, and your first booking. The guide does not create or change records.</p>

@@ -15,6 +15,7 @@ import { BookingDocument } from './support/documents.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
+import { openSettingsSection } from './support/settings-page.mjs';
 
 const STEP_TITLES = ['Your day starts here', 'Start with your services', 'Bring your team together',
   'Find the right time', 'Know your customers', 'Keep a place in the queue', 'Review your business',
@@ -232,7 +233,7 @@ describe('the guided tour', () => {
   browser.test('replayed from Settings: a hidden button\'s step is skipped both ways, the last step opens the Overview and its booking',
     async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.locator('#nav [data-page="Settings"]').click();
+      await openSettingsSection(page, 'guide');
       const section = page.locator('.guide-panel');
       assert.deepEqual(await section.evaluate((panel) => [...panel.children].map((child) => child.textContent.trim())), [
         'A FRIENDLY WALK AROUND',

@@ -14,6 +14,7 @@ import { OWNER, useBrowser } from './support/desk.mjs';
 import { openEditor, fillNewCustomer, goToStepTwo, storedDocument } from './support/editor.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
+import { openSettingsSection } from './support/settings-page.mjs';
 
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
 
@@ -44,7 +45,7 @@ function translationOf(page, code, key) {
 }
 
 async function chooseInSettings(page, select, value) {
-  await page.click('#nav [data-page="Settings"]');
+  await openSettingsSection(page, 'language');
   await page.selectOption(select, value);
 }
 
@@ -72,7 +73,7 @@ describe('the interface languages', () => {
   browser.test('German from the Language panel translates the page, keeps blanks and leaves names alone',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Settings"]');
+      await openSettingsSection(page, 'language');
       assert.equal(await page.getAttribute('#interface-language', 'translate'), 'no');
       await page.evaluate(() => document.querySelector('#content')
         .insertAdjacentHTML('beforeend', '<button type="button" id="probe"> Cancel </button>'));

@@ -12,6 +12,7 @@ import { describe } from 'node:test';
 import { BookingDocument } from './support/documents.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
+import { openSettingsSection } from './support/settings-page.mjs';
 
 const SIDEBAR_KEYS = { Overview: '1', Appointments: '2', Calendar: '3', Clients: '4', Services: '5',
   Employees: '6', 'Waiting list': 'W', Reports: 'R', Settings: 'S' };
@@ -132,7 +133,7 @@ describe('text size', () => {
   browser.test('the panel\'s buttons and the size keys step by ten and stop at the bounds',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Settings"]');
+      await openSettingsSection(page, 'reading');
       const output = page.locator('.reading-panel [data-scale-value]');
       assert.equal(await output.textContent(), '100%');
       const smaller = page.getByRole('button', { name: 'Smaller text' });
@@ -252,7 +253,7 @@ describe('keyboard shortcuts', () => {
   browser.test('with shortcuts off the page keys and hints are gone, across a reload, until turned on',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Settings"]');
+      await openSettingsSection(page, 'reading');
       const toggle = page.getByRole('checkbox', { name: 'Enable keyboard shortcuts' });
       assert.equal(await toggle.isChecked(), true);
       await toggle.uncheck();
@@ -266,7 +267,7 @@ describe('keyboard shortcuts', () => {
       assert.equal(await page.evaluate(() => localStorage.getItem('orvane-shortcuts')), 'off');
 
       await reloadWorkspace(page);
-      await page.click('#nav [data-page="Settings"]');
+      await openSettingsSection(page, 'reading');
       assert.equal(await toggle.isChecked(), false);
       await offState('after a reload');
       await page.keyboard.press('Control+Alt+=');
@@ -278,7 +279,7 @@ describe('keyboard shortcuts', () => {
       await page.keyboard.press('Control+Alt+2');
       assert.equal(await currentPage(page), 'Appointments');
 
-      await page.click('#nav [data-page="Settings"]');
+      await openSettingsSection(page, 'reading');
       await toggle.uncheck();
       await toggle.check();
       assert.equal(await page.evaluate(() => localStorage.getItem('orvane-shortcuts')), 'on');
@@ -339,7 +340,7 @@ describe('the look', () => {
           await screenshot(page, `shortcuts-dialog-${width}-${theme}`);
           await page.keyboard.press('Escape');
 
-          await page.evaluate(() => { navigate('Settings'); finishEntrances(); });
+          await page.evaluate(() => { navigate('Settings'); selectSettingsSection('reading'); finishEntrances(); });
           assert.equal(await scrollsSideways(page), false, `settings ${width} ${theme}`);
           assert.deepEqual(await clippedTexts(page, '.reading-panel :is(dt, dd, button, output, label)'), []);
           await screenshot(page, `settings-${width}-${theme}`);
@@ -396,7 +397,7 @@ describe('the look', () => {
     await page.evaluate(() => setInterfaceDirection('rtl'));
     for (const [where, open] of [
       ['dialog', () => page.click('.shortcuts-button')],
-      ['panel', () => page.evaluate(() => { navigate('Settings'); finishEntrances(); })],
+      ['panel', () => page.evaluate(() => { navigate('Settings'); selectSettingsSection('reading'); finishEntrances(); })],
     ]) {
       await open();
       const container = where === 'dialog' ? '#shortcuts-dialog' : '.reading-panel';

@@ -77,7 +77,7 @@ const PAGE_API = {
     'dashboardTourPlacement'],
   'preferences.js': ['canChangeWorkspacePassword', 'weekDays', 'shopDefaults', 'defaults', 'uid', 'dateKey',
     'today', 'money', 'applyTheme', 'themeSwitch', 'settingsSection', 'shopSettings', 'organizeSettings',
-    'selectSettingsSection', 'appearance'],
+    'selectSettingsSection', 'appearance', 'submittedShopSettings'],
   'automatic-backups.js': ['automaticBackupState', 'automaticBackupBusy', 'automaticBackupFormDirty',
     'restoreBackupDialog', 'automaticBackupSettings', 'automaticBackupStatusMarkup', 'paintAutomaticBackups',
     'checkAutomaticBackups'],
