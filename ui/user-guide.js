@@ -56,7 +56,7 @@ const userGuideTopics = Object.freeze([
     steps: [
       'On the Employees page, choose Availability in the employee’s row.',
       'Keep “Use the business opening hours” ticked, or untick it for a custom seven-day schedule: untick the days off, set Start and Finish for each working day and, if needed, one break with Break from and Break until.',
-      'Choose Add time off for full-day leave (leave both times empty) or part of each day (From time and Until time). Set Time between bookings to a gap of 0 to 120 minutes.',
+      'For leave, choose Add time off and pick From date and Until date; leave both times empty for whole days, or set From time and Until time for part of each day. Set Time between bookings to a gap of 0 to 120 minutes.',
       'Choose Save availability. If upcoming active bookings clash with the new hours, reschedule them first.',
     ],
     note: 'New, rescheduled and reactivated bookings are checked against availability; bookings already in your history stay as they were.',
@@ -143,7 +143,7 @@ const userGuideTopics = Object.freeze([
       'Go to Waiting list and choose Add customer, or choose Waiting list in step two of New appointment.',
       'Enter the customer’s details once, then choose Next.',
       'Choose the Service, Duration (minutes), a Preferred employee or Any employee, the Available from date, an Estimated service price and Notes, then choose Add to waiting list. No time, deposit or status is needed yet.',
-      'Choose Find a slot to search the next 60 days, or another start with Search from another day. Pick a suggested slot, review it and save; the customer leaves the queue only once the appointment is saved.',
+      'Choose Find a slot to search the next 60 days, or pick a later start under Search from another day. Choose a suggested slot, review it and save; the customer leaves the queue only once the appointment is saved.',
     ],
     note: 'Closing the form or a failed save keeps the customer in the queue, and bookings are never created automatically.',
     page: 'Waiting list',
