@@ -43,7 +43,8 @@ class GuideElement {
   }
 
   querySelectorAll(selector) {
-    return this.children.flatMap((child) => [...(child.matches(selector) ? [child] : []), ...child.querySelectorAll(selector)]);
+    return this.children.flatMap((child) =>
+      [...(child.matches(selector) ? [child] : []), ...child.querySelectorAll(selector)]);
   }
 
   querySelector(selector) {
@@ -69,7 +70,8 @@ function loadGuide() {
   return {
     // Copied into this realm, so that deepEqual compares plain values.
     topics: JSON.parse(JSON.stringify(pageValue(page, 'userGuideTopics'))),
-    frozen: pageValue(page, 'Object.isFrozen(userGuideTopics) && userGuideTopics.every((topic) => Object.isFrozen(topic) && Object.isFrozen(topic.steps))'),
+    frozen: pageValue(page, `Object.isFrozen(userGuideTopics)
+      && userGuideTopics.every((topic) => Object.isFrozen(topic) && Object.isFrozen(topic.steps))`),
     markup: () => pageValue(page, 'userGuideSettings()'),
     esc: pageValue(frame, 'esc'),
     dispatch,
