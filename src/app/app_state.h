@@ -11,13 +11,15 @@
 #include "app/workspace.h"
 #include "platform/desktop.h"
 #include "portal/network_seams.h"
+#include "updater/updater_seams.h"
 
 namespace orvane {
 
 struct AppState {
-  // `network` is empty in the program; only the headless test host fills it.
-  explicit AppState(DesktopApp& desktop, NetworkSeams network_seams = {})
-      : app(desktop), network(std::move(network_seams)) {}
+  // The seams are empty in the program; only the test hosts fill them.
+  explicit AppState(DesktopApp& desktop, NetworkSeams network_seams = {},
+                    UpdaterSeams updater_seams = {})
+      : app(desktop), network(std::move(network_seams)), updater(std::move(updater_seams)) {}
   AppState(const AppState&) = delete;
   AppState& operator=(const AppState&) = delete;
 
@@ -25,6 +27,7 @@ struct AppState {
   LaunchState launch;
   std::unique_ptr<Workspace> workspace;  // set once by the set-up procedure
   const NetworkSeams network;            // where the portal clients connect
+  const UpdaterSeams updater;            // the key and install target tests give
 };
 
 inline constexpr const char* kNotSetUpText = "The workspace is not set up yet.";

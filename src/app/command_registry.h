@@ -36,5 +36,7 @@ std::vector<CommandRow> portal_commands(AppState& state);
 // `settings` name Google's client and the loopback redirect (tests move it to
 // a free port).
 std::vector<CommandRow> google_commands(AppState& state, GoogleSignInSettings settings = {});
+// A test install that does not restart keeps its call open on `runtime`.
+std::vector<CommandRow> updater_commands(AppState& state, Runtime& runtime);
 
 }  // namespace orvane

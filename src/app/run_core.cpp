@@ -58,7 +58,7 @@ Result<Context> build_context_on_own_thread() {
 
 }  // namespace
 
-int run_core(DesktopLayer& layer, NetworkSeams network) {
+int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
   Result<Context> context = build_context_on_own_thread();
   if (!context) {
     std::cerr << context.error() << '\n';
@@ -67,7 +67,7 @@ int run_core(DesktopLayer& layer, NetworkSeams network) {
 
   // Declared in this order so that tasks still running on the runtime are
   // joined before the state they use goes away.
-  AppState state(layer, std::move(network));
+  AppState state(layer, std::move(network), std::move(updater));
   Runtime runtime;
   Result<CommandTable> table = standard_command_table(state, runtime);
   if (!table) {

@@ -5,6 +5,7 @@
 
 #include "platform/desktop.h"
 #include "portal/network_seams.h"
+#include "updater/updater_seams.h"
 
 namespace orvane {
 
@@ -14,7 +15,9 @@ inline constexpr int kStartupFailureStatus = 101;
 // Runs the application on `layer` until its event loop ends. Start-up
 // failures write their text to standard error and answer 101; the end of the
 // event loop answers the layer's status (0 when the last window closed).
-// `network` points the portal clients at test fakes; the program passes none.
-int run_core(DesktopLayer& layer, NetworkSeams network = {});
+// `network` points the portal clients and the updater at test fakes and
+// `updater` gives the updater a test key and install target; the program
+// passes neither.
+int run_core(DesktopLayer& layer, NetworkSeams network = {}, UpdaterSeams updater = {});
 
 }  // namespace orvane

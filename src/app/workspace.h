@@ -22,13 +22,14 @@
 #include "auth/owner_session_state.h"
 #include "base/result.h"
 #include "files/poisonable_lock.h"
+#include "updater/update_release.h"
 
 namespace orvane {
 
 // What the updater keeps between a check, a download and an install.
 struct PendingUpdate {
-  std::optional<nlohmann::json> found;                 // the update a check found
-  std::optional<std::vector<std::uint8_t>> package;    // its downloaded package
+  std::optional<UpdateRelease> found;                  // the update a check found
+  std::optional<std::vector<std::uint8_t>> package;    // its downloaded, verified package
 };
 
 using UpdateStatusLock = PoisonableLock<nlohmann::json>;

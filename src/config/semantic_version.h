@@ -6,6 +6,7 @@
 // therefore outlive the result.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 #include <expected>
 #include <limits>
@@ -130,6 +131,51 @@ constexpr Result<SemanticVersion> parse_semantic_version(std::string_view text) 
   version.minor = *minor;
   version.patch = *patch;
   return version;
+}
+
+namespace semver_detail {
+
+constexpr bool all_digits(std::string_view identifier) {
+  return identifier.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// One dot-separated pre-release identifier against another: numbers by
+// value, below any text; texts by their bytes.
+constexpr std::strong_ordering compare_identifiers(std::string_view a, std::string_view b) {
+  const bool a_number = all_digits(a);
+  const bool b_number = all_digits(b);
+  if (a_number && b_number) {
+    if (a.size() != b.size()) return a.size() <=> b.size();  // no leading zeros
+    return a <=> b;
+  }
+  if (a_number != b_number) return a_number ? std::strong_ordering::less : std::strong_ordering::greater;
+  return a <=> b;
+}
+
+}  // namespace semver_detail
+
+// Precedence as semantic versioning defines it: the numbers first, then a
+// version with a pre-release below the same version without; build metadata
+// is ignored.
+constexpr std::strong_ordering compare_precedence(const SemanticVersion& a, const SemanticVersion& b) {
+  if (auto order = a.major <=> b.major; order != 0) return order;
+  if (auto order = a.minor <=> b.minor; order != 0) return order;
+  if (auto order = a.patch <=> b.patch; order != 0) return order;
+  if (a.pre_release.empty() || b.pre_release.empty()) {
+    return a.pre_release.empty() <=> b.pre_release.empty();
+  }
+  std::string_view left = a.pre_release;
+  std::string_view right = b.pre_release;
+  while (!left.empty() && !right.empty()) {
+    const std::size_t left_dot = left.find('.');
+    const std::size_t right_dot = right.find('.');
+    const auto order = semver_detail::compare_identifiers(left.substr(0, left_dot),
+                                                          right.substr(0, right_dot));
+    if (order != 0) return order;
+    left = left_dot == std::string_view::npos ? std::string_view() : left.substr(left_dot + 1);
+    right = right_dot == std::string_view::npos ? std::string_view() : right.substr(right_dot + 1);
+  }
+  return left.size() <=> right.size();  // more identifiers rank higher
 }
 
 }  // namespace orvane

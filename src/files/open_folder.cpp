@@ -1,6 +1,7 @@
 #include "files/open_folder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -75,6 +76,13 @@ Status StagedFile::write_all(std::span<const std::uint8_t> bytes) {
 
 Status StagedFile::flush() {
   if (::fsync(fd_.get()) == 0) return {};
+  const int error = errno;
+  remove();
+  return fail(system_text(error));
+}
+
+Status StagedFile::set_mode(unsigned int mode) {
+  if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) == 0) return {};
   const int error = errno;
   remove();
   return fail(system_text(error));

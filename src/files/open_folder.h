@@ -66,6 +66,9 @@ class StagedFile {
   Status write_all(std::span<const std::uint8_t> bytes);
   // Forces the written data to the storage device; the system's text.
   Status flush();
+  // Gives the file the permission bits `mode` (e.g. those of the file it
+  // will replace); the system's text.
+  Status set_mode(unsigned int mode);
   // Moves the file onto `name` in its folder, replacing a file of that name,
   // and flushes the folder. On failure "failed to persist temporary file: "
   // and the system's text; the temporary file is removed.

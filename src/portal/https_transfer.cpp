@@ -18,6 +18,7 @@ struct Collected {
   std::optional<std::uint64_t> declared_length;
   std::optional<std::string> content_type;
   std::string body;
+  const BodyPieceObserver* on_piece = nullptr;
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -70,7 +71,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   const std::size_t length = size * count;
   const std::size_t room = collected->max_bytes + 1 - collected->body.size();
   try {
-    collected->body.append(data, std::min(length, room));
+    const std::size_t kept = std::min(length, room);
+    collected->body.append(data, kept);
+    if (*collected->on_piece && kept > 0) (*collected->on_piece)(kept, collected->declared_length);
   } catch (...) {
     return 0;  // nothing may unwind through the library's C frames
   }
@@ -103,11 +106,13 @@ CURLcode set_request(CURL* easy, const std::string& url,
 
 HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& url,
                                      std::optional<std::string_view> post_body,
-                                     std::size_t max_body_bytes) {
+                                     std::size_t max_body_bytes,
+                                     const BodyPieceObserver& on_piece) {
   CURL* easy = https.easy.get();
   Collected collected;
   collected.easy = easy;
   collected.max_bytes = max_body_bytes;
+  collected.on_piece = &on_piece;
   std::array<char, CURL_ERROR_SIZE> error_text{};
   const CURLcode set = set_request(easy, url, post_body, collected, error_text.data());
   const CURLcode code = set == CURLE_OK ? curl_easy_perform(easy) : set;

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,10 +35,16 @@ struct HttpsTransfer {
   std::string error;
 };
 
+// Told of each piece of the body as it is kept: its length and the final
+// head's Content-Length, if any. It must not throw.
+using BodyPieceObserver =
+    std::function<void(std::size_t piece_bytes, std::optional<std::uint64_t> declared_length)>;
+
 // Sends a GET to `url`, or a POST of `post_body` when it is given, on
 // `https` (its headers and limits as verified_https set them).
 HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& url,
                                      std::optional<std::string_view> post_body,
-                                     std::size_t max_body_bytes);
+                                     std::size_t max_body_bytes,
+                                     const BodyPieceObserver& on_piece = {});
 
 }  // namespace orvane

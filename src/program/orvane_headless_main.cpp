@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
     std::cerr << "orvane-headless: " << options.error() << '\n' << orvane::kHeadlessUsage << '\n';
     return kBadArgumentsStatus;
   }
+  orvane::UpdaterSeams updater = options->updater;
   auto layer = orvane::HeadlessLayer::create(std::move(*options));
   if (!layer) {
     std::cerr << "orvane-headless: " << layer.error() << '\n';
@@ -30,5 +31,5 @@ int main(int argc, char** argv) {
   }
   nlohmann::ordered_json first_line{{"url", (*layer)->url()}, {"token", (*layer)->token()}};
   std::cout << first_line.dump() << std::endl;
-  return orvane::run_core(**layer, (*layer)->network_seams());
+  return orvane::run_core(**layer, (*layer)->network_seams(), std::move(updater));
 }

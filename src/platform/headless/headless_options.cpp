@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "updater/minisign.h"
+
 namespace orvane {
 namespace {
 
@@ -49,6 +51,34 @@ Result<std::filesystem::path> parse_ca_file(std::string_view text) {
   return path;
 }
 
+Result<std::string> parse_public_key(std::string_view text) {
+  if (!parse_minisign_public_key(text)) {
+    return fail("--updater-public-key: not a minisign public-key file in base64");
+  }
+  return std::string(text);
+}
+
+Result<std::filesystem::path> parse_install_target(std::string_view text) {
+  const std::filesystem::path path(text);
+  std::error_code error;
+  if (!path.is_absolute() || !path.has_filename() ||
+      !std::filesystem::is_directory(path.parent_path(), error)) {
+    return fail("--install-updates-to \"" + std::string(text) +
+                "\": not an absolute path in an existing folder");
+  }
+  return path;
+}
+
+// Sets `slot` once from `value`; the second time names the option.
+template <class T, class Parse>
+Status set_once(std::optional<T>& slot, std::string_view name, std::string_view value, Parse parse) {
+  if (slot) return fail(std::string(name) + " given twice");
+  auto parsed = parse(value);
+  if (!parsed) return fail(parsed.error());
+  slot = std::move(*parsed);
+  return {};
+}
+
 }  // namespace
 
 Result<HeadlessOptions> parse_headless_options(std::span<const std::string_view> args) {
@@ -56,7 +86,8 @@ Result<HeadlessOptions> parse_headless_options(std::span<const std::string_view>
   bool port_seen = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view name = args[i];
-    if (name != "--port" && name != "--connect-to" && name != "--ca-file") {
+    if (name != "--port" && name != "--connect-to" && name != "--ca-file" &&
+        name != "--updater-public-key" && name != "--install-updates-to") {
       return fail("unknown argument \"" + std::string(name) + "\"");
     }
     if (i + 1 == args.size()) return fail(std::string(name) + " needs a value");
@@ -72,11 +103,17 @@ Result<HeadlessOptions> parse_headless_options(std::span<const std::string_view>
       auto rule = parse_connect_to(value);
       if (!rule) return fail(rule.error());
       options.seams.connect_to.push_back(std::move(*rule));
-    } else {
-      if (options.seams.ca_file) return fail("--ca-file given twice");
-      auto path = parse_ca_file(value);
-      if (!path) return fail(path.error());
-      options.seams.ca_file = std::move(*path);
+    } else if (name == "--ca-file") {
+      if (Status set = set_once(options.seams.ca_file, name, value, parse_ca_file); !set) {
+        return fail(set.error());
+      }
+    } else if (name == "--updater-public-key") {
+      if (Status set = set_once(options.updater.public_key, name, value, parse_public_key); !set) {
+        return fail(set.error());
+      }
+    } else if (Status set = set_once(options.updater.install_to, name, value, parse_install_target);
+               !set) {
+      return fail(set.error());
     }
   }
   return options;

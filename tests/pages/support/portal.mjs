@@ -23,7 +23,7 @@ export const UNREACHABLE_PORTAL_ARGS = Object.freeze(['--connect-to', `${PORTAL_
 const run = promisify(execFile);
 
 // A test authority and a server certificate for the portal's name, signed by it.
-async function makeCertificates(folder) {
+export async function makeCertificates(folder) {
   const file = (name) => path.join(folder, name);
   await writeFile(file('server.ext'),
     `subjectAltName=DNS:${PORTAL_HOST}\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n`);

@@ -1,0 +1,54 @@
+#include "updater/update_release.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orvane {
+namespace {
+
+using nlohmann::json;
+
+constexpr long kNoContentStatus = 204;
+
+std::unexpected<std::string> invalid(std::string_view what) {
+  return fail(kInvalidReleaseReplyPrefix + std::string(what));
+}
+
+// The member `name` when it is text; nothing when it is absent or another type.
+std::optional<std::string> text_member(const json& reply, const char* name) {
+  const auto found = reply.find(name);
+  if (found == reply.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+}  // namespace
+
+Result<std::optional<UpdateRelease>> read_release_reply(long status, std::string_view body,
+                                                        const SemanticVersion& installed) {
+  if (status == kNoContentStatus) return std::optional<UpdateRelease>();
+  const json reply = json::parse(body, nullptr, false);
+  if (reply.is_discarded() || !reply.is_object()) return invalid("it is not a JSON object.");
+
+  const std::optional<std::string> version = text_member(reply, "version");
+  if (!version) return invalid("\"version\" is missing or not text.");
+  const Result<SemanticVersion> parsed = parse_semantic_version(*version);
+  if (!parsed) return invalid("\"version\" is not a version.");
+  if (compare_precedence(*parsed, installed) <= 0) return std::optional<UpdateRelease>();
+
+  const auto notes = reply.find("notes");
+  if (notes != reply.end() && !notes->is_null() && !notes->is_string()) {
+    return invalid("\"notes\" is not text.");
+  }
+  const std::optional<std::string> url = text_member(reply, "url");
+  if (!url || !url->starts_with("https://") || url->size() == 8) {
+    return invalid("\"url\" is not an https address.");
+  }
+  const std::optional<std::string> signature = text_member(reply, "signature");
+  if (!signature || signature->empty()) return invalid("\"signature\" is missing or not text.");
+
+  return UpdateRelease{.version = *version,
+                       .notes = notes != reply.end() && notes->is_string() ? notes->get<std::string>() : "",
+                       .package_url = *url,
+                       .signature = *signature};
+}
+
+}  // namespace orvane

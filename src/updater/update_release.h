@@ -1,0 +1,39 @@
+// The update endpoint's reply and what the program keeps of it.
+//
+// The endpoint answers 204 (no content) when there is nothing newer, or 200
+// with one JSON object:
+//   {"version": "1.0.1", "notes": "...", "url": "https://...",
+//    "signature": "<base64 of the package's .minisig file>"}
+// "notes" may be absent or null. The program offers a release only when its
+// version is a semantic version above the installed one, and downloads only
+// over https. Notes and version travel on as data; the pages show them as text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+#include "config/semantic_version.h"
+
+namespace orvane {
+
+struct UpdateRelease {
+  std::string version;
+  std::string notes;        // empty when the release has none
+  std::string package_url;  // always https
+  std::string signature;    // base64 of the package's minisign signature file
+
+  friend bool operator==(const UpdateRelease&, const UpdateRelease&) = default;
+};
+
+inline constexpr const char* kInvalidReleaseReplyPrefix =
+    "The update server's reply is not a valid release description: ";
+
+// The release to offer, nothing when the server has nothing newer than
+// `installed`, or kInvalidReleaseReplyPrefix and what is wrong with `body`.
+// `status` is 200 or 204; other statuses are the caller's to refuse.
+Result<std::optional<UpdateRelease>> read_release_reply(long status, std::string_view body,
+                                                        const SemanticVersion& installed);
+
+}  // namespace orvane

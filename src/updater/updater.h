@@ -1,0 +1,96 @@
+// The application updater: asks the update endpoint for a newer release,
+// downloads its package with progress and verifies the package's minisign
+// signature, and installs it by replacing the running executable.
+//
+// Promises:
+// - Every request is https with the peer verified (portal/verified_https.h);
+//   the endpoint and the key come from the program's configuration, the
+//   connection mapping and CA file only from the in-process seams.
+// - A package is handed back, and written, only after its signature held
+//   against the trusted key; install checks it again before it writes.
+// - Install writes a temporary file beside the target and renames it into
+//   place: the target is the old file or the whole new one, never a mix, and
+//   a failed install leaves it as it was.
+// Each call blocks its thread for the network; callers keep locks out of it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "config/app_config.h"
+#include "portal/network_seams.h"
+#include "updater/minisign.h"
+#include "updater/update_release.h"
+
+namespace orvane {
+
+// Bounds the check request, and connecting and every stall of the package
+// request.
+inline constexpr std::chrono::milliseconds kUpdaterRequestTimeout{20'000};
+// Bounds the whole package transfer, which may be long on a slow line.
+inline constexpr std::chrono::minutes kPackageTransferLimit{30};
+inline constexpr std::size_t kMaxReleaseReplyBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxPackageBytes = 512u * 1024u * 1024u;
+
+inline constexpr const char* kUnreachableUpdateServerPrefix = "Could not reach the update server: ";
+inline constexpr const char* kUpdateServerStatusPrefix = "The update server answered with status: ";
+inline constexpr const char* kDownloadStatusPrefix = "Download request failed with status: ";
+inline constexpr const char* kDownloadBrokenPrefix = "The update package could not be downloaded: ";
+inline constexpr const char* kPackageTooLargeText = "The update package is too large.";
+
+// Called once per received piece of the package: its length and the total
+// announced by the server (nothing when it announced none).
+using DownloadProgress =
+    std::function<void(std::size_t piece_bytes, std::optional<std::uint64_t> total_bytes)>;
+
+using PackageBytes = std::vector<std::uint8_t>;
+
+class Updater {
+ public:
+  // An updater for `settings` (endpoint and base64 public key). `network`
+  // maps connections and trusts a test CA; its time limit is the request
+  // time-out. Fails when the key or the endpoint is not usable.
+  static Result<Updater> prepare(const UpdaterSettings& settings, const NetworkSeams& network);
+
+  // The newer release, nothing when there is none, or why the check failed.
+  Result<std::optional<UpdateRelease>> check() const;
+
+  // The verified package bytes, or why the download failed.
+  Result<PackageBytes> download(const UpdateRelease& release, const DownloadProgress& progress) const;
+
+  // Verifies `package` against the release's signature again and replaces
+  // the file `target` with it (keeping the file's permissions).
+  Status install(const UpdateRelease& release, std::span<const std::uint8_t> package,
+                 const std::filesystem::path& target) const;
+
+  // The check address: the endpoint with its placeholders filled in.
+  const std::string& check_address() const { return check_address_; }
+
+ private:
+  Updater(std::string check_address, MinisignPublicKey key, NetworkSeams network)
+      : check_address_(std::move(check_address)), key_(key), network_(std::move(network)) {}
+
+  Status verify(const UpdateRelease& release, std::span<const std::uint8_t> package) const;
+
+  std::string check_address_;
+  MinisignPublicKey key_;
+  NetworkSeams network_;
+};
+
+// "404 Not Found": the status code and, where it is a common one, its
+// standard reason phrase.
+std::string status_with_reason(long status);
+
+// The endpoint with {{target}}, {{arch}} and {{current_version}} replaced.
+std::string fill_endpoint(std::string_view endpoint, std::string_view target,
+                          std::string_view arch, std::string_view version);
+
+}  // namespace orvane

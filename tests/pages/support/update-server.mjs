@@ -1,0 +1,129 @@
+// The update server as the page tests see it: an HTTPS server on 127.0.0.1
+// on the portal's name (certificate from a test authority made when it
+// starts), a minisign key pair made with the minisign command when it
+// starts, and packages signed with it when they are offered. The host is
+// given the server, its authority, the public key and a file to install
+// updates to through `hostArgs`; the shipped program has no such options.
+//
+//   const updates = await startFakeUpdateServer();
+//   updates.offer({ version: '1.4.0', notes: 'Faster calendar', package: Buffer.from('new program') });
+//   browser.test('...', body, { hostArgs: updates.hostArgs });
+//   ... await updates.installedPackage()  // the bytes an install wrote, or null
+//   await updates.stop();
+//
+// What the server answers can be changed between tests (or within one):
+//   offer({...})          the check announces a release (see offer below)
+//   offerNothing()        the check answers 204: nothing newer
+//   failCheck(status)     the check answers `status` with a JSON error
+//   failPackage(status)   the package request answers `status`
+// `requests` records each request's path, in order.
+
+import { execFile } from 'node:child_process';
+import { mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import https from 'node:https';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { promisify } from 'node:util';
+
+import { makeCertificates } from './portal.mjs';
+
+const PORTAL_HOST = 'portal.orvane.example';
+// The address the program asks for on Linux on this machine's processor.
+export const CHECK_PATH_PREFIX = '/api/software/updates/booking/stable/linux/';
+const PACKAGE_PATH = '/downloads/orvane-bookings-update';
+
+const run = promisify(execFile);
+
+async function makeKeyPair(folder, name) {
+  const pub = path.join(folder, `${name}.pub`);
+  const sec = path.join(folder, `${name}.key`);
+  await run('minisign', ['-G', '-W', '-p', pub, '-s', sec]);
+  return { pub, sec };
+}
+
+// The base64 of the .minisig file that `keys` make for `bytes`.
+async function signature(folder, keys, bytes) {
+  const file = path.join(folder, 'package-to-sign');
+  await writeFile(file, bytes);
+  await run('minisign', ['-S', '-s', keys.sec, '-m', file, '-t', 'orvane page test package']);
+  return (await readFile(`${file}.minisig`)).toString('base64');
+}
+
+export async function startFakeUpdateServer() {
+  const folder = await mkdtemp(path.join(tmpdir(), 'orvane-updates-'));
+  try {
+    const { ca, key, cert } = await makeCertificates(folder);
+    const trusted = await makeKeyPair(folder, 'trusted');
+    const stranger = await makeKeyPair(folder, 'stranger');
+    const publicKey = (await readFile(trusted.pub)).toString('base64');
+    const installTo = path.join(folder, 'installed-orvane-bookings');
+
+    let check = { status: 204, body: '' };
+    let packageReply = { status: 404, bytes: Buffer.from('') };
+    const requests = [];
+
+    const server = https.createServer({ key, cert }, (request, response) => {
+      requests.push({ path: request.url });
+      request.resume();
+      if (request.url.startsWith(CHECK_PATH_PREFIX)) {
+        response.writeHead(check.status, check.status === 204 ? {} : { 'Content-Type': 'application/json' });
+        response.end(check.body);
+      } else if (request.url === PACKAGE_PATH) {
+        response.writeHead(packageReply.status, {
+          'Content-Type': 'application/octet-stream', 'Content-Length': packageReply.bytes.length,
+        });
+        response.end(packageReply.bytes);
+      } else {
+        response.writeHead(404, { 'Content-Type': 'application/json' });
+        response.end('{"error":"Not found"}');
+      }
+    });
+    await new Promise((resolve, reject) => {
+      server.once('error', reject);
+      server.listen(0, '127.0.0.1', resolve);
+    });
+    const { port } = server.address();
+
+    return {
+      hostArgs: ['--connect-to', `${PORTAL_HOST}:443:127.0.0.1:${port}`, '--ca-file', ca,
+        '--updater-public-key', publicKey, '--install-updates-to', installTo],
+      requests,
+      // Announces `version` with `notes` (any text: it reaches the page as
+      // data). `package` is served signed by the trusted key; `tampered`
+      // serves it with its last byte changed after signing; `wrongKey` signs
+      // it with a key the host does not trust.
+      async offer({ version, notes = '', package: bytes = Buffer.from('a signed update'), tampered = false,
+        wrongKey = false }) {
+        const signed = await signature(folder, wrongKey ? stranger : trusted, bytes);
+        const served = Buffer.from(bytes);
+        if (tampered) served[served.length - 1] ^= 0xff;
+        packageReply = { status: 200, bytes: served };
+        check = {
+          status: 200,
+          body: JSON.stringify({ version, notes, url: `https://${PORTAL_HOST}${PACKAGE_PATH}`, signature: signed }),
+        };
+      },
+      offerNothing() {
+        check = { status: 204, body: '' };
+      },
+      failCheck(status = 500) {
+        check = { status, body: '{"error":"The update service is down."}' };
+      },
+      failPackage(status = 404) {
+        packageReply = { status, bytes: Buffer.from('{"error":"Not found"}') };
+      },
+      async installedPackage() {
+        try { return await readFile(installTo); } catch { return null; }
+      },
+      async stop() {
+        const closed = new Promise((resolve) => server.close(resolve));
+        server.closeAllConnections();
+        await closed;
+        await rm(folder, { recursive: true, force: true });
+      },
+    };
+  } catch (error) {
+    await rm(folder, { recursive: true, force: true });
+    throw error;
+  }
+}
