@@ -23,6 +23,7 @@ import { after, before, test } from 'node:test';
 
 import { launchChromium, openDesktop } from './browser.mjs';
 import { FIXED_NOW } from './documents.mjs';
+import { UNREACHABLE_PORTAL_ARGS } from './portal.mjs';
 import { startHost } from './host.mjs';
 
 // The owner of the signed-in workspace.
@@ -83,10 +84,12 @@ async function saveScreenshot(page, testName, label, name) {
 // same, with this booking document saved), now (the local moment both clocks
 // are fixed at), fixBrowserClock (false leaves the browser's clock running
 // from the real time), guideSeen (false lets the guided tour start by itself
-// on an owner's first sign-in), hostArgs and timeZone (for startHost).
+// on an owner's first sign-in), hostArgs and timeZone (for startHost). By
+// default the host's portal (and so its update check, which every main page
+// makes when it loads) is a closed local port, so no test looks up a name.
 async function withDesk(browser, testName, options, body) {
   const { signedIn = false, document, now = FIXED_NOW, fixBrowserClock = true, guideSeen = true,
-    hostArgs = [], timeZone } = options;
+    hostArgs = UNREACHABLE_PORTAL_ARGS, timeZone } = options;
   const host = await startHost({ args: hostArgs, ...(timeZone ? { timeZone } : {}) });
   let desktop;
   try {
