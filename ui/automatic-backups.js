@@ -343,7 +343,6 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
     if (!entry || restoreBackupDialog.open) return;
     restoring = false;
     restoreBackupDialog.innerHTML = restoreDialogMarkup(entry);
-    restoreBackupDialog.setAttribute('aria-labelledby', 'restore-backup-title');
     restoreBackupDialog.showModal();
   }
 
