@@ -6,8 +6,11 @@
 // document once; then each round changes one appointment's notes and saves
 // through the dispatcher as save_bookings is, saves the same rows through
 // the baseline, loads through the dispatcher as load_bookings is, and reads
-// the rows back through the baseline. Medians of the rounds are printed
-// with their ratios. The document is handed over already parsed, as the
+// the rows back through the baseline. Each round also saves once with an
+// automatic backup due (written from the stored document, with one older
+// copy rotated away, as every day's first save does once the folder is
+// full), against the save with nothing due. Medians of the rounds are
+// printed with their ratios. The document is handed over already parsed, as the
 // desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
@@ -39,6 +42,7 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "auth/owner_session.h"
+#include "backups/backup_records.h"
 #include "base/clock.h"
 #include "booking_corpus.h"
 #include "storage/calendar_text.h"
@@ -141,9 +145,17 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// Hand-edited backup settings: an interval of 0 hours makes every save's
+// backup due, and keeping 2 copies makes each one rotate an older copy away.
+void make_backups_due(const fs::path& business_folder, bool due) {
+  std::ofstream(business_folder / kBackupSettingsFileName, std::ios::trunc)
+      << "{\"enabled\":true,\"intervalHours\":" << (due ? 0 : 24) << ",\"keep\":2,\"folder\":null}";
+}
+
 struct Figures {
   std::size_t bytes;
   double save;
+  double save_with_backup;
   double save_baseline;
   double load;
   double load_baseline;
@@ -176,7 +188,13 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
     return false;
   }
 
-  std::vector<double> saves, save_baselines, loads, load_baselines;
+  // The first save made the first backup; a second one fills the folder
+  // to the copies kept.
+  make_backups_due(workspace.folder(), true);
+  if (!workspace.call("save_bookings", {{"data", document}})) return false;
+  make_backups_due(workspace.folder(), false);
+
+  std::vector<double> saves, saves_with_backup, save_baselines, loads, load_baselines;
   bool ok = true;
   for (int round = 0; round < rounds; ++round) {
     document["appointments"][static_cast<std::size_t>(round)]["notes"] =
@@ -184,6 +202,11 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
     json args = {{"data", document}};
     saves.push_back(milliseconds_of(
         [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok));
+    make_backups_due(workspace.folder(), true);
+    json again = {{"data", document}};
+    saves_with_backup.push_back(milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(again)).has_value(); }, ok));
+    make_backups_due(workspace.folder(), false);
     save_baselines.push_back(milliseconds_of(
         [&] {
           return write_baseline(baseline_database, baseline_copy, *rows, document).has_value();
@@ -195,6 +218,7 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
         milliseconds_of([&] { return read_baseline(baseline_database, *rows).has_value(); }, ok));
   }
   figures.save = median(saves);
+  figures.save_with_backup = median(saves_with_backup);
   figures.save_baseline = median(save_baselines);
   figures.load = median(loads);
   figures.load_baseline = median(load_baselines);
@@ -270,6 +294,8 @@ int time_save(const fs::path& file, int rounds) {
 
 int compare_with_baseline(int rounds) {
   constexpr double kGoal = 3.0;
+  constexpr double kBackupGoal = 1.5;
+  std::vector<std::pair<std::size_t, Figures>> backup_figures;
   std::printf("%-12s %12s | %9s %9s %6s | %9s %9s %6s\n", "appointments", "bytes", "save ms",
               "baseline", "ratio", "load ms", "baseline", "ratio");
   bool met = true;
@@ -281,6 +307,7 @@ int compare_with_baseline(int rounds) {
       std::fprintf(stderr, "the run with %zu appointments failed\n", appointments);
       return 1;
     }
+    backup_figures.emplace_back(appointments, f);
     const double save_ratio = f.save / f.save_baseline;
     const double load_ratio = f.load / f.load_baseline;
     met = met && save_ratio <= kGoal && load_ratio <= kGoal;
@@ -289,6 +316,15 @@ int compare_with_baseline(int rounds) {
   }
   std::printf("goal: save and load at most %.0fx their baseline at every size: %s\n", kGoal,
               met ? "met" : "not met");
+  std::printf("\n%-12s %9s %16s %6s\n", "appointments", "save ms", "backup due, ms", "ratio");
+  bool backup_met = true;
+  for (const auto& [appointments, f] : backup_figures) {
+    const double ratio = f.save_with_backup / f.save;
+    backup_met = backup_met && ratio <= kBackupGoal;
+    std::printf("%-12zu %9.1f %16.1f %5.2fx\n", appointments, f.save, f.save_with_backup, ratio);
+  }
+  std::printf("goal: a save with a backup due at most %.1fx the save at every size: %s\n",
+              kBackupGoal, backup_met ? "met" : "not met");
   return 0;
 }
 

@@ -28,13 +28,8 @@ Result<CommandTable> standard_command_table(AppState& state, Runtime& runtime,
   add_rows(export_commands(state, runtime));
   add_rows(portal_commands(state));
   add_rows(google_commands(state, std::move(google)));
-  add_planned({{"backup_status", sync, {}},
-               {"backup_run", sync, {{"force", boolean}}},
-               {"backup_configure", sync, {{"settings", object}}},
-               {"backup_choose_folder", async, {}},
-               {"backup_restore", sync, {{"id", string}}},
-               {"export_backup", async, {{"data", any}}},
-               {"updater_action", async, {{"action", string}}}});
+  add_rows(backup_commands(state, runtime));
+  add_planned({{"updater_action", async, {{"action", string}}}});
   if (!built) return fail(built.error());
   return table;
 }

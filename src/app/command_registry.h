@@ -30,6 +30,9 @@ using PasswordCheck = std::function<Result<bool>(const Account&, std::string_vie
 std::vector<CommandRow> account_commands(AppState& state,
                                          PasswordCheck check_password = verify_password);
 std::vector<CommandRow> booking_commands(AppState& state);
+// The folder picker and the export's save dialog wait on `runtime`'s
+// blocking pool.
+std::vector<CommandRow> backup_commands(AppState& state, Runtime& runtime);
 // The save dialog waits on `runtime`'s blocking pool.
 std::vector<CommandRow> export_commands(AppState& state, Runtime& runtime);
 std::vector<CommandRow> portal_commands(AppState& state);

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/owner_session.h"
+#include "files/path_compare.h"
 
 namespace orvane {
 namespace {
@@ -18,43 +19,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDialogFailedText = "The save dialog failed: ";
 
-// A path's components, without the empty and "." ones that separators leave.
-std::vector<fs::path> components(const fs::path& path) {
-  std::vector<fs::path> parts;
-  for (const fs::path& part : path) {
-    if (part.empty() || part == ".") continue;
-    parts.push_back(part);
-  }
-  return parts;
-}
-
-bool same_folder(const fs::path& a, const fs::path& b) { return components(a) == components(b); }
-
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  const std::vector<fs::path> inner_parts = components(inner);
-  const std::vector<fs::path> outer_parts = components(outer);
-  return outer_parts.size() <= inner_parts.size() &&
-         std::equal(outer_parts.begin(), outer_parts.end(), inner_parts.begin());
-}
-
 bool has_control_character(const std::string& name) {
   return std::any_of(name.begin(), name.end(), [](char c) {
     const auto code = static_cast<unsigned char>(c);
     return code < 0x20 || code == 0x7f;
   });
-}
-
-// The signed-in owner's business folder, under the session lock.
-Result<fs::path> signed_in_folder(AppState& state) {
-  return with_session(state, [](OwnerSession& session) { return require_signed_in(session); });
-}
-
-// The same owner as when the dialog opened, else the text that says why not.
-Status same_owner(const OwnerSession& session, const fs::path& remembered) {
-  Result<fs::path> now = require_signed_in(session);
-  if (!now) return fail(now.error());
-  if (!same_folder(*now, remembered)) return fail(kWorkspaceChangedText);
-  return {};
 }
 
 Result<std::optional<fs::path>> ask_for_path(AppState& state, const ExportFile& file) {
@@ -124,6 +93,17 @@ Result<bool> write_chosen(AppState& state, const ExportFile& file, const fs::pat
 }
 
 }  // namespace
+
+Result<fs::path> signed_in_folder(AppState& state) {
+  return with_session(state, [](OwnerSession& session) { return require_signed_in(session); });
+}
+
+Status same_owner(const OwnerSession& session, const fs::path& remembered) {
+  Result<fs::path> now = require_signed_in(session);
+  if (!now) return fail(now.error());
+  if (!same_path(*now, remembered)) return fail(kWorkspaceChangedText);
+  return {};
+}
 
 bool has_extension(const std::string& name, const std::string& required) {
   const std::size_t dot = name.rfind('.');

@@ -18,6 +18,7 @@
 // and a file already at the chosen path is unchanged.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,6 +49,12 @@ struct ExportFile {
   // procedure flushes and moves it).
   std::function<Status(StagedFile&)> write;
 };
+
+// The signed-in owner's business folder, under the session lock.
+Result<std::filesystem::path> signed_in_folder(AppState& state);
+
+// The same owner as when a dialog opened, else the text that says why not.
+Status same_owner(const OwnerSession& session, const std::filesystem::path& remembered);
 
 // Runs on the calling (worker) thread up to the dialog, then on `runtime`'s
 // blocking pool, and answers through `answer` once.

@@ -200,14 +200,23 @@ Result<std::string> to_stored_json(const nlohmann::ordered_json& value) {
 }
 
 Status write_text_atomic(const fs::path& target, std::string_view text) {
+  return write_text_atomic(target, text, AtomicWriteRules{});
+}
+
+Status write_text_atomic(const fs::path& target, std::string_view text,
+                         const AtomicWriteRules& rules) {
   const fs::path folder = target.parent_path();
-  if (folder.empty()) return fail(kInvalidDataDirectoryText);
-  if (Status made = make_private_folders(folder); !made) return made;
+  if (folder.empty()) return fail(rules.no_folder_text);
+  if (rules.make_folders) {
+    if (Status made = make_private_folders(folder); !made) return made;
+  }
   Result<TempFile> temp = TempFile::create(folder);
   if (!temp) return fail(temp.error());
   if (Status written = temp->write_all(text); !written) return written;
   if (Status flushed = temp->flush_and_close(); !flushed) return flushed;
-  if (Status renamed = temp->rename_onto(target); !renamed) return renamed;
+  if (Status renamed = temp->rename_onto(target); !renamed) {
+    return fail(rules.rename_failed_prefix + renamed.error());
+  }
   sync_folder(folder);
   return {};
 }

@@ -56,6 +56,19 @@ Status write_json_atomic(const std::filesystem::path& target,
 // The same for a stored text the caller has already written.
 Status write_text_atomic(const std::filesystem::path& target, std::string_view text);
 
+// How write_text_atomic's steps may differ for a record with texts of its
+// own: the text for a target without a folder, whether missing folders are
+// made (when not, a missing folder fails at the temporary file), and what
+// comes before the system's text when the final rename fails.
+struct AtomicWriteRules {
+  const char* no_folder_text = kInvalidDataDirectoryText;
+  bool make_folders = true;
+  const char* rename_failed_prefix = "";
+};
+
+Status write_text_atomic(const std::filesystem::path& target, std::string_view text,
+                         const AtomicWriteRules& rules);
+
 // Answers no value when the file does not exist, the parsed value when the
 // file holds exactly one JSON value (white space around it allowed),
 // kDamagedFileText for anything else it holds, and kReadFailedPrefix with the

@@ -85,9 +85,7 @@ TEST_F(StandardCommandTable, SplitsEvenlyIntoSyncAndAsync) {
 }
 
 TEST_F(StandardCommandTable, HandlesEveryCommandButThePlannedOnes) {
-  const std::set<std::string> planned = {
-      "backup_status",        "backup_run",    "backup_configure",
-      "backup_choose_folder", "backup_restore", "export_backup", "updater_action"};
+  const std::set<std::string> planned = {"updater_action"};
   for (const CommandSpec& spec : table_.specs()) {
     const auto bound = table_.find_bound(spec.name);
     EXPECT_EQ(bound == nullptr, planned.contains(spec.name)) << spec.name;
@@ -102,7 +100,7 @@ TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnothe
   const std::vector<std::vector<CommandRow>> groups = {
       launch_commands(state_, runtime_), window_frame_commands(state_), reset_commands(state_),
       account_commands(state_),          booking_commands(state_),      portal_commands(state_),
-      google_commands(state_)};
+      google_commands(state_),           backup_commands(state_, runtime_)};
   std::vector<CommandRow> all;
   for (const std::vector<CommandRow>& group : groups) {
     Result<CommandTable> alone = CommandTable::of(group);
@@ -112,7 +110,7 @@ TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnothe
   }
   Result<CommandTable> together = CommandTable::of(all);
   ASSERT_TRUE(together) << together.error();
-  EXPECT_EQ(together->specs().size(), 19u);
+  EXPECT_EQ(together->specs().size(), 25u);
 }
 
 TEST(CommandTable, FindsOnlyTheExactName) {

@@ -1,0 +1,207 @@
+#include "backups/backup_runs.h"
+
+#include <limits>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "backups/backup_data.h"
+#include "backups/backup_files.h"
+#include "files/json_file.h"
+#include "files/private_folders.h"
+#include "text/json_text.h"
+#include "text/utf8_text.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::int64_t kSecondsPerHour = 3600;
+
+std::int64_t saturate(bool overflowed, std::int64_t value, bool toward_max) {
+  if (!overflowed) return value;
+  return toward_max ? std::numeric_limits<std::int64_t>::max()
+                    : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t interval_seconds(const BackupSettings& settings) {
+  std::int64_t product = 0;
+  const bool overflowed = __builtin_mul_overflow(settings.interval_hours, kSecondsPerHour, &product);
+  return saturate(overflowed, product, settings.interval_hours > 0);
+}
+
+std::int64_t saturating_sum(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  const bool overflowed = __builtin_add_overflow(a, b, &sum);
+  return saturate(overflowed, sum, b > 0);
+}
+
+std::int64_t saturating_difference(std::int64_t a, std::int64_t b) {
+  std::int64_t difference = 0;
+  const bool overflowed = __builtin_sub_overflow(a, b, &difference);
+  return saturate(overflowed, difference, b < 0);
+}
+
+fs::path history_path(const fs::path& business_folder) {
+  return business_folder / kBackupHistoryFileName;
+}
+
+// The backup file's compact text with its keys in byte order; `data` is
+// already such a text.
+std::string backup_file_text(std::int64_t now, std::string_view data, const std::string& key) {
+  std::string text;
+  text.reserve(data.size() + key.size() + 128);
+  text += "{\"createdAt\":";
+  text += std::to_string(now);
+  text += ",\"data\":";
+  text += data;
+  text += ",\"kind\":\"";
+  text += kBackupKind;
+  text += "\",\"version\":";
+  text += std::to_string(kBackupVersion);
+  text += ",\"workspaceKey\":";
+  append_valid_json_string(text, key);
+  text += '}';
+  return text;
+}
+
+// Whether a rotation candidate is one of this workspace's backups; a file
+// that cannot be read or is not JSON is left alone.
+bool is_own_backup(const fs::path& path, const std::string& key) {
+  Result<std::optional<json>> stored = read_json_file(path);
+  if (!stored || !*stored || !(*stored)->is_object()) return false;
+  const json& file = **stored;
+  const auto kind = file.find("kind");
+  const auto owner = file.find("workspaceKey");
+  return kind != file.end() && kind->is_string() && kind->get_ref<const std::string&>() == kBackupKind &&
+         owner != file.end() && owner->is_string() && owner->get_ref<const std::string&>() == key;
+}
+
+// Keeps the new file and the `keep` - 1 newest others; deletes the own
+// backups beyond them, in list order.
+Status rotate(const fs::path& folder, const std::string& new_name, std::uint64_t keep,
+              const std::string& key) {
+  if (keep == 0) return {};
+  Result<std::vector<BackupEntry>> entries = list_backup_files(folder);
+  if (!entries) return fail(entries.error());
+  std::uint64_t kept = 0;
+  for (const BackupEntry& entry : *entries) {
+    if (entry.id == new_name) continue;
+    if (kept < keep - 1) {
+      ++kept;
+      continue;
+    }
+    const fs::path path = folder / entry.id;
+    if (!is_own_backup(path, key)) continue;
+    std::error_code error;
+    fs::remove(path, error);
+    if (error) return fail(kRotationFailedPrefix + error.message());
+  }
+  return {};
+}
+
+// Writes a new backup file of `data`, then rotates.
+Status write_new_backup(const fs::path& folder, const std::string& key, std::int64_t now,
+                        std::string_view data, const BackupSettings& settings) {
+  if (now < 0) return fail(kClockBefore1970Text);
+  const std::string text = backup_file_text(now, data, key);
+  if (text.size() > kMaxListedBackupBytes) return fail(kBackupTooLargeText);
+  if (Status made = make_private_folders(folder); !made) return made;
+  Result<std::string> name = new_backup_name(now);
+  if (!name) return fail(name.error());
+  if (Status written = write_backup_file(folder / *name, text); !written) return written;
+  return rotate(folder, *name, settings.keep, key);
+}
+
+// The run's steps; every failure goes back to create_backup to be recorded.
+Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& business_folder,
+                                bool force, std::int64_t now) {
+  Result<BackupSettings> settings = read_backup_settings(business_folder);
+  if (!settings) return fail(settings.error());
+  if (!force && !settings->enabled) return backup_status_of(data_folder, business_folder);
+
+  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
+  if (!folder) return fail(folder.error());
+  Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
+  if (!entries) return fail(entries.error());
+  if (!force && !entries->empty() &&
+      saturating_difference(now, entries->front().created_at) < interval_seconds(*settings)) {
+    return backup_status_of(data_folder, business_folder);
+  }
+
+  Result<std::optional<std::string>> data = read_backup_data(business_folder);
+  if (!data) return fail(data.error());
+  if (!*data) return backup_status_of(data_folder, business_folder);
+
+  Result<std::string> key = workspace_key(business_folder);
+  if (!key) return fail(key.error());
+  if (Status made = write_new_backup(*folder, *key, now, **data, *settings); !made) {
+    return fail(made.error());
+  }
+  if (Status recorded = write_backup_history(history_path(business_folder),
+                                             BackupHistory{.last_backup = now, .last_error = std::nullopt});
+      !recorded) {
+    return fail(recorded.error());
+  }
+  return backup_status_of(data_folder, business_folder);
+}
+
+// The failure's text becomes the history's lastError; whether that write
+// succeeds does not change the answer.
+void record_failure(const fs::path& business_folder, const std::string& text) {
+  Result<BackupHistory> history = read_backup_history(business_folder);
+  BackupHistory recorded = history ? *history : BackupHistory{};
+  recorded.last_error = text;
+  [[maybe_unused]] Status written = write_backup_history(history_path(business_folder), recorded);
+}
+
+}  // namespace
+
+Result<std::vector<BackupEntry>> list_business_backups(const fs::path& folder,
+                                                       const BackupSettings& settings) {
+  if (Status available = check_chosen_folder(settings); !available) {
+    return fail(available.error());
+  }
+  return list_backup_files(folder);
+}
+
+Result<BackupStatus> create_backup(const fs::path& data_folder, const fs::path& business_folder,
+                                   bool force, std::int64_t now) {
+  Result<BackupStatus> status = run_backup(data_folder, business_folder, force, now);
+  if (!status) record_failure(business_folder, status.error());
+  return status;
+}
+
+Result<BackupStatus> backup_status_of(const fs::path& data_folder,
+                                      const fs::path& business_folder) {
+  Result<BackupSettings> settings = read_backup_settings(business_folder);
+  if (!settings) return fail(settings.error());
+  Result<BackupHistory> history = read_backup_history(business_folder);
+  if (!history) return fail(history.error());
+  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
+  if (!folder) return fail(folder.error());
+
+  BackupStatus status;
+  status.settings = *settings;
+  status.directory = utf8_lossy(folder->string());
+  status.last_error = history->last_error;
+  Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
+  if (entries) {
+    status.files = std::move(*entries);
+  } else {
+    status.last_error = entries.error();
+  }
+  if (!status.files.empty()) status.last_backup = status.files.front().created_at;
+  if (settings->enabled) {
+    status.next_backup =
+        saturating_sum(status.last_backup.value_or(0), interval_seconds(*settings));
+  }
+  return status;
+}
+
+}  // namespace orvane

@@ -1,0 +1,53 @@
+// Making and showing the automatic backups of one business.
+//
+// create_backup is the one routine that writes a backup file. It writes one
+// when forced, or when automatic backups are enabled and the newest listed
+// copy is at least the interval old (or there is none); then it rotates the
+// folder down to `keep` copies and records the run in the history file.
+// backup_status_of builds the status record and writes nothing.
+//
+// Promises:
+// - The callers hold the workspace's session lock; nothing here takes a lock
+//   or starts a thread.
+// - A run that is not due reads the settings, the history and two folder
+//   listings, and opens no backup file.
+// - A failed run leaves the files it had not yet written as they were,
+//   records its text as the history's lastError (lastBackup unchanged) and
+//   answers that text.
+// - Rotation deletes only listed files beyond the copies to keep that parse
+//   as JSON and name this backup kind and this workspace key; anything else
+//   in the folder stays.
+// - Time sums saturate at the signed 64-bit limits, so a hand-edited
+//   interval never wraps around into a backup that is always (or never) due.
+// - Backup files are written with mode 0600, their folders with 0700.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+#include "backups/backup_records.h"
+#include "base/result.h"
+
+namespace orvane {
+
+inline constexpr const char* kRotationFailedPrefix =
+    "Backup saved, but older copies could not be removed: ";
+inline constexpr const char* kBackupTooLargeText =
+    "The bookings are too large for an automatic backup. Export a JSON backup instead.";
+inline constexpr const char* kClockBefore1970Text =
+    "The computer's clock reads a time before 1970, so no backup was made.";
+
+// `now` is the current time in whole seconds since 1970 (UTC).
+Result<BackupStatus> create_backup(const std::filesystem::path& data_folder,
+                                   const std::filesystem::path& business_folder, bool force,
+                                   std::int64_t now);
+
+Result<BackupStatus> backup_status_of(const std::filesystem::path& data_folder,
+                                      const std::filesystem::path& business_folder);
+
+// The backup entries of the business's backup folder: check_chosen_folder,
+// then list_backup_files.
+Result<std::vector<BackupEntry>> list_business_backups(const std::filesystem::path& folder,
+                                                       const BackupSettings& settings);
+
+}  // namespace orvane

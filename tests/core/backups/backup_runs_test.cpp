@@ -1,0 +1,279 @@
+// Making, listing and rotating backups with the time given by the test: the
+// due rule, what counts as a backup, rotation that never deletes another
+// business's or a damaged file, the history after failures, and a chosen
+// folder that is not there.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <ostream>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "backups/backup_files.h"
+#include "backups/backup_runs.h"
+#include "core/backups/backup_fixture.h"
+#include "db/document_store.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing_support::backup_text;
+using testing_support::BackupFolders;
+using testing_support::kDay;
+using testing_support::kNow;
+using testing_support::read_file;
+using testing_support::valid_document;
+
+std::string own_name(std::int64_t created_at) {
+  return "orvane-auto-" + std::to_string(created_at) + "-";
+}
+
+class BackupRuns : public BackupFolders {
+ protected:
+  BackupRuns() { store(valid_document()); }
+
+  void configure(const BackupSettings& settings) {
+    ASSERT_TRUE(write_backup_settings(business() / kBackupSettingsFileName, settings));
+  }
+  // Names in the backup folder that carry `now`: the copies this run made.
+  int made_at(std::int64_t now) const {
+    int count = 0;
+    for (const std::string& name : names_in(backups())) count += name.starts_with(own_name(now));
+    return count;
+  }
+  BackupHistory history() const { return read_backup_history(business()).value(); }
+};
+
+struct DueCase {
+  std::int64_t age;  // seconds since the newest copy
+  bool due;
+};
+
+class DueRule : public BackupRuns, public testing::WithParamInterface<DueCase> {};
+
+TEST_P(DueRule, BacksUpOnceTheIntervalHasPassed) {
+  place(kNow - GetParam().age, backup_text(kNow - GetParam().age, valid_document()));
+  const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(made_at(kNow), GetParam().due ? 1 : 0);
+  EXPECT_EQ(status->last_backup, GetParam().due ? kNow : kNow - GetParam().age);
+  EXPECT_EQ(status->next_backup, *status->last_backup + kDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ages, DueRule,
+                         testing::Values(DueCase{86'399, false}, DueCase{86'400, true},
+                                         DueCase{-10, false}));  // a copy from the future
+
+TEST_F(BackupRuns, ForcedOrFirstRunsWriteACompactSortedPrivateFileOfTheStoredDocument) {
+  const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
+  ASSERT_TRUE(status) << status.error();
+  ASSERT_EQ(status->files.size(), 1u);
+  const BackupEntry& entry = status->files.front();
+  EXPECT_EQ(entry.created_at, kNow);
+  EXPECT_EQ(backup_time_of_name(entry.id), kNow);
+  const fs::path path = backups() / entry.id;
+  const std::string text = read_file(path);
+  EXPECT_EQ(entry.bytes, text.size());
+  const json file = json::parse(text);
+  EXPECT_EQ(text, file.dump());  // compact, keys in byte order at every level
+  EXPECT_TRUE(text.starts_with(R"({"createdAt":1700000000,"data":{)"));
+  EXPECT_TRUE(text.ends_with(R"(,"kind":"orvane-bookings-backup","version":1,"workspaceKey":"ada"})"));
+  EXPECT_EQ(file["data"], load_document(business() / "bookings.db").value().value());
+  EXPECT_EQ(history(), (BackupHistory{kNow, std::nullopt}));
+
+  struct stat info {};
+  ASSERT_EQ(::stat(path.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  for (const fs::path& folder : {backups(), backups().parent_path()}) {
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+  }
+
+  // Forced, a second copy in the same second gets a name of its own.
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  EXPECT_EQ(made_at(kNow), 2);
+}
+
+TEST_F(BackupRuns, DisabledBackupsRunOnlyWhenForced) {
+  configure(testing_support::disabled());
+  const Result<BackupStatus> idle = create_backup(data(), business(), false, kNow);
+  ASSERT_TRUE(idle);
+  EXPECT_EQ(idle->next_backup, std::nullopt);
+  EXPECT_FALSE(fs::exists(backups()));
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  EXPECT_EQ(made_at(kNow), 1);
+}
+
+TEST_F(BackupFolders, ABusinessThatNeverSavedGetsNoBackupAndNoHistory) {
+  const Result<BackupStatus> status = create_backup(data(), business(), true, kNow);
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(status->last_backup, std::nullopt);
+  EXPECT_FALSE(fs::exists(backups()));
+  EXPECT_FALSE(fs::exists(business() / kBackupHistoryFileName));
+}
+
+TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
+  configure(testing_support::keeping(7));
+  std::set<std::string> kept_older;
+  std::set<std::string> left_alone;
+  for (int i = 1; i <= 10; ++i) {
+    const std::int64_t created = kNow - i * kDay;
+    const std::string name = place(created, backup_text(created, valid_document()), i);
+    if (i <= 6) kept_older.insert(name);
+  }
+  // Beyond the copies to keep, yet not this business's backups.
+  left_alone.insert(place(kNow - 20 * kDay, backup_text(1, valid_document(), "grace"), 20));
+  left_alone.insert(place(kNow - 21 * kDay, backup_text(1, valid_document(), "ada", "other"), 21));
+  left_alone.insert(place(kNow - 22 * kDay, "{\"kind\":\"orvane-bookings-backup\"", 22));
+  left_alone.insert(place(kNow - 23 * kDay, "[]", 23));
+
+  const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
+  ASSERT_TRUE(status) << status.error();
+
+  std::set<std::string> expected = kept_older;
+  expected.insert(left_alone.begin(), left_alone.end());
+  expected.insert(status->files.front().id);
+  EXPECT_EQ(names_in(backups()), expected);
+  EXPECT_EQ(made_at(kNow), 1);
+  // The foreign and damaged files are listed and counted like any other.
+  EXPECT_EQ(status->files.size(), 11u);
+}
+
+TEST_F(BackupRuns, AKeepOfZeroFromAHandEditedFileRemovesNothing) {
+  configure(testing_support::keeping(0));
+  for (int i = 1; i <= 3; ++i) place(kNow - i * kDay, backup_text(1, valid_document()), i);
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  EXPECT_EQ(names_in(backups()).size(), 4u);
+}
+
+struct NameCase {
+  const char* name;
+  std::optional<std::int64_t> time;
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << c.name; }
+
+class BackupNames : public testing::TestWithParam<NameCase> {};
+
+TEST_P(BackupNames, CountOnlyWithATimeAndAUuid) {
+  EXPECT_EQ(backup_time_of_name(GetParam().name), GetParam().time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, BackupNames,
+    testing::Values(
+        NameCase{"orvane-auto-12-0a1b2c3d-0000-4000-8000-00000000abcd.json", 12},
+        NameCase{"orvane-auto-+12-0A1B2C3D-0000-4000-8000-00000000ABCD.json", 12},
+        NameCase{"orvane-auto-12-0a1b2c3d00004000800000000000abcd.json", 12},
+        NameCase{"orvane-auto-12-{0a1b2c3d-0000-4000-8000-00000000abcd}.json", 12},
+        NameCase{"orvane-auto-12-urn:uuid:0a1b2c3d-0000-4000-8000-00000000abcd.json", 12},
+        NameCase{"orvane-auto-9223372036854775807-0a1b2c3d-0000-4000-8000-00000000abcd.json",
+                 std::numeric_limits<std::int64_t>::max()},
+        NameCase{"orvane-auto-9223372036854775808-0a1b2c3d-0000-4000-8000-00000000abcd.json",
+                 std::nullopt},
+        NameCase{"orvane-auto--0a1b2c3d-0000-4000-8000-00000000abcd.json", std::nullopt},
+        NameCase{"orvane-auto-+-0a1b2c3d-0000-4000-8000-00000000abcd.json", std::nullopt},
+        NameCase{"orvane-auto-1x-0a1b2c3d-0000-4000-8000-00000000abcd.json", std::nullopt},
+        NameCase{"orvane-auto-12-0a1b2c3d-0000-4000-8000-00000000abcg.json", std::nullopt},
+        NameCase{"orvane-auto-12.json", std::nullopt},
+        NameCase{"orvane-auto-12-0a1b2c3d-0000-4000-8000-00000000abcd.JSON", std::nullopt},
+        NameCase{"Orvane-auto-12-0a1b2c3d-0000-4000-8000-00000000abcd.json", std::nullopt}));
+
+TEST_F(BackupFolders, ListingSkipsLinksFoldersAndOversizedFilesAndSortsNewestFirst) {
+  const std::string older = place(5, "{}", 1);
+  const std::string newer_a = place(9, "{}", 2);
+  const std::string newer_b = place(9, "{}", 3);
+  const std::string large = place(7, "", 4);
+  fs::resize_file(backups() / large, kMaxListedBackupBytes + 1);
+  const std::string at_limit = place(6, "", 5);
+  fs::resize_file(backups() / at_limit, kMaxListedBackupBytes);
+  fs::create_directory(backups() / "orvane-auto-8-00000000-0000-4000-8000-000000000006.json");
+  fs::create_symlink(backups() / older,
+                     backups() / "orvane-auto-8-00000000-0000-4000-8000-000000000007.json");
+
+  const Result<std::vector<BackupEntry>> entries = list_backup_files(backups());
+  ASSERT_TRUE(entries) << entries.error();
+  std::vector<std::string> ids;
+  for (const BackupEntry& entry : *entries) ids.push_back(entry.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{newer_b, newer_a, at_limit, older}));
+  EXPECT_EQ(list_backup_files(backups() / "missing").value(), std::vector<BackupEntry>{});
+}
+
+TEST_F(BackupRuns, AFailedRunIsRecordedAndClearedByTheNextSuccess) {
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow - kDay));
+  // A settings file that cannot be read fails every run from its first step.
+  std::ofstream(business() / kBackupSettingsFileName) << "{";
+  const Result<BackupStatus> failed = create_backup(data(), business(), true, kNow);
+  EXPECT_EQ(failed.error(), "A saved data file is damaged. No data was overwritten.");
+  EXPECT_EQ(history(), (BackupHistory{kNow - kDay, failed.error()}));
+
+  fs::remove(business() / kBackupSettingsFileName);
+  const Result<BackupStatus> status = create_backup(data(), business(), true, kNow);
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(status->last_error, std::nullopt);
+  EXPECT_EQ(history(), (BackupHistory{kNow, std::nullopt}));
+}
+
+TEST_F(BackupRuns, AnIntervalBeyondTheTimeRangeNeitherWrapsNorComesDue) {
+  configure(testing_support::every(std::numeric_limits<std::int64_t>::max() / 1000));
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  const Result<BackupStatus> status =
+      create_backup(data(), business(), false, std::numeric_limits<std::int64_t>::max());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->next_backup, std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(names_in(backups()).size(), 1u);
+}
+
+struct FolderCase {
+  const char* label;
+  std::string folder;  // "<root>" stands for the test's folder
+  const char* text;
+};
+
+void PrintTo(const FolderCase& c, std::ostream* out) { *out << c.label; }
+
+class UnavailableFolder : public BackupRuns, public testing::WithParamInterface<FolderCase> {};
+
+TEST_P(UnavailableFolder, FailsWithTheUnavailableTextAndWritesNowhereElse) {
+  std::string folder = GetParam().folder;
+  if (folder.starts_with("<root>")) folder = root_.path().string() + folder.substr(6);
+  configure(testing_support::in_folder(folder));
+  auto names_below_root = [this] {
+    std::set<std::string> names;
+    for (const auto& [name, content] : testing_support::tree_of(root_.path())) names.insert(name);
+    return names;
+  };
+  std::set<std::string> before = names_below_root();
+  before.insert((business() / kBackupHistoryFileName).lexically_relative(root_.path()).string());
+
+  const Result<BackupStatus> run = create_backup(data(), business(), true, kNow);
+  EXPECT_EQ(run.error(), GetParam().text);
+  const Result<BackupStatus> status = backup_status_of(data(), business());
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(status->last_error, GetParam().text);
+  EXPECT_TRUE(status->files.empty());
+
+  EXPECT_EQ(names_below_root(), before);
+  EXPECT_FALSE(fs::exists("relative-backups"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnavailableFolder,
+    testing::Values(
+        FolderCase{"relative", "relative-backups",
+                   "Backup folder is unavailable: the folder is not an absolute path"},
+        FolderCase{"vanished", "<root>/unplugged-drive",
+                   "Backup folder is unavailable: No such file or directory"},
+        FolderCase{"a file", "<root>/workspace/businesses/ada/bookings.db",
+                   "Backup folder is unavailable: Not a directory"}));
+
+}  // namespace
+}  // namespace orvane
