@@ -1,6 +1,6 @@
 // The backup panel in the browser against the real core: the check at
 // workspace load, "Back up now" and the saved copies, a restore through the
-// dialog (and a restore that fails), the preferences saved and refused, the
+// dialog (and a restore that fails), "Refresh status", the preferences saved and refused, the
 // backup folder chosen through the host's scripted folder picker (cancelled,
 // refused, failing, and back to the default), the notification bar's backup
 // line, the manual export through the scripted save dialog, and screenshots
@@ -132,6 +132,8 @@ browser.test('"Back up now", the saved copies and a restore through the dialog',
   assert.equal(await dialog.locator('#restore-backup-error').textContent(), 'Choose an existing backup from this workspace.');
   assert.equal(await restore.isDisabled(), false, 'usable again after a failure');
   await dialog.locator('[data-close-restore].restore-backup-close').click();
+  await clickAndAnswer(page, '[data-backup-refresh]', 'backup_status');
+  assert.equal((await shownStatus(page)).count, '1 copy', 'the refreshed list');
 
   // The first copy restored: the workspace reloads from it, a recovery copy was made first.
   await laterBy(host, 60);
