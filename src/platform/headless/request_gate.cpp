@@ -35,11 +35,11 @@ std::optional<std::uint64_t> stated_length(const std::string& text) {
   return length;
 }
 
-}  // namespace
-
 bool is_host_path(std::string_view path) {
   return path == "/__host" || path.starts_with("/__host/");
 }
+
+}  // namespace
 
 std::optional<Refusal> refusal_before_body(const httplib::Request& request,
                                            std::string_view token) {

@@ -42,9 +42,6 @@ struct Refusal {
 std::optional<Refusal> refusal_before_body(const httplib::Request& request,
                                            std::string_view token);
 
-// Whether `path` is one of the test routes.
-bool is_host_path(std::string_view path);
-
 // Answers `refusal` as {"ok":false,"error":text} and has the server close the
 // connection once it is written.
 void answer_and_close(httplib::Response& response, const Refusal& refusal);
