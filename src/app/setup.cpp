@@ -47,6 +47,9 @@ Result<std::unique_ptr<Workspace>> setup_workspace(const fs::path& roaming_folde
                                                    const std::vector<fs::path>& legacy_folders,
                                                    const MigrationChecks& checks) {
   const fs::path base = choose_base_folder(roaming_folder);
+  // Before anything is written, so that no write of ours is under way.
+  remove_temp_leftovers(base);
+  remove_temp_leftovers(base / kWorkspaceFolderName);
   if (Status migrated = migrate_legacy_workspace(base, legacy_folders, checks); !migrated) {
     return fail(migrated.error());
   }

@@ -29,9 +29,12 @@ std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_fo
 // store's form (storage/storable_form.h).
 MigrationChecks standard_migration_checks();
 
-// Chooses the base folder, migrates the legacy folders into it, obtains the
-// installation identifier and builds the Workspace, signed out. Answers the
-// first failure's text; any failure must end the program.
+// Chooses the base folder, removes the leftovers of writes killed before
+// they finished from it and from the data folder (remove_temp_leftovers; one
+// that cannot be removed stays and stops nothing), migrates the legacy
+// folders into it, obtains the installation identifier and builds the
+// Workspace, signed out. Answers the first failure's text; any failure must
+// end the program.
 Result<std::unique_ptr<Workspace>> setup_workspace(
     const std::filesystem::path& roaming_folder,
     const std::vector<std::filesystem::path>& legacy_folders,

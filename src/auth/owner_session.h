@@ -132,7 +132,10 @@ Status finish_password_change(OwnerSession& session, const PasswordChange& chang
 void sign_out(OwnerSession& session);
 
 // Opens `folder` as signed in by `email` and resets the throttle; the profile
-// picture is kept. For the operations that open a workspace.
+// picture is kept. For the operations that open a workspace. The leftovers
+// of writes killed before they finished are removed from the folder first
+// (remove_temp_leftovers: under the session lock none of its writes runs);
+// one that cannot be removed stays and does not stop the opening.
 void open_workspace(OwnerSession& session, const std::filesystem::path& folder, std::string email,
                     bool with_google);
 

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "files/private_folders.h"
 #include "files/unique_fd.h"
 
 namespace orvane {
@@ -47,17 +49,45 @@ Result<std::vector<std::string>> list_entries(int folder_fd) {
   return names;
 }
 
-// Removes every entry of the open folder, trying each one even after a
-// failure; answers the first failure.
-Status clear_folder(int folder_fd, const EntryRemover& remove_entry) {
+using EntryFilter = std::function<bool(int folder_fd, const std::string& name)>;
+
+// Removes each entry of the open folder that `chosen` accepts, trying each
+// one even after a failure; answers the first failure.
+Status remove_chosen_entries(int folder_fd, const EntryFilter& chosen,
+                             const EntryRemover& remove_entry) {
   Result<std::vector<std::string>> names = list_entries(folder_fd);
   if (!names) return fail(names.error());
   Status outcome;
   for (const std::string& name : *names) {
+    if (!chosen(folder_fd, name)) continue;
     Status removed = remove_entry(folder_fd, name);
     if (!removed && outcome) outcome = std::move(removed);
   }
   return outcome;
+}
+
+bool any_entry(int /*folder_fd*/, const std::string& /*name*/) { return true; }
+
+Status clear_folder(int folder_fd, const EntryRemover& remove_entry) {
+  return remove_chosen_entries(folder_fd, any_entry, remove_entry);
+}
+
+// A regular file or a folder with a temporary name: what our writers leave.
+bool is_temp_leftover(int folder_fd, const std::string& name) {
+  if (!is_temp_name(name)) return false;
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+}
+
+// True when nothing chosen is left; a missing folder leaves nothing, and a
+// folder that is a link is not entered.
+bool remove_chosen_entries_of(const fs::path& folder, const EntryFilter& chosen,
+                              const EntryRemover& remove_entry) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const UniqueFd open_folder(fd);
+  return remove_chosen_entries(open_folder.get(), chosen, remove_entry).has_value();
 }
 
 Status unlink_entry(int folder_fd, const std::string& name, int flags) {
@@ -101,10 +131,11 @@ Status remove_entry_without_following(int folder_fd, const std::string& name) {
 }
 
 bool empty_folder(const fs::path& folder, const EntryRemover& remove_entry) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  const UniqueFd open_folder(fd);
-  return clear_folder(open_folder.get(), remove_entry).has_value();
+  return remove_chosen_entries_of(folder, any_entry, remove_entry);
+}
+
+bool remove_temp_leftovers(const fs::path& folder, const EntryRemover& remove_entry) {
+  return remove_chosen_entries_of(folder, is_temp_leftover, remove_entry);
 }
 
 }  // namespace orvane

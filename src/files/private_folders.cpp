@@ -55,6 +55,14 @@ std::optional<std::string> random_temp_name() {
   return name;
 }
 
+bool is_temp_name(std::string_view name) {
+  if (name.size() != kTempPrefix.size() + kTempSuffixLength || !name.starts_with(kTempPrefix)) {
+    return false;
+  }
+  name.remove_prefix(kTempPrefix.size());
+  return name.find_first_not_of(kTempAlphabet) == std::string_view::npos;
+}
+
 void sync_folder(const fs::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

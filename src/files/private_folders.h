@@ -24,6 +24,9 @@ Status make_private_folders(const std::filesystem::path& folder);
 // does not answer.
 std::optional<std::string> random_temp_name();
 
+// Whether `name` has exactly the form random_temp_name gives.
+bool is_temp_name(std::string_view name);
+
 // Flushes `folder`, so that a rename into it survives a power cut. Best
 // effort: some file systems cannot flush a folder.
 void sync_folder(const std::filesystem::path& folder);

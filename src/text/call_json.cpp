@@ -224,6 +224,7 @@ class CallBuilder {
   bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))) != nullptr; }
 
   bool start_object(std::size_t) {
+    if (!may_open()) return false;
     const bool arguments =
         open_.size() == 1 && open_.back()->is_object() && key_ == kArgumentsKey;
     Json* made = add(Json::object());
@@ -241,6 +242,7 @@ class CallBuilder {
   }
 
   bool start_array(std::size_t) {
+    if (!may_open()) return false;
     if (arguments_ != nullptr && !open_.empty() && open_.back() == arguments_) {
       std::vector<std::uint8_t> bytes;
       if (read_byte_elements(cursor_, bytes)) {
@@ -266,6 +268,13 @@ class CallBuilder {
   const std::string& error() const { return error_; }
 
  private:
+  // False, with the error set, when one more container would be too deep.
+  bool may_open() {
+    if (open_.size() < static_cast<std::size_t>(kMaxCallDepth)) return true;
+    error_ = kCallTooDeepText;
+    return false;
+  }
+
   // Places `value` in the open container (or as the root) and answers where
   // it now lives.
   Json* add(Json value) {

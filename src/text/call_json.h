@@ -12,6 +12,10 @@
 //   integers 0 to 255 (no fraction, no exponent) is a binary value of those
 //   bytes. An array with any other element is read as an ordinary array.
 // - A text that is not one JSON value fails with the library's description.
+// - A text with arrays and objects nested deeper than kMaxCallDepth fails
+//   with kCallTooDeepText as soon as the reader gets there. Copying, writing
+//   or comparing a value recurses once per level, so no deeper value is ever
+//   handed on; no document that a command keeps comes near the limit.
 // - Nothing recurses, so no nesting exhausts the stack.
 #pragma once
 
@@ -22,6 +26,9 @@
 #include "base/result.h"
 
 namespace orvane {
+
+inline constexpr int kMaxCallDepth = 1024;
+inline constexpr const char* kCallTooDeepText = "the call is nested too deeply";
 
 Result<nlohmann::json> parse_call_json(std::string_view text);
 

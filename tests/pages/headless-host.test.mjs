@@ -2,11 +2,15 @@
 // answers, window model, test routes, arguments and the way it ends.
 
 import assert from 'node:assert/strict';
-import { readFile } from 'node:fs/promises';
+import { readFile, stat } from 'node:fs/promises';
 import net from 'node:net';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { httpRequest, projectVersion, runHostToExit, startHost } from './support/host.mjs';
+import { signIn } from './support/desk.mjs';
+import {
+  httpRequest, projectVersion, runHostToExit, startHost, TOKEN_HEADER,
+} from './support/host.mjs';
 
 const HOST_ROUTES = [
   ['POST', '/__host/invoke', { window: 'main', cmd: 'plugin:app|version', args: {} }],
@@ -138,6 +142,105 @@ describe('a running host', () => {
     assert.match(page.text, /<title>Orvane Bookings<\/title>/);
     const splash = await httpRequest(new URL('splash.html', host.url));
     assert.match(splash.text, /<title>Starting Orvane Bookings<\/title>/);
+  });
+});
+
+// The largest argument a page sends: a report of 50,000,000 bytes as a JSON
+// array of numbers, every byte written with three digits.
+const LARGEST_REPORT_BYTES = 50_000_000;
+const LARGEST_BODY_BYTES = 4 * LARGEST_REPORT_BYTES + 2 ** 20;
+
+// Writes `head` on a connection of its own and, once the host has answered,
+// offers the body it announced. Resolves the answer and whether the host
+// closed the connection before taking the body (64 MiB at most: far less than
+// announced, far more than any buffer).
+function sendAnnouncedBody(port, head) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(port, '127.0.0.1');
+    const part = Buffer.alloc(1 << 16, ' ');
+    const parts = 1024;
+    const chunks = [];
+    let offered = 0;
+    const offer = () => {
+      while (socket.writable && offered < parts) {
+        offered += 1;
+        if (!socket.write(part)) return void socket.once('drain', offer);
+      }
+      if (offered === parts) socket.end();
+    };
+    socket.on('connect', () => socket.write(head));
+    let answered = false;
+    socket.on('data', (chunk) => {
+      chunks.push(chunk);
+      const text = Buffer.concat(chunks).toString('utf8');
+      const headEnd = text.indexOf('\r\n\r\n');
+      const length = Number(/^Content-Length: (\d+)\r$/im.exec(text)?.[1]);
+      if (!answered && headEnd >= 0 && text.length >= headEnd + 4 + length) {
+        answered = true;
+        offer();
+      }
+    });
+    socket.on('error', (error) => {
+      if (error.code !== 'ECONNRESET' && error.code !== 'EPIPE') reject(error);
+    });
+    socket.on('close', () => {
+      resolve({ answer: Buffer.concat(chunks).toString('utf8'), closedEarly: offered < parts });
+    });
+  });
+}
+
+describe('the host\'s limits', () => {
+  let host;
+  before(async () => { host = await startHost(); });
+  after(async () => { await host?.stop(); });
+
+  test('answers a reason for arguments nested 100,000 deep and keeps running', async () => {
+    const objects = '{"window":"main","cmd":"auth_status","args":{"zz":'
+      + '{"a":'.repeat(100_000) + '1' + '}'.repeat(100_000) + '}}';
+    const arrays = '{"window":"main","cmd":"save_bookings","args":{"data":'
+      + '['.repeat(300_000) + ']'.repeat(300_000) + '}}';
+    for (const body of [objects, arrays]) {
+      const response = await host.request('POST', '/__host/invoke', { body });
+      assert.equal(response.status, 400);
+      assert.deepEqual(response.json, { ok: false, error: 'the call is nested too deeply' });
+    }
+    assert.equal((await host.invoke('main', 'auth_status')).ok, true);
+  });
+
+  test('refuses a body without the token or over the limit from its head alone', async () => {
+    const cases = [
+      [{ 'Content-Length': 512 * 2 ** 20 }, 403, 'this request needs the host token'],
+      [{ [TOKEN_HEADER]: host.token, 'Content-Length': LARGEST_BODY_BYTES + 1 }, 413,
+        'the request is larger than the host accepts'],
+    ];
+    for (const [headers, status, error] of cases) {
+      const lines = Object.entries(headers).map(([name, value]) => `${name}: ${value}\r\n`);
+      const head = `POST /__host/invoke HTTP/1.1\r\nHost: 127.0.0.1\r\n${lines.join('')}\r\n`;
+      const { answer, closedEarly } = await sendAnnouncedBody(host.port, head);
+      assert.match(answer, new RegExp(`^HTTP/1\\.1 ${status} `), answer);
+      assert.match(answer, /\r\nConnection: close\r\n/, answer);
+      assert.deepEqual(JSON.parse(answer.slice(answer.indexOf('\r\n\r\n') + 4)),
+        { ok: false, error });
+      assert.ok(closedEarly, `${status}: the host read on after refusing`);
+    }
+    assert.equal((await host.invoke('main', 'auth_status')).ok, true);
+  });
+
+  test('takes the largest report a page may send', async () => {
+    await signIn(host);
+    const target = path.join(host.folders.home, 'orvane-year-report-2025.pdf');
+    await host.setDialogs({ save: target });
+    // "%PDF-" and then bytes of three digits each.
+    const bytes = `37,80,68,70,45,${'255,'.repeat(LARGEST_REPORT_BYTES - 6)}255`;
+    const body = `{"window":"main","cmd":"export_report","args":{"bytes":[${bytes}],`
+      + '"filename":"orvane-year-report-2025.pdf"}}';
+    assert.ok(body.length <= LARGEST_BODY_BYTES, `${body.length} bytes`);
+
+    const response = await host.request('POST', '/__host/invoke', { body });
+
+    assert.equal(response.status, 200, response.text);
+    assert.equal(response.json.ok, true, response.text);
+    assert.equal((await stat(target)).size, LARGEST_REPORT_BYTES);
   });
 });
 

@@ -13,7 +13,7 @@
 
 #include <httplib.h>
 
-#include "platform/headless/host_token.h"
+#include "platform/headless/request_gate.h"
 #include "platform/host_object.h"
 #include "text/call_json.h"
 
@@ -33,10 +33,7 @@ constexpr std::size_t kServerThreads = 32;
 // request of a new connection: on a loaded machine one second was too short
 // for a client to send it, and the connection closed unanswered.
 constexpr time_t kKeepAliveSeconds = 5;
-
-bool is_host_path(std::string_view path) {
-  return path == "/__host" || path.starts_with("/__host/");
-}
+constexpr int kContinueStatus = 100;
 
 void answer_text(httplib::Response& response, int status, const std::string& json_text) {
   response.status = status;
@@ -54,9 +51,11 @@ void answer_error(httplib::Response& response, int status, std::string_view text
 void answer_done(httplib::Response& response) { answer_json(response, 200, json{{"ok", true}}); }
 
 // Read as a page call's text, so that a file handed over as a byte array
-// among the arguments of an invocation never becomes a tree of numbers.
+// among the arguments of an invocation never becomes a tree of numbers, and
+// nothing nested deeper than a call may be is passed on.
 Result<json> body_object(const httplib::Request& request) {
   Result<json> body = parse_call_json(request.body);
+  if (!body && body.error() == kCallTooDeepText) return fail(body.error());
   if (!body || !body->is_object()) return fail("the body must be a JSON object");
   return body;
 }
@@ -245,13 +244,20 @@ void HostServer::start(HostRoutes routes) {
   server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
   server.set_keep_alive_timeout(kKeepAliveSeconds);
 
+  // Both run on the request's head, before any of its body is read; a client
+  // that asks whether to send its body hears the refusal instead.
+  server.set_expect_100_continue_handler(
+      [token = impl_->token](const httplib::Request& request, httplib::Response& response) {
+        const std::optional<Refusal> refusal = refusal_before_body(request, token);
+        if (!refusal) return kContinueStatus;
+        answer_and_close(response, *refusal);
+        return refusal->status;
+      });
   server.set_pre_routing_handler(
       [token = impl_->token](const httplib::Request& request, httplib::Response& response) {
-        if (!is_host_path(request.path) ||
-            host_token_matches(token, request.get_header_value(std::string(kHostTokenHeader)))) {
-          return httplib::Server::HandlerResponse::Unhandled;
-        }
-        answer_error(response, 403, "this request needs the host token");
+        const std::optional<Refusal> refusal = refusal_before_body(request, token);
+        if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
+        answer_and_close(response, *refusal);
         return httplib::Server::HandlerResponse::Handled;
       });
 

@@ -17,8 +17,12 @@
 //                         (platform/host_object.h), which a browser injects
 //                         over its own transport to this host's invoke route
 // A malformed request answers 400 with {"ok":false,"error":...}, an unknown
-// /__host/ path 404. Every other GET is a page request, answered with the
-// status, headers and body that the page server gives.
+// /__host/ path 404; a body nested deeper than a page call may be
+// (kMaxCallDepth) answers 400 with kCallTooDeepText. Every other GET is a page
+// request, answered with the status, headers and body that the page server
+// gives. Before any body is read, request_gate.h's rules refuse a request (a
+// missing token, no stated length, more than kMaxRequestBytes) and close its
+// connection.
 #pragma once
 
 #include <cstdint>
@@ -32,13 +36,12 @@
 #include "assets/asset_server.h"
 #include "base/json_answer.h"
 #include "base/result.h"
+#include "platform/headless/host_token.h"
 #include "platform/headless/scripted_dialogs.h"
 #include "platform/headless/settable_clock.h"
 #include "platform/headless/window_model.h"
 
 namespace orvane {
-
-inline constexpr std::string_view kHostTokenHeader = "X-Host-Token";
 
 // What the routes act on. Everything here must stay alive until stop().
 struct HostRoutes {

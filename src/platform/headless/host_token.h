@@ -8,6 +8,8 @@
 
 namespace orvane {
 
+inline constexpr std::string_view kHostTokenHeader = "X-Host-Token";
+
 // 32 random bytes from the system's cryptographic generator, as 64 lower-case
 // hex digits.
 Result<std::string> make_host_token();

@@ -312,6 +312,33 @@ TEST_F(AccountCommands, TheLegacyOwnerAndLoginsSignInToTheDataFolder) {
   EXPECT_EQ(status()["configured"], true);
 }
 
+// Writes killed before their rename leave temporary files and staged
+// folders; opening the workspace removes exactly those, and only once the
+// sign-in succeeded.
+TEST_F(AccountCommands, ASignInRemovesTheLeftoversOfInterruptedWritesFromItsFolder) {
+  put_known_ada();
+  const fs::path outside = root_.path() / "outside";
+  write_file(outside / ".tmpOut001", "outside");
+  const Tree left{{".tmpCopy01", "[1, 2"},
+                  {".tmpStage1", "<folder>"},
+                  {".tmpStage1/registration.json", "{"}};
+  for (const auto& [name, text] : left) {
+    if (text != "<folder>") put(kAdaFolder + "/" + name, text);
+  }
+  put(kAdaFolder + "/.tmpCopy1", "look-alike");
+  put(kAdaFolder + "/bookings.json.tmpCopy01", "look-alike");
+  fs::create_symlink(outside / ".tmpOut001", ada() / ".tmpLink01");
+  Tree kept = tree_of(ada());
+  for (const auto& entry : left) kept.erase(entry.first);
+
+  expect_error(login("ada@example.com", "wrong password"), kWrongCredentialsText);
+  EXPECT_EQ(tree_of(ada()).size(), kept.size() + left.size());
+
+  ASSERT_EQ(outcome(login("ada@example.com")), "null");
+  EXPECT_EQ(tree_of(ada()), kept);
+  EXPECT_EQ(tree_of(outside), (Tree{{".tmpOut001", "outside"}}));
+}
+
 // ---------------------------------------------------------------------------
 // Throttle, on the injected monotonic clock
 

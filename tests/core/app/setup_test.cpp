@@ -267,6 +267,36 @@ TEST_F(SetupTest, KeepsTheInstallationIdAcrossStarts) {
   EXPECT_EQ(permissions_of(base() / "workspace"), 0700u);
 }
 
+// A start after writes were killed: what they left in the base folder (an
+// identifier's temporary file, a migration's staged folder) and in the data
+// folder goes; look-alikes, links and a business folder's own leftovers (it
+// is swept when opened) stay.
+TEST_F(SetupTest, RemovesTheLeftoversOfInterruptedWritesBeforeWriting) {
+  ASSERT_TRUE(start().has_value());
+  const fs::path data = base() / "workspace";
+  const fs::path outside = root_.path() / "outside";
+  write_file(outside / "keep.json", "{}");
+  write_file(base() / ".tmpId0001", "{\"id\": \"half");
+  write_file(base() / ".tmpStage1" / "owner.json", kOwnerA);
+  write_file(data / ".tmpCopy01", "[1, 2");
+  write_file(data / ".tmpStage2" / "owner.json", kOwnerA);
+  write_file(data / ".tmpCopy0", "look-alike");
+  write_file(data / "businesses" / "b1" / ".tmpCopy02", "[1");
+  fs::create_symlink(outside / "keep.json", data / ".tmpLink01");
+  Tree expected = roaming_tree_after(roaming());
+  for (const char* gone : {"/.tmpId0001", "/.tmpStage1", "/.tmpStage1/owner.json",
+                           "/workspace/.tmpCopy01", "/workspace/.tmpStage2",
+                           "/workspace/.tmpStage2/owner.json"}) {
+    ASSERT_EQ(expected.erase(std::string(kApp) + gone), 1u) << gone;
+  }
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(roaming_tree_after(roaming()), expected);
+  EXPECT_EQ(tree_of(outside), (Tree{{"keep.json", "{}"}}));
+}
+
 TEST_F(SetupTest, TakesOverTheIdKeptInTheMigratedLegacyFolder) {
   write_file(first_legacy() / "owner.json", kOwnerA);
   write_file(first_legacy() / kInstallationIdFileName, R"({"id": "earlier-install-7"})");

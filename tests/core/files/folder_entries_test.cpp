@@ -1,20 +1,25 @@
 // Emptying a folder: links removed without being followed, a failing entry
 // neither stopping the others nor passing unreported, and whether anything
-// is at a path.
+// is at a path. Removing the leftovers of interrupted writes: only entries
+// named as our writers name them, never through a link.
 #include "files/folder_entries.h"
 
+#include <array>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/app/folder_fixture.h"
+#include "files/private_folders.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::tree_of;
 using testing_support::write_file;
@@ -84,6 +89,96 @@ TEST_F(EmptyFolderTest, TriesEveryEntryAfterAFailure) {
   EXPECT_EQ(tree_of(target()), (Tree{{"nested", "<folder>"},
                                      {"nested/deeper", "<folder>"},
                                      {"nested/deeper/b.json", "{}"}}));
+}
+
+// A data folder after interrupted writes: a temporary file, a staged folder
+// (with a link inside that points out), names that only look like ours,
+// links with our names, and the files that must stay.
+class TempLeftoversTest : public testing::Test {
+ protected:
+  TempLeftoversTest() {
+    write_file(folder() / "bookings.json", "{}");
+    write_file(folder() / ".tmpAb3dE9", "half a document");
+    write_file(folder() / ".tmpZZ0000" / "owner.json", "{}");
+    fs::create_symlink(outside(), folder() / ".tmpZZ0000" / "outside-link");
+    for (const char* name : kLookAlikes) write_file(folder() / name, "not ours");
+    write_file(outside() / ".tmpOut001", "outside");
+    fs::create_symlink(outside() / ".tmpOut001", folder() / ".tmpLink01");
+    fs::create_symlink(outside(), folder() / ".tmpLink02");
+  }
+
+  static constexpr std::array kLookAlikes = {
+      ".tmpABCDE", ".tmpABCDEFG", ".tmp-ABCDE", ".tmpAB_DEF", ".TMPABCDEF",
+      "tmpABCDEFG", "bookings.json.tmpABCDEF", ".tmpABCD\xc3\xa9"};
+
+  fs::path folder() const { return root_.path() / "workspace"; }
+  fs::path outside() const { return root_.path() / "outside"; }
+
+  // The folder's own entries by name, as tree_of shows them (which resolves
+  // a link's name through the link).
+  Tree entries() const {
+    Tree tree;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder())) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) {
+        tree[name] = "<link to " + fs::read_symlink(entry.path()).string() + ">";
+      } else {
+        tree[name] = entry.is_directory() ? "<folder>" : read_file(entry.path());
+      }
+    }
+    return tree;
+  }
+
+  Tree expected_after() const {
+    Tree tree{{"bookings.json", "{}"},
+              {".tmpLink01", "<link to " + (outside() / ".tmpOut001").string() + ">"},
+              {".tmpLink02", "<link to " + outside().string() + ">"}};
+    for (const char* name : kLookAlikes) tree[name] = "not ours";
+    return tree;
+  }
+
+  TempFolder root_;
+};
+
+TEST_F(TempLeftoversTest, RemovesOnlyOurTemporaryEntriesAndNothingThroughALink) {
+  EXPECT_TRUE(remove_temp_leftovers(folder()));
+
+  EXPECT_EQ(entries(), expected_after());
+  EXPECT_EQ(tree_of(outside()), (Tree{{".tmpOut001", "outside"}}));
+}
+
+TEST_F(TempLeftoversTest, DoesNotEnterAFolderThatIsALink) {
+  const fs::path link = root_.path() / "linked-workspace";
+  fs::create_symlink(folder(), link);
+
+  EXPECT_FALSE(remove_temp_leftovers(link));
+
+  EXPECT_EQ(read_file(folder() / ".tmpAb3dE9"), "half a document");
+}
+
+TEST_F(TempLeftoversTest, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) {
+  auto remover = [](int folder_fd, const std::string& name) -> Status {
+    if (name == ".tmpAb3dE9") return fail("Operation not permitted");
+    return remove_entry_without_following(folder_fd, name);
+  };
+
+  EXPECT_FALSE(remove_temp_leftovers(folder(), remover));
+
+  Tree expected = expected_after();
+  expected[".tmpAb3dE9"] = "half a document";
+  EXPECT_EQ(entries(), expected);
+}
+
+TEST_F(TempLeftoversTest, AMissingFolderHasNoLeftovers) {
+  EXPECT_TRUE(remove_temp_leftovers(root_.path() / "missing"));
+}
+
+TEST(TempNameTest, EveryNameOurWritersMakeIsRecognised) {
+  for (int i = 0; i < 200; ++i) {
+    const std::optional<std::string> name = random_temp_name();
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(is_temp_name(*name)) << *name;
+  }
 }
 
 TEST(EntryExistsTest, FollowsLinksAndCountsWhatCannotBeLookedAtAsMissing) {

@@ -1,5 +1,13 @@
 #include "platform/headless/headless_layer.h"
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <chrono>
 #include <future>
 #include <map>
 #include <mutex>
@@ -15,7 +23,9 @@
 #include "assets/embedded_assets.h"
 #include "config/context.h"
 #include "core/app/gate.h"
+#include "platform/headless/request_gate.h"
 #include "platform/host_object.h"
+#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -244,6 +254,132 @@ TEST_F(HeadlessHost, MalformedInvocationsAreRefusedBeforeAnyCommand) {
     EXPECT_EQ(json::parse(response->body), (json{{"ok", false}, {"error", error}})) << body;
   }
   EXPECT_TRUE(received().empty());
+}
+
+// The request of the crash: arguments nested 100,000 deep, as objects and as
+// arrays. The host answers a reason, passes nothing on and keeps answering.
+TEST_F(HeadlessHost, ArgumentsNestedTooDeeplyAreRefusedAndTheHostKeepsRunning) {
+  start();
+  constexpr std::size_t kLevels = 100'000;
+  std::string objects = R"({"window":"main","cmd":"auth_status","args":{"zz":)";
+  for (std::size_t level = 0; level < kLevels; ++level) objects += R"({"a":)";
+  objects += "1" + std::string(kLevels, '}') + "}}";
+  const std::string arrays = R"({"window":"main","cmd":"save_bookings","args":{"data":)" +
+                             std::string(3 * kLevels, '[') + std::string(3 * kLevels, ']') +
+                             "}}";
+  for (const std::string& body : {objects, arrays}) {
+    auto response = post("/__host/invoke", body);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 400);
+    EXPECT_EQ(json::parse(response->body), (json{{"ok", false}, {"error", kCallTooDeepText}}));
+  }
+  EXPECT_TRUE(received().empty());
+  EXPECT_EQ(invoke({{"window", "main"}, {"cmd", "auth_status"}})["ok"], true);
+}
+
+// A connection on which the test writes a request's head and only as much
+// of its body as it chooses, and reads what the host answers.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+  }
+  ~RawConnection() { ::close(fd_); }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+
+  // False once the host has closed the connection (the kernel then refuses
+  // what follows).
+  bool send_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t sent = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) return false;
+      bytes.remove_prefix(static_cast<std::size_t>(sent));
+    }
+    return true;
+  }
+
+  // Everything the host writes until it closes its side, or what came
+  // within the patience.
+  std::string read_until_closed() {
+    std::string answer;
+    const auto deadline = std::chrono::steady_clock::now() + testing_support::kPatience;
+    std::array<char, 4096> chunk{};
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      const ssize_t count = ::recv(fd_, chunk.data(), chunk.size(), 0);
+      if (count <= 0) break;
+      answer.append(chunk.data(), static_cast<std::size_t>(count));
+    }
+    return answer;
+  }
+
+ private:
+  int fd_;
+  bool connected_ = false;
+};
+
+std::string head_of(std::string_view path, const std::vector<std::string>& headers) {
+  std::string head = "POST " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  for (const std::string& header : headers) head += header + "\r\n";
+  return head + "\r\n";
+}
+
+// Each request announces a body that the test offers only once the host has
+// answered from the head alone. The host has closed the connection by then:
+// the kernel refuses the body instead of the host reading it.
+TEST_F(HeadlessHost, RequestsAreRefusedFromTheirHeadWithoutReadingTheBody) {
+  start();
+  const std::string token = "X-Host-Token: " + layer_->token();
+  const std::string huge = "Content-Length: 536870912";
+  const std::string over = "Content-Length: " + std::to_string(kMaxRequestBytes + 1);
+  struct Case {
+    std::string path;
+    std::vector<std::string> headers;
+    int status;
+    const char* text;
+  };
+  const std::vector<Case> cases{
+      {"/__host/invoke", {huge}, 403, kTokenNeededText},
+      {"/__host/invoke", {"X-Host-Token: 00", huge}, 403, kTokenNeededText},
+      {"/__host/clock", {token, over}, 413, kTooLargeText},
+      {"/index.html", {over}, 413, kTooLargeText},
+      {"/__host/invoke", {token, "Content-Length: 18446744073709551616"}, 413, kTooLargeText},
+      {"/__host/invoke", {token, "Transfer-Encoding: chunked"}, 411, kLengthNeededText},
+      {"/__host/invoke", {token}, 411, kLengthNeededText},
+      {"/__host/invoke", {token, "Content-Length: 12x"}, 400, kBadLengthText},
+      {"/__host/invoke", {token, "Content-Length: 5", "Content-Length: 5"}, 400, kBadLengthText},
+      {"/__host/invoke", {token, over, "Expect: 100-continue"}, 413, kTooLargeText},
+      {"/__host/invoke", {huge, "Expect: 100-continue"}, 403, kTokenNeededText}};
+  const std::string body_part(1 << 16, ' ');
+  for (const Case& refused : cases) {
+    const std::string what = refused.path + " " + refused.headers.back();
+    RawConnection connection(port());
+    ASSERT_TRUE(connection.connected());
+    ASSERT_TRUE(connection.send_all(head_of(refused.path, refused.headers))) << what;
+
+    const std::string answer = connection.read_until_closed();
+
+    const std::string json_body = json{{"ok", false}, {"error", refused.text}}.dump();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 " + std::to_string(refused.status) + " ")) << answer;
+    EXPECT_NE(answer.find("Connection: close\r\n"), std::string::npos) << answer;
+    EXPECT_TRUE(answer.ends_with("\r\n\r\n" + json_body)) << answer;
+    bool refused_by_kernel = false;
+    for (int part = 0; part < 1024 && !refused_by_kernel; ++part) {
+      refused_by_kernel = !connection.send_all(body_part);
+    }
+    EXPECT_TRUE(refused_by_kernel) << what;
+  }
+  EXPECT_TRUE(received().empty());
+  EXPECT_EQ(invoke({{"window", "main"}, {"cmd", "auth_status"}})["ok"], true);
 }
 
 TEST_F(HeadlessHost, WindowsRouteReportsTheRecordedModel) {

@@ -136,12 +136,29 @@ TEST(CallJson, ReadsArraysOfEveryShortLength) {
   }
 }
 
-TEST(CallJson, DeepNestingNeitherCrashesNorRecurses) {
-  const std::string text = "{\"args\":{\"b\":" + std::string(200000, '[') +
-                           std::string(200000, ']') + "}}";
-  Result<json> read = parse_call_json(text);
-  ASSERT_TRUE(read.has_value()) << read.error();
-  EXPECT_TRUE((*read)["args"]["b"].is_array());
+// `levels` containers in all: the call, its arguments, and arrays or
+// objects below them.
+std::string call_nested(int levels, bool objects) {
+  const int below = levels - 2;
+  const std::string open = objects ? "{\"a\":" : "[";
+  std::string text = "{\"args\":{\"b\":";
+  for (int level = 0; level < below; ++level) text += open;
+  text += '1';
+  text.append(static_cast<std::size_t>(below), objects ? '}' : ']');
+  return text + "}}";
+}
+
+TEST(CallJson, NestingStopsAtTheLimitWithoutRecursing) {
+  for (const bool objects : {false, true}) {
+    Result<json> deepest = parse_call_json(call_nested(kMaxCallDepth, objects));
+    ASSERT_TRUE(deepest.has_value()) << deepest.error();
+    EXPECT_TRUE((*deepest)["args"]["b"].is_structured());
+    for (const int levels : {kMaxCallDepth + 1, 300000}) {
+      Result<json> read = parse_call_json(call_nested(levels, objects));
+      ASSERT_FALSE(read.has_value()) << levels;
+      EXPECT_EQ(read.error(), kCallTooDeepText) << levels;
+    }
+  }
 }
 
 TEST(CallJson, PlainJsonGivesBytesBackAsTheirArray) {
