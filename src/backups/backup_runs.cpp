@@ -10,6 +10,7 @@
 
 #include "backups/backup_data.h"
 #include "backups/backup_files.h"
+#include "files/folder_entries.h"
 #include "files/json_file.h"
 #include "files/private_folders.h"
 #include "text/json_text.h"
@@ -123,6 +124,9 @@ Status write_new_backup(const fs::path& folder, const std::string& key, std::int
   const std::string text = backup_file_text(now, data, key);
   if (text.size() > kMaxListedBackupBytes) return fail(kBackupTooLargeText);
   if (Status made = make_private_folders(folder); !made) return made;
+  // Runs under the session lock, so no other write into the folder is under
+  // way: a copy killed before its rename leaves nothing lasting.
+  remove_temp_leftovers(folder);
   Result<std::string> name = new_backup_name(now);
   if (!name) return fail(name.error());
   if (Status written = write_backup_file(folder / *name, text); !written) return written;

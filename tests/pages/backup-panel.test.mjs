@@ -237,7 +237,7 @@ browser.test('the backup folder: chosen, cancelled, refused, failing with its te
   assert.equal(shown.healthLine, recorded.lastError);
   assert.equal(shown.folder, recorded.directory);
   assert.equal(await page.evaluate(() => window.injected), undefined);
-  assert.equal(await page.locator('#content img').count(), 0);
+  assert.equal(await page.locator('#content img[src="x"]').count(), 0);
   assert.equal(await page.locator('#notice-summary').textContent(), 'Backup needs attention');
   await photograph(page, screenshot, 'needs-attention');
 

@@ -150,6 +150,19 @@ TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
   EXPECT_EQ(status->files.size(), 13u);
 }
 
+TEST_F(BackupRuns, ANewCopyClearsWhatAnInterruptedCopyLeftButNothingElse) {
+  fs::create_directories(backups());
+  for (const char* name : {".tmpK3x9Qa", ".tmpK3x9Qa.json", "notes.tmp"}) {
+    std::ofstream(backups() / name) << "{";
+  }
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
+  const std::set<std::string> names = names_in(backups());
+  EXPECT_FALSE(names.contains(".tmpK3x9Qa"));
+  EXPECT_TRUE(names.contains(".tmpK3x9Qa.json"));
+  EXPECT_TRUE(names.contains("notes.tmp"));
+  EXPECT_EQ(made_at(kNow), 1);
+}
+
 TEST_F(BackupRuns, AKeepOfZeroFromAHandEditedFileRemovesNothing) {
   configure(testing_support::keeping(0));
   for (int i = 1; i <= 3; ++i) place(kNow - i * kDay, backup_text(1, valid_document()), i);
