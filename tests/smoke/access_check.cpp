@@ -48,12 +48,15 @@
 #include "app/run_core.h"
 #include "config/app_config.h"
 #include "platform/gtk/gtk_layer.h"
+#include "page_script.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using smoke::run_page_script;
+using smoke::web_view_of;
 
 constexpr const char* kOwnerName = "Mira Fernando";
 constexpr const char* kBusiness = "Mira's Nail Studio";
@@ -188,13 +191,6 @@ Step act(std::string what, std::string script) {
 
 Step natively(std::string what, std::function<bool()> ready, std::function<void()> meanwhile = {}) {
   return Step{std::move(what), {}, true, std::move(ready), std::move(meanwhile), {}};
-}
-
-WebKitWebView* web_view_of(DesktopWindow* window) {
-  auto* gtk = dynamic_cast<GtkDesktopWindow*>(window);
-  if (gtk == nullptr || gtk->gtk_window() == nullptr) return nullptr;
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(gtk->gtk_window()));
-  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
 // The program's layer, with the page calls watched on their way to the core
@@ -332,27 +328,7 @@ class AccessWalk final : public DesktopLayer {
     WebKitWebView* view = web_view_of(inner_.window(label));
     if (view == nullptr) return done(json("no window " + std::string(label)));
     const std::string body = script.starts_with("return ") ? script : "return " + script + ";";
-    auto* callback = new std::function<void(const json&)>(std::move(done));
-    webkit_web_view_call_async_javascript_function(
-        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::function<void(const json&)>> answer_to(
-              static_cast<std::function<void(const json&)>*>(data));
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value == nullptr) {
-            const std::string text = error != nullptr ? error->message : "no value";
-            if (error != nullptr) g_error_free(error);
-            return (*answer_to)(json("script failed: " + text));
-          }
-          char* text = jsc_value_to_json(value, 0);
-          json answer = text != nullptr ? json::parse(text, nullptr, false) : json();
-          g_free(text);
-          g_object_unref(value);
-          (*answer_to)(answer);
-        },
-        callback);
+    run_page_script(view, body, std::move(done));
   }
 
   // Writes what the main window's web view shows to <output>/<name>.png.

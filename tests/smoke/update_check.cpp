@@ -33,12 +33,15 @@
 #include "platform/headless/headless_options.h"
 #include "program/bookings_program.h"
 #include "updater/executable_swap.h"
+#include "page_script.h"
 
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+using smoke::run_page_script;
+using smoke::web_view_of;
 
 constexpr guint kPollMilliseconds = 250;
 constexpr gint64 kDriveLimitMicroseconds = 120 * G_USEC_PER_SEC;
@@ -68,13 +71,6 @@ std::string file_text(const fs::path& file) {
 void append_line(const fs::path& file, const std::string& line) {
   std::ofstream(file, std::ios::app) << line << '\n' << std::flush;
   std::cout << line << std::endl;
-}
-
-WebKitWebView* web_view_of(DesktopWindow* window) {
-  auto* gtk = dynamic_cast<GtkDesktopWindow*>(window);
-  if (gtk == nullptr || gtk->gtk_window() == nullptr) return nullptr;
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(gtk->gtk_window()));
-  return child != nullptr && WEBKIT_IS_WEB_VIEW(child) ? WEBKIT_WEB_VIEW(child) : nullptr;
 }
 
 // The program's layer, with the update driven on its main thread once the
@@ -159,27 +155,7 @@ class UpdateDrive final : public DesktopLayer {
   void evaluate(const char* script, std::function<void(const json&)> done) {
     WebKitWebView* view = web_view_of(inner_.window(kMainWindowLabel));
     if (view == nullptr) return done(json("no main window"));
-    auto* callback = new std::function<void(const json&)>(std::move(done));
-    webkit_web_view_call_async_javascript_function(
-        view, script, -1, nullptr, nullptr, nullptr, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-          std::unique_ptr<std::function<void(const json&)>> answer_to(
-              static_cast<std::function<void(const json&)>*>(data));
-          GError* error = nullptr;
-          JSCValue* value =
-              webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-          if (value == nullptr) {
-            const std::string text = error != nullptr ? error->message : "no value";
-            if (error != nullptr) g_error_free(error);
-            return (*answer_to)(json("script failed: " + text));
-          }
-          char* text = jsc_value_to_json(value, 0);
-          json answer = text != nullptr ? json::parse(text, nullptr, false) : json();
-          g_free(text);
-          g_object_unref(value);
-          (*answer_to)(answer);
-        },
-        callback);
+    run_page_script(view, script, std::move(done));
   }
 
   void close_windows() {
