@@ -92,6 +92,20 @@ function pageDialog(id, className, attributes = {}, markup = '') {
   return dialog;
 }
 
+// The browser preview has no save dialog: a file is downloaded instead. The
+// temporary address outlives the click by a second, then is released.
+function downloadFile(blob, fileName) {
+  const address = URL.createObjectURL(blob);
+  const link = document.createElement('a');
+  link.href = address;
+  link.download = fileName;
+  link.hidden = true;
+  document.body.append(link);
+  link.click();
+  link.remove();
+  setTimeout(() => URL.revokeObjectURL(address), 1000);
+}
+
 const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar } = (() => {
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';

@@ -13,7 +13,6 @@ const restoreBackupDialog = pageDialog('restore-backup-dialog', 'modal restore-b
 
 const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBackups, checkAutomaticBackups } = (() => {
   const CHECK_INTERVAL_MS = 60_000;
-  const DOWNLOAD_ADDRESS_LIFETIME_MS = 1000;
   const EXPORT_FILE_NAME = 'orvane-backup.json';
   const DEFAULT_SETTINGS = Object.freeze({ enabled: true, intervalHours: 24, keep: 30, folder: null });
   const INTERVAL_CHOICES = [1, 6, 12, 24];
@@ -370,18 +369,8 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
     }
   }
 
-  // The browser preview has no save dialog: the document is downloaded.
   function downloadDocument() {
-    const file = new Blob([JSON.stringify(db, null, 2)], { type: 'application/json' });
-    const address = URL.createObjectURL(file);
-    const link = document.createElement('a');
-    link.href = address;
-    link.download = EXPORT_FILE_NAME;
-    link.hidden = true;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(address), DOWNLOAD_ADDRESS_LIFETIME_MS);
+    downloadFile(new Blob([JSON.stringify(db, null, 2)], { type: 'application/json' }), EXPORT_FILE_NAME);
   }
 
   // The document as last loaded or saved; edits not yet saved are not in it.

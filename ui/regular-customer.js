@@ -60,7 +60,6 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
   const SAVE_CANCELLED = 'Save cancelled.';
   const SAVE_FAILED = 'Could not save the pass. Please try another location.';
   const PASS_FILE_NAME = 'orvane-customer-pass.png';
-  const OBJECT_URL_LIFETIME_MS = 1000;
 
   // The pass card: 640 x 840, every text centred on x = 320.
   const PASS = {
@@ -261,19 +260,6 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     });
   }
 
-  // The browser preview has no save dialog: the image is downloaded.
-  function downloadPass(blob) {
-    const address = URL.createObjectURL(blob);
-    const link = document.createElement('a');
-    link.href = address;
-    link.download = PASS_FILE_NAME;
-    link.hidden = true;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(address), OBJECT_URL_LIFETIME_MS);
-  }
-
   // The core's own text of a failed export is never shown: whatever went
   // wrong, the owner is asked to try another location.
   async function savePass() {
@@ -283,7 +269,7 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     try {
       const blob = await passImage();
       if (!window.desktop) {
-        downloadPass(blob);
+        downloadFile(blob, PASS_FILE_NAME);
         return;
       }
       const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));

@@ -15,7 +15,7 @@ const PAGE_API = {
   'app-alerts.js': ['showAppAlert', 'clearAppAlerts'],
   'app.js': ['pages', 'page', 'query', 'statusFilter', 'appointmentDateFrom', 'appointmentDateTo',
     'workspaceOwnerName', 'workspaceOwnerPicture', '$', 'esc', 'initials', 'staffName', 'active', 'sorted',
-    'badge', 'title', 'newButton', 'toast', 'pageDialog', 'render', 'navigate', 'renderAccountAvatar',
+    'badge', 'title', 'newButton', 'toast', 'pageDialog', 'downloadFile', 'render', 'navigate', 'renderAccountAvatar',
     'updateWorkspaceIdentity', 'updateNotificationBar', 'calendarView', 'calendarAnchor', 'calendarEmployee',
     'calendarStatus', 'WEEK_DAY_PAGE_SIZE', 'calendarDayPages', 'appointments', 'rows', 'calendar',
     'calendarDayCell'],
