@@ -18,6 +18,8 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth xdotool minisign tzdata
+  # The fuzz targets: libFuzzer and the sanitizers of a clang that reads C++23.
+  clang-19 libclang-rt-19-dev
   # pdfinfo and pdftoppm open the exported reports.
   poppler-utils
 )
