@@ -44,6 +44,7 @@ import { promisify } from 'node:util';
 
 import { GUIDE_SEEN_SCRIPT, launchChromium, PAGE_OF_WINDOW } from '../../tests/pages/support/browser.mjs';
 import { HOST_TIME_ZONE, startHost } from '../../tests/pages/support/host.mjs';
+import { UNREACHABLE_PORTAL_ARGS } from '../../tests/pages/support/portal.mjs';
 import { fetchHostObjectInstaller } from './fetch-transport.mjs';
 import { median } from './median.mjs';
 
@@ -285,7 +286,8 @@ async function measureSize(browser, folder, size, rounds) {
   await run(executable('ORVANE_BOOKINGS_BENCH'),
     ['document', String(size.appointments), size.nearLimit ? '1' : '0', todayIn(HOST_TIME_ZONE), file],
     { env: { ...process.env, TZ: HOST_TIME_ZONE } });
-  const host = await startHost();
+  // The portal (and so the update check the page makes at load) is a closed local port.
+  const host = await startHost({ args: UNREACHABLE_PORTAL_ARGS });
   const errors = [];
   let context;
   try {
