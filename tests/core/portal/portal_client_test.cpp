@@ -36,7 +36,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 constexpr const char* kUnableToReach = "Unable to reach the Orvane Portal: ";
-constexpr const char* kInvalidJson = "Portal returned an invalid JSON response.";
 // Long enough for a loopback TLS handshake under sanitizers; far shorter
 // than the stalls, which stop() cuts short.
 constexpr std::chrono::milliseconds kShortLimit{1500};
