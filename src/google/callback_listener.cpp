@@ -4,7 +4,6 @@
 #include <variant>
 
 #include "google/callback_page.h"
-#include "google/callback_query.h"
 
 namespace orvane {
 namespace {
@@ -12,12 +11,13 @@ namespace {
 constexpr int kSuccessStatus = 200;
 constexpr int kFailureStatus = 400;
 
-CallbackResult judge(const PendingRequest& request, std::string_view expected_state) {
-  if (request.method() != "GET") return CallbackNotOurs{};
-  return parse_callback_query(request.target(), expected_state);
-}
-
 }  // namespace
+
+CallbackResult judge_callback_request(std::string_view method, std::string_view target,
+                                      std::string_view expected_state) {
+  if (method != "GET") return CallbackNotOurs{};
+  return parse_callback_query(target, expected_state);
+}
 
 HttpReply callback_reply(bool success) {
   HttpReply reply;
@@ -44,7 +44,8 @@ Result<std::string> google_callback_listener(std::unique_ptr<LoopbackListener> l
     if (!*next) continue;
 
     PendingRequest& request = **next;
-    CallbackResult result = judge(request, expected_state);
+    CallbackResult result =
+        judge_callback_request(request.method(), request.target(), expected_state);
     request.answer(callback_reply(std::holds_alternative<CallbackCode>(result)));
     if (auto* code = std::get_if<CallbackCode>(&result)) return std::move(code->code);
     if (auto* error = std::get_if<CallbackError>(&result)) return fail(std::move(error->text));

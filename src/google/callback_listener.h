@@ -10,8 +10,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/result.h"
+#include "google/callback_query.h"
 #include "google/loopback_listener.h"
 
 namespace orvane {
@@ -38,6 +40,11 @@ inline CallbackWaitLimits wait_limits(std::chrono::milliseconds deadline,
   limits.slice = slice;
   return limits;
 }
+
+// How one request taken from the listener settles the sign-in: a GET as
+// parse_callback_query reads its target; any other method is not ours.
+CallbackResult judge_callback_request(std::string_view method, std::string_view target,
+                                      std::string_view expected_state);
 
 // The page answer for a request: 200 and the success page when it brought
 // the code, else 400 and the failure page; the five headers of

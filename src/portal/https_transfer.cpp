@@ -15,8 +15,7 @@ struct Collected {
   CURL* easy = nullptr;
   std::size_t max_bytes = 0;
   bool head_received = false;
-  std::optional<std::uint64_t> declared_length;
-  std::optional<std::string> content_type;
+  ReplyHeadReader head;
   std::string body;
   const BodyPieceObserver* on_piece = nullptr;
 };
@@ -37,31 +36,17 @@ bool names_header(std::string_view line, std::string_view name) {
   return true;
 }
 
-// Header lines of the final head only: an interim 1xx head is forgotten.
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
   auto* collected = static_cast<Collected*>(user);
-  const std::string_view line(data, size * count);
-  if (line.starts_with("HTTP/")) {
-    collected->declared_length.reset();
-    collected->content_type.reset();
-  } else if (names_header(line, "content-type")) {
-    try {
-      collected->content_type = std::string(trimmed(line.substr(13)));
-    } catch (...) {
-      return 0;  // nothing may unwind through the library's C frames
+  try {
+    if (collected->head.read_line(std::string_view(data, size * count))) {
+      // An interim 1xx head is followed by another.
+      long status = 0;
+      curl_easy_getinfo(collected->easy, CURLINFO_RESPONSE_CODE, &status);
+      if (status >= 200) collected->head_received = true;
     }
-  } else if (names_header(line, "content-length")) {
-    const std::string_view value = trimmed(line.substr(15));
-    std::uint64_t length = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
-    if (error == std::errc() && end == value.data() + value.size()) {
-      collected->declared_length = length;
-    }
-  } else if (trimmed(line).empty()) {
-    // The blank line ends a head; an interim 1xx head is followed by another.
-    long status = 0;
-    curl_easy_getinfo(collected->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 200) collected->head_received = true;
+  } catch (...) {
+    return 0;  // nothing may unwind through the library's C frames
   }
   return size * count;
 }
@@ -73,7 +58,9 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   try {
     const std::size_t kept = std::min(length, room);
     collected->body.append(data, kept);
-    if (*collected->on_piece && kept > 0) (*collected->on_piece)(kept, collected->declared_length);
+    if (*collected->on_piece && kept > 0) {
+      (*collected->on_piece)(kept, collected->head.declared_length);
+    }
   } catch (...) {
     return 0;  // nothing may unwind through the library's C frames
   }
@@ -104,6 +91,23 @@ CURLcode set_request(CURL* easy, const std::string& url,
 
 }  // namespace
 
+bool ReplyHeadReader::read_line(std::string_view line) {
+  if (line.starts_with("HTTP/")) {
+    declared_length.reset();
+    content_type.reset();
+  } else if (names_header(line, "content-type")) {
+    content_type = std::string(trimmed(line.substr(13)));
+  } else if (names_header(line, "content-length")) {
+    const std::string_view value = trimmed(line.substr(15));
+    std::uint64_t length = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), length);
+    if (error == std::errc() && end == value.data() + value.size()) declared_length = length;
+  } else if (trimmed(line).empty()) {
+    return true;
+  }
+  return false;
+}
+
 HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& url,
                                      std::optional<std::string_view> post_body,
                                      std::size_t max_body_bytes,
@@ -121,8 +125,8 @@ HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& ur
 
   HttpsTransfer transfer;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
-  transfer.declared_length = collected.declared_length;
-  transfer.content_type = std::move(collected.content_type);
+  transfer.declared_length = collected.head.declared_length;
+  transfer.content_type = std::move(collected.head.content_type);
   transfer.body = std::move(collected.body);
   transfer.body_complete = code == CURLE_OK && transfer.body.size() <= max_body_bytes;
   transfer.head_received = collected.head_received || code == CURLE_OK;

@@ -35,6 +35,18 @@ struct HttpsTransfer {
   std::string error;
 };
 
+// What a reply's head lines say, read one line at a time as they arrive.
+// A status line ("HTTP/...") begins a new head and forgets what an interim
+// 1xx head said, so only the final head's values remain.
+struct ReplyHeadReader {
+  std::optional<std::uint64_t> declared_length;  // a Content-Length of digits only
+  std::optional<std::string> content_type;       // without surrounding white space
+
+  // Takes one line as received, its line end included; answers whether it
+  // was the blank line that ends a head.
+  bool read_line(std::string_view line);
+};
+
 // Told of each piece of the body as it is kept: its length and the final
 // head's Content-Length, if any. It must not throw.
 using BodyPieceObserver =

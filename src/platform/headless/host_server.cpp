@@ -151,8 +151,7 @@ Status apply_clock_request(SettableClock& clock, const json& body) {
   if (!advance->is_number()) return fail("\"advance\" must be a number of seconds");
   auto step = clock_step_from_seconds(advance->get<double>());
   if (!step) return fail(step.error());
-  clock.advance(*step);
-  return {};
+  return clock.advance(*step);
 }
 
 void handle_clock(const HostRoutes& routes, const httplib::Request& request,
@@ -239,22 +238,18 @@ std::string HostServer::origin() const {
   return std::string("http://") + kLoopbackAddress + ":" + std::to_string(impl_->port);
 }
 
-void HostServer::start(HostRoutes routes) {
-  httplib::Server& server = impl_->server;
-  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
-  server.set_keep_alive_timeout(kKeepAliveSeconds);
-
+void install_host_routes(httplib::Server& server, const std::string& token, HostRoutes routes) {
   // Both run on the request's head, before any of its body is read; a client
   // that asks whether to send its body hears the refusal instead.
   server.set_expect_100_continue_handler(
-      [token = impl_->token](const httplib::Request& request, httplib::Response& response) {
+      [token](const httplib::Request& request, httplib::Response& response) {
         const std::optional<Refusal> refusal = refusal_before_body(request, token);
         if (!refusal) return kContinueStatus;
         answer_and_close(response, *refusal);
         return refusal->status;
       });
   server.set_pre_routing_handler(
-      [token = impl_->token](const httplib::Request& request, httplib::Response& response) {
+      [token](const httplib::Request& request, httplib::Response& response) {
         const std::optional<Refusal> refusal = refusal_before_body(request, token);
         if (!refusal) return httplib::Server::HandlerResponse::Unhandled;
         answer_and_close(response, *refusal);
@@ -292,6 +287,13 @@ void HostServer::start(HostRoutes routes) {
   server.Get(".*", [shared](const auto& request, auto& response) {
     handle_page(*shared, request, response);
   });
+}
+
+void HostServer::start(HostRoutes routes) {
+  httplib::Server& server = impl_->server;
+  server.new_task_queue = [] { return new httplib::ThreadPool(kServerThreads); };
+  server.set_keep_alive_timeout(kKeepAliveSeconds);
+  install_host_routes(server, impl_->token, std::move(routes));
 
   impl_->listener = std::thread([impl = impl_.get()] {
     impl->server.listen_after_bind();

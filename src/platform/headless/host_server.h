@@ -41,6 +41,10 @@
 #include "platform/headless/settable_clock.h"
 #include "platform/headless/window_model.h"
 
+namespace httplib {
+class Server;
+}  // namespace httplib
+
 namespace orvane {
 
 // What the routes act on. Everything here must stay alive until stop().
@@ -56,6 +60,11 @@ struct HostRoutes {
   // The answer to a page request for `target` (the path and query as sent).
   std::function<ServedAsset(std::string_view target)> serve_page;
 };
+
+// Puts the gate and every route above on `server`, answering for `routes`.
+// HostServer::start does this to its own server; the request fuzzer does it
+// to a server that reads its requests from memory.
+void install_host_routes(httplib::Server& server, const std::string& token, HostRoutes routes);
 
 class HostServer {
  public:

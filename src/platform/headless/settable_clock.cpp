@@ -92,8 +92,11 @@ void SettableClock::fix_wall(system_clock::time_point instant) {
   fixed_wall_ = instant;
 }
 
-void SettableClock::advance(std::chrono::nanoseconds step) {
+Status SettableClock::advance(std::chrono::nanoseconds step) {
   std::lock_guard lock(mutex_);
+  // Both clocks always gain the same steps, so the monotonic offset is the
+  // whole distance moved.
+  if (step > kMaxClockAdvance - monotonic_offset_) return fail(kClockAdvancedTooFarText);
   if (fixed_wall_) {
     *fixed_wall_ += std::chrono::duration_cast<system_clock::duration>(step);
   } else {
@@ -103,13 +106,15 @@ void SettableClock::advance(std::chrono::nanoseconds step) {
   if (stopped_monotonic_) {
     *stopped_monotonic_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(step);
   }
+  return {};
 }
 
 Result<system_clock::time_point> parse_local_time(std::string_view text) {
   const std::string quoted = "\"" + std::string(text) + "\"";
   std::optional<LocalFields> fields = split_local_time(text);
-  if (!fields || fields->year < 1970) {
-    return fail(quoted + " is not a local time of the form YYYY-MM-DDTHH:MM:SS");
+  if (!fields) return fail(quoted + " is not a local time of the form YYYY-MM-DDTHH:MM:SS");
+  if (fields->year < 1970 || fields->year > kLatestFixedYear) {
+    return fail(quoted + " is not in the years 1970 to " + std::to_string(kLatestFixedYear));
   }
   tzset();
   std::optional<std::time_t> summer = instant_of(*fields, 1);

@@ -17,6 +17,13 @@ namespace orvane {
 
 // The largest single step accepted from a test: ten years.
 inline constexpr std::chrono::seconds kMaxClockStep{10LL * 366 * 24 * 3600};
+// The most the clocks may be moved on in all. With the latest year a wall
+// clock may be fixed at, this keeps both clocks far inside their range, which
+// ends in 2262 (nanoseconds in 64 bits): past it their arithmetic overflows.
+inline constexpr std::chrono::seconds kMaxClockAdvance{10 * kMaxClockStep};
+inline constexpr int kLatestFixedYear = 2099;
+inline constexpr const char* kClockAdvancedTooFarText =
+    "the clocks cannot be moved on by more than 100 years in all";
 
 class SettableClock final : public Clock {
  public:
@@ -32,8 +39,10 @@ class SettableClock final : public Clock {
   // Stops the monotonic clock where it is until the next advance moves it:
   // a test whose timers must not run out while a loaded machine is slow.
   void stop_monotonic();
-  // Moves both clocks forward by `step`, which must not be negative.
-  void advance(std::chrono::nanoseconds step);
+  // Moves both clocks forward by `step`, which must not be negative. Fails
+  // with kClockAdvancedTooFarText, changing nothing, when the clocks would
+  // then have moved on by more than kMaxClockAdvance in all.
+  Status advance(std::chrono::nanoseconds step);
 
  private:
   mutable std::mutex mutex_;
@@ -43,7 +52,7 @@ class SettableClock final : public Clock {
   std::chrono::nanoseconds monotonic_offset_{0};
 };
 
-// "YYYY-MM-DDTHH:MM:SS" (years 1970 to 9999) read as local time in the
+// "YYYY-MM-DDTHH:MM:SS" (years 1970 to kLatestFixedYear) read as local time in the
 // process's time zone (TZ). A time that occurs twice when the clocks go back
 // gives the earlier instant. Fails for another form and for a date or time
 // that does not exist (30 February, the hour skipped when clocks go forward).

@@ -458,7 +458,8 @@ TEST_F(HeadlessHost, ClockRouteFixesAndAdvancesTheLayersClock) {
 
   for (const char* bad :
        {R"({})", R"({"now":"2024-01-15T10:00:00","advance":1})", R"({"now":"2024-02-30T10:00:00"})",
-        R"({"now":1705309200})", R"({"advance":-1})", R"({"advance":"8"})", "x"}) {
+        R"({"now":1705309200})", R"({"now":"9999-12-31T23:59:59"})", R"({"advance":-1})",
+        R"({"advance":"8"})", "x"}) {
     auto response = post("/__host/clock", bad);
     EXPECT_EQ(response->status, 400) << bad;
     EXPECT_EQ(json::parse(response->body)["ok"], false) << bad;

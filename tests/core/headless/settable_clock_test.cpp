@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesLocalTime,
                                            "2024-01-01T24:00:00", "2024-01-01T00:60:00",
                                            "2024-01-01T00:00:60", "2024-01-01 00:00:00",
                                            "2024-01-01T00:00", "2024-01-01T00:00:00Z",
-                                           "+024-01-01T00:00:00", "1969-12-31T23:59:59", ""));
+                                           "+024-01-01T00:00:00", "1969-12-31T23:59:59", "",
+                                           // beyond what the clock can hold
+                                           "2100-01-01T00:00:00", "9999-12-31T23:59:59"));
 
 TEST(SettableClock, FollowsTheMachineUntilSet) {
   SettableClock clock;
@@ -129,6 +131,26 @@ TEST(SettableClock, AStoppedMonotonicClockMovesOnlyWhenAdvanced) {
   EXPECT_EQ(clock.monotonic_now(), stopped + seconds(8));
   clock.stop_monotonic();
   EXPECT_EQ(clock.monotonic_now(), stopped + seconds(8));
+}
+
+// The clocks count nanoseconds in 64 bits: moved on without end, or fixed
+// late and then moved on, they would overflow.
+TEST(SettableClock, RefusesToMoveOnMoreThanItsLimitInAll) {
+  SettableClock clock;
+  clock.fix_wall(parse_local_time("2099-12-31T23:59:59").value());
+  for (int step = 0; step < 10; ++step) ASSERT_TRUE(clock.advance(kMaxClockStep).has_value());
+  const auto wall = clock.wall_now();
+  const auto monotonic = clock.monotonic_now();
+
+  using std::chrono::nanoseconds;
+  for (nanoseconds step : {nanoseconds(1), nanoseconds(kMaxClockStep)}) {
+    auto moved = clock.advance(step);
+    ASSERT_FALSE(moved.has_value());
+    EXPECT_EQ(moved.error(), kClockAdvancedTooFarText);
+  }
+  EXPECT_EQ(clock.wall_now(), wall);
+  EXPECT_GE(clock.monotonic_now(), monotonic);
+  EXPECT_LT(clock.monotonic_now() - monotonic, seconds(60));
 }
 
 TEST(ClockStep, AcceptsWholeAndFractionalSeconds) {
