@@ -1,0 +1,73 @@
+// A scratch folder for the fuzz targets that read and write files: made once
+// per process under the temporary folder, emptied between inputs when the
+// target asks, and removed when the process ends normally.
+#pragma once
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace orvane::fuzzing {
+
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view name) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("orvane-fuzz-" + std::string(name) + "-XXXXXX"))
+            .string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();  // a target without its folder would test nothing
+    }
+    path_ = pattern;
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+
+  const std::filesystem::path& path() const { return path_; }
+
+  // Removes everything inside, keeping the folder itself.
+  void empty() const {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(path_, ignored)) {
+      std::filesystem::remove_all(entry.path(), ignored);
+    }
+  }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes `bytes` as the whole file, making its folders first.
+inline void write_bytes(const std::filesystem::path& file, std::string_view bytes) {
+  std::error_code ignored;
+  std::filesystem::create_directories(file.parent_path(), ignored);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The whole file; empty when it cannot be read.
+inline std::string read_bytes(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A broken promise of the code under test: printed, then the process aborts
+// so that libFuzzer keeps the input.
+[[noreturn]] inline void broken(std::string_view what) {
+  std::fprintf(stderr, "broken promise: %.*s\n", static_cast<int>(what.size()), what.data());
+  std::abort();
+}
+
+}  // namespace orvane::fuzzing
