@@ -1,6 +1,8 @@
 // A scratch folder for the fuzz targets that read and write files: made once
-// per process under the temporary folder, emptied between inputs when the
-// target asks, and removed when the process ends normally.
+// per process, in memory (/dev/shm) where the machine has it so that the
+// stores' flushes to the disk cost nothing, else under the temporary folder;
+// emptied between inputs when the target asks, and removed when the process
+// ends normally.
 #pragma once
 
 #include <stdlib.h>
@@ -19,9 +21,12 @@ namespace orvane::fuzzing {
 class ScratchFolder {
  public:
   explicit ScratchFolder(std::string_view name) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("orvane-fuzz-" + std::string(name) + "-XXXXXX"))
-            .string();
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    const std::filesystem::path parent = std::filesystem::is_directory(memory, error)
+                                             ? memory
+                                             : std::filesystem::temp_directory_path();
+    std::string pattern = (parent / ("orvane-fuzz-" + std::string(name) + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
       std::perror("mkdtemp");
       std::abort();  // a target without its folder would test nothing
