@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -22,6 +23,7 @@
 #include "backups/backup_settings.h"
 #include "db/database.h"
 #include "db/document_store.h"
+#include "files/json_file.h"
 #include "fuzz/scratch_folder.h"
 #include "storage/booking_store.h"
 #include "storage/legacy_import.h"
@@ -117,6 +119,27 @@ std::string chosen_id(const Business& at, const std::vector<std::string>& writte
   return listed->at(input.ConsumeIntegralInRange<std::size_t>(0, listed->size() - 1)).id;
 }
 
+// Whether rotation may take the file: it reads as stored JSON and names this
+// workspace's backups.
+bool names_this_workspace(const fs::path& file) {
+  const orvane::Result<std::optional<json>> read = orvane::read_json_file(file);
+  if (!read || !*read || !(*read)->is_object()) return false;
+  const json& value = **read;
+  return value.value("kind", json()) == orvane::kBackupKind &&
+         value.value("workspaceKey", json()) == kBusinessKey;
+}
+
+// The input's files that rotation must leave alone, with their bytes.
+std::vector<std::pair<fs::path, std::string>> files_to_keep(const Business& at,
+                                                            const std::vector<std::string>& written) {
+  std::vector<std::pair<fs::path, std::string>> kept;
+  for (const std::string& name : written) {
+    const fs::path file = at.backups / name;
+    if (!names_this_workspace(file)) kept.emplace_back(file, read_bytes(file));
+  }
+  return kept;
+}
+
 struct StoredState {
   orvane::Result<std::optional<json>> document;
   std::string copy;
@@ -147,9 +170,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)orvane::list_backup_files(at.backups);
   (void)orvane::backup_status_of(at.data, at.folder);
 
+  const auto others = files_to_keep(at, written);
   const StoredState before = stored_state(at);
   const std::string id = chosen_id(at, written, input);
   const orvane::Status restored = orvane::restore_backup(at.data, at.folder, id, kNow);
+  for (const auto& [file, bytes] : others) {
+    if (read_bytes(file) != bytes) broken("rotation took a file that is no backup of this workspace");
+  }
   if (!restored) {
     const StoredState after = stored_state(at);
     if (after.document != before.document || after.copy != before.copy) {
