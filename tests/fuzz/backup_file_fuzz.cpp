@@ -109,6 +109,23 @@ std::string backup_bytes(FuzzedDataProvider& input) {
          "\"}";
 }
 
+// One to three files the input names and fills; answers the names written.
+// A name that is not one file of the folder is passed over.
+std::vector<std::string> write_input_files(const Business& at, FuzzedDataProvider& input) {
+  std::vector<std::string> written;
+  const int files = input.ConsumeIntegralInRange(1, 3);
+  for (int i = 0; i < files; ++i) {
+    const std::string name = backup_name(input);
+    const std::string bytes = backup_bytes(input);
+    const bool one_file = !name.empty() && name != "." && name != ".." &&
+                          name.find_first_of(std::string("/\0", 2)) == std::string::npos;
+    if (!one_file) continue;
+    orvane::fuzzing::write_bytes(at.backups / name, bytes);
+    written.push_back(name);
+  }
+  return written;
+}
+
 // A name the input wrote, or one the listing shows.
 std::string chosen_id(const Business& at, const std::vector<std::string>& written,
                       FuzzedDataProvider& input) {
@@ -157,16 +174,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   at.restore();
   FuzzedDataProvider input(data, size);
 
-  std::vector<std::string> written;
-  const int files = input.ConsumeIntegralInRange(1, 3);
-  for (int i = 0; i < files; ++i) {
-    const std::string name = backup_name(input);
-    const fs::path path = at.backups / name;
-    if (name.empty() || name.find_first_of(std::string("/\0", 2)) != std::string::npos || path.parent_path() != at.backups) continue;
-    orvane::fuzzing::write_bytes(path, backup_bytes(input));
-    written.push_back(name);
-  }
-
+  const std::vector<std::string> written = write_input_files(at, input);
   (void)orvane::list_backup_files(at.backups);
   (void)orvane::backup_status_of(at.data, at.folder);
 

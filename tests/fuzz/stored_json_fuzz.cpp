@@ -1,9 +1,11 @@
 // The stored JSON files as the program reads them at start and at sign-in:
 // one file's bytes, as a damaged or hostile disk would hold them, read as an
 // owner account, a login list, a business profile, the backup preferences
-// and history and the installation identifier. Each reader must answer a
-// value or its error text and leave the file as it was; a value the reader
-// accepts must survive the writer's stored form unchanged.
+// and history and the installation identifier, and carried over from a
+// legacy folder by the start's set-up. Each reader must answer a value or its
+// error text and leave the file as it was; a value the reader accepts must
+// survive the writer's stored form unchanged; whatever the set-up carried
+// over must read again, with no temporary file left.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,11 +16,13 @@
 #include <nlohmann/json.hpp>
 
 #include "app/installation_id.h"
+#include "app/setup.h"
 #include "auth/account.h"
 #include "auth/account_files.h"
 #include "auth/business_profile.h"
 #include "backups/backup_records.h"
 #include "files/json_file.h"
+#include "storage/legacy_import.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {
@@ -55,6 +59,29 @@ void read_as_records(const nlohmann::json& value) {
   (void)orvane::backup_history_from_json(value);
 }
 
+// The start of a program whose legacy folder holds the input as each of its
+// files; the legacy folder is only ever read.
+void start_with_legacy_files(const fs::path& root, std::string_view bytes) {
+  const fs::path legacy = root / "legacy";
+  for (const char* name : {orvane::kOwnerFileName, orvane::kBookingsCopyFileName,
+                           orvane::kRegistrationFileName, orvane::kInstallationIdFileName}) {
+    orvane::fuzzing::write_bytes(legacy / name, bytes);
+  }
+  const fs::path roaming = root / "roaming";
+  (void)orvane::setup_workspace(roaming, {legacy}, orvane::standard_migration_checks());
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(roaming, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().find(".tmp") != std::string::npos) broken("a temporary file was left");
+    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    const orvane::Result<std::optional<nlohmann::json>> read = orvane::read_json_file(it->path());
+    if (!read || !*read) broken("a carried-over file does not read");
+  }
+  for (const auto& entry : fs::directory_iterator(legacy, error)) {
+    if (orvane::fuzzing::read_bytes(entry.path()) != bytes) broken("the set-up changed a legacy file");
+  }
+}
+
 void read_from_folder(const fs::path& folder) {
   (void)orvane::read_owner_account(folder);
   (void)orvane::read_logins(folder);
@@ -69,8 +96,8 @@ void read_from_folder(const fs::path& folder) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const fs::path& folder = scratch().path();
   scratch().empty();
+  const fs::path folder = scratch().path() / "business";
   for (const char* name : kStoredFiles) orvane::fuzzing::write_bytes(folder / name, bytes);
 
   const orvane::Result<std::optional<nlohmann::json>> read =
@@ -85,5 +112,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const char* name : kStoredFiles) {
     if (orvane::fuzzing::read_bytes(folder / name) != bytes) broken("a reader changed its file");
   }
+  start_with_legacy_files(scratch().path(), bytes);
   return 0;
 }
