@@ -50,13 +50,28 @@ void check_stored_form(const nlohmann::json& value) {
   if (again.is_discarded() || again != value) broken("the stored form does not read back");
 }
 
+// A record read from a value is written back as a value that reads as the
+// same record: what a read accepts, the next write keeps.
+template <class Record, class Read, class Write>
+void check_record(const nlohmann::json& value, Read read, Write write) {
+  const orvane::Result<Record> record = read(value);
+  if (!record) return;
+  const orvane::Result<Record> again = read(nlohmann::json(write(*record)));
+  if (!again || *again != *record) broken("a record does not survive its stored form");
+}
+
 void read_as_records(const nlohmann::json& value) {
-  (void)orvane::account_from_json(value);
   (void)orvane::has_account_shape(value);
-  (void)orvane::registration_from_json(value);
   (void)orvane::business_details_from_json(value);
-  (void)orvane::backup_settings_from_json(value);
-  (void)orvane::backup_history_from_json(value);
+  check_record<orvane::Account>(value, orvane::account_from_json, orvane::account_to_json);
+  check_record<orvane::Registration>(value, orvane::registration_from_json,
+                                     orvane::registration_to_json);
+  check_record<orvane::BackupSettings>(
+      value, orvane::backup_settings_from_json,
+      [](const orvane::BackupSettings& settings) { return orvane::to_json(settings); });
+  check_record<orvane::BackupHistory>(
+      value, orvane::backup_history_from_json,
+      [](const orvane::BackupHistory& history) { return orvane::to_json(history); });
 }
 
 // The start of a program whose legacy folder holds the input as each of its
