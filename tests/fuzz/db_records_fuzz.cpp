@@ -1,7 +1,8 @@
 // The database's rows as a damaged or hostile bookings.db may hold them: the
 // settings rows (the shop settings and the extension record) and the
 // columns of the four record tables, written with any SQLite value type,
-// then the program's loads. Each must answer a document or its error text,
+// rows removed or repeated, tables without their keys and constraints; then
+// the program's loads. Each must answer a document or its error text,
 // and the two loads must agree: the text load gives exactly the tree load's
 // compact text, fails where it fails with the same text, and is stricter
 // only where its header allows.
@@ -132,13 +133,17 @@ void write_record_column(sqlite3* db, FuzzedDataProvider& input) {
               input.ConsumeIntegralInRange<std::int64_t>(0, 2), input);
 }
 
-void remove_row(sqlite3* db, FuzzedDataProvider& input) {
-  const orvane::CollectionLayout& layout = orvane::kCollectionLayouts.at(
-      input.ConsumeIntegralInRange<std::size_t>(0, orvane::kCollectionLayouts.size() - 1));
-  const std::string table(layout.collection);
+// The tables a hostile file may change: the settings and the four
+// collections.
+std::string any_table(FuzzedDataProvider& input) {
+  const std::size_t chosen = input.ConsumeIntegralInRange<std::size_t>(0, orvane::kCollectionLayouts.size());
+  if (chosen == orvane::kCollectionLayouts.size()) return "settings";
+  return std::string(orvane::kCollectionLayouts.at(chosen).collection);
+}
+
+// Runs `sql` with ?1 bound to a row's position, 0 to 2.
+void run_on_row(sqlite3* db, const std::string& sql, FuzzedDataProvider& input) {
   sqlite3_stmt* statement = nullptr;
-  const std::string sql = "DELETE FROM " + table + " WHERE rowid = (SELECT rowid FROM " + table +
-                          " ORDER BY rowid LIMIT 1 OFFSET ?1)";
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     broken("a statement of the target does not prepare: " + sql);
   }
@@ -147,18 +152,49 @@ void remove_row(sqlite3* db, FuzzedDataProvider& input) {
   sqlite3_finalize(statement);
 }
 
+void remove_row(sqlite3* db, FuzzedDataProvider& input) {
+  const std::string table = any_table(input);
+  run_on_row(db, "DELETE FROM " + table + " WHERE rowid = (SELECT rowid FROM " + table +
+                     " ORDER BY rowid LIMIT 1 OFFSET ?1)",
+             input);
+}
+
+// A row again: refused by the program's schema, kept once a table has lost it.
+void copy_row(sqlite3* db, FuzzedDataProvider& input) {
+  const std::string table = any_table(input);
+  run_on_row(db, "INSERT INTO " + table + " SELECT * FROM " + table + " ORDER BY rowid LIMIT 1 OFFSET ?1",
+             input);
+}
+
+// The table as another program may have made it: the same columns without a
+// key or a constraint, so that nulls and repeated ids can be written.
+void loosen_table(sqlite3* db, FuzzedDataProvider& input) {
+  const std::string table = any_table(input);
+  const std::string script = "CREATE TABLE loose AS SELECT * FROM " + table + "; DROP TABLE " + table +
+                             "; ALTER TABLE loose RENAME TO " + table + ";";
+  if (sqlite3_exec(db, script.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    broken("a table could not be loosened: " + table);
+  }
+}
+
 void damage(const fs::path& database, FuzzedDataProvider& input) {
   sqlite3* db = nullptr;
   if (sqlite3_open(database.c_str(), &db) != SQLITE_OK) broken("the scratch store does not open");
   const int writes = input.ConsumeIntegralInRange(1, 6);
   for (int i = 0; i < writes && input.remaining_bytes() > 0; ++i) {
-    switch (input.ConsumeIntegralInRange(0, 5)) {
+    switch (input.ConsumeIntegralInRange(0, 7)) {
       case 0:
       case 1:
         write_settings_row(db, input);
         break;
       case 2:
         remove_row(db, input);
+        break;
+      case 3:
+        copy_row(db, input);
+        break;
+      case 4:
+        loosen_table(db, input);
         break;
       default:
         write_record_column(db, input);
