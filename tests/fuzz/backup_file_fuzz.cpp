@@ -1,6 +1,7 @@
 // A backup file as the program meets it in a business's backup folder: its
 // name and its bytes, raw or inside a backup's own envelope, beside the
-// copies an earlier week of backups left there. The listing, the status and
+// copies an earlier week of backups left there, under the preferences and
+// history the input may choose. The listing, the status and
 // the restore of a chosen file must answer a value or their error text. A
 // refused restore must leave the stored document and its copy as they were;
 // an accepted one must leave a store that loads.
@@ -126,6 +127,28 @@ std::vector<std::string> write_input_files(const Business& at, FuzzedDataProvide
   return written;
 }
 
+// Sometimes preferences and a history as a hand-edited file may hold them
+// (any interval, any number of copies, any times), in the default folder: a
+// chosen folder could lie anywhere on this machine.
+void write_input_records(const Business& at, FuzzedDataProvider& input) {
+  if (input.ConsumeBool()) {
+    orvane::BackupSettings settings;
+    settings.enabled = input.ConsumeBool();
+    settings.interval_hours = input.ConsumeIntegral<std::int64_t>();
+    settings.keep = input.ConsumeIntegralInRange<std::uint64_t>(0, 12);
+    if (!orvane::write_backup_settings(at.folder / orvane::kBackupSettingsFileName, settings)) {
+      broken("the settings were not written");
+    }
+  }
+  if (input.ConsumeBool()) {
+    orvane::BackupHistory history;
+    history.last_backup = input.ConsumeIntegral<std::int64_t>();
+    if (!orvane::write_backup_history(at.folder / orvane::kBackupHistoryFileName, history)) {
+      broken("the history was not written");
+    }
+  }
+}
+
 // A name the input wrote, or one the listing shows.
 std::string chosen_id(const Business& at, const std::vector<std::string>& written,
                       FuzzedDataProvider& input) {
@@ -175,6 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
 
   const std::vector<std::string> written = write_input_files(at, input);
+  write_input_records(at, input);
   (void)orvane::list_backup_files(at.backups);
   (void)orvane::backup_status_of(at.data, at.folder);
 
