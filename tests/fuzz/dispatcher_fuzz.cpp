@@ -43,7 +43,6 @@
 #include "core/app/command_harness.h"
 #include "core/app/fake_desktop.h"
 #include "core/auth/known_accounts.h"
-#include "files/json_file.h"
 #include "fuzz/scratch_folder.h"
 #include "google/callback_listener.h"
 #include "text/call_json.h"
@@ -305,20 +304,6 @@ struct Program {
   }
 };
 
-// Whatever the calls did, every stored JSON file of the installation still
-// reads, and no write left its temporary file behind.
-void check_stored_files(const fs::path& root) {
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(root, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.find(".tmp") != std::string::npos) broken("a temporary file was left: " + name);
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-    const orvane::Result<std::optional<json>> read = orvane::read_json_file(it->path());
-    if (!read || !*read) broken("a stored file does not read: " + it->path().string());
-  }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -328,7 +313,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int i = 0; i < kMostCallsPerInput && input.remaining_bytes() > 0; ++i) {
     if (std::optional<Call> call = next_call(input)) program.run(*call);
   }
-  check_stored_files(installation().roaming);
-  check_stored_files(installation().outside);
+  orvane::fuzzing::check_stored_files(installation().roaming);
+  orvane::fuzzing::check_stored_files(installation().outside);
   return 0;
 }

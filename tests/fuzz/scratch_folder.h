@@ -2,7 +2,7 @@
 // per process, in memory (/dev/shm) where the machine has it so that the
 // stores' flushes to the disk cost nothing, else under the temporary folder;
 // emptied between inputs when the target asks, and removed when the process
-// ends normally.
+// ends normally. With it, what the targets check of the files they leave.
 #pragma once
 
 #include <stdlib.h>
@@ -12,9 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include "files/json_file.h"
 
 namespace orvane::fuzzing {
 
@@ -73,6 +76,20 @@ inline std::string read_bytes(const std::filesystem::path& file) {
 [[noreturn]] inline void broken(std::string_view what) {
   std::fprintf(stderr, "broken promise: %.*s\n", static_cast<int>(what.size()), what.data());
   std::abort();
+}
+
+// Whatever the program did, every stored JSON file below `root` reads, and
+// no write left its temporary file behind.
+inline void check_stored_files(const std::filesystem::path& root) {
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.find(".tmp") != std::string::npos) broken("a temporary file was left: " + name);
+    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
+    const Result<std::optional<nlohmann::json>> read = read_json_file(it->path());
+    if (!read || !*read) broken("a stored file does not read: " + it->path().string());
+  }
 }
 
 }  // namespace orvane::fuzzing

@@ -84,14 +84,8 @@ void start_with_legacy_files(const fs::path& root, std::string_view bytes) {
   }
   const fs::path roaming = root / "roaming";
   (void)orvane::setup_workspace(roaming, {legacy}, orvane::standard_migration_checks());
+  orvane::fuzzing::check_stored_files(roaming);
   std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(roaming, error);
-       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().filename().string().find(".tmp") != std::string::npos) broken("a temporary file was left");
-    if (!it->is_regular_file() || it->path().extension() != ".json") continue;
-    const orvane::Result<std::optional<nlohmann::json>> read = orvane::read_json_file(it->path());
-    if (!read || !*read) broken("a carried-over file does not read");
-  }
   for (const auto& entry : fs::directory_iterator(legacy, error)) {
     if (orvane::fuzzing::read_bytes(entry.path()) != bytes) broken("the set-up changed a legacy file");
   }
