@@ -254,10 +254,10 @@ Result<std::optional<StoredDocumentText>> load_document_text(Connection& connect
   if (!settings_text) return fail(settings_text.error());
   Result<std::optional<std::string>> extensions_text =
       select_setting(connection, kExtensionsKey, kExtensionReadingRoom);
-  if (!extensions_text) return fail(extensions_text.error());
   // Both records are read before the rows, whose records take their
-  // entries, and reported damaged after them, as load_document reports it.
-  const bool has_extension_record = extensions_text->has_value();
+  // entries, and reported damaged (or of the wrong type) after them, as
+  // load_document reports it.
+  const bool has_extension_record = extensions_text && extensions_text->has_value();
   std::optional<ExtensionEntries> entries;
   if (has_extension_record) entries = ExtensionEntries::read(**extensions_text, plan.extras);
   const Result<json> settings = parse_setting_record(*settings_text);
@@ -267,8 +267,10 @@ Result<std::optional<StoredDocumentText>> load_document_text(Connection& connect
   document.has_extension_record = has_extension_record;
   document.waitlist = std::move(members.waitlist).value_or(json::array());
   std::string& out = document.text;
-  out.reserve(expected_size(*extensions_text));
-  extensions_text->reset();
+  if (extensions_text) {
+    out.reserve(expected_size(*extensions_text));
+    extensions_text->reset();
+  }
   ExtensionEntries* found = entries ? &*entries : nullptr;
   const auto append_next = [&](std::size_t c, std::string& into) {
     return append_collection(connection, c, found, plan, document, into);
@@ -287,6 +289,7 @@ Result<std::optional<StoredDocumentText>> load_document_text(Connection& connect
       std::ranges::all_of(document.record_counts, [](std::size_t count) { return count == 0; });
   if (!*settings_text && no_records) return std::nullopt;
   if (!settings) return fail(settings.error());
+  if (!extensions_text) return fail(extensions_text.error());
   if (has_extension_record && !entries) return fail(kDamagedFileText);
   document.settings = *settings;
   if (Status written = append_member(out, "settings", document.settings); !written) {

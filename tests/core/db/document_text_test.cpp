@@ -150,6 +150,8 @@ TEST_F(DocumentTextTest, NoDocumentWhereLoadDocumentHasNone) {
       load_document_text(database(), kNothingKept);
   ASSERT_TRUE(text.has_value());
   EXPECT_FALSE(text->has_value());
+  execute("UPDATE settings SET value = X'7B7D' WHERE key = 'booking_extensions'");
+  expect_text_of_the_loaded_document();  // alone and of the wrong type
 }
 
 TEST_F(DocumentTextTest, FailsWhereLoadDocumentFailsWithItsText) {
@@ -163,7 +165,13 @@ TEST_F(DocumentTextTest, FailsWhereLoadDocumentFailsWithItsText) {
       "UPDATE settings SET value = X'7B7D' WHERE key = 'booking_extensions'",
       // Both a wrong column and a damaged record: the column is named first.
       "UPDATE settings SET value = '[' WHERE key = 'booking_extensions';"
-      "UPDATE staff SET active = 1.5"};
+      "UPDATE staff SET active = 1.5",
+      // A record of the wrong type is named after the columns and the shop
+      // settings too.
+      "UPDATE settings SET value = X'7B7D' WHERE key = 'booking_extensions';"
+      "UPDATE staff SET active = 1.5",
+      "UPDATE settings SET value = CAST(X'C328' AS TEXT) WHERE key = 'booking_extensions';"
+      "UPDATE settings SET value = '[' WHERE key = 'shop_settings'"};
   for (const std::string& breakage : breakages) {
     SCOPED_TRACE(breakage);
     save(document);
