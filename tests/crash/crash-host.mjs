@@ -4,7 +4,8 @@
 // runs in UTC so that its clock is plain arithmetic.
 
 import { spawn } from 'node:child_process';
-import { mkdir, mkdtemp } from 'node:fs/promises';
+import { watch } from 'node:fs';
+import { mkdir, mkdtemp, readdir } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
 
@@ -113,4 +114,56 @@ export function startCrashHost(folders) {
       reject(new Error(`orvane-headless ended (${code ?? signal}) before its first line: ${stderr}`));
     });
   });
+}
+
+// Counts what changes in the folders under a root (inotify, through fs.watch
+// on each folder), so that a kill can land just after the n-th change: a
+// temporary file made or written to, a rename over a stored file, a backup
+// rotated away. The database's own files are left out: its many page writes
+// would drown the rest, and SQLite keeps its store whole by itself. Folders
+// made later are watched from the next call of watchNewFolders().
+const DATABASE_FILE = /\.db(-wal|-shm|-journal)?$/;
+
+export class EntryEvents {
+  #root;
+  #count = 0;
+  #waiters = [];
+  #watchers = new Map();
+
+  constructor(root) { this.#root = root; }
+
+  async watchNewFolders() {
+    const folders = [this.#root];
+    for (const entry of await readdir(this.#root, { withFileTypes: true, recursive: true })) {
+      if (entry.isDirectory()) folders.push(path.join(entry.parentPath ?? entry.path, entry.name));
+    }
+    for (const folder of folders) {
+      if (this.#watchers.has(folder)) continue;
+      const watcher = watch(folder, (type, name) => this.#changed(name));
+      watcher.on('error', () => {});  // a folder removed under the watch
+      this.#watchers.set(folder, watcher);
+    }
+  }
+
+  #changed(name) {
+    if (DATABASE_FILE.test(name ?? '')) return;
+    this.#count += 1;
+    this.#waiters = this.#waiters.filter(({ target, resolve }) => {
+      if (this.#count < target) return true;
+      resolve();
+      return false;
+    });
+  }
+
+  get count() { return this.#count; }
+
+  // Resolves once `target` changes were seen in all.
+  reached(target) {
+    if (this.#count >= target) return Promise.resolve();
+    return new Promise((resolve) => this.#waiters.push({ target, resolve }));
+  }
+
+  close() {
+    for (const watcher of this.#watchers.values()) watcher.close();
+  }
 }

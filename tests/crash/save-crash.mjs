@@ -9,14 +9,15 @@
 // - the owner signs in and the store answers the last acknowledged document
 //   or the one whose save or restore was under way, never an older one and
 //   never a mix of two;
-// - nothing answers "damaged", and no temporary file outlives the start.
+// - nothing answers "damaged", and no temporary file outlives the start
+//   where a later start could take it for data.
 //
 //   node tests/crash/save-crash.mjs [--kills N] [--lanes L] [--seed S]
 //
-// Lanes run side by side, each its own host on its own scratch folder; the
-// kills are shared among them. ORVANE_HEADLESS names the host. The last line
-// of the output is the figures as JSON; the status is 1 when anything was
-// lost or damaged.
+// The kills come in rounds of 25, each a new host on a fresh scratch folder
+// from its registration on; lanes run rounds side by side. ORVANE_HEADLESS
+// names the host. The last line of the output is the figures as JSON; the
+// status is 1 when anything was lost or damaged.
 
 import { readdir, readFile, rm } from 'node:fs/promises';
 import path from 'node:path';
@@ -24,7 +25,7 @@ import { parseArgs } from 'node:util';
 
 import { FIXED_NOW } from '../pages/support/documents.mjs';
 import { documentText, identify, SIZES } from './crash-documents.mjs';
-import { makeScratchFolders, startCrashHost } from './crash-host.mjs';
+import { EntryEvents, makeScratchFolders, startCrashHost } from './crash-host.mjs';
 
 const OWNER = Object.freeze({
   email: 'owner@crash-studio.example',
@@ -37,11 +38,15 @@ const BACKUP_NAME = /^orvane-auto-.*\.json$/;
 // past the interval.
 const BACKUP_INTERVAL_HOURS = 1;
 const ADVANCE_SECONDS = 3601;
+// A round starts from a fresh folder, so that registrations are killed too.
+const KILLS_PER_ROUND = 25;
 // Commands sent in full before the one the kill aims at.
 const MOST_COMMANDS_BEFORE_KILL = 3;
 // The kill lands up to this share past a command's usual length, so some
 // kills fall between commands.
 const KILL_REACH = 1.25;
+// A kill aimed at an entry lands at once or up to this much after it.
+const MOST_MS_AFTER_ENTRY = 3;
 
 // mulberry32: a small seeded generator, so a seed replays the same choices.
 function generator(seed) {
@@ -95,14 +100,16 @@ class Figures {
   }
 }
 
-// One host on one scratch folder, killed `kills` times.
-class Lane {
+// One round: one host on a fresh scratch folder, from its registration on,
+// killed `kills` times.
+class Round {
   #random;
   #figures;
   #name;
   #folders;
   #host = null;
-  #estimates = new Map();
+  #entries = null;
+  #estimates;
   sizes = new Map();           // serial -> appointments
   #serial = 0;                 // the last save sent
   #stored = null;              // the serial load_bookings must answer
@@ -112,10 +119,13 @@ class Lane {
   #configured = false;
   #clockSeconds = 0;
 
-  constructor(name, seed, figures) {
+  // `estimates` (command -> usual milliseconds) are shared by every round,
+  // so that a round's first kills already aim inside its commands.
+  constructor(name, seed, figures, estimates) {
     this.#name = name;
     this.#random = generator(seed);
     this.#figures = figures;
+    this.#estimates = estimates;
   }
 
   #pick(choices) { return choices[Math.floor(this.#random() * choices.length)]; }
@@ -124,6 +134,7 @@ class Lane {
 
   async run(kills) {
     this.#folders = await makeScratchFolders('orvane-crash-');
+    this.#entries = new EntryEvents(this.#folders.data);
     try {
       let underWay = {};
       for (let kill = 0; kill < kills; kill += 1) {
@@ -135,12 +146,13 @@ class Lane {
       if (kills > 0) await this.#start(underWay);
     } finally {
       await this.#host?.kill();
+      this.#entries.close();
       await rm(this.#folders.root, { recursive: true, force: true });
     }
   }
 
   // Starts the host again and checks what the last kill left; false when
-  // the host did not start, which ends the lane.
+  // the host did not start, which ends the round.
   async #start(underWay) {
     try {
       this.#host = await startCrashHost(this.#folders);
@@ -245,6 +257,7 @@ class Lane {
   async #register() {
     const command = {
       kind: 'registration',
+      guessMs: 300,
       send: () => this.#host.invoke('auth_register', { ...OWNER, password: this.#password }),
       acknowledge: () => { this.#registered = true; },
       underWay: () => ({}),
@@ -263,45 +276,64 @@ class Lane {
 
   // Runs `command` in full and checks its answer.
   async #settle(command) {
+    await this.#entries.watchNewFolders();
     const started = performance.now();
+    const entriesBefore = this.#entries.count;
     const answer = await command.send();
-    this.#measure(command, performance.now() - started);
+    this.#measure(command, performance.now() - started, this.#entries.count - entriesBefore);
     if (answer.ok) command.acknowledge(answer.value);
     else this.#fault('otherFaults', `${command.kind} answered ${answer.error}`);
   }
 
+  // Kills the host while `command` runs: after a random share of its usual
+  // length, or (every other time) at once or a moment after one of the
+  // entries it usually changes on disk, picked at random. A command that
+  // answers first is acknowledged, and the kill falls between commands.
   async #killDuring(command) {
-    const delay = this.#random() * KILL_REACH * this.#estimate(command);
+    const usual = this.#usual(command);
+    const byEntry = this.#random() < 0.5;
+    const delay = this.#random() * KILL_REACH * usual.ms;
+    const entry = 1 + Math.floor(this.#random() * usual.entries);
+    const afterEntry = this.#random() < 0.5 ? 0 : this.#random() * MOST_MS_AFTER_ENTRY;
+    await this.#entries.watchNewFolders();
     const started = performance.now();
+    const entriesBefore = this.#entries.count;
     let answer;
     const sent = command.send().then((value) => { answer = value; }, () => {});
-    await Promise.race([sleep(delay), sent]);
+    const moment = byEntry
+      ? this.#entries.reached(entriesBefore + entry).then(() => (afterEntry ? sleep(afterEntry) : undefined))
+      : sleep(delay);
+    await Promise.race([moment, sent]);
     if (answer === undefined) {
       await this.#host.kill();
       await sent;
       this.#figures.killed(command.kind);
       return command.underWay();
     }
-    this.#measure(command, performance.now() - started);
-    if (answer.ok) command.acknowledge(answer.value);
-    else if (!(command.kind === 'registration' && this.#registeredBefore(answer))) {
-      this.#fault('otherFaults', `${command.kind} answered ${answer.error}`);
+    this.#measure(command, performance.now() - started, this.#entries.count - entriesBefore);
+    if (answer.ok || (command.kind === 'registration' && this.#registeredBefore(answer))) {
+      command.acknowledge(answer.value);
     } else {
-      command.acknowledge();
+      this.#fault('otherFaults', `${command.kind} answered ${answer.error}`);
     }
     await this.#host.kill();
     this.#figures.killed('between commands');
     return {};
   }
 
-  #estimate(command) {
-    return this.#estimates.get(command.key ?? command.kind) ?? command.guessMs ?? 50;
+  // { ms, entries }: how long `command` usually runs and how many entries
+  // it changes at most, from the commands that ran in full.
+  #usual(command) {
+    return this.#estimates.get(command.key ?? command.kind) ??
+      { ms: command.guessMs ?? 50, entries: 1 };
   }
 
-  #measure(command, ms) {
+  #measure(command, ms, entries) {
     const key = command.key ?? command.kind;
     const before = this.#estimates.get(key);
-    this.#estimates.set(key, before === undefined ? ms : before * 0.8 + ms * 0.2);
+    this.#estimates.set(key, before === undefined
+      ? { ms, entries }
+      : { ms: before.ms * 0.8 + ms * 0.2, entries: Math.max(before.entries, entries) });
   }
 
   async #nextCommand() {
@@ -315,7 +347,8 @@ class Lane {
   }
 
   async #save() {
-    if (this.#random() < 0.3) {
+    const backupDue = this.#random() < 0.3;
+    if (backupDue) {
       await this.#host.setClock({ advance: ADVANCE_SECONDS });
       this.#clockSeconds += ADVANCE_SECONDS;
     }
@@ -324,8 +357,8 @@ class Lane {
     this.sizes.set(serial, size);
     const body = `{"window":"main","cmd":"save_bookings","args":{"data":${documentText(serial, size)}}}`;
     return {
-      kind: 'save',
-      key: `save ${size}`,
+      kind: backupDue ? 'save with automatic backup' : 'save',
+      key: `save ${size} ${backupDue}`,
       guessMs: size / 10,
       send: () => this.#host.invokeText(body),
       acknowledge: () => {
@@ -434,10 +467,18 @@ async function main() {
       `${Math.round((Date.now() - started) / 1000)} s`);
   }, 30_000);
   try {
-    await Promise.all(Array.from({ length: lanes }, (_, lane) => {
-      const share = Math.floor(kills / lanes) + (lane < kills % lanes ? 1 : 0);
-      return new Lane(`lane ${lane}`, seed + lane * 7919, figures).run(share);
-    }));
+    // Each lane takes the next round until none is left; a round's choices
+    // follow from the seed and its number alone.
+    const rounds = Math.ceil(kills / KILLS_PER_ROUND);
+    let next = 0;
+    const estimates = new Map();
+    const lane = async () => {
+      for (let round = next++; round < rounds; round = next++) {
+        const share = Math.min(KILLS_PER_ROUND, kills - round * KILLS_PER_ROUND);
+        await new Round(`round ${round}`, seed + round * 7919, figures, estimates).run(share);
+      }
+    };
+    await Promise.all(Array.from({ length: lanes }, lane));
   } finally {
     clearInterval(progress);
   }
