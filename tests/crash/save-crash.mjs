@@ -19,7 +19,7 @@
 // names the host. The last line of the output is the figures as JSON; the
 // status is 1 when anything was lost or damaged.
 
-import { readdir, readFile, rm } from 'node:fs/promises';
+import { readdir, readFile, rm, stat } from 'node:fs/promises';
 import path from 'node:path';
 import { parseArgs } from 'node:util';
 
@@ -85,7 +85,6 @@ class Figures {
   lostSaves = 0;
   damagedFiles = 0;
   otherFaults = 0;
-  backupLeftovers = 0;
   killedDuring = {};
   examples = [];
 
@@ -109,6 +108,7 @@ class Round {
   #folders;
   #host = null;
   #entries = null;
+  #checked = new Map();        // path -> what the file was when last read
   #estimates;
   sizes = new Map();           // serial -> appointments
   #serial = 0;                 // the last save sent
@@ -164,13 +164,14 @@ class Round {
     if (!this.#registered) return true;
     await this.#signInAfterKill(underWay);
     await this.#checkStore(underWay);
-    const status = await this.#host.invoke('backup_status');
+    // What the pages do after a sign-in: a backup when one is due.
+    const status = await this.#host.invoke('backup_run', { force: false });
     if (!status.ok) {
-      this.#fault('damagedFiles', `backup_status answered ${status.error}`);
+      this.#fault('damagedFiles', `backup_run answered ${status.error}`);
     } else if (status.value.files.some(({ id }) => TEMP_NAME.test(id))) {
       this.#fault('damagedFiles', 'the backup listing shows a temporary file');
     }
-    await this.#checkNoLeftovers(status.value?.directory);
+    await this.#checkNoLeftovers();
     return true;
   }
 
@@ -212,10 +213,16 @@ class Round {
 
   // Every JSON file the host keeps parses; backups and the bookings.json
   // copy hold whole documents.
+  // A file is read again only when it changed since it was last read, so
+  // that a damaged one counts once and unchanged backups cost nothing.
   async #checkFiles(when) {
     for (const file of await filesUnder(this.#folders.root)) {
       const name = path.basename(file);
       if (TEMP_NAME.test(name) || !name.endsWith('.json')) continue;
+      const { ino, size, mtimeMs, ctimeMs } = await stat(file);
+      const signature = `${ino} ${size} ${mtimeMs} ${ctimeMs}`;
+      if (this.#checked.get(file) === signature) continue;
+      this.#checked.set(file, signature);
       let value;
       try {
         value = JSON.parse(await readFile(file, 'utf8'));
@@ -230,15 +237,11 @@ class Round {
     }
   }
 
-  // A start and a sign-in sweep what interrupted writes left, except in the
-  // backup folder: its listing passes over a temporary file, and the next
-  // backup sweeps it.
-  async #checkNoLeftovers(backupFolder) {
+  // A start, a sign-in and the backup check that follows it sweep what
+  // interrupted writes left.
+  async #checkNoLeftovers() {
     for (const file of await filesUnder(this.#folders.root)) {
-      if (!TEMP_NAME.test(path.basename(file))) continue;
-      if (path.dirname(file) === backupFolder) {
-        this.#figures.backupLeftovers += 1;
-      } else {
+      if (TEMP_NAME.test(path.basename(file))) {
         this.#fault('damagedFiles', `a temporary file outlived the start: ${path.relative(this.#folders.root, file)}`);
       }
     }
@@ -293,7 +296,7 @@ class Round {
     const usual = this.#usual(command);
     const byEntry = this.#random() < 0.5;
     const delay = this.#random() * KILL_REACH * usual.ms;
-    const entry = 1 + Math.floor(this.#random() * usual.entries);
+    const entry = 1 + Math.floor(this.#random() * Math.ceil(usual.entries));
     const afterEntry = this.#random() < 0.5 ? 0 : this.#random() * MOST_MS_AFTER_ENTRY;
     await this.#entries.watchNewFolders();
     const started = performance.now();
@@ -321,8 +324,8 @@ class Round {
     return {};
   }
 
-  // { ms, entries }: how long `command` usually runs and how many entries
-  // it changes at most, from the commands that ran in full.
+  // { ms, entries }: how long `command` usually runs and how many changes
+  // it makes on disk, from the commands that ran in full.
   #usual(command) {
     return this.#estimates.get(command.key ?? command.kind) ??
       { ms: command.guessMs ?? 50, entries: 1 };
@@ -333,7 +336,7 @@ class Round {
     const before = this.#estimates.get(key);
     this.#estimates.set(key, before === undefined
       ? { ms, entries }
-      : { ms: before.ms * 0.8 + ms * 0.2, entries: Math.max(before.entries, entries) });
+      : { ms: before.ms * 0.8 + ms * 0.2, entries: before.entries * 0.8 + entries * 0.2 });
   }
 
   async #nextCommand() {
@@ -490,7 +493,6 @@ async function main() {
     `backup settings writes ${figures.acknowledgedSettingsWrites}`);
   console.log(`lost saves ${figures.lostSaves}, damaged files ${figures.damagedFiles}, other faults ${figures.otherFaults}, ` +
     `seed ${seed}, ${seconds} s`);
-  console.log(`temporary files seen in the backup folder after a start (swept by the next backup): ${figures.backupLeftovers}`);
   const { examples, ...counts } = figures;
   console.log(JSON.stringify({ seed, seconds, ...counts }));
   if (figures.lostSaves + figures.damagedFiles + figures.otherFaults > 0) process.exitCode = 1;
