@@ -110,7 +110,7 @@ class Round {
   #entries = null;
   #checked = new Map();        // path -> what the file was when last read
   #estimates;
-  sizes = new Map();           // serial -> appointments
+  #sizes = new Map();          // serial -> appointments
   #serial = 0;                 // the last save sent
   #stored = null;              // the serial load_bookings must answer
   #password = 'crash owner password 0';
@@ -161,14 +161,17 @@ class Round {
       return false;
     }
     await this.#host.setClock({ now: wallText(this.#clockSeconds) });
+    // The pages' first question, which reads the workspace's profile.
+    const status = await this.#host.invoke('auth_status');
+    if (!status.ok) this.#fault('damagedFiles', `auth_status answered ${status.error}`);
     if (!this.#registered) return true;
     await this.#signInAfterKill(underWay);
     await this.#checkStore(underWay);
     // What the pages do after a sign-in: a backup when one is due.
-    const status = await this.#host.invoke('backup_run', { force: false });
-    if (!status.ok) {
-      this.#fault('damagedFiles', `backup_run answered ${status.error}`);
-    } else if (status.value.files.some(({ id }) => TEMP_NAME.test(id))) {
+    const backups = await this.#host.invoke('backup_run', { force: false });
+    if (!backups.ok) {
+      this.#fault('damagedFiles', `backup_run answered ${backups.error}`);
+    } else if (backups.value.files.some(({ id }) => TEMP_NAME.test(id))) {
       this.#fault('damagedFiles', 'the backup listing shows a temporary file');
     }
     await this.#checkNoLeftovers();
@@ -201,7 +204,7 @@ class Round {
       if (!allowed.has(null)) this.#fault('lostSaves', `no document; save ${this.#stored} was acknowledged`);
       return;
     }
-    const { serial, whole, why } = identify(answer.value, this.sizes);
+    const { serial, whole, why } = identify(answer.value, this.#sizes);
     if (!whole) {
       this.#fault('damagedFiles', `load_bookings answered a mixed document: ${why}`);
     } else if (!allowed.has(serial)) {
@@ -212,9 +215,8 @@ class Round {
   }
 
   // Every JSON file the host keeps parses; backups and the bookings.json
-  // copy hold whole documents.
-  // A file is read again only when it changed since it was last read, so
-  // that a damaged one counts once and unchanged backups cost nothing.
+  // copy hold whole documents. A file is read again only when it changed,
+  // so that a damaged one counts once and unchanged backups cost nothing.
   async #checkFiles(when) {
     for (const file of await filesUnder(this.#folders.root)) {
       const name = path.basename(file);
@@ -232,7 +234,7 @@ class Round {
       }
       const document = BACKUP_NAME.test(name) ? value.data : name === 'bookings.json' ? value : undefined;
       if (document === undefined) continue;
-      const { whole, why } = identify(document, this.sizes);
+      const { whole, why } = identify(document, this.#sizes);
       if (!whole) this.#fault('damagedFiles', `${when}, ${path.relative(this.#folders.root, file)} is not one whole save: ${why}`);
     }
   }
@@ -357,7 +359,7 @@ class Round {
     }
     const serial = ++this.#serial;
     const size = this.#pick(SIZES);
-    this.sizes.set(serial, size);
+    this.#sizes.set(serial, size);
     const body = `{"window":"main","cmd":"save_bookings","args":{"data":${documentText(serial, size)}}}`;
     return {
       kind: backupDue ? 'save with automatic backup' : 'save',
@@ -375,7 +377,7 @@ class Round {
   #backup() {
     return {
       kind: 'backup',
-      key: `backup ${this.sizes.get(this.#stored)}`,
+      key: `backup ${this.#sizes.get(this.#stored)}`,
       send: () => this.#host.invoke('backup_run', { force: true }),
       acknowledge: () => { this.#figures.acknowledgedBackups += 1; },
       underWay: () => ({}),
@@ -389,7 +391,7 @@ class Round {
     if (!status.ok || status.value.files.length === 0) return this.#backup();
     const { id } = this.#pick(status.value.files);
     const file = JSON.parse(await readFile(path.join(status.value.directory, id), 'utf8'));
-    const { serial } = identify(file.data, this.sizes);
+    const { serial } = identify(file.data, this.#sizes);
     return {
       kind: 'restore',
       key: `restore ${file.data.appointments.length}`,
@@ -434,11 +436,11 @@ class Round {
   #load() {
     return {
       kind: 'load',
-      key: `load ${this.sizes.get(this.#stored)}`,
+      key: `load ${this.#sizes.get(this.#stored)}`,
       send: () => this.#host.invoke('load_bookings'),
       acknowledge: (value) => {
         if (value === null && this.#stored === null) return;
-        const { serial, whole, why } = identify(value, this.sizes);
+        const { serial, whole, why } = identify(value, this.#sizes);
         if (!whole || serial !== this.#stored) {
           this.#fault('otherFaults', `load_bookings answered save ${serial} (${why}); expected ${this.#stored}`);
         }
