@@ -17,8 +17,8 @@ scripts/install-deps.sh --with-tests
 kills="${1:-1000}"
 seed="${2:-$(( (RANDOM << 15) | RANDOM ))}"
 jobs="$(nproc)"
-# Each lane is one host saving at a time and the driver beside it.
-lanes=$(( jobs > 2 ? jobs / 2 : 1 ))
+# Each lane is one host saving at a time; the driver is one process.
+lanes="$jobs"
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default -j "$jobs" --target orvane-headless
 ORVANE_HEADLESS="$PWD/build/src/program/orvane-headless" \
