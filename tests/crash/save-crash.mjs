@@ -144,6 +144,9 @@ class Round {
       }
       // The last kill is judged by one more start.
       if (kills > 0) await this.#start(underWay);
+    } catch (error) {
+      // A host that stops answering by itself ends the round.
+      this.#fault('otherFaults', `${error.message}; the host said: ${this.#host?.stderr() ?? ''}`);
     } finally {
       await this.#host?.kill();
       this.#entries.close();
