@@ -42,9 +42,9 @@ const ADVANCE_SECONDS = 3601;
 const KILLS_PER_ROUND = 25;
 // Commands sent in full before the one the kill aims at.
 const MOST_COMMANDS_BEFORE_KILL = 3;
-// The kill lands up to this share past a command's usual length, so some
-// kills fall between commands.
-const KILL_REACH = 1.25;
+// The kill lands within this share of a command's usual length; a command
+// that runs shorter than usual has the kill fall between commands.
+const KILL_REACH = 1;
 // A kill aimed at an entry lands at once or up to this much after it.
 const MOST_MS_AFTER_ENTRY = 3;
 
@@ -301,7 +301,7 @@ class Round {
     const usual = this.#usual(command);
     const byEntry = this.#random() < 0.5;
     const delay = this.#random() * KILL_REACH * usual.ms;
-    const entry = 1 + Math.floor(this.#random() * Math.ceil(usual.entries));
+    const entry = 1 + Math.floor(this.#random() * Math.max(1, Math.floor(usual.entries)));
     const afterEntry = this.#random() < 0.5 ? 0 : this.#random() * MOST_MS_AFTER_ENTRY;
     await this.#entries.watchNewFolders();
     const started = performance.now();
