@@ -124,9 +124,6 @@ Status write_new_backup(const fs::path& folder, const std::string& key, std::int
   const std::string text = backup_file_text(now, data, key);
   if (text.size() > kMaxListedBackupBytes) return fail(kBackupTooLargeText);
   if (Status made = make_private_folders(folder); !made) return made;
-  // Runs under the session lock, so no other write into the folder is under
-  // way: a copy killed before its rename leaves nothing lasting.
-  remove_temp_leftovers(folder);
   Result<std::string> name = new_backup_name(now);
   if (!name) return fail(name.error());
   if (Status written = write_backup_file(folder / *name, text); !written) return written;
@@ -144,6 +141,10 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
   if (!folder) return fail(folder.error());
   Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
   if (!entries) return fail(entries.error());
+  // Every run, due or not (the pages ask after each sign-in), clears what a
+  // copy killed before its rename left; no other copy is under way, as runs
+  // hold the session lock.
+  remove_temp_leftovers(*folder);
   if (!force && !entries->empty() &&
       saturating_difference(now, entries->front().created_at) < interval_seconds(*settings)) {
     return backup_status_of(data_folder, business_folder);

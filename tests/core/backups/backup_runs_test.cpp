@@ -150,17 +150,25 @@ TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
   EXPECT_EQ(status->files.size(), 13u);
 }
 
-TEST_F(BackupRuns, ANewCopyClearsWhatAnInterruptedCopyLeftButNothingElse) {
-  fs::create_directories(backups());
-  for (const char* name : {".tmpK3x9Qa", ".tmpK3x9Qa.json", "notes.tmp"}) {
-    std::ofstream(backups() / name) << "{";
+// A copy killed before its rename leaves a temporary file; the next run
+// clears it: a forced copy, and also a run that finds no copy due (the pages
+// ask after each sign-in), so that the file does not wait for the next copy.
+TEST_F(BackupRuns, EveryRunClearsWhatAnInterruptedCopyLeftButNothingElse) {
+  for (const bool force : {true, false}) {
+    SCOPED_TRACE(force ? "a forced copy" : "a run with no copy due");
+    fs::create_directories(backups());
+    if (!force) place(kNow - 60, backup_text(kNow - 60, valid_document()));
+    for (const char* name : {".tmpK3x9Qa", ".tmpK3x9Qa.json", "notes.tmp"}) {
+      std::ofstream(backups() / name) << "{";
+    }
+    ASSERT_TRUE(create_backup(data(), business(), force, kNow));
+    const std::set<std::string> names = names_in(backups());
+    EXPECT_FALSE(names.contains(".tmpK3x9Qa"));
+    EXPECT_TRUE(names.contains(".tmpK3x9Qa.json"));
+    EXPECT_TRUE(names.contains("notes.tmp"));
+    EXPECT_EQ(made_at(kNow), force ? 1 : 0);
+    fs::remove_all(backups());
   }
-  ASSERT_TRUE(create_backup(data(), business(), true, kNow));
-  const std::set<std::string> names = names_in(backups());
-  EXPECT_FALSE(names.contains(".tmpK3x9Qa"));
-  EXPECT_TRUE(names.contains(".tmpK3x9Qa.json"));
-  EXPECT_TRUE(names.contains("notes.tmp"));
-  EXPECT_EQ(made_at(kNow), 1);
 }
 
 TEST_F(BackupRuns, AKeepOfZeroFromAHandEditedFileRemovesNothing) {
