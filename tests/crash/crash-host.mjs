@@ -5,38 +5,13 @@
 
 import { spawn } from 'node:child_process';
 import { watch } from 'node:fs';
-import { mkdir, mkdtemp, readdir } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { readdir } from 'node:fs/promises';
 import path from 'node:path';
 
-import { headlessExecutable, httpRequest, TOKEN_HEADER } from '../pages/support/host.mjs';
+import { headlessExecutable, hostEnvironment, httpRequest, TOKEN_HEADER } from '../pages/support/host.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from '../pages/support/portal.mjs';
 
 const FIRST_LINE_PATIENCE_MS = 30_000;
-const FOLDER_NAMES = ['home', 'data', 'config', 'cache', 'runtime'];
-
-// A scratch root with the host's home and XDG folders.
-export async function makeScratchFolders(prefix) {
-  const root = await mkdtemp(path.join(tmpdir(), prefix));
-  const folders = { root };
-  for (const name of FOLDER_NAMES) {
-    folders[name] = path.join(root, name);
-    await mkdir(folders[name], { mode: 0o700 });
-  }
-  return folders;
-}
-
-function environment(folders) {
-  return {
-    ...process.env,
-    HOME: folders.home,
-    XDG_DATA_HOME: folders.data,
-    XDG_CONFIG_HOME: folders.config,
-    XDG_CACHE_HOME: folders.cache,
-    XDG_RUNTIME_DIR: folders.runtime,
-    TZ: 'UTC',
-  };
-}
 
 export class CrashHost {
   #child;
@@ -82,7 +57,7 @@ export class CrashHost {
 // first line (which the caller counts as a start that failed).
 export function startCrashHost(folders) {
   const child = spawn(headlessExecutable(), [...UNREACHABLE_PORTAL_ARGS], {
-    env: environment(folders), stdio: ['ignore', 'pipe', 'pipe'],
+    env: hostEnvironment(folders, 'UTC'), stdio: ['ignore', 'pipe', 'pipe'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
   let stderr = '';

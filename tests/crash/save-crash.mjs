@@ -24,8 +24,9 @@ import path from 'node:path';
 import { parseArgs } from 'node:util';
 
 import { FIXED_NOW } from '../pages/support/documents.mjs';
+import { makeHostFolders } from '../pages/support/host.mjs';
 import { documentText, identify, SIZES } from './crash-documents.mjs';
-import { EntryEvents, makeScratchFolders, startCrashHost } from './crash-host.mjs';
+import { EntryEvents, startCrashHost } from './crash-host.mjs';
 
 const OWNER = Object.freeze({
   email: 'owner@crash-studio.example',
@@ -133,7 +134,7 @@ class Round {
   #fault(kind, text) { this.#figures.fault(kind, `${this.#name}: ${text}`); }
 
   async run(kills) {
-    this.#folders = await makeScratchFolders('orvane-crash-');
+    this.#folders = await makeHostFolders('orvane-crash-');
     this.#entries = new EntryEvents(this.#folders.data);
     try {
       let underWay = {};

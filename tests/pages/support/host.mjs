@@ -56,23 +56,18 @@ export function httpRequest(url, { method = 'GET', headers = {}, body } = {}) {
   });
 }
 
-async function makeFolders() {
-  const root = await mkdtemp(path.join(tmpdir(), 'orvane-pages-'));
-  const folders = {
-    root,
-    home: path.join(root, 'home'),
-    data: path.join(root, 'data'),
-    config: path.join(root, 'config'),
-    cache: path.join(root, 'cache'),
-    runtime: path.join(root, 'runtime'),
-  };
+// A scratch root with the host's home and XDG folders.
+export async function makeHostFolders(prefix = 'orvane-pages-') {
+  const root = await mkdtemp(path.join(tmpdir(), prefix));
+  const folders = { root };
   for (const name of ['home', 'data', 'config', 'cache', 'runtime']) {
+    folders[name] = path.join(root, name);
     await mkdir(folders[name], { mode: 0o700 });
   }
   return folders;
 }
 
-function hostEnvironment(folders, timeZone) {
+export function hostEnvironment(folders, timeZone) {
   return {
     ...process.env,
     HOME: folders.home,
@@ -133,7 +128,7 @@ function firstLine(child, exited, stderr) {
 // Runs orvane-headless with `args` until it ends by itself; for arguments it
 // refuses. Resolves { code, signal, stdout, stderr }.
 export async function runHostToExit(args, { timeZone = HOST_TIME_ZONE } = {}) {
-  const folders = await makeFolders();
+  const folders = await makeHostFolders();
   try {
     const child = spawn(headlessExecutable(), args, {
       env: hostEnvironment(folders, timeZone), stdio: ['ignore', 'pipe', 'pipe'],
@@ -231,7 +226,7 @@ export class Host {
 
 // Starts a host with fresh folders; `args` are extra command-line arguments.
 export async function startHost({ args = [], timeZone = HOST_TIME_ZONE } = {}) {
-  const folders = await makeFolders();
+  const folders = await makeHostFolders();
   const child = spawn(headlessExecutable(), args, {
     env: hostEnvironment(folders, timeZone), stdio: ['ignore', 'pipe', 'pipe'],
   });
