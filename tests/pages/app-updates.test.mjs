@@ -87,15 +87,6 @@ async function press(page, id) {
   await page.waitForFunction((button) => !document.getElementById(button).disabled, id);
 }
 
-async function eventually(read, done) {
-  const deadline = Date.now() + PATIENCE_MS;
-  for (;;) {
-    const value = await read();
-    if (done(value) || Date.now() > deadline) return value;
-    await new Promise((resolve) => { setTimeout(resolve, 50); });
-  }
-}
-
 async function updaterStatus(host) {
   const answer = await host.invoke('main', 'updater_action', { action: 'status' });
   assert.equal(answer.ok, true, answer.error);
@@ -151,7 +142,7 @@ describe('the App updates section', () => {
     await page.click('#download-install-update-btn');
     assert.equal(await page.textContent('#download-install-update-btn'), 'Installing and restarting…');
     assert.equal(await page.isDisabled('#download-install-update-btn'), true);
-    assert.deepEqual(await eventually(() => updates.installedPackage(), Boolean), PACKAGE);
+    assert.deepEqual(await updates.writtenPackage(PATIENCE_MS), PACKAGE);
     assert.equal((await updaterStatus(desk.host)).message, 'Installing update and restarting…');
 
     // The install holds the updater until the program starts again.

@@ -46,7 +46,7 @@ test('checks, downloads and installs a signed release from the fake server', asy
     do {
       status = (await act('status')).value;
     } while (status.phase !== 'installing');
-    assert.deepEqual(await updates.installedPackage(), bytes);
+    assert.deepEqual(await updates.writtenPackage(), bytes);
     assert.equal((await act('check')).error, 'An update operation is already running.');
     assert.equal(answered, false);
   });

@@ -9,6 +9,7 @@
 //   updates.offer({ version: '1.4.0', notes: 'Faster calendar', package: Buffer.from('new program') });
 //   browser.test('...', body, { hostArgs: updates.hostArgs });
 //   ... await updates.installedPackage()  // the bytes an install wrote, or null
+//   ... await updates.writtenPackage()    // the same, waiting for the install to write them
 //   await updates.stop();
 //
 // What the server answers can be changed between tests (or within one):
@@ -114,6 +115,15 @@ export async function startFakeUpdateServer() {
       },
       async installedPackage() {
         try { return await readFile(installTo); } catch { return null; }
+      },
+      // The updater reports "installing" before it writes the package.
+      async writtenPackage(patienceMs = 10_000) {
+        const deadline = Date.now() + patienceMs;
+        for (;;) {
+          const bytes = await this.installedPackage();
+          if (bytes || Date.now() > deadline) return bytes;
+          await new Promise((resolve) => { setTimeout(resolve, 50); });
+        }
       },
       async stop() {
         const closed = new Promise((resolve) => server.close(resolve));
