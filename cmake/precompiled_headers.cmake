@@ -71,12 +71,15 @@ function(orvane_link_closure target out)
 endfunction()
 
 # Gives each of our C++ targets (those that take orvane_warnings) one of the
-# two precompiled headers: the suites' one if it links GoogleTest, else the
-# core one. Called once, after every folder has defined its targets.
+# two precompiled headers: the suites' one if it is test code that links
+# GoogleTest, else the core one. Called once, after every folder has defined
+# its targets.
 function(orvane_precompile_headers)
   # GCC 12 drops the diagnostic pragmas of a precompiled header, among them
   # the standard library's own silencing of its false -Warray-bounds and
   # -Wstringop-* findings, which then show in our code when it optimises.
+  # (Its headers, with debug information, are so large that loading one costs
+  # about as much as parsing the headers it holds.)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
      AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()
@@ -87,7 +90,7 @@ function(orvane_precompile_headers)
   endif()
   if(TARGET GTest::gtest)
     orvane_pch_donor(orvane_pch_tests HEADERS ${ORVANE_PCH_TEST_HEADERS}
-                     LIBS orvane_base GTest::gtest GTest::gmock)
+                     LIBS orvane_base GTest::gtest GTest::gmock orvane_test_code)
   endif()
 
   orvane_targets_under(${PROJECT_SOURCE_DIR} targets)
@@ -107,8 +110,11 @@ function(orvane_precompile_headers)
     if(flag_changers)
       continue()
     endif()
-    if("GTest::gtest" IN_LIST closure AND TARGET orvane_pch_tests)
-      target_precompile_headers(${target} REUSE_FROM orvane_pch_tests)
+    # A header is only taken with the optimisation it was compiled with.
+    if("orvane_test_code" IN_LIST direct)
+      if("GTest::gtest" IN_LIST closure AND TARGET orvane_pch_tests)
+        target_precompile_headers(${target} REUSE_FROM orvane_pch_tests)
+      endif()
     else()
       target_precompile_headers(${target} REUSE_FROM orvane_pch_core)
     endif()

@@ -143,6 +143,19 @@ describe('a running host', () => {
     const splash = await httpRequest(new URL('splash.html', host.url));
     assert.match(splash.text, /<title>Starting Orvane Bookings<\/title>/);
   });
+
+  // Compressing each answer as the browser asks cost a page load seconds on
+  // a busy machine: the largest script took 0.3 s at brotli's best.
+  test('sends the pages as they are, whatever encodings the browser accepts', async () => {
+    const plain = await httpRequest(new URL('jsQR.js', host.url));
+    const headers = { 'Accept-Encoding': 'gzip, deflate, br, zstd' };
+    for (const file of ['jsQR.js', 'index.html']) {
+      const offered = await httpRequest(new URL(file, host.url), { headers });
+      assert.equal(offered.status, 200, file);
+      assert.equal(offered.headers['content-encoding'], undefined, file);
+      if (file === 'jsQR.js') assert.equal(offered.text, plain.text);
+    }
+  });
 });
 
 // The largest argument a page sends: a report of 50,000,000 bytes as a JSON

@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <httplib.h>
 
@@ -163,15 +166,29 @@ void handle_clock(const HostRoutes& routes, const httplib::Request& request,
   answer_done(response);
 }
 
+// Sends `body` as it is. The library compresses a plain body for any client
+// that accepts it, at brotli's best: that took a browser's page load seconds
+// (0.3 s for the largest script alone), for a transfer over the loopback.
+// A body of known length from a provider goes out uncompressed.
+void answer_as_is(httplib::Response& response, std::vector<std::uint8_t> body,
+                  const std::string& content_type) {
+  auto shared = std::make_shared<const std::vector<std::uint8_t>>(std::move(body));
+  response.set_content_provider(
+      shared->size(), content_type,
+      [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        return sink.write(reinterpret_cast<const char*>(shared->data()) + offset, length);
+      });
+}
+
 void handle_page(const HostRoutes& routes, const httplib::Request& request,
                  httplib::Response& response) {
   ServedAsset asset = routes.serve_page(request.target);
   response.status = asset.status;
   for (const auto& [name, value] : asset.headers) {
-    // set_content() below writes the Content-Type header.
+    // answer_as_is() below writes the Content-Type header.
     if (name != kContentTypeHeader) response.set_header(name, value);
   }
-  response.set_content(std::string(asset.body.begin(), asset.body.end()), asset.content_type);
+  answer_as_is(response, std::move(asset.body), asset.content_type);
 }
 
 }  // namespace
@@ -272,7 +289,8 @@ void install_host_routes(httplib::Server& server, const std::string& token, Host
     handle_clock(*shared, request, response);
   });
   server.Get("/__host/host-object.js", [](const auto&, auto& response) {
-    response.set_content(std::string(host_object_source()), kScriptType);
+    const std::string_view source = host_object_source();
+    answer_as_is(response, std::vector<std::uint8_t>(source.begin(), source.end()), kScriptType);
   });
 
   const std::string any_host_path = "/__host(/.*)?";

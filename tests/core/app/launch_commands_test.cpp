@@ -19,6 +19,7 @@
 #include "app/launch_handshake.h"
 #include "core/app/command_harness.h"
 #include "core/app/fake_desktop.h"
+#include "core/app/poisoned_launch.h"
 #include "gate.h"
 
 namespace orvane {
@@ -31,13 +32,7 @@ using testing_support::FakeDesktop;
 
 const SteadyTime kStart = testing_support::ManualClock::kStart;
 
-void poison(LaunchState& launch) {
-  try {
-    auto guard = launch.splash_shown_at.lock();
-    throw std::runtime_error("a holder failed");
-  } catch (const std::runtime_error&) {
-  }
-}
+using testing_support::poison;
 
 // The launch commands as the program runs them: a dispatcher over their rows
 // and a runtime of one worker, whose timers finish_launch waits on.

@@ -6,8 +6,9 @@
 
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
+
+#include "core/app/poisoned_launch.h"
 
 namespace orvane {
 namespace {
@@ -17,7 +18,7 @@ using std::chrono::seconds;
 
 // Far from the machine's own monotonic clock, so a wait that read that clock
 // instead would never see its time come.
-const SteadyTime kStart = SteadyTime(std::chrono::hours(24 * 365 * 40));
+const SteadyTime kClockStart = SteadyTime(std::chrono::hours(24 * 365 * 40));
 
 class StoppedClock final : public Clock {
  public:
@@ -26,16 +27,10 @@ class StoppedClock final : public Clock {
   void advance(milliseconds step) { now_ += step; }
 
  private:
-  SteadyTime now_ = kStart;
+  SteadyTime now_ = kClockStart;
 };
 
-void poison(LaunchState& launch) {
-  try {
-    auto guard = launch.splash_shown_at.lock();
-    throw std::runtime_error("a holder failed");
-  } catch (const std::runtime_error&) {
-  }
-}
+using testing_support::poison;
 
 // Looks at the wait, lets `pause` pass one check interval and looks again, as
 // finish_launch's timer does, until the wait ends.
@@ -65,7 +60,7 @@ TEST(HandOverDueTest, CountsWholeSecondsFromTheSplashOrElseFromTheStart) {
       {"no splash, started 15 s ago", std::nullopt, seconds(15), true},
       {"no splash, just started", std::nullopt, seconds(0), false},
   };
-  const SteadyTime now = kStart;
+  const SteadyTime now = kClockStart;
   for (const Case& c : cases) {
     std::optional<SteadyTime> splash;
     if (c.splash_before_now) splash = now - *c.splash_before_now;
@@ -76,15 +71,16 @@ TEST(HandOverDueTest, CountsWholeSecondsFromTheSplashOrElseFromTheStart) {
 TEST(SplashShownAtTest, KeepsTheFirstReport) {
   LaunchState launch;
   ASSERT_EQ(splash_shown_at(launch).value(), std::nullopt);
-  ASSERT_TRUE(note_splash_shown(launch, kStart));
-  ASSERT_TRUE(note_splash_shown(launch, kStart + seconds(3)));
-  EXPECT_EQ(splash_shown_at(launch).value(), kStart);
+  ASSERT_TRUE(note_splash_shown(launch, kClockStart));
+  ASSERT_TRUE(note_splash_shown(launch, kClockStart + seconds(3)));
+  EXPECT_EQ(splash_shown_at(launch).value(), kClockStart);
 }
 
 TEST(SplashShownAtTest, APoisonedLockAnswersItsText) {
   LaunchState launch;
   poison(launch);
-  EXPECT_EQ(note_splash_shown(launch, kStart).error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(note_splash_shown(launch, kClockStart).error(),
+            "poisoned lock: another task failed inside");
   EXPECT_EQ(splash_shown_at(launch).error(), "poisoned lock: another task failed inside");
 }
 
@@ -103,20 +99,20 @@ TEST_P(LaunchWaitTest, HandsOverAtTheRightInstant) {
   LaunchState launch;
   StoppedClock clock;
   if (c.splash_report && *c.splash_report <= milliseconds(0)) {
-    ASSERT_TRUE(note_splash_shown(launch, kStart + *c.splash_report));
+    ASSERT_TRUE(note_splash_shown(launch, kClockStart + *c.splash_report));
   }
   // Each pause is one check interval; a report that falls in the wait
   // arrives while the wait sleeps, as the splash's call would.
   auto pause = [&] {
     clock.advance(kLaunchCheckInterval);
-    if (c.splash_report && clock.monotonic_now() - kStart == *c.splash_report) {
+    if (c.splash_report && clock.monotonic_now() - kClockStart == *c.splash_report) {
       ASSERT_TRUE(note_splash_shown(launch, clock.monotonic_now()));
     }
   };
-  Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kStart, pause);
+  Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kClockStart, pause);
   ASSERT_TRUE(end) << end.error();
   EXPECT_EQ(*end, LaunchEnd::hand_over);
-  EXPECT_EQ(clock.monotonic_now() - kStart, c.hand_over_after);
+  EXPECT_EQ(clock.monotonic_now() - kClockStart, c.hand_over_after);
   EXPECT_FALSE(launch.entered.load());
 }
 
@@ -139,10 +135,10 @@ TEST(LaunchWaitEndTest, AnEntryEndsTheWaitAtItsNextCheck) {
   StoppedClock clock;
   auto pause = [&] {
     clock.advance(kLaunchCheckInterval);
-    if (clock.monotonic_now() - kStart == seconds(3)) launch.entered.store(true);
+    if (clock.monotonic_now() - kClockStart == seconds(3)) launch.entered.store(true);
   };
-  EXPECT_EQ(wait_for_launch_end(launch, clock, kStart, pause), LaunchEnd::entered);
-  EXPECT_EQ(clock.monotonic_now() - kStart, seconds(3));
+  EXPECT_EQ(wait_for_launch_end(launch, clock, kClockStart, pause), LaunchEnd::entered);
+  EXPECT_EQ(clock.monotonic_now() - kClockStart, seconds(3));
 }
 
 TEST(LaunchWaitEndTest, TheEndOfTheProgramEndsTheWaitAtItsNextCheck) {
@@ -150,19 +146,19 @@ TEST(LaunchWaitEndTest, TheEndOfTheProgramEndsTheWaitAtItsNextCheck) {
   StoppedClock clock;
   auto pause = [&] {
     clock.advance(kLaunchCheckInterval);
-    if (clock.monotonic_now() - kStart == seconds(2)) launch.program_ending.store(true);
+    if (clock.monotonic_now() - kClockStart == seconds(2)) launch.program_ending.store(true);
   };
-  EXPECT_EQ(wait_for_launch_end(launch, clock, kStart, pause), LaunchEnd::program_ending);
-  EXPECT_EQ(clock.monotonic_now() - kStart, seconds(2));
+  EXPECT_EQ(wait_for_launch_end(launch, clock, kClockStart, pause), LaunchEnd::program_ending);
+  EXPECT_EQ(clock.monotonic_now() - kClockStart, seconds(2));
 }
 
 TEST(LaunchWaitEndTest, AnEarlierEntryAnswersAtOnceEvenWhenTheHandOverIsDue) {
   LaunchState launch;
   StoppedClock clock;
   launch.entered.store(true);
-  ASSERT_TRUE(note_splash_shown(launch, kStart - seconds(30)));
+  ASSERT_TRUE(note_splash_shown(launch, kClockStart - seconds(30)));
   int pauses = 0;
-  EXPECT_EQ(wait_for_launch_end(launch, clock, kStart, [&] { ++pauses; }), LaunchEnd::entered);
+  EXPECT_EQ(wait_for_launch_end(launch, clock, kClockStart, [&] { ++pauses; }), LaunchEnd::entered);
   EXPECT_EQ(pauses, 0);
 }
 
@@ -170,7 +166,7 @@ TEST(LaunchWaitEndTest, APoisonedSplashTimeEndsTheWaitWithItsText) {
   LaunchState launch;
   StoppedClock clock;
   poison(launch);
-  Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kStart, [] {});
+  Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kClockStart, [] {});
   ASSERT_FALSE(end);
   EXPECT_EQ(end.error(), "poisoned lock: another task failed inside");
 }

@@ -129,7 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FrameCase>& row) { return row.param.title; });
 
 // A window operation that fails fails the command with the layer's own text.
-struct FailureCase {
+struct FrameFailureCase {
   std::string title;
   std::string command;
   nlohmann::json args;
@@ -137,12 +137,12 @@ struct FailureCase {
   Operations main_operations;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.title; }
+void PrintTo(const FrameFailureCase& c, std::ostream* out) { *out << c.title; }
 
-class FrameFailureTest : public ::testing::TestWithParam<FailureCase> {};
+class FrameFailureTest : public ::testing::TestWithParam<FrameFailureCase> {};
 
 TEST_P(FrameFailureTest, AnswersTheWindowsText) {
-  const FailureCase& c = GetParam();
+  const FrameFailureCase& c = GetParam();
   FrameCommands commands;
   commands.app.refuse("main:" + c.failing_operation, "The window manager refused.");
 
@@ -156,18 +156,18 @@ TEST_P(FrameFailureTest, AnswersTheWindowsText) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, FrameFailureTest,
     ::testing::Values(
-        FailureCase{"Decorations", kFrame, borderless(true), "decorations(false)",
+        FrameFailureCase{"Decorations", kFrame, borderless(true), "decorations(false)",
                     {"decorations(false)"}},
-        FailureCase{"Drag", kAction, action("drag"), "drag", {"drag"}},
-        FailureCase{"Minimize", kAction, action("minimize"), "minimize", {"minimize"}},
-        FailureCase{"Maximize", kAction, action("maximize"), "maximize",
+        FrameFailureCase{"Drag", kAction, action("drag"), "drag", {"drag"}},
+        FrameFailureCase{"Minimize", kAction, action("minimize"), "minimize", {"minimize"}},
+        FrameFailureCase{"Maximize", kAction, action("maximize"), "maximize",
                     {"is_maximized", "maximize"}},
         // Without an answer to the query the window is neither maximised nor
         // restored.
-        FailureCase{"MaximizedQuery", kAction, action("maximize"), "is_maximized",
+        FrameFailureCase{"MaximizedQuery", kAction, action("maximize"), "is_maximized",
                     {"is_maximized"}},
-        FailureCase{"Close", kAction, action("close"), "close", {"close"}}),
-    [](const ::testing::TestParamInfo<FailureCase>& row) { return row.param.title; });
+        FrameFailureCase{"Close", kAction, action("close"), "close", {"close"}}),
+    [](const ::testing::TestParamInfo<FrameFailureCase>& row) { return row.param.title; });
 
 TEST(FrameCommandsTest, MaximizeTwiceRestoresTheWindow) {
   FrameCommands commands;

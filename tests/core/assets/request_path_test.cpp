@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "asset_test_support.h"
+
 namespace orvane {
 namespace {
 
-constexpr std::string_view kOrigin = "orvane://localhost";
+using asset_tests::kOrigin;
 
 TEST(RequestPathFromAddressTest, KeepsThePathBelowTheOriginWithoutQueryOrFragment) {
   const struct {

@@ -12,17 +12,14 @@
 #include "auth/password_hash.h"
 #include "auth/unicode_text.h"
 #include "core/auth/known_accounts.h"
+#include "core/text_repeat.h"
 
 namespace orvane {
 namespace {
 
 using nlohmann::json;
 
-std::string repeat(std::string_view unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
+using testing_support::repeat;
 
 constexpr const char* kPassword = testing_support::kKnownPassword;
 constexpr const char* kSalt = testing_support::kKnownSalt;

@@ -10,6 +10,7 @@
 #include "auth/account.h"
 #include "core/app/folder_fixture.h"
 #include "core/auth/test_clock.h"
+#include "core/text_repeat.h"
 #include "files/json_file.h"
 
 namespace orvane {
@@ -25,11 +26,7 @@ using testing_support::write_file;
 // SHA-256 of "ada@example.com".
 constexpr const char* kAdaKey = "b5fc85e55755f9e0d030a10ab4429b6b2944855f9a0d60077fe832becbc41d72";
 
-std::string repeat(std::string_view unit, std::size_t times) {
-  std::string text;
-  for (std::size_t i = 0; i < times; ++i) text += unit;
-  return text;
-}
+using testing_support::repeat;
 
 TEST(BusinessFolder, IsTheDigestOfTheNormalisedEmailUnderBusinesses) {
   const fs::path root = "/data";

@@ -90,7 +90,7 @@ std::vector<ReplyCase> reply_cases() {
   };
 }
 
-std::string case_name(const ::testing::TestParamInfo<ReplyCase>& info) {
+std::string reply_case_name(const ::testing::TestParamInfo<ReplyCase>& info) {
   return info.param.name;
 }
 
@@ -113,7 +113,7 @@ TEST_P(JudgePortalReply, AcceptsOrNamesTheFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JudgePortalReply, ::testing::ValuesIn(reply_cases()),
-                         case_name);
+                         reply_case_name);
 
 }  // namespace
 }  // namespace orvane

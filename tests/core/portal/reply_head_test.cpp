@@ -17,7 +17,9 @@ struct HeadCase {
   std::optional<std::string> type;
 };
 
-std::string case_name(const ::testing::TestParamInfo<HeadCase>& info) { return info.param.name; }
+std::string head_case_name(const ::testing::TestParamInfo<HeadCase>& info) {
+  return info.param.name;
+}
 
 class ReadsReplyHead : public ::testing::TestWithParam<HeadCase> {};
 
@@ -56,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Content-Type", "X-Content-Length: 4\r\n"},
                  std::nullopt,
                  std::nullopt}),
-    case_name);
+    head_case_name);
 
 TEST(ReadsReplyHead, AnswersTheBlankLineThatEndsAHead) {
   ReplyHeadReader head;

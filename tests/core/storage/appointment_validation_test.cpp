@@ -14,9 +14,9 @@ namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::kOk;
 using testing_support::outcome;
 
-constexpr const char* kOk = "ok";
 
 // Wednesday 11 June 2025, 10:30.
 const LocalNow kNow{"2025-06-11", "10:30"};

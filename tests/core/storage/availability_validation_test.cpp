@@ -12,10 +12,10 @@ namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::kOk;
 using testing_support::outcome;
 using testing_support::patched;
 
-constexpr const char* kOk = "ok";
 
 json working_day(const char* open, const char* close) {
   return {
@@ -72,7 +72,7 @@ TEST_P(AvailabilityPatch, AnswersItsText) {
   EXPECT_EQ(check(c.pointer, c.value), c.expected);
 }
 
-std::string case_name(const ::testing::TestParamInfo<AvailabilityCase>& info) {
+std::string availability_case_name(const ::testing::TestParamInfo<AvailabilityCase>& info) {
   return info.param.name;
 }
 
@@ -103,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"GapWithFraction", "/bufferMinutes", 15.5, kAvailabilitySettingsText},
         AvailabilityCase{"GapNegative", "/bufferMinutes", -1, kAvailabilitySettingsText},
         AvailabilityCase{"GapMissing", "/bufferMinutes", std::nullopt, kAvailabilitySettingsText}),
-    case_name);
+    availability_case_name);
 
 INSTANTIATE_TEST_SUITE_P(
     WorkingHoursAndBreaks, AvailabilityPatch,
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"BreakOfNoLength", "/days/1/breakEnd", "12:00", kBreakFitText},
         AvailabilityCase{"BreakNotAText", "/days/1/breakStart", 720, kBreakStartText},
         AvailabilityCase{"BreakBadTimeNoEnd", "/days/2/breakStart", "noon", kBreakStartText}),
-    case_name);
+    availability_case_name);
 
 json time_off_entries(std::size_t count) {
   json entries = json::array();
@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         AvailabilityCase{"EmptyTimesMeanWholeDays", "/timeOff/0/startTime", "", kOk},
         AvailabilityCase{"TimesReversed", "/timeOff/1/endTime", "13:59", kTimeOffTimesOrderText},
         AvailabilityCase{"TimesEqual", "/timeOff/1/endTime", "14:00", kTimeOffTimesOrderText}),
-    case_name);
+    availability_case_name);
 
 TEST(ValidateAvailability, TimesAreComparedAsTimesOfDayWhateverTheDates) {
   json availability = own_hours_availability();

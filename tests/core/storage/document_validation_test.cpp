@@ -16,11 +16,11 @@ namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::kOk;
 using testing_support::outcome;
 using testing_support::patched;
 using testing_support::valid_document;
 
-constexpr const char* kOk = "ok";
 
 struct PatchCase {
   std::string name;
@@ -52,7 +52,9 @@ TEST_P(RecordPatch, IsRefusedOnlyBeforeASave) {
   EXPECT_EQ(outcome(validate_booking_document(document)), kOk);
 }
 
-std::string case_name(const ::testing::TestParamInfo<PatchCase>& info) { return info.param.name; }
+std::string patch_case_name(const ::testing::TestParamInfo<PatchCase>& info) {
+  return info.param.name;
+}
 
 TEST(ValidateBookingDocument, AcceptsTheDocumentOfANewWorkspace) {
   EXPECT_EQ(outcome(validate_booking_document(valid_document())), kOk);
@@ -71,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"SettingsAnArray", "/settings", json::array(), kInvalidShopSettingsText},
         PatchCase{"SettingsMissing", "/settings", std::nullopt, kInvalidShopSettingsText},
         PatchCase{"WaitlistNotAList", "/waitlist", 5, kOk}),
-    case_name);
+    patch_case_name);
 
 json duration_service(json base_duration, json base_price) {
   json service = {{"id", "v3"},
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         PatchCase{"OtherModeNotChecked", "/services/2",
                   json{{"id", "v3"}, {"name", "X"}, {"pricingMode", "fixed"}, {"baseDuration", 1}},
                   kOk}),
-    case_name);
+    patch_case_name);
 
 // ---------------------------------------------------------------------------
 // Customer detail fields
@@ -223,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kInvalidBookingDataText},
         PatchCase{"ClientDurationNotAColumn", "/clients/0/duration", "long", kOk},
         PatchCase{"WaitingEntryKeptWhole", "/waitlist/0/duration", "30", kOk}),
-    case_name);
+    patch_case_name);
 
 TEST(ValidateDocumentToSave, TheStoresRecordRuleComesAfterTheOtherChecks) {
   json document = valid_document();
