@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "core/google/fake_browser.h"
+#include "core/google/sign_in_state.h"
 #include "google/callback_page.h"
 #include "google/callback_query.h"
 
@@ -18,7 +19,8 @@ using testing_support::BrowserVisit;
 using testing_support::visit;
 using namespace std::chrono_literals;
 
-constexpr const char* kState = "s7Yf0mWl1TnLz3kVqB9xR2cJ8dH4gP6eA5uN0oIyZtE";
+using testing_support::kS;
+using testing_support::kState;
 const std::string kGoodCallback = std::string("/callback?state=") + kState + "&code=4/0AbC";
 
 // One wait on a listener of a free port, run as the blocking pool would.
@@ -80,8 +82,6 @@ TEST_P(StrayRequest, IsAnsweredWithTheFailurePageAndTheWaitGoesOn) {
   expect_page(send(kGoodCallback), true);
   EXPECT_EQ(result_.get(), Result<std::string>("4/0AbC"));
 }
-
-const std::string kS = std::string("state=") + kState;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StrayRequest,

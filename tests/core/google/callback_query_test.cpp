@@ -4,10 +4,13 @@
 
 #include <string>
 
+#include "core/google/sign_in_state.h"
+
 namespace orvane {
 namespace {
 
-constexpr const char* kOurState = "s7Yf0mWl1TnLz3kVqB9xR2cJ8dH4gP6eA5uN0oIyZtE";
+using testing_support::kS;
+using testing_support::kState;
 
 std::string describe(const CallbackResult& result) {
   if (const auto* code = std::get_if<CallbackCode>(&result)) return "code " + code->code;
@@ -21,7 +24,6 @@ struct QueryCase {
 };
 
 TEST(ParseCallbackQuery, JudgesTheTargetInTheDocumentedOrder) {
-  const std::string kS = std::string("state=") + kOurState;
   const std::string kWrongState = kS.substr(0, kS.size() - 1) + "F";
   const QueryCase cases[] = {
         // The redirect of this sign-in.
@@ -40,7 +42,7 @@ TEST(ParseCallbackQuery, JudgesTheTargetInTheDocumentedOrder) {
         QueryCase{"/callback?" + kWrongState + "&code=c", "not ours"},
         QueryCase{"/callback?" + kS + "&" + kS + "&code=c", "not ours"},
         QueryCase{"/callback?" + kS + "&state=&code=c", "not ours"},
-        QueryCase{"/callback?STATE=" + std::string(kOurState) + "&code=c", "not ours"},
+        QueryCase{"/callback?STATE=" + std::string(kState) + "&code=c", "not ours"},
         QueryCase{"/callback?state=%FF&code=c", "not ours"},
         QueryCase{"/callback?" + kS + "&state=%FF&code=c", "not ours"},
         // A wrong state beats an error: a stale redirect never ends the wait.
@@ -63,7 +65,7 @@ TEST(ParseCallbackQuery, JudgesTheTargetInTheDocumentedOrder) {
         QueryCase{"/callback?" + kS + "&code=a b", std::string("error ") + kInvalidCallbackText},
   };
   for (const QueryCase& c : cases) {
-    EXPECT_EQ(describe(parse_callback_query(c.target, kOurState)), c.expected) << c.target;
+    EXPECT_EQ(describe(parse_callback_query(c.target, kState)), c.expected) << c.target;
   }
 }
 
