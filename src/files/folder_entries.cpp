@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/system_text.h"
 #include "files/private_folders.h"
 #include "files/unique_fd.h"
 
@@ -19,9 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string system_text(int error_number) {
-  return std::generic_category().message(error_number);
-}
 
 Result<std::vector<std::string>> list_entries(int folder_fd) {
   const int listing_fd = ::dup(folder_fd);

@@ -10,11 +10,11 @@
 
 #include <array>
 #include <cerrno>
-#include <cstring>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "base/system_text.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -28,13 +28,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kTempNameAttempts = 16;
 constexpr const char* kNoRandomText =
     "Cannot save data: no random source for a temporary file name.";
-
-// The system's description of an errno value, such as "Permission denied".
-std::string system_text(int error_number) {
-  std::array<char, 256> buffer{};
-  // The GNU strerror_r answers the text, in `buffer` or in static storage.
-  return strerror_r(error_number, buffer.data(), buffer.size());
-}
 
 // "<text> at path "<path>"", the path written as a quoted string literal.
 std::string at_path(const std::string& text, const fs::path& path) {

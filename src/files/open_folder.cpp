@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/system_text.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -18,11 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Names tried before giving up on finding a free temporary name.
-constexpr int kTempNameAttempts = 16;
-constexpr const char* kNoRandomText = "No random source for a temporary file name.";
+constexpr int kTempFileNameAttempts = 16;
+constexpr const char* kNoRandomFileNameText = "No random source for a temporary file name.";
 constexpr const char* kPersistFailedText = "failed to persist temporary file: ";
-
-std::string system_text(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
@@ -43,9 +42,9 @@ Result<fs::path> OpenFolder::resolved_path() const {
 }
 
 Result<StagedFile> StagedFile::create(const OpenFolder& folder) {
-  for (int attempt = 0; attempt < kTempNameAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kTempFileNameAttempts; ++attempt) {
     std::optional<std::string> name = random_temp_name();
-    if (!name) return fail(kNoRandomText);
+    if (!name) return fail(kNoRandomFileNameText);
     UniqueFd fd(::openat(folder.fd(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                          0666));
     if (fd.valid()) return StagedFile(folder, std::move(fd), std::move(*name));

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/system_text.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -19,12 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTempNameAttempts = 16;
-constexpr const char* kNoRandomText = "No random source for a temporary folder name.";
+constexpr int kTempFolderNameAttempts = 16;
+constexpr const char* kNoRandomFolderNameText = "No random source for a temporary folder name.";
 
-std::string system_text(int error_number) {
-  return std::generic_category().message(error_number);
-}
 
 // Refuses to replace an existing target, which a plain rename would do for
 // an empty folder. File systems without that flag get a plain rename.
@@ -43,9 +41,9 @@ int rename_without_replacing(const fs::path& from, const fs::path& to) {
 
 Result<StagedFolder> StagedFolder::create(const fs::path& parent) {
   int error = EEXIST;
-  for (int attempt = 0; attempt < kTempNameAttempts && error == EEXIST; ++attempt) {
+  for (int attempt = 0; attempt < kTempFolderNameAttempts && error == EEXIST; ++attempt) {
     std::optional<std::string> name = random_temp_name();
-    if (!name) return fail(kNoRandomText);
+    if (!name) return fail(kNoRandomFolderNameText);
     fs::path path = parent / *name;
     if (::mkdir(path.c_str(), 0700) == 0) return StagedFolder(std::move(path));
     error = errno;

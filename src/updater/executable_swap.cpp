@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "base/system_text.h"
 #include "files/open_folder.h"
 
 namespace orvane {
@@ -22,7 +23,6 @@ namespace fs = std::filesystem;
 constexpr unsigned int kNewExecutableMode = 0755;
 constexpr std::string_view kDeletedSuffix = " (deleted)";
 
-std::string system_text(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@ namespace orvane {
 namespace {
 
 constexpr long kOkStatus = 200;
-constexpr long kNoContentStatus = 204;
+constexpr long kNoUpdateStatus = 204;
 constexpr std::string_view kTarget = "linux";
 #if defined(__x86_64__)
 constexpr std::string_view kArch = "x86_64";
@@ -96,7 +96,7 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
   const HttpsTransfer reply =
       perform_https_transfer(**https, check_address_, std::nullopt, kMaxReleaseReplyBytes);
   if (!reply.head_received) return fail(kUnreachableUpdateServerPrefix + reply.error);
-  if (reply.status != kOkStatus && reply.status != kNoContentStatus) {
+  if (reply.status != kOkStatus && reply.status != kNoUpdateStatus) {
     return fail(kUpdateServerStatusPrefix + status_with_reason(reply.status));
   }
   if (!reply.body_complete) {

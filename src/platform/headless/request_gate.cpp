@@ -16,7 +16,7 @@ namespace orvane {
 namespace {
 
 constexpr char kContentLength[] = "Content-Length";
-constexpr char kJsonType[] = "application/json";
+constexpr char kRefusalType[] = "application/json";
 
 bool carries_a_body(const std::string& method) {
   return method == "POST" || method == "PUT" || method == "PATCH";
@@ -68,7 +68,7 @@ void answer_and_close(httplib::Response& response, const Refusal& refusal) {
   // The server drops a connection whose content provider fails, rather than
   // read on from it: the provider writes the whole answer, then fails.
   response.set_content_provider(
-      body->size(), kJsonType,
+      body->size(), kRefusalType,
       [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
         sink.write(body->data() + offset, body->size() - offset);
         return false;
