@@ -130,14 +130,14 @@ Result<std::optional<json>> load_stored_schedule(Connection& connection) {
 
   Result<std::optional<std::string>> settings_text = select_setting(connection, kShopSettingsKey);
   if (!settings_text) return fail(settings_text.error());
-  static const std::vector<ColumnLayout> kAppointmentColumns =
+  static const std::vector<ColumnLayout> kScheduledColumns =
       columns_named(layout_of("appointments"), kScheduleColumns);
   Result<json> appointments =
-      read_records(connection, kScheduleAppointmentsSql, "appointments", kAppointmentColumns);
+      read_records(connection, kScheduleAppointmentsSql, "appointments", kScheduledColumns);
   if (!appointments) return fail(appointments.error());
-  static const std::vector<ColumnLayout> kStaffColumns =
+  static const std::vector<ColumnLayout> kStaffIdColumns =
       columns_named(layout_of("staff"), std::array<std::string_view, 1>{"id"});
-  Result<json> staff = read_records(connection, kStaffIdsSql, "staff", kStaffColumns);
+  Result<json> staff = read_records(connection, kStaffIdsSql, "staff", kStaffIdColumns);
   if (!staff) return fail(staff.error());
   if (!*settings_text && appointments->empty() && staff->empty()) {
     Result<bool> other_records = any_client_or_service(connection);
