@@ -30,10 +30,13 @@ phase_done "default build"
 cmake --preset fuzz -DBUILD_TESTING=ON >/dev/null
 cmake --preset thread -DBUILD_TESTING=ON -DORVANE_STRESS_SECONDS=20 >/dev/null
 clang_log="$(mktemp)"
+# In a process group of its own, so that a failing run stops its compilers too.
+set -m
 chrt --idle 0 bash -c "cmake --build --preset fuzz -j $jobs && cmake --build --preset thread -j $jobs" \
   >"$clang_log" 2>&1 &
 clang_builds=$!
-trap 'kill "$clang_builds" 2>/dev/null || true; rm -f "$clang_log"' EXIT
+set +m
+trap 'kill -- -"$clang_builds" 2>/dev/null || true; rm -f "$clang_log"' EXIT
 
 ctest --preset default -j "$jobs"
 phase_done "default ctest (the clang builds alongside)"
