@@ -153,10 +153,14 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         if (!value.is_boolean()) return reject(mismatch("a boolean", value));
         typed.emplace<bool>(value.get<bool>());
         break;
-      case ArgType::object:
-        if (!value.is_object()) return reject(mismatch("an object", value));
-        typed.emplace<nlohmann::json>(std::move(value));
+      case ArgType::object: {
+        // A record's array of fields holds no more than small whole numbers
+        // only by chance, and the call's reader has then made it bytes.
+        Json record = as_plain_json(std::move(value));
+        if (!record.is_object() && !record.is_array()) return reject(mismatch("an object", record));
+        typed.emplace<nlohmann::json>(std::move(record));
         break;
+      }
       case ArgType::bytes: {
         auto bytes = decode_bytes(value);
         if (!bytes) return reject(std::move(bytes.error()));

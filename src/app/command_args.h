@@ -21,9 +21,11 @@
 
 namespace orvane {
 
-// `bytes` is a JSON array of integers 0 to 255, or the binary value the
-// call's reader (text/call_json.h) made of one; `any` is any JSON value, null
-// included, a binary value given back as its array.
+// `object` is a record: a JSON object, or the array of its fields in order,
+// which the command reads as it reads the object. `bytes` is a JSON array of
+// integers 0 to 255, or the binary value the call's reader (text/call_json.h)
+// made of one; `any` is any JSON value, null included, a binary value given
+// back as its array.
 enum class ArgType { string, boolean, object, bytes, any };
 
 struct ArgSpec {

@@ -46,7 +46,7 @@ bool is_report_name(std::string_view name) {
       !name.ends_with(kReportSuffix)) {
     return false;
   }
-  return std::ranges::none_of(name, [](char c) {
+  return !has_c1_control(name) && std::ranges::none_of(name, [](char c) {
     return c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20;
   });
 }
@@ -75,6 +75,7 @@ ExportFile customer_pass_export(std::shared_ptr<const Bytes> content) {
       .inside_data_text = "Save the pass outside the app's workspace directory.",
       .check_content = [content] { return check_pass_image(*content); },
       .write = raw_bytes_writer(content),
+      .new_file_access = ExportAccess::usual,
   };
 }
 
@@ -89,6 +90,7 @@ ExportFile report_export(std::shared_ptr<const Bytes> content, const std::string
       .inside_data_text = "Save the report outside the app's workspace directory.",
       .check_content = [content, name] { return check_report(*content, name); },
       .write = raw_bytes_writer(content),
+      .new_file_access = ExportAccess::usual,
   };
 }
 

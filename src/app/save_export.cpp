@@ -19,11 +19,15 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDialogFailedText = "The save dialog failed: ";
 
+constexpr unsigned int kOwnerOnlyMode = 0600;
+constexpr unsigned int kUsualMode = 0644;
+constexpr unsigned int kOthersWrite = 0002;
+
 bool has_control_character(const std::string& name) {
-  return std::any_of(name.begin(), name.end(), [](char c) {
-    const auto code = static_cast<unsigned char>(c);
-    return code < 0x20 || code == 0x7f;
-  });
+  return has_c1_control(name) || std::any_of(name.begin(), name.end(), [](char c) {
+           const auto code = static_cast<unsigned char>(c);
+           return code < 0x20 || code == 0x7f;
+         });
 }
 
 Result<std::optional<fs::path>> ask_for_path(AppState& state, const ExportFile& file) {
@@ -57,10 +61,18 @@ Result<OpenFolder> open_target_folder(const AppState& state, const ExportFile& f
   return folder;
 }
 
-// The file written and flushed under its temporary name.
-Result<StagedFile> stage(const ExportFile& file, const OpenFolder& folder) {
-  Result<StagedFile> staged = StagedFile::create(folder);
+// The file written and flushed under its temporary name, with the mode it
+// will have as `name`: a file it replaces keeps its own, so a private file
+// stays private, but never writable by others.
+Result<StagedFile> stage(const ExportFile& file, const OpenFolder& folder,
+                         const std::string& name) {
+  const unsigned int new_mode =
+      file.new_file_access == ExportAccess::usual ? kUsualMode : kOwnerOnlyMode;
+  Result<StagedFile> staged = StagedFile::create(folder, new_mode);
   if (!staged) return fail(staged.error());
+  if (std::optional<unsigned int> kept = folder.file_mode(name)) {
+    if (Status moded = staged->set_mode(*kept & ~kOthersWrite); !moded) return fail(moded.error());
+  }
   if (Status written = file.write(*staged); !written) return fail(written.error());
   if (Status flushed = staged->flush(); !flushed) return fail(flushed.error());
   return staged;
@@ -80,7 +92,7 @@ Result<bool> write_chosen(AppState& state, const ExportFile& file, const fs::pat
   }
   Result<OpenFolder> folder = open_target_folder(state, file, chosen);
   if (!folder) return fail(folder.error());
-  Result<StagedFile> staged = stage(file, *folder);
+  Result<StagedFile> staged = stage(file, *folder, chosen.filename().string());
   if (!staged) return fail(staged.error());
   // The owner may have changed while the file was written; the staged file
   // is removed when this returns without moving it.
@@ -103,6 +115,17 @@ Status same_owner(const OwnerSession& session, const fs::path& remembered) {
   if (!now) return fail(now.error());
   if (!same_path(*now, remembered)) return fail(kWorkspaceChangedText);
   return {};
+}
+
+bool has_c1_control(std::string_view text) {
+  // In UTF-8 they are C2 80 to C2 9F, and a C2 byte is always a lead byte.
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (static_cast<unsigned char>(text[at]) == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool has_extension(const std::string& name, const std::string& required) {

@@ -15,13 +15,15 @@
 //
 // Answers true when the file was written, false when the owner cancelled, or
 // the text of the first check that failed; nothing is left behind on failure
-// and a file already at the chosen path is unchanged.
+// and a file already at the chosen path is unchanged. A file replaced keeps
+// its permission bits; a new one gets its export's access, less the umask.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/app_state.h"
 #include "app/command_table.h"
@@ -33,6 +35,12 @@ namespace orvane {
 
 inline constexpr const char* kWorkspaceChangedText = "The signed-in workspace changed.";
 inline constexpr const char* kSuggestedNameText = "The suggested file name is not valid.";
+
+// What a new exported file's permission bits are before the umask.
+enum class ExportAccess {
+  owner_only,  // 0600: e.g. the backup, which holds the whole booking document
+  usual,       // 0644: as the owner's other files, never writable by group or others
+};
 
 struct ExportFile {
   std::string suggested_name;
@@ -48,6 +56,8 @@ struct ExportFile {
   // Writes the whole content into the staged file (writes only; the
   // procedure flushes and moves it).
   std::function<Status(StagedFile&)> write;
+  // Unless an export says otherwise, a new file is the owner's alone.
+  ExportAccess new_file_access = ExportAccess::owner_only;
 };
 
 // The signed-in owner's business folder, under the session lock.
@@ -59,6 +69,10 @@ Status same_owner(const OwnerSession& session, const std::filesystem::path& reme
 // Runs on the calling (worker) thread up to the dialog, then on `runtime`'s
 // blocking pool, and answers through `answer` once.
 void save_export_file(AppState& state, Runtime& runtime, ExportFile file, LaterAnswer answer);
+
+// Whether UTF-8 `text` holds a C1 control (U+0080 to U+009F), which the
+// suggested names refuse as they do C0 controls.
+bool has_c1_control(std::string_view text);
 
 // The extension rule: the text after the last "." of `name`, when that is not
 // its first character, is exactly as long as `required` and equal to it

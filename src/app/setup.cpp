@@ -5,6 +5,7 @@
 
 #include "app/installation_id.h"
 #include "auth/account.h"
+#include "auth/business_profile.h"
 #include "config/app_config.h"
 #include "files/folder_entries.h"
 #include "platform/user_folders.h"
@@ -47,15 +48,20 @@ Result<std::unique_ptr<Workspace>> setup_workspace(const fs::path& roaming_folde
                                                    const std::vector<fs::path>& legacy_folders,
                                                    const MigrationChecks& checks) {
   const fs::path base = choose_base_folder(roaming_folder);
-  // Before anything is written, so that no write of ours is under way.
-  remove_temp_leftovers(base);
-  remove_temp_leftovers(base / kWorkspaceFolderName);
+  // Before anything is written, so that no write of ours is under way. The
+  // migration and new businesses stage their folders in the first two.
+  const fs::path data = base / kWorkspaceFolderName;
+  remove_temp_and_staged_leftovers(base);
+  remove_temp_and_staged_leftovers(data);
+  // A business's own files are written only in its folder, which would
+  // otherwise keep a killed copy until its owner signs in.
+  remove_temp_leftovers_of_subfolders(data / kBusinessesFolderName);
   if (Status migrated = migrate_legacy_workspace(base, legacy_folders, checks); !migrated) {
     return fail(migrated.error());
   }
   Result<std::string> installation_id = obtain_installation_id(base);
   if (!installation_id) return fail(installation_id.error());
-  return std::make_unique<Workspace>(base / kWorkspaceFolderName, std::move(*installation_id));
+  return std::make_unique<Workspace>(data, std::move(*installation_id));
 }
 
 Result<std::unique_ptr<Workspace>> setup_app() {

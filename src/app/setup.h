@@ -30,7 +30,8 @@ std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_fo
 MigrationChecks standard_migration_checks();
 
 // Chooses the base folder, removes the leftovers of writes killed before
-// they finished from it and from the data folder (remove_temp_leftovers; one
+// they finished from it, from the data folder (remove_temp_and_staged_leftovers)
+// and from each business folder (remove_temp_leftovers_of_subfolders; one
 // that cannot be removed stays and stops nothing), migrates the legacy
 // folders into it, obtains the installation identifier and builds the
 // Workspace, signed out. Answers the first failure's text; any failure must

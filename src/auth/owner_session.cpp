@@ -204,7 +204,7 @@ void sign_out(OwnerSession& session) {
 
 void open_workspace(OwnerSession& session, const fs::path& folder, std::string email,
                     bool with_google) {
-  remove_temp_leftovers(folder);
+  remove_temp_and_staged_leftovers(folder);
   session.workspace_dir = folder;
   session.signed_in_email = std::move(email);
   session.signed_in_with_google = with_google;

@@ -134,8 +134,10 @@ void sign_out(OwnerSession& session);
 // Opens `folder` as signed in by `email` and resets the throttle; the profile
 // picture is kept. For the operations that open a workspace. The leftovers
 // of writes killed before they finished are removed from the folder first
-// (remove_temp_leftovers: under the session lock none of its writes runs);
-// one that cannot be removed stays and does not stop the opening.
+// (remove_temp_and_staged_leftovers, as the legacy owner's workspace is the
+// data folder, where new businesses are staged; under the session lock none
+// of its writes runs); one that cannot be removed stays and does not stop
+// the opening.
 void open_workspace(OwnerSession& session, const std::filesystem::path& folder, std::string email,
                     bool with_google);
 

@@ -168,10 +168,13 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
 }
 
 // The failure's text becomes the history's lastError; whether that write
-// succeeds does not change the answer.
+// succeeds does not change the answer. A history that cannot be read is left
+// as it is: its own failure may be the answer, which says nothing was
+// overwritten.
 void record_failure(const fs::path& business_folder, const std::string& text) {
   Result<BackupHistory> history = read_backup_history(business_folder);
-  BackupHistory recorded = history ? *history : BackupHistory{};
+  if (!history) return;
+  BackupHistory recorded = *history;
   recorded.last_error = text;
   [[maybe_unused]] Status written = write_backup_history(history_path(business_folder), recorded);
 }

@@ -13,7 +13,7 @@
 //   listings, and opens no backup file.
 // - A failed run leaves the files it had not yet written as they were,
 //   records its text as the history's lastError (lastBackup unchanged) and
-//   answers that text.
+//   answers that text; a history file that cannot be read is left unchanged.
 // - Rotation deletes only listed files beyond the copies to keep that parse
 //   as JSON and name this backup kind and this workspace key; anything else
 //   in the folder stays.

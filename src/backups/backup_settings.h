@@ -7,7 +7,8 @@
 // - A refused configuration changes nothing; a stored one is the record as
 //   given (the folder text as passed, not resolved).
 // - A chosen folder must be an absolute path to an existing folder outside
-//   the data folder (compared after resolving links).
+//   the data folder (compared after resolving links), with no control
+//   character in its text.
 // - A restore reads only a file that the listing of the business's own
 //   backup folder names, so no text from the page can lead it to another
 //   path; it changes nothing before the backup has passed every check and

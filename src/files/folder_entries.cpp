@@ -70,22 +70,40 @@ Status clear_folder(int folder_fd, const EntryRemover& remove_entry) {
   return remove_chosen_entries(folder_fd, any_entry, remove_entry);
 }
 
-// A regular file or a folder with a temporary name: what our writers leave.
-bool is_temp_leftover(int folder_fd, const std::string& name) {
-  if (!is_temp_name(name)) return false;
+// The type bits of the entry itself (a link is not followed); none when it
+// cannot be looked at.
+mode_t entry_type(int folder_fd, const std::string& name) {
   struct stat info {};
-  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
-  return S_ISREG(info.st_mode) || S_ISDIR(info.st_mode);
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return info.st_mode & S_IFMT;
 }
 
-// True when nothing chosen is left; a missing folder leaves nothing, and a
-// folder that is a link is not entered.
-bool remove_chosen_entries_of(const fs::path& folder, const EntryFilter& chosen,
+// A regular file with a temporary name: what an atomic write leaves.
+bool is_temp_file(int folder_fd, const std::string& name) {
+  return is_temp_name(name) && entry_type(folder_fd, name) == S_IFREG;
+}
+
+// That, or a folder with a temporary name: what a StagedFolder leaves.
+bool is_temp_file_or_folder(int folder_fd, const std::string& name) {
+  if (!is_temp_name(name)) return false;
+  const mode_t type = entry_type(folder_fd, name);
+  return type == S_IFREG || type == S_IFDIR;
+}
+
+// True when nothing chosen is left in the folder `name` of `parent_fd`
+// (AT_FDCWD for a path); a missing folder leaves nothing, and a folder that
+// is a link is not entered.
+bool remove_chosen_entries_at(int parent_fd, const char* name, const EntryFilter& chosen,
                               const EntryRemover& remove_entry) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT;
   const UniqueFd open_folder(fd);
   return remove_chosen_entries(open_folder.get(), chosen, remove_entry).has_value();
+}
+
+bool remove_chosen_entries_of(const fs::path& folder, const EntryFilter& chosen,
+                              const EntryRemover& remove_entry) {
+  return remove_chosen_entries_at(AT_FDCWD, folder.c_str(), chosen, remove_entry);
 }
 
 Status unlink_entry(int folder_fd, const std::string& name, int flags) {
@@ -132,8 +150,34 @@ bool empty_folder(const fs::path& folder, const EntryRemover& remove_entry) {
   return remove_chosen_entries_of(folder, any_entry, remove_entry);
 }
 
+Status remove_file_without_following(int folder_fd, const std::string& name) {
+  // Without AT_REMOVEDIR a folder put there since it was looked at stays.
+  return unlink_entry(folder_fd, name, 0);
+}
+
 bool remove_temp_leftovers(const fs::path& folder, const EntryRemover& remove_entry) {
-  return remove_chosen_entries_of(folder, is_temp_leftover, remove_entry);
+  return remove_chosen_entries_of(folder, is_temp_file, remove_entry);
+}
+
+bool remove_temp_and_staged_leftovers(const fs::path& folder, const EntryRemover& remove_entry) {
+  return remove_chosen_entries_of(folder, is_temp_file_or_folder, remove_entry);
+}
+
+bool remove_temp_leftovers_of_subfolders(const fs::path& folder,
+                                         const EntryRemover& remove_entry) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const UniqueFd open_folder(fd);
+  Result<std::vector<std::string>> names = list_entries(open_folder.get());
+  if (!names) return false;
+  bool none_left = true;
+  for (const std::string& name : *names) {
+    if (entry_type(open_folder.get(), name) != S_IFDIR) continue;
+    if (!remove_chosen_entries_at(open_folder.get(), name.c_str(), is_temp_file, remove_entry)) {
+      none_left = false;
+    }
+  }
+  return none_left;
 }
 
 }  // namespace orvane

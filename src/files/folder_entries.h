@@ -1,6 +1,6 @@
 // Entries of folders on disk: whether anything is at a path, emptying a
-// folder, and removing the leftovers of interrupted writes from one, without
-// ever following a symbolic link out of it.
+// folder, and removing the leftovers of interrupted writes from one (or from
+// each folder in it), without ever following a symbolic link out of it.
 #pragma once
 
 #include <filesystem>
@@ -28,16 +28,35 @@ Status remove_entry_without_following(int folder_fd, const std::string& name);
 bool empty_folder(const std::filesystem::path& folder,
                   const EntryRemover& remove_entry = remove_entry_without_following);
 
+// Removes the entry `name` of the folder open as `folder_fd` when it is not a
+// folder; a link is removed, not followed. A folder there stays, with the
+// system's text.
+Status remove_file_without_following(int folder_fd, const std::string& name);
+
 // Removes from `folder` what an atomic write killed before its rename
-// leaves: each entry with a temporary name (is_temp_name) that is a regular
-// file or a folder (a staged folder goes with everything in it). Every other
-// entry stays, and so does a link of that name: our writers make none. A
-// `folder` that is itself a link is not entered. A leftover that cannot be
-// removed stays and the others are still tried. True when none is left; a
-// missing folder holds none.
+// leaves: each regular file with a temporary name (is_temp_name). Every
+// other entry stays: a folder of that name (our writers of files make none,
+// and a chosen backup folder may hold the user's own) and a link of that
+// name. A `folder` that is itself a link is not entered. A leftover that
+// cannot be removed stays and the others are still tried. True when none is
+// left; a missing folder holds none.
 // Sweep a folder only while none of its writes can be under way, whose
 // temporary file would go with the rest.
 bool remove_temp_leftovers(const std::filesystem::path& folder,
-                           const EntryRemover& remove_entry = remove_entry_without_following);
+                           const EntryRemover& remove_entry = remove_file_without_following);
+
+// remove_temp_leftovers for a folder that StagedFolder stages in: a folder
+// with a temporary name goes too, with everything in it (links below it are
+// removed, not followed).
+bool remove_temp_and_staged_leftovers(
+    const std::filesystem::path& folder,
+    const EntryRemover& remove_entry = remove_entry_without_following);
+
+// remove_temp_leftovers for each folder directly in `folder`, one level
+// deep; a link to a folder, there or as `folder` itself, is not entered.
+// True when none is left; a missing `folder` holds none.
+bool remove_temp_leftovers_of_subfolders(
+    const std::filesystem::path& folder,
+    const EntryRemover& remove_entry = remove_file_without_following);
 
 }  // namespace orvane

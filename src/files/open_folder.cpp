@@ -31,6 +31,16 @@ Result<OpenFolder> OpenFolder::open(const fs::path& path) {
   return OpenFolder(std::move(fd), path);
 }
 
+std::optional<unsigned int> OpenFolder::file_mode(std::string_view name) const {
+  const std::string name_text(name);
+  struct stat info {};
+  if (::fstatat(fd_.get(), name_text.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return static_cast<unsigned int>(info.st_mode & 0777);
+}
+
 Result<fs::path> OpenFolder::resolved_path() const {
   // The kernel's own record of where the handle points.
   const std::string link = "/proc/self/fd/" + std::to_string(fd_.get());
@@ -41,12 +51,12 @@ Result<fs::path> OpenFolder::resolved_path() const {
   return resolved;
 }
 
-Result<StagedFile> StagedFile::create(const OpenFolder& folder) {
+Result<StagedFile> StagedFile::create(const OpenFolder& folder, unsigned int mode) {
   for (int attempt = 0; attempt < kTempFileNameAttempts; ++attempt) {
     std::optional<std::string> name = random_temp_name();
     if (!name) return fail(kNoRandomFileNameText);
     UniqueFd fd(::openat(folder.fd(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                         0666));
+                         static_cast<mode_t>(mode)));
     if (fd.valid()) return StagedFile(folder, std::move(fd), std::move(*name));
     if (errno != EEXIST) return fail(system_text(errno));
   }

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,10 @@ class OpenFolder {
   // as the system reports it for the open handle.
   Result<std::filesystem::path> resolved_path() const;
 
+  // The permission bits of the regular file `name` in this folder, a link not
+  // followed; none when no regular file of that name can be looked at.
+  std::optional<unsigned int> file_mode(std::string_view name) const;
+
   // The path it was opened by, for messages.
   const std::filesystem::path& given_path() const { return path_; }
   int fd() const { return fd_.get(); }
@@ -47,12 +52,12 @@ class OpenFolder {
 };
 
 // A new file in an open folder, named ".tmp" and six random letters or
-// digits, never replacing anything. It is created with mode 0666 before the
-// umask: what it becomes belongs to the user, like any file they save.
+// digits, never replacing anything. It is created with the permission bits
+// its writer asks for, less the umask; by default the owner's alone.
 class StagedFile {
  public:
   // The folder must outlive the staged file. The system's text on failure.
-  static Result<StagedFile> create(const OpenFolder& folder);
+  static Result<StagedFile> create(const OpenFolder& folder, unsigned int mode = 0600);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

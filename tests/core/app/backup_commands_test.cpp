@@ -7,6 +7,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -202,6 +203,95 @@ TEST_F(BackupCommands, SettingsAreRefusedAsArgumentsOrByRangeAndKeptUnchanged) {
             json::parse(R"({"enabled":false,"intervalHours":6,"keep":7,"folder":null})"));
   EXPECT_EQ(stored->at("nextBackup"), nullptr);
 }
+
+TEST_F(BackupCommands, AFolderWithANulIsRefusedBeforeAnythingIsStored) {
+  sign_in(ada());
+  fs::create_directories(out() / "drive");
+  const auto before = tree_of(root_.path());
+  const std::string folder = (out() / "drive").string() + '\0';
+  const Result<json> refused =
+      call("backup_configure",
+           {{"settings", {{"enabled", true}, {"intervalHours", 24}, {"keep", 30},
+                          {"folder", folder}}}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Backup folder is unavailable: Invalid argument");
+  EXPECT_EQ(tree_of(root_.path()), before);
+  const Result<json> status = call("backup_status");
+  ASSERT_TRUE(status) << status.error();
+  EXPECT_EQ(status->at("directory"), ada_backups().string());
+}
+
+// `settings` given as the array of its fields in the record's order (or as
+// neither form); "<out>" stands for the test's outside folder.
+struct SettingsArrayCase {
+  const char* label;
+  const char* settings;
+  std::optional<std::string> refused;
+};
+
+void PrintTo(const SettingsArrayCase& c, std::ostream* out) { *out << c.label; }
+
+class SettingsAsArray : public BackupCommands,
+                        public testing::WithParamInterface<SettingsArrayCase> {};
+
+TEST_P(SettingsAsArray, IsCheckedAndStoredAsTheObjectIs) {
+  const SettingsArrayCase& c = GetParam();
+  sign_in(ada());
+  fs::create_directories(out() / "drive");
+  std::string text = c.settings;
+  if (const auto at = text.find("<out>"); at != std::string::npos) {
+    text.replace(at, 5, out().string());
+  }
+  const json settings = json::parse(text);
+  const auto before = tree_of(root_.path());
+
+  const Result<json> answer = call("backup_configure", {{"settings", settings}});
+
+  if (c.refused) {
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(tree_of(root_.path()), before);
+    return;
+  }
+  ASSERT_TRUE(answer) << answer.error();
+  const json as_object = {{"enabled", settings[0]},
+                          {"intervalHours", settings[1]},
+                          {"keep", settings[2]},
+                          {"folder", settings[3]}};
+  EXPECT_EQ(answer->at("settings"), as_object);
+  EXPECT_EQ(json::parse(read_file(ada() / kBackupSettingsFileName)), as_object);
+}
+
+constexpr const char* kSettingsArgumentPrefix =
+    "invalid args `settings` for command `backup_configure`: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, SettingsAsArray,
+    testing::Values(
+        SettingsArrayCase{"default folder", R"([false, 6, 7, null])", std::nullopt},
+        SettingsArrayCase{"chosen folder", R"([true, 1, 100, "<out>/drive"])", std::nullopt},
+        SettingsArrayCase{"keep out of range", R"([true, 24, 101, null])",
+                          "Choose a valid backup frequency and keep 7\u2013100 copies."},
+        SettingsArrayCase{"a NUL in the folder", R"([true, 24, 30, "<out>/drive\u0000"])",
+                          "Backup folder is unavailable: Invalid argument"},
+        SettingsArrayCase{"empty", "[]",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid length 0, expected struct Settings with 4 elements"},
+        SettingsArrayCase{"three fields", R"([true, 24, 30])",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid length 3, expected struct Settings with 4 elements"},
+        SettingsArrayCase{"five fields", R"([true, 24, 30, null, null])",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid length 5, expected fewer elements in array"},
+        SettingsArrayCase{"fields out of order", R"([24, true, 30, null])",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid type: integer `24`, expected a boolean"},
+        SettingsArrayCase{"negative keep", R"([true, 24, -1, null])",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid value: integer `-1`, expected u64"},
+        SettingsArrayCase{"neither an object nor an array", R"("daily")",
+                          std::string(kSettingsArgumentPrefix) +
+                              "expected an object, found the string \"daily\""}));
 
 TEST_F(BackupCommands, RestoreTakesOnlyAListedIdOfTheSignedInBusiness) {
   sign_in(grace());

@@ -76,9 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"long text is not repeated", "flag", json(kLongText),
                    "invalid args `flag` for command `probe`: "
                    "expected a boolean, found a long string"},
-        RejectCase{"array for object", "details", json::array({1}),
-                   "invalid args `details` for command `probe`: "
-                   "expected an object, found an array"},
         RejectCase{"boolean for object", "details", json(false),
                    "invalid args `details` for command `probe`: "
                    "expected an object, found the boolean false"},
@@ -161,6 +158,19 @@ TEST(DecodeCommandArgs, GivesEveryValueThroughItsTypedAccessor) {
   EXPECT_EQ(decoded->any("data"), json::parse(R"([1, "two"])"));
 }
 
+// A record may also come as the array of its fields, which its command reads;
+// the call's reader makes an array of small whole numbers bytes, given back.
+TEST(DecodeCommandArgs, TakesARecordAsTheArrayOfItsFields) {
+  for (const json& fields : {json::parse(R"(["chosen", "/b", 7, "daily"])"), json::array({1, 2}),
+                             json::binary({1, 2})}) {
+    json args = valid_args();
+    args["details"] = fields;
+    auto decoded = decode_command_args("probe", kProbeRow, args);
+    ASSERT_TRUE(decoded.has_value()) << decoded.error();
+    EXPECT_EQ(decoded->object("details"), fields.is_binary() ? json::array({1, 2}) : fields);
+  }
+}
+
 TEST(DecodeCommandArgs, AcceptsEdgeValues) {
   json args = valid_args();
   args["text"] = "";
@@ -199,13 +209,11 @@ TEST(DecodeCommandArgs, TakesBinaryValuesAsBytesAndGivesThemBackAsArraysElsewher
   EXPECT_EQ(decoded->bytes("bytes"), (std::vector<std::uint8_t>{0, 255, 7}));
   EXPECT_EQ(decoded->any("data"), json::array({1, 2}));
 
-  for (const char* key : {"text", "details"}) {
-    json wrong = valid_args();
-    wrong[key] = json::binary({1});
-    auto refused = decode_command_args("probe", kProbeRow, wrong);
-    ASSERT_FALSE(refused.has_value()) << key;
-    EXPECT_TRUE(refused.error().ends_with(", found an array")) << refused.error();
-  }
+  json wrong = valid_args();
+  wrong["text"] = json::binary({1});
+  auto refused = decode_command_args("probe", kProbeRow, wrong);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_TRUE(refused.error().ends_with(", found an array")) << refused.error();
 }
 
 TEST(CommandArgs, ReadingOutsideTheRowIsAProgrammingError) {

@@ -1,4 +1,4 @@
-// The exports of a customer pass and of a report through the dispatcher,
+// The exports of a customer pass, a report and a backup through the dispatcher,
 // with a save dialog the test scripts: the sign-in and content checks before
 // the dialog, the owner's changes while it is open, the extension and
 // location rules, and the file written complete or not at all.
@@ -28,6 +28,7 @@
 #include "core/app/command_harness.h"
 #include "core/app/fake_desktop.h"
 #include "core/app/folder_fixture.h"
+#include "core/storage/booking_documents.h"
 #include "text/call_json.h"
 
 namespace orvane {
@@ -144,6 +145,10 @@ class ExportCommands : public testing::Test {
                                       json{{"bytes", json::binary(document)}, {"filename", name}})
         .result;
   }
+  Result<json> export_backup(const json& document) {
+    return testing_support::answer_of(dispatcher_, "export_backup", json{{"data", document}})
+        .result;
+  }
 
   // Entries whose name starts like a temporary file, anywhere below the root.
   std::vector<std::string> leftovers() const {
@@ -158,7 +163,8 @@ class ExportCommands : public testing::Test {
   DialogDesktop desktop_;
   AppState state_{desktop_};
   Runtime runtime_{2, 2};
-  Dispatcher dispatcher_{testing_support::table_of({export_commands(state_, runtime_)}),
+  Dispatcher dispatcher_{testing_support::table_of({export_commands(state_, runtime_),
+                                                    backup_commands(state_, runtime_)}),
                          runtime_};
 };
 
@@ -383,6 +389,83 @@ TEST_F(ExportCommands, TheFileTakesTheUsersUsualPermissions) {
   }
 }
 
+// A replaced file keeps its mode; a new one follows the umask, never writable
+// by group or others, and a backup is the owner's alone.
+enum class ExportKind { pass, report, backup };
+
+struct ModeCase {
+  const char* label;
+  ExportKind kind;
+  unsigned int mask;
+  std::optional<unsigned int> existing;  // absent: a new file
+  unsigned int expected;
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out) { *out << c.label; }
+
+class ExportMode : public ExportCommands, public testing::WithParamInterface<ModeCase> {};
+
+TEST_P(ExportMode, ReplacedFilesKeepTheirModeAndNewOnesAreNeverWritableByOthers) {
+  const ModeCase& c = GetParam();
+  sign_in(ada(), "ada@example.com");
+  const char* const names[] = {"export.png", "export.pdf", "export.json"};
+  const fs::path path = out() / names[static_cast<int>(c.kind)];
+  if (c.existing) {
+    write_file(path, "the old file");
+    ASSERT_EQ(::chmod(path.c_str(), static_cast<mode_t>(*c.existing)), 0);
+  }
+  choose(path);
+  const mode_t previous = ::umask(static_cast<mode_t>(c.mask));
+  Result<json> answer = fail("not run");
+  switch (c.kind) {
+    case ExportKind::pass: answer = export_pass(png(20)); break;
+    case ExportKind::report: answer = export_report(pdf(20), kReportName); break;
+    case ExportKind::backup: answer = export_backup(testing_support::valid_document()); break;
+  }
+  ::umask(previous);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, json(true));
+  EXPECT_NE(read_file(path), "the old file");
+  EXPECT_EQ(testing_support::permissions_of(path), c.expected);
+  EXPECT_TRUE(leftovers().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, ExportMode,
+    testing::Values(
+        ModeCase{"a new pass, umask 000", ExportKind::pass, 0, std::nullopt, 0644},
+        ModeCase{"a new pass, umask 002", ExportKind::pass, 002, std::nullopt, 0644},
+        ModeCase{"a new pass, umask 027", ExportKind::pass, 027, std::nullopt, 0640},
+        ModeCase{"a new report, umask 000", ExportKind::report, 0, std::nullopt, 0644},
+        ModeCase{"a new report, umask 077", ExportKind::report, 077, std::nullopt, 0600},
+        ModeCase{"a new backup, umask 000", ExportKind::backup, 0, std::nullopt, 0600},
+        ModeCase{"a new backup, umask 022", ExportKind::backup, 022, std::nullopt, 0600},
+        ModeCase{"a private pass replaced, umask 022", ExportKind::pass, 022, 0600u, 0600},
+        ModeCase{"a private report replaced, umask 000", ExportKind::report, 0, 0640u, 0640},
+        ModeCase{"a shared report replaced, umask 077", ExportKind::report, 077, 0660u, 0660},
+        ModeCase{"a private backup replaced, umask 000", ExportKind::backup, 0, 0600u, 0600},
+        ModeCase{"a readable backup replaced, umask 077", ExportKind::backup, 077, 0644u,
+                 0644},
+        ModeCase{"a report writable by all replaced", ExportKind::report, 0, 0666u, 0664}));
+
+// A link at the chosen name is replaced by a new file; what it pointed to
+// lends its mode to nothing and stays as it was.
+TEST_F(ExportCommands, ALinkAtTheChosenNameIsReplacedAsANewFile) {
+  sign_in(ada(), "ada@example.com");
+  write_file(out() / "target.png", "kept");
+  ASSERT_EQ(::chmod((out() / "target.png").c_str(), 0666), 0);
+  fs::create_symlink(out() / "target.png", out() / "pass.png");
+  choose(out() / "pass.png");
+  const mode_t previous = ::umask(022);
+  const Result<json> answer = export_pass(png(20));
+  ::umask(previous);
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_FALSE(fs::is_symlink(out() / "pass.png"));
+  EXPECT_EQ(testing_support::permissions_of(out() / "pass.png"), 0644u);
+  EXPECT_EQ(read_file(out() / "target.png"), "kept");
+  EXPECT_EQ(testing_support::permissions_of(out() / "target.png"), 0666u);
+}
+
 // The page's text, read as the desktop layers read it, reaches the command
 // as bytes; a malformed array never reaches it.
 TEST_F(ExportCommands, ThePagesTextIsReadStraightIntoTheFile) {
@@ -474,7 +557,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{"a line break", true, pdf(100), "orvane-month\n-report.pdf",
                    kInvalidReportText},
         ReportCase{"a nul", true, pdf(100), std::string("orvane-\0.pdf", 12),
-                   kInvalidReportText}));
+                   kInvalidReportText},
+        ReportCase{"the first C1 control", true, pdf(100), "orvane-\xC2\x80.pdf",
+                   kInvalidReportText},
+        ReportCase{"a next-line control", true, pdf(100), "orvane-month\xC2\x85report.pdf",
+                   kInvalidReportText},
+        ReportCase{"the last C1 control", true, pdf(100), "orvane-\xC2\x9F.pdf",
+                   kInvalidReportText},
+        ReportCase{"a no-break space", true, pdf(100), "orvane-\xC2\xA0.pdf", std::nullopt},
+        ReportCase{"a letter ending in byte 80", true, pdf(100), "orvane-\xC4\x80.pdf",
+                   std::nullopt},
+        ReportCase{"an umlaut", true, pdf(100), "orvane-m\xC3\xA4rz.pdf", std::nullopt}));
 
 TEST_F(ExportCommands, AReportIsSavedUnderTheNameTheOwnerTyped) {
   sign_in(ada(), "ada@example.com");
@@ -587,6 +680,53 @@ TEST_F(SaveExportFile, AControlCharacterInTheSuggestedNameIsRefusedBeforeTheDial
   }
   EXPECT_EQ(dialog().opened(), 0);
 }
+
+// The same rule for every export's suggested name: C0 and C1 controls are
+// refused before the dialog; other characters, whatever bytes encode them, pass.
+struct SuggestedNameCase {
+  const char* label;
+  std::string name;
+  bool refused;
+};
+
+void PrintTo(const SuggestedNameCase& c, std::ostream* out) { *out << c.label; }
+
+class SuggestedNames : public SaveExportFile,
+                       public testing::WithParamInterface<SuggestedNameCase> {};
+
+TEST_P(SuggestedNames, ControlsAreRefusedBeforeTheDialog) {
+  const SuggestedNameCase& c = GetParam();
+  sign_in(ada(), "ada@example.com");
+  choose(std::nullopt);
+  ExportFile file = text_export("{}");
+  file.suggested_name = c.name;
+  const Result<json> answer = run(std::move(file));
+  if (c.refused) {
+    ASSERT_FALSE(answer.has_value());
+    EXPECT_EQ(answer.error(), kSuggestedNameText);
+    EXPECT_EQ(dialog().opened(), 0);
+  } else {
+    ASSERT_TRUE(answer.has_value()) << answer.error();
+    EXPECT_EQ(*answer, json(false));
+    EXPECT_EQ(dialog().last_request().suggested_name, c.name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SuggestedNames,
+    testing::Values(
+        SuggestedNameCase{"a tab", "orvane\t.json", true},
+        SuggestedNameCase{"unit separator", "orvane\x1f.json", true},
+        SuggestedNameCase{"delete", "orvane\x7f.json", true},
+        SuggestedNameCase{"U+0080", "orvane\xC2\x80.json", true},
+        SuggestedNameCase{"next line U+0085", "orvane\xC2\x85.json", true},
+        SuggestedNameCase{"U+009F", "orvane-backup.json\xC2\x9F", true},
+        SuggestedNameCase{"a plain name", "orvane-backup.json", false},
+        SuggestedNameCase{"no-break space U+00A0", "orvane\xC2\xA0.json", false},
+        SuggestedNameCase{"U+0100, bytes C4 80", "orvane\xC4\x80.json", false},
+        SuggestedNameCase{"U+2085, bytes E2 82 85", "orvane\xE2\x82\x85.json", false},
+        SuggestedNameCase{"U+1F600, bytes F0 9F 98 80", "orvane\xF0\x9F\x98\x80.json",
+                          false}));
 
 TEST_F(SaveExportFile, AFailingDialogAnswersItsFailure) {
   sign_in(ada(), "ada@example.com");

@@ -268,9 +268,8 @@ TEST_F(SetupTest, KeepsTheInstallationIdAcrossStarts) {
 }
 
 // A start after writes were killed: what they left in the base folder (an
-// identifier's temporary file, a migration's staged folder) and in the data
-// folder goes; look-alikes, links and a business folder's own leftovers (it
-// is swept when opened) stay.
+// identifier's temporary file, a migration's staged folder), in the data
+// folder and in a business folder goes; look-alikes and links stay.
 TEST_F(SetupTest, RemovesTheLeftoversOfInterruptedWritesBeforeWriting) {
   ASSERT_TRUE(start().has_value());
   const fs::path data = base() / "workspace";
@@ -286,7 +285,8 @@ TEST_F(SetupTest, RemovesTheLeftoversOfInterruptedWritesBeforeWriting) {
   Tree expected = roaming_tree_after(roaming());
   for (const char* gone : {"/.tmpId0001", "/.tmpStage1", "/.tmpStage1/owner.json",
                            "/workspace/.tmpCopy01", "/workspace/.tmpStage2",
-                           "/workspace/.tmpStage2/owner.json"}) {
+                           "/workspace/.tmpStage2/owner.json",
+                           "/workspace/businesses/b1/.tmpCopy02"}) {
     ASSERT_EQ(expected.erase(std::string(kApp) + gone), 1u) << gone;
   }
 
@@ -295,6 +295,59 @@ TEST_F(SetupTest, RemovesTheLeftoversOfInterruptedWritesBeforeWriting) {
   ASSERT_TRUE(made.has_value()) << made.error();
   EXPECT_EQ(roaming_tree_after(roaming()), expected);
   EXPECT_EQ(tree_of(outside), (Tree{{"keep.json", "{}"}}));
+}
+
+// A copy killed in any business's folder is gone by the next start, before
+// its owner signs in. Only temporary files directly in a business folder go
+// (nothing stages a folder there), and no link is followed: not a business
+// folder that is a link, nor a link with a temporary name.
+TEST_F(SetupTest, ClearsTheInterruptedWritesOfEveryBusinessFolderAtStart) {
+  ASSERT_TRUE(start().has_value());
+  const fs::path businesses = base() / "workspace" / "businesses";
+  const fs::path outside = root_.path() / "outside";
+  const Tree outside_files{{".tmpOut001", "outside"},
+                           {"b9", kFolder},
+                           {"b9/.tmpOut002", "[1"}};
+  for (const auto& [name, text] : outside_files) {
+    if (text != kFolder) write_file(outside / name, text);
+  }
+  const Tree gone{{"b1/.tmpCopy01", "{\"appointments\": [1, 2"},
+                  {"b1/.tmpAb3dE9", "{"},
+                  {"b2/.tmpZz9Yx8", "[1"}};
+  const Tree kept{{"b1/bookings.json", kBookings},
+                  {"b1/owner.json", kOwnerA},
+                  {"b1/.tmpCopy1", "look-alike"},
+                  {"b1/bookings.json.tmpCopy01", "look-alike"},
+                  {"b1/.tmpStage1/registration.json", "{"},
+                  {"b1/backups/.tmpDeep01", "one level only"},
+                  {"b2/owner.json", kOwnerB}};
+  for (const Tree* files : {&gone, &kept}) {
+    for (const auto& [name, text] : *files) write_file(businesses / name, text);
+  }
+  fs::create_symlink(outside / "b9", businesses / "linked");
+  fs::create_symlink(outside / ".tmpOut001", businesses / "b2" / ".tmpLink01");
+  Tree expected = tree_of(businesses);
+  for (const auto& entry : gone) ASSERT_EQ(expected.erase(entry.first), 1u) << entry.first;
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(tree_of(businesses), expected);
+  EXPECT_EQ(tree_of(outside), outside_files);
+}
+
+// A data folder whose businesses folder is a link is started without
+// entering it.
+TEST_F(SetupTest, DoesNotEnterABusinessesFolderThatIsALink) {
+  ASSERT_TRUE(start().has_value());
+  const fs::path outside = root_.path() / "outside";
+  write_file(outside / "b1" / ".tmpCopy01", "[1");
+  fs::create_symlink(outside, base() / "workspace" / "businesses");
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error();
+  EXPECT_EQ(tree_of(outside), (Tree{{"b1", kFolder}, {"b1/.tmpCopy01", "[1"}}));
 }
 
 TEST_F(SetupTest, TakesOverTheIdKeptInTheMigratedLegacyFolder) {

@@ -246,6 +246,50 @@ TEST_F(BackupRuns, AFailedRunIsRecordedAndClearedByTheNextSuccess) {
   EXPECT_EQ(history(), (BackupHistory{kNow, std::nullopt}));
 }
 
+// Runs with a history file that is not JSON: whatever the run answers, the
+// file stays as it was, as the damaged-file text promises.
+struct DamagedHistoryCase {
+  const char* label;
+  BackupSettings settings;
+  bool force;
+  bool settings_damaged;
+  const char* answer;
+};
+
+void PrintTo(const DamagedHistoryCase& c, std::ostream* out) { *out << c.label; }
+
+constexpr const char* kDamagedText = "A saved data file is damaged. No data was overwritten.";
+
+class DamagedHistory : public BackupRuns,
+                       public testing::WithParamInterface<DamagedHistoryCase> {};
+
+TEST_P(DamagedHistory, IsLeftAsItIs) {
+  const DamagedHistoryCase& c = GetParam();
+  ASSERT_TRUE(create_backup(data(), business(), true, kNow - 3600));
+  configure(c.settings);
+  if (c.settings_damaged) std::ofstream(business() / kBackupSettingsFileName) << "{";
+  const fs::path history_file = business() / kBackupHistoryFileName;
+  const std::string damaged = "{\"lastBackup\": 1,";
+  std::ofstream(history_file, std::ios::binary | std::ios::trunc) << damaged;
+
+  const Result<BackupStatus> status = create_backup(data(), business(), c.force, kNow);
+
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), c.answer);
+  EXPECT_EQ(read_file(history_file), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, DamagedHistory,
+    testing::Values(
+        DamagedHistoryCase{"not due", BackupSettings{}, false, false, kDamagedText},
+        DamagedHistoryCase{"disabled", testing_support::disabled(), false, false, kDamagedText},
+        DamagedHistoryCase{"forced, the settings damaged too", BackupSettings{}, true, true,
+                           kDamagedText},
+        DamagedHistoryCase{"forced into a chosen folder that is gone",
+                           testing_support::in_folder("/nonexistent-backup-drive"), true, false,
+                           "Backup folder is unavailable: No such file or directory"}));
+
 TEST_F(BackupRuns, AnIntervalBeyondTheTimeRangeNeitherWrapsNorComesDue) {
   configure(testing_support::every(std::numeric_limits<std::int64_t>::max() / 1000));
   ASSERT_TRUE(create_backup(data(), business(), true, kNow));

@@ -32,6 +32,12 @@ using testing_support::valid_document;
 
 constexpr const char* kRangeText = "Choose a valid backup frequency and keep 7\u2013100 copies.";
 constexpr const char* kInsideText = "Choose a backup folder outside the application data directory.";
+constexpr const char* kUnusableFolderText = "Backup folder is unavailable: Invalid argument";
+// Existing folders whose names hold a control character (refused) or a
+// character just past the control ranges (accepted).
+constexpr const char* kOddlyNamedFolders[] = {"tab\tname", "line\nbreak", "unit\x1f",
+                                              "del\x7f",   "c1\u0080",    "c1\u009f",
+                                              "nbsp\u00a0"};
 
 struct ConfigureCase {
   const char* label;
@@ -48,6 +54,7 @@ class Configure : public BackupFolders, public testing::WithParamInterface<Confi
 TEST_P(Configure, StoresAllowedSettingsAsGivenAndRefusesOthersChangingNothing) {
   const ConfigureCase& c = GetParam();
   fs::create_directories(root_.path() / "usb");
+  for (const char* name : kOddlyNamedFolders) fs::create_directories(root_.path() / name);
   std::ofstream(root_.path() / "a-file") << "x";
   std::optional<std::string> folder = c.folder;
   if (folder && folder->starts_with("<root>")) {
@@ -97,7 +104,20 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigureCase{"missing", 24, 30, "<root>/nowhere",
                       "Backup folder is unavailable: No such file or directory"},
         ConfigureCase{"relative", 24, 30, "usb",
-                      "Backup folder is unavailable: the folder is not an absolute path"}));
+                      "Backup folder is unavailable: the folder is not an absolute path"},
+        // The system would read the folder only up to the NUL, so "usb".
+        ConfigureCase{"a NUL after an existing folder", 24, 30,
+                      std::string("<root>/usb\0", 11), kUnusableFolderText},
+        ConfigureCase{"a NUL inside", 24, 30, std::string("<root>/usb\0/x", 13),
+                      kUnusableFolderText},
+        ConfigureCase{"a tab", 24, 30, "<root>/tab\tname", kUnusableFolderText},
+        ConfigureCase{"a line break", 24, 30, "<root>/line\nbreak", kUnusableFolderText},
+        ConfigureCase{"U+001F", 24, 30, "<root>/unit\x1f", kUnusableFolderText},
+        ConfigureCase{"DEL", 24, 30, "<root>/del\x7f", kUnusableFolderText},
+        ConfigureCase{"U+0080", 24, 30, "<root>/c1\u0080", kUnusableFolderText},
+        ConfigureCase{"U+009F", 24, 30, "<root>/c1\u009f", kUnusableFolderText},
+        ConfigureCase{"U+00A0 is no control character", 24, 30, "<root>/nbsp\u00a0",
+                      std::nullopt}));
 
 class Restore : public BackupFolders {
  protected:

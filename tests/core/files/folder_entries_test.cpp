@@ -1,12 +1,17 @@
 // Emptying a folder: links removed without being followed, a failing entry
 // neither stopping the others nor passing unreported, and whether anything
 // is at a path. Removing the leftovers of interrupted writes: only entries
-// named as our writers name them, never through a link.
+// named as our writers name them (folders only where folders are staged),
+// never through a link, and from each folder of a folder one level deep.
 #include "files/folder_entries.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -141,7 +146,7 @@ class TempLeftoversTest : public testing::Test {
 };
 
 TEST_F(TempLeftoversTest, RemovesOnlyOurTemporaryEntriesAndNothingThroughALink) {
-  EXPECT_TRUE(remove_temp_leftovers(folder()));
+  EXPECT_TRUE(remove_temp_and_staged_leftovers(folder()));
 
   EXPECT_EQ(entries(), expected_after());
   EXPECT_EQ(tree_of(outside()), (Tree{{".tmpOut001", "outside"}}));
@@ -162,7 +167,7 @@ TEST_F(TempLeftoversTest, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) {
     return remove_entry_without_following(folder_fd, name);
   };
 
-  EXPECT_FALSE(remove_temp_leftovers(folder(), remover));
+  EXPECT_FALSE(remove_temp_and_staged_leftovers(folder(), remover));
 
   Tree expected = expected_after();
   expected[".tmpAb3dE9"] = "half a document";
@@ -171,6 +176,170 @@ TEST_F(TempLeftoversTest, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) {
 
 TEST_F(TempLeftoversTest, AMissingFolderHasNoLeftovers) {
   EXPECT_TRUE(remove_temp_leftovers(root_.path() / "missing"));
+  EXPECT_TRUE(remove_temp_and_staged_leftovers(root_.path() / "missing"));
+}
+
+// Where only files are written (a chosen backup folder may hold the user's
+// own folders), a folder with our name stays with everything in it.
+TEST_F(TempLeftoversTest, RemovesOnlyTemporaryFilesWhereNoFolderIsStaged) {
+  EXPECT_TRUE(remove_temp_leftovers(folder()));
+
+  Tree expected = expected_after();
+  expected[".tmpZZ0000"] = "<folder>";
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(read_file(folder() / ".tmpZZ0000" / "owner.json"), "{}");
+  EXPECT_TRUE(fs::is_symlink(folder() / ".tmpZZ0000" / "outside-link"));
+  EXPECT_EQ(tree_of(outside()), (Tree{{".tmpOut001", "outside"}}));
+}
+
+TEST_F(TempLeftoversTest, TheStagedSweepDoesNotEnterAFolderThatIsALink) {
+  const fs::path link = root_.path() / "linked-workspace";
+  fs::create_symlink(folder(), link);
+
+  EXPECT_FALSE(remove_temp_and_staged_leftovers(link));
+
+  EXPECT_EQ(read_file(folder() / ".tmpAb3dE9"), "half a document");
+  EXPECT_EQ(read_file(folder() / ".tmpZZ0000" / "owner.json"), "{}");
+}
+
+// What the files-only sweep's remover does with each kind of entry, should
+// one be put in place of a checked file.
+struct FileRemovalCase {
+  const char* name;
+  bool removed;
+  bool succeeds;
+};
+
+void PrintTo(const FileRemovalCase& c, std::ostream* out) { *out << c.name; }
+
+class FileRemovalTest : public testing::TestWithParam<FileRemovalCase> {
+ protected:
+  FileRemovalTest() {
+    write_file(folder() / "file", "x");
+    write_file(folder() / "folder" / "inner.json", "{}");
+    write_file(outside() / "keep.txt", "outside");
+    fs::create_symlink(outside() / "keep.txt", folder() / "file-link");
+    fs::create_symlink(outside(), folder() / "folder-link");
+  }
+
+  fs::path folder() const { return root_.path() / "folder"; }
+  fs::path outside() const { return root_.path() / "outside"; }
+
+  // The folder's own entries, links among them, by name.
+  std::set<std::string> names() const {
+    std::set<std::string> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder())) {
+      found.insert(entry.path().filename().string());
+    }
+    return found;
+  }
+
+  TempFolder root_;
+};
+
+TEST_P(FileRemovalTest, RemovesAnythingButAFolderAndFollowsNoLink) {
+  const FileRemovalCase& c = GetParam();
+  std::set<std::string> expected = names();
+  if (c.removed) expected.erase(c.name);
+  const int fd = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+
+  const Status removed = remove_file_without_following(fd, c.name);
+  ::close(fd);
+
+  EXPECT_EQ(removed.has_value(), c.succeeds);
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(read_file(folder() / "folder" / "inner.json"), "{}");
+  EXPECT_EQ(tree_of(outside()), (Tree{{"keep.txt", "outside"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, FileRemovalTest,
+    testing::Values(FileRemovalCase{"file", true, true},
+                    FileRemovalCase{"file-link", true, true},
+                    FileRemovalCase{"folder-link", true, true},
+                    FileRemovalCase{"folder", false, false},
+                    FileRemovalCase{"missing", false, true}),
+    [](const auto& case_info) {
+      std::string name = case_info.param.name;
+      std::erase(name, '-');
+      return name;
+    });
+
+// A data folder's businesses: each folder's temporary files go; its other
+// entries, deeper folders, and business folders or files reached through a
+// link stay.
+class SubfolderLeftoversTest : public testing::Test {
+ protected:
+  SubfolderLeftoversTest() {
+    for (const auto& [name, text] : kGone) write_file(businesses() / name, text);
+    for (const auto& [name, text] : kKept) write_file(businesses() / name, text);
+    write_file(outside() / ".tmpOut001", "outside");
+    write_file(outside() / "b9" / ".tmpOut002", "outside");
+    fs::create_symlink(outside() / "b9", businesses() / "linked");
+    fs::create_symlink(outside() / ".tmpOut001", businesses() / "b1" / ".tmpLink01");
+  }
+
+  fs::path businesses() const { return root_.path() / "businesses"; }
+  fs::path outside() const { return root_.path() / "outside"; }
+
+  Tree expected_after() const {
+    Tree tree = tree_of(businesses());
+    for (const auto& entry : kGone) tree.erase(entry.first);
+    return tree;
+  }
+
+  Tree outside_tree() const {
+    return Tree{{".tmpOut001", "outside"}, {"b9", "<folder>"}, {"b9/.tmpOut002", "outside"}};
+  }
+
+  inline static const Tree kGone = {{"b1/.tmpCopy01", "[1, 2"},
+                                    {"b1/.tmpAb3dE9", "{\"half"},
+                                    {"b2/.tmpZz9Yx8", "["}};
+  inline static const Tree kKept = {{"b1/bookings.json", "{}"},
+                                    {"b1/.tmpCopy1", "look-alike"},
+                                    {"b1/bookings.json.tmpCopy01", "look-alike"},
+                                    {"b1/.tmpStage1/owner.json", "{}"},
+                                    {"b1/deeper/.tmpDeep01", "one level only"},
+                                    {"b3/owner.json", "{}"}};
+
+  TempFolder root_;
+};
+
+TEST_F(SubfolderLeftoversTest, RemovesTemporaryFilesFromEachFolderOneLevelDown) {
+  const Tree expected = expected_after();
+
+  EXPECT_TRUE(remove_temp_leftovers_of_subfolders(businesses()));
+
+  EXPECT_EQ(tree_of(businesses()), expected);
+  EXPECT_EQ(tree_of(outside()), outside_tree());
+}
+
+TEST_F(SubfolderLeftoversTest, DoesNotEnterAFolderThatIsALink) {
+  const fs::path link = root_.path() / "linked-businesses";
+  fs::create_symlink(businesses(), link);
+  const Tree before = tree_of(businesses());
+
+  EXPECT_FALSE(remove_temp_leftovers_of_subfolders(link));
+
+  EXPECT_EQ(tree_of(businesses()), before);
+}
+
+TEST_F(SubfolderLeftoversTest, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) {
+  auto remover = [](int folder_fd, const std::string& name) -> Status {
+    if (name == ".tmpCopy01") return fail("Operation not permitted");
+    return remove_file_without_following(folder_fd, name);
+  };
+  Tree expected = expected_after();
+  expected["b1/.tmpCopy01"] = "[1, 2";
+
+  EXPECT_FALSE(remove_temp_leftovers_of_subfolders(businesses(), remover));
+
+  EXPECT_EQ(tree_of(businesses()), expected);
+}
+
+TEST_F(SubfolderLeftoversTest, AMissingFolderHasNoLeftovers) {
+  EXPECT_TRUE(remove_temp_leftovers_of_subfolders(root_.path() / "missing"));
 }
 
 TEST(TempNameTest, EveryNameOurWritersMakeIsRecognised) {

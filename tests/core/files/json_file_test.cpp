@@ -9,6 +9,8 @@
 #include <cctype>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/nested_json.h"
+#include "files/open_folder.h"
 
 namespace orvane {
 namespace {
@@ -474,6 +477,61 @@ TEST_F(ReadJsonTest, FileAtTheDepthLimitReadsBack) {
 
   ASSERT_TRUE(read.has_value()) << read.error();
   EXPECT_TRUE(write_json_atomic(path, **read).has_value());
+}
+
+// ---------------------------------------------------------------------------
+// The staged file's mode, and the mode of the file it will replace
+
+struct StagedModeCase {
+  const char* label;
+  std::optional<unsigned int> asked;  // absent: the default
+  unsigned int mask;
+  unsigned int expected;
+};
+
+void PrintTo(const StagedModeCase& c, std::ostream* out) { *out << c.label; }
+
+class StagedModeTest : public StoredFileTest,
+                       public ::testing::WithParamInterface<StagedModeCase> {};
+
+TEST_P(StagedModeTest, IsWhatItsWriterAskedLessTheUmask) {
+  const StagedModeCase& c = GetParam();
+  Result<OpenFolder> folder = OpenFolder::open(dir_);
+  ASSERT_TRUE(folder.has_value()) << folder.error();
+  const mode_t previous = ::umask(static_cast<mode_t>(c.mask));
+  Result<StagedFile> staged =
+      c.asked ? StagedFile::create(*folder, *c.asked) : StagedFile::create(*folder);
+  ::umask(previous);
+  ASSERT_TRUE(staged.has_value()) << staged.error();
+  EXPECT_EQ(mode_of(staged->path()), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, StagedModeTest,
+    ::testing::Values(StagedModeCase{"default, umask 000", std::nullopt, 0, 0600},
+                      StagedModeCase{"default, umask 022", std::nullopt, 022, 0600},
+                      StagedModeCase{"0644, umask 000", 0644u, 0, 0644},
+                      StagedModeCase{"0644, umask 027", 0644u, 027, 0640},
+                      StagedModeCase{"0644, umask 077", 0644u, 077, 0600},
+                      StagedModeCase{"0600, umask 000", 0600u, 0, 0600}));
+
+using FolderFileModeTest = StoredFileTest;
+
+TEST_F(FolderFileModeTest, ReadsARegularFileOnlyAndNeverThroughALink) {
+  put_bytes(dir_ / "private.pdf", "x");
+  ASSERT_EQ(::chmod((dir_ / "private.pdf").c_str(), 0640), 0);
+  put_bytes(dir_ / "shared.pdf", "x");
+  ASSERT_EQ(::chmod((dir_ / "shared.pdf").c_str(), 0755), 0);
+  fs::create_symlink(dir_ / "private.pdf", dir_ / "link.pdf");
+  fs::create_directory(dir_ / "folder.pdf");
+  Result<OpenFolder> folder = OpenFolder::open(dir_);
+  ASSERT_TRUE(folder.has_value()) << folder.error();
+
+  EXPECT_EQ(folder->file_mode("private.pdf"), std::optional<unsigned int>(0640));
+  EXPECT_EQ(folder->file_mode("shared.pdf"), std::optional<unsigned int>(0755));
+  EXPECT_EQ(folder->file_mode("link.pdf"), std::nullopt);
+  EXPECT_EQ(folder->file_mode("folder.pdf"), std::nullopt);
+  EXPECT_EQ(folder->file_mode("missing.pdf"), std::nullopt);
 }
 
 }  // namespace
