@@ -13,6 +13,7 @@
 
 #include "app/command_registry.h"
 #include "app/save_export.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {

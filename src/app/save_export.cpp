@@ -11,6 +11,7 @@
 
 #include "auth/owner_session.h"
 #include "files/path_compare.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
@@ -22,13 +23,6 @@ constexpr const char* kDialogFailedText = "The save dialog failed: ";
 constexpr unsigned int kOwnerOnlyMode = 0600;
 constexpr unsigned int kUsualMode = 0644;
 constexpr unsigned int kOthersWrite = 0002;
-
-bool has_control_character(const std::string& name) {
-  return has_c1_control(name) || std::any_of(name.begin(), name.end(), [](char c) {
-           const auto code = static_cast<unsigned char>(c);
-           return code < 0x20 || code == 0x7f;
-         });
-}
 
 Result<std::optional<fs::path>> ask_for_path(AppState& state, const ExportFile& file) {
   const SaveDialogRequest request{.suggested_name = file.suggested_name,
@@ -115,17 +109,6 @@ Status same_owner(const OwnerSession& session, const fs::path& remembered) {
   if (!now) return fail(now.error());
   if (!same_path(*now, remembered)) return fail(kWorkspaceChangedText);
   return {};
-}
-
-bool has_c1_control(std::string_view text) {
-  // In UTF-8 they are C2 80 to C2 9F, and a C2 byte is always a lead byte.
-  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
-    const auto next = static_cast<unsigned char>(text[at + 1]);
-    if (static_cast<unsigned char>(text[at]) == 0xc2 && next >= 0x80 && next <= 0x9f) {
-      return true;
-    }
-  }
-  return false;
 }
 
 bool has_extension(const std::string& name, const std::string& required) {

@@ -70,10 +70,6 @@ Status same_owner(const OwnerSession& session, const std::filesystem::path& reme
 // blocking pool, and answers through `answer` once.
 void save_export_file(AppState& state, Runtime& runtime, ExportFile file, LaterAnswer answer);
 
-// Whether UTF-8 `text` holds a C1 control (U+0080 to U+009F), which the
-// suggested names refuse as they do C0 controls.
-bool has_c1_control(std::string_view text);
-
 // The extension rule: the text after the last "." of `name`, when that is not
 // its first character, is exactly as long as `required` and equal to it
 // without regard to ASCII case.

@@ -4,7 +4,6 @@
 #include <array>
 #include <cerrno>
 #include <optional>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "storage/availability_validation.h"
 #include "storage/document_validation.h"
 #include "storage/legacy_import.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
@@ -36,25 +36,11 @@ bool in_range(const BackupSettings& settings) {
          settings.keep >= kFewestCopies && settings.keep <= kMostCopies;
 }
 
-// Whether `folder` holds a C0 or C1 control character or DEL. The system
-// calls stop at a NUL, so the folder checked would not be the one stored.
-// U+0080 to U+009F are the UTF-8 pairs C2 80 to C2 9F; C2 is never a
-// continuation byte.
-bool holds_control_character(std::string_view folder) {
-  for (std::size_t i = 0; i < folder.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(folder[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    if (byte == 0xC2 && i + 1 < folder.size()) {
-      const auto next = static_cast<unsigned char>(folder[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
-}
-
 // An absolute path to an existing folder outside the data folder.
 Status check_folder_choice(const fs::path& data_folder, const std::string& folder) {
-  if (holds_control_character(folder)) {
+  // The system calls stop at a NUL, so the folder checked would not be the
+  // one stored.
+  if (has_control_character(folder)) {
     return fail(kBackupFolderUnavailablePrefix + std::generic_category().message(EINVAL));
   }
   const fs::path chosen(folder);

@@ -79,4 +79,20 @@ std::string utf8_lossy(std::string_view bytes) {
   return text;
 }
 
+bool has_c1_control(std::string_view text) {
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    const auto next = static_cast<unsigned char>(text[at + 1]);
+    if (static_cast<unsigned char>(text[at]) == 0xC2 && next >= 0x80 && next <= 0x9F) return true;
+  }
+  return false;
+}
+
+bool has_control_character(std::string_view text) {
+  const bool c0_or_del = std::ranges::any_of(text, [](char c) {
+    const auto code = static_cast<unsigned char>(c);
+    return code < 0x20 || code == 0x7F;
+  });
+  return c0_or_del || has_c1_control(text);
+}
+
 }  // namespace orvane

@@ -28,4 +28,12 @@ bool fits_code_point_limit(std::string_view text, std::size_t limit);
 // by one U+FFFD. Never fails.
 std::string utf8_lossy(std::string_view bytes);
 
+// Whether `text` holds a C1 control, U+0080 to U+009F: in UTF-8 the pairs
+// C2 80 to C2 9F, and a C2 byte is never a continuation byte.
+bool has_c1_control(std::string_view text);
+
+// Whether `text` holds a control character: C0 (U+0000 to U+001F), DEL or C1.
+// A name or path holding one is refused before the system sees it.
+bool has_control_character(std::string_view text);
+
 }  // namespace orvane

@@ -95,5 +95,32 @@ TEST(Utf8LossyTest, ReplacesEachMaximalIllFormedSubpart) {
   for (const auto& c : kCases) EXPECT_EQ(utf8_lossy(c.bytes), c.text);
 }
 
+// The control characters refused in names and paths: C0, DEL and C1, and
+// nothing else, however its bytes look.
+TEST(ControlCharacters, AreC0DelAndC1Only) {
+  const struct {
+    std::string_view text;
+    bool c1;
+    bool control;
+  } cases[] = {
+      {"plain name.pdf", false, false},
+      {std::string_view("a\0b", 3), false, true},
+      {"tab\tin", false, true},
+      {"unit\x1Fsep", false, true},
+      {"del\x7F", false, true},
+      {"first \xC2\x80", true, true},
+      {"next line \xC2\x85", true, true},
+      {"last \xC2\x9F", true, true},
+      {"no-break\xC2\xA0space", false, false},
+      {"\xC4\x80 and \xC3\xA4", false, false},
+      {"emoji \xF0\x9F\x98\x80", false, false},
+      {"cut off \xC2", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(has_c1_control(c.text), c.c1) << c.text;
+    EXPECT_EQ(has_control_character(c.text), c.control) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace orvane
