@@ -78,8 +78,8 @@ function(orvane_precompile_headers)
   # GCC 12 drops the diagnostic pragmas of a precompiled header, among them
   # the standard library's own silencing of its false -Warray-bounds and
   # -Wstringop-* findings, which then show in our code when it optimises.
-  # (Its headers, with debug information, are so large that loading one costs
-  # about as much as parsing the headers it holds.)
+  # GCC's precompiled headers with debug information are also so large that
+  # loading one costs about as much as parsing the headers it holds.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13
      AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
     return()

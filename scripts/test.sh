@@ -26,7 +26,7 @@ phase_done "default build"
 
 # The browser suites keep the processors about four fifths busy (much of a
 # test is waiting on its page); the clang builds run at idle priority in that
-# room, so they never slow a suite down for more than a moment.
+# room, taking only the processor time the suites leave.
 cmake --preset fuzz -DBUILD_TESTING=ON >/dev/null
 cmake --preset thread -DBUILD_TESTING=ON -DORVANE_STRESS_SECONDS=20 >/dev/null
 clang_log="$(mktemp)"

@@ -154,8 +154,8 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         typed.emplace<bool>(value.get<bool>());
         break;
       case ArgType::object: {
-        // A record's array of fields holds no more than small whole numbers
-        // only by chance, and the call's reader has then made it bytes.
+        // An array of fields that happens to hold only small whole numbers
+        // was made bytes by the call's reader; the command gets the array.
         Json record = as_plain_json(std::move(value));
         if (!record.is_object() && !record.is_array()) return reject(mismatch("an object", record));
         typed.emplace<nlohmann::json>(std::move(record));
