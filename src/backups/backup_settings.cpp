@@ -11,6 +11,7 @@
 
 #include "backups/backup_files.h"
 #include "backups/backup_runs.h"
+#include "base/system_text.h"
 #include "db/database.h"
 #include "db/document_store.h"
 #include "files/json_file.h"
@@ -41,7 +42,7 @@ Status check_folder_choice(const fs::path& data_folder, const std::string& folde
   // The system calls stop at a NUL, so the folder checked would not be the
   // one stored.
   if (has_control_character(folder)) {
-    return fail(kBackupFolderUnavailablePrefix + std::generic_category().message(EINVAL));
+    return fail(kBackupFolderUnavailablePrefix + system_text(EINVAL));
   }
   const fs::path chosen(folder);
   if (!chosen.is_absolute()) {

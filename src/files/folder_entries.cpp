@@ -90,14 +90,19 @@ bool is_temp_file_or_folder(int folder_fd, const std::string& name) {
   return type == S_IFREG || type == S_IFDIR;
 }
 
+// The folder `name` of `parent_fd` (AT_FDCWD for a path), never reached
+// through a link; not valid, with errno set, when it cannot be opened so.
+UniqueFd open_folder_at(int parent_fd, const char* name) {
+  return UniqueFd(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
+
 // True when nothing chosen is left in the folder `name` of `parent_fd`
 // (AT_FDCWD for a path); a missing folder leaves nothing, and a folder that
 // is a link is not entered.
 bool remove_chosen_entries_at(int parent_fd, const char* name, const EntryFilter& chosen,
                               const EntryRemover& remove_entry) {
-  const int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  const UniqueFd open_folder(fd);
+  const UniqueFd open_folder = open_folder_at(parent_fd, name);
+  if (!open_folder.valid()) return errno == ENOENT;
   return remove_chosen_entries(open_folder.get(), chosen, remove_entry).has_value();
 }
 
@@ -165,9 +170,8 @@ bool remove_temp_and_staged_leftovers(const fs::path& folder, const EntryRemover
 
 bool remove_temp_leftovers_of_subfolders(const fs::path& folder,
                                          const EntryRemover& remove_entry) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
-  const UniqueFd open_folder(fd);
+  const UniqueFd open_folder = open_folder_at(AT_FDCWD, folder.c_str());
+  if (!open_folder.valid()) return errno == ENOENT;
   Result<std::vector<std::string>> names = list_entries(open_folder.get());
   if (!names) return false;
   bool none_left = true;
