@@ -119,9 +119,9 @@ Status restore_backup(const fs::path& data_folder, const fs::path& business_fold
   if (!file) return fail(file.error());
   const auto data = file->find("data");
   if (data == file->end()) return fail(kInvalidBackupText);
-  // A backup holds the store's form of a document, which may be larger than
-  // the save limit allows; the store's own allowance applies.
-  if (Status valid = validate_loaded_booking_document(*data); !valid) return valid;
+  // Checked as a save would be, so that a restored document can be saved
+  // again; a backup's form of it measures as the document did.
+  if (Status valid = validate_document_to_save(*data); !valid) return valid;
   if (Status valid = validate_availability(*data); !valid) return valid;
 
   Result<BackupStatus> recovery = create_backup(data_folder, business_folder, true, now);

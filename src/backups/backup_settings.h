@@ -13,6 +13,8 @@
 //   backup folder names, so no text from the page can lead it to another
 //   path; it changes nothing before the backup has passed every check and
 //   the recovery copy is written.
+// - A restore takes only a document that a save would take, with the same
+//   checks and texts, so whatever it restores can be saved again.
 #pragma once
 
 #include <cstdint>

@@ -8,9 +8,10 @@
 // saved document, read only while the store holds no document).
 //
 // Promises:
-// - Whatever a save accepts loads again: the save measures the document as
-//   sent against kStorageLimitBytes, and the load measures the larger form
-//   the store gives back against the allowance of compact_size.h.
+// - Whatever a save accepts loads again and saves again unchanged: the save
+//   measures the document's canonical size against kStorageLimitBytes, which
+//   the store's larger form of it meets too, and the load measures that
+//   larger form against the allowance of compact_size.h.
 // - While the store holds no document, a save compares the new document
 //   with the copy a load would serve, so that the copy's past bookings do
 //   not count as new.

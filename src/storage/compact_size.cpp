@@ -1,11 +1,16 @@
 #include "storage/compact_size.h"
 
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "db/document_layout.h"
 #include "files/json_file.h"
 #include "storage/json_values.h"
 #include "text/json_text.h"
@@ -101,6 +106,68 @@ std::size_t leaf_size(const json& value) {
   }
 }
 
+// The shortest text of an amount's number as the canonical size counts it:
+// a whole amount without its fraction, so that 10 sent and the 10.0 the
+// store answers measure alike.
+std::size_t amount_size(const json& value) {
+  if (!value.is_number_float()) return leaf_size(value);
+  const double number = value.get<double>();
+  const std::size_t written = float_size(number);
+  if (!std::isfinite(number) || number != std::trunc(number)) return written;
+  std::array<char, 400> digits{};  // the longest double written without exponent
+  const auto [end, error] =
+      std::to_chars(digits.data(), digits.data() + digits.size(), number, std::chars_format::fixed);
+  if (error != std::errc{}) return written;
+  return std::min(written, static_cast<std::size_t>(end - digits.data()));
+}
+
+// Whether a record member holds what the store answers for a record that
+// lacks it: null, or its column's default.
+bool holds_default(const ColumnLayout& column, const json& value) {
+  switch (column.kind) {
+    case ColumnKind::kText:
+      return is_text(value, column.text_default);
+    case ColumnKind::kWholeNumber:
+      return whole_number(value) == column.integer_default;
+    case ColumnKind::kNumber:
+      return value.is_number() && value.get<double>() == 0.0;
+    case ColumnKind::kFlag:
+      return value.is_boolean() && value.get<bool>() == (column.integer_default != 0);
+  }
+  return false;
+}
+
+// What the canonical size leaves out of one record's compact size, and the
+// bytes it saves on amounts written with a fraction.
+std::size_t record_savings(const json& record, const CollectionLayout& layout) {
+  if (!record.is_object()) return 0;
+  const auto& members = record.get_ref<const json::object_t&>();
+  std::size_t left_out = 0;
+  std::size_t saved = 0;
+  for (const auto& [key, value] : members) {
+    const auto column = std::ranges::find(layout.columns, key, &ColumnLayout::key);
+    const bool is_column = column != layout.columns.end();
+    // The store keeps the client's pass code a second time as its card code.
+    const bool second_pass_code = layout.collection == "clients" && key == "cardCode" &&
+                                  value.is_string() &&
+                                  is_text(field(record, "passCode"), text_or_empty(value));
+    if (value.is_null() || (is_column && holds_default(*column, value)) || second_pass_code) {
+      ++left_out;
+      saved += string_size(key).value_or(0) + 1 + compact_json_size(value).value_or(0);
+    } else if (is_column && column->kind == ColumnKind::kNumber) {
+      saved += leaf_size(value) - amount_size(value);
+    }
+  }
+  return saved + container_overhead(members.size()) - container_overhead(members.size() - left_out);
+}
+
+// The top-level members the store always answers, empty when none were
+// saved.
+bool is_empty_stored_member(std::string_view key, const json& value) {
+  if (key != "roles" && key != "roleColors" && key != "waitlist") return false;
+  return value.is_null() || (value.is_structured() && value.empty());
+}
+
 }  // namespace
 
 Result<std::size_t> compact_json_size(const json& value) {
@@ -135,6 +202,26 @@ Result<std::size_t> compact_json_size(const json& value) {
     }
   }
   return total;
+}
+
+Result<std::size_t> canonical_document_size(const json& document) {
+  Result<std::size_t> size = compact_json_size(document);
+  if (!size || !document.is_object()) return size;
+  const auto& members = document.get_ref<const json::object_t&>();
+  std::size_t left_out = 0;
+  std::size_t saved = 0;
+  for (const auto& [key, value] : members) {
+    if (is_empty_stored_member(key, value)) {
+      ++left_out;
+      saved += string_size(key).value_or(0) + 1 + compact_json_size(value).value_or(0);
+      continue;
+    }
+    const auto layout = std::ranges::find(kCollectionLayouts, key, &CollectionLayout::collection);
+    if (layout == kCollectionLayouts.end() || !value.is_array()) continue;
+    for (const json& record : value) saved += record_savings(record, *layout);
+  }
+  saved += container_overhead(members.size()) - container_overhead(members.size() - left_out);
+  return *size - saved;
 }
 
 std::size_t stored_document_size_limit(std::size_t records,

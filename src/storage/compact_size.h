@@ -1,14 +1,21 @@
 // The size of a booking document written as compact JSON (no spaces, no line
 // breaks), measured without writing it, and the storage limit it must meet.
 //
-// The storage limit and its margin. A document handed to the store must be
-// at most kStorageLimitBytes as compact JSON. The store gives it back in a
-// larger form: every record carries every key the store keeps (null or the
-// column's default where the record had none), amounts come back as numbers
-// with a fraction ("0" becomes "0.0"), a client's pass code is kept twice
-// (as `passCode` and as `cardCode`), and `roles`, `roleColors` and
-// `waitlist` are always present. A document read back from the store is
-// therefore measured against stored_document_size_limit, which adds to
+// The storage limit. The store gives a document back in a larger form than
+// the one it was handed: every record carries every key the store keeps
+// (null or the column's default where the record had none), amounts come
+// back as numbers with a fraction ("0" becomes "0.0"), a client's pass code
+// is kept twice (as `passCode` and as `cardCode`), and `roles`, `roleColors`
+// and `waitlist` are always present. So that whatever is taken in can be
+// loaded and handed back unchanged, a document taken in (a save, an import,
+// a restore) is measured in its canonical size: its compact size without
+// those additions, whichever form it comes in. The canonical size is never
+// above the compact size, so every document of at most kStorageLimitBytes
+// as written passes, and the store's form of a document never measures more
+// than the document did.
+//
+// A document read back from the store is checked more cheaply, from its text
+// alone, against stored_document_size_limit, which adds to
 // kStorageLimitBytes what the store can have added:
 //   - kStoredDocumentAllowance once, for the three top-level members;
 //   - kStoredRecordAllowance per record of `appointments`, `clients`,
@@ -17,12 +24,9 @@
 //     every amount at the longest number text (24 bytes);
 //   - the compact size of every client's `cardCode` text, the second copy
 //     of the pass code.
-// Why a margin and not a lower save limit: a document of exactly
-// kStorageLimitBytes must save, and whatever saves must load again. The
-// allowance grows with the records because the store's additions do (an
-// empty-looking record comes back about thirty times larger), so no fixed
-// factor would be both safe and still a limit. Keys the store does not keep
-// only shrink the document, and sorting changes no size.
+// The allowance grows with the records because the store's additions do (an
+// empty-looking record comes back about thirty times larger). Keys the store
+// does not keep only shrink the document, and sorting changes no size.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +47,14 @@ inline constexpr std::size_t kStoredRecordAllowance = 512;
 // writer's texts (files/json_file.h) where writing would fail: a text that
 // is not valid UTF-8, or nesting deeper than kMaxStoredDepth.
 Result<std::size_t> compact_json_size(const nlohmann::json& value);
+
+// compact_json_size less what the store adds on its own: in each record of
+// `appointments`, `clients`, `staff` and `services`, members that are null
+// or hold their column's default (db/document_layout.h), a client's
+// `cardCode` equal to its `passCode`, and the fraction of a whole amount
+// (10.0 counts as 10); at the top, `roles`, `roleColors` and `waitlist`
+// when null or empty. Fails as compact_json_size does.
+Result<std::size_t> canonical_document_size(const nlohmann::json& document);
 
 // The most compact bytes that `stored_document`, as read back from the
 // store, may have when the document that was saved met kStorageLimitBytes.

@@ -109,11 +109,11 @@ Status check_customer_fields(const json& document) {
 }
 
 Status check_size(const json& document, SizeRule rule) {
-  const Result<std::size_t> size = compact_json_size(document);
+  const bool taken_in = rule == SizeRule::kAboutToBeStored;
+  const Result<std::size_t> size =
+      taken_in ? canonical_document_size(document) : compact_json_size(document);
   if (!size) return fail(size.error());
-  const std::size_t limit = rule == SizeRule::kAboutToBeStored
-                                ? kStorageLimitBytes
-                                : stored_document_size_limit(document);
+  const std::size_t limit = taken_in ? kStorageLimitBytes : stored_document_size_limit(document);
   if (*size > limit) return fail(kStorageLimitText);
   return {};
 }

@@ -16,8 +16,10 @@
 //      (records and fields in order): absent or null, or a text of at most
 //      the field's limit in code points; else customer_field_text(field).
 //      A text that is not valid UTF-8 fails like an over-long one.
-//   5. The compact JSON size (compact_size.h): kStorageLimitText over the
-//      limit; the JSON writer's text when the document cannot be written.
+//   5. The size (compact_size.h): kStorageLimitText over the limit; the
+//      JSON writer's text when the document cannot be written. A document
+//      taken in is measured in its canonical size, so that the store's
+//      larger form of whatever was taken in passes again.
 //   6. Only for a document a save is given: every record of the four
 //      collections the store keeps in table rows is an object; its `id` is
 //      a text; where present and not null, `duration` is a whole number and
@@ -50,11 +52,12 @@ std::string customer_field_text(std::string_view field);
 
 // For a document about to be taken over as it is (the import of a JSON
 // copy, the migration of a legacy folder, a copy served while the store is
-// empty): steps 1 to 5, the size measured against kStorageLimitBytes.
+// empty): steps 1 to 5, the canonical size measured against
+// kStorageLimitBytes.
 Status validate_booking_document(const nlohmann::json& document);
 
-// For a document a save is given: all six steps, the size measured against
-// kStorageLimitBytes.
+// For a document a save or a restore is given: all six steps, the canonical
+// size measured against kStorageLimitBytes.
 Status validate_document_to_save(const nlohmann::json& document);
 
 // For a document read back from the store (a load, a backup of the stored

@@ -22,6 +22,7 @@
 #include "auth/owner_session.h"
 #include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
+#include "core/storage/booking_documents.h"
 #include "core/app/gate.h"
 #include "core/auth/test_clock.h"
 #include "db/database.h"
@@ -43,6 +44,7 @@ using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::TestClock;
 using testing_support::tree_of;
+using testing_support::without_null_members;
 using testing_support::write_file;
 
 using Tree = std::map<std::string, std::string>;
@@ -225,9 +227,9 @@ TEST_F(BookingCommands, ASavedDocumentLoadsAgainAndItsCopyIsTheDocumentSent) {
 // ---------------------------------------------------------------------------
 // The storage limit
 
-// A document of exactly `size` compact bytes with many small clients, whose
-// stored form is much larger than the form sent: every client comes back
-// with every key the store keeps and its pass code twice.
+// A document that measures exactly `size` bytes, with many small clients,
+// whose stored form is much larger than the form sent: every client comes
+// back with every key the store keeps and its pass code twice.
 json document_of_size(std::size_t size) {
   json document = document_with(json::array());
   json& clients = document["clients"];
@@ -236,9 +238,9 @@ json document_of_size(std::size_t size) {
     clients.push_back({{"id", "client-" + n}, {"name", "Client " + n}, {"passCode", "pass-" + n}});
   }
   document["settings"]["note"] = "";
-  const std::size_t unpadded = compact_json_size(document).value();
+  const std::size_t unpadded = canonical_document_size(document).value();
   document["settings"]["note"] = std::string(size - unpadded, 'x');
-  EXPECT_EQ(compact_json_size(document).value(), size);
+  EXPECT_EQ(canonical_document_size(document).value(), size);
   return document;
 }
 
@@ -255,6 +257,19 @@ TEST_F(BookingCommands, TheLimitIsInclusiveAndWhateverItAcceptsLoadsAgain) {
   const Tree before = files();
   EXPECT_EQ(outcome(save(document_of_size(kStorageLimitBytes + 1))), error_of(kStorageLimitText));
   EXPECT_EQ(files(), before);
+}
+
+TEST_F(BookingCommands, WhatSavedAtTheLimitSavesAgainAsItLoads) {
+  sign_in();
+  ASSERT_EQ(outcome(save(document_of_size(kStorageLimitBytes))), "null");
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_GT(compact_json_size(*loaded).value(), kStorageLimitBytes);
+
+  EXPECT_EQ(outcome(save(*loaded)), "null");
+  EXPECT_EQ(load().value(), *loaded);
+  EXPECT_EQ(outcome(save(without_null_members(*loaded))), "null");
+  EXPECT_EQ(load().value(), *loaded);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,8 @@
 #include "core/backups/backup_fixture.h"
 #include "db/document_store.h"
 #include "files/json_file.h"
+#include "storage/compact_size.h"
+#include "storage/document_validation.h"
 
 namespace orvane {
 namespace {
@@ -212,8 +214,54 @@ INSTANTIATE_TEST_SUITE_P(
                     backup_text(
                         1, patched(valid_document(), "/staff/0/availability", json{{"days", json::array()}})),
                     "Employee availability needs seven days."},
+        RefusalCase{"a record a save would refuse", "<listed>",
+                    backup_text(1, patched(valid_document(), "/clients/0/id", json(7))),
+                    "Invalid booking data"},
         RefusalCase{"damaged text", "<listed>", "{\"kind\":",
                     "A saved data file is damaged. No data was overwritten."}));
+
+// A document with many small clients and as long a note as it takes to
+// measure exactly `size` bytes; the store gives it back much larger.
+json document_at_size(std::size_t size) {
+  json document = valid_document();
+  for (int i = 0; i < 3000; ++i) {
+    const std::string n = std::to_string(i);
+    document["clients"].push_back({{"id", "client-" + n}, {"passCode", "pass-" + n}});
+  }
+  document["settings"]["note"] = "";
+  const std::size_t unpadded = canonical_document_size(document).value();
+  document["settings"]["note"] = std::string(size - unpadded, 'x');
+  return document;
+}
+
+TEST_F(Restore, ACopyOfADocumentThatSavedAtTheLimitRestoresAndSavesAgain) {
+  store(document_at_size(kStorageLimitBytes));
+  const json copied = stored();
+  ASSERT_GT(copied.dump().size(), kStorageLimitBytes);
+  const std::string id = place(kNow - kDay, backup_text(kNow - kDay, copied));
+
+  const Status restored = restore_backup(data(), business(), id, kNow);
+
+  ASSERT_TRUE(restored) << restored.error();
+  EXPECT_EQ(stored(), copied);
+  const Status saveable = validate_document_to_save(stored());
+  EXPECT_TRUE(saveable) << saveable.error();
+}
+
+TEST_F(Restore, ADocumentThatCouldNotBeSavedAgainIsRefusedAndChangesNothing) {
+  json copied = document_at_size(kStorageLimitBytes);
+  store(copied);
+  copied = stored();
+  copied["settings"]["note"] = copied["settings"]["note"].get<std::string>() + "x";
+  const std::string id = place(kNow - kDay, backup_text(kNow - kDay, copied));
+  const auto before = tree_of(root_.path());
+
+  const Status restored = restore_backup(data(), business(), id, kNow);
+
+  ASSERT_FALSE(restored);
+  EXPECT_EQ(restored.error(), kStorageLimitText);
+  EXPECT_EQ(tree_of(root_.path()), before);
+}
 
 TEST_F(Restore, IntoABusinessWithoutADocumentMakesNoRecoveryCopy) {
   fs::remove_all(business());

@@ -1,8 +1,9 @@
-// Booking documents for the validation tests: a small valid document, and
+// Booking documents for the validation tests: a small valid document,
 // single changes to it addressed by JSON pointer, so each case of a table
-// states only what it breaks.
+// states only what it breaks, and a document as the pages keep it.
 #pragma once
 
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -51,6 +52,19 @@ inline nlohmann::json patched(nlohmann::json document, const std::string& pointe
     document[at] = *value;
   } else {
     document.at(at.parent_pointer()).erase(at.back());
+  }
+  return document;
+}
+
+// `document` as the pages keep what they load: the records' null members
+// left out.
+inline nlohmann::json without_null_members(nlohmann::json document) {
+  for (const char* collection : {"appointments", "clients", "staff", "services"}) {
+    for (nlohmann::json& record : document[collection]) {
+      for (auto member = record.begin(); member != record.end();) {
+        member = member->is_null() ? record.erase(member) : std::next(member);
+      }
+    }
   }
   return document;
 }

@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "core/app/folder_fixture.h"
+#include "core/storage/booking_documents.h"
 #include "core/files/nested_json.h"
+#include "db/document_store.h"
 #include "files/json_file.h"
 
 namespace orvane {
@@ -14,6 +17,7 @@ namespace {
 
 using nlohmann::json;
 using testing_support::nested_arrays;
+using testing_support::without_null_members;
 
 // Every value the writer can meet must measure exactly what dump() writes.
 TEST(CompactJsonSize, EqualsTheLengthOfTheCompactText) {
@@ -167,6 +171,108 @@ TEST(StoredDocumentSizeLimit, GrowsWithRecordsAndTheSecondCopyOfEachPassCode) {
   EXPECT_EQ(stored_document_size_limit(json::array()),
             kStorageLimitBytes + kStoredDocumentAllowance);
 }
+
+
+// ---------------------------------------------------------------------------
+// The canonical size
+
+std::size_t canonical(const json& document) { return canonical_document_size(document).value(); }
+
+TEST(CanonicalDocumentSize, LeavesOutOnlyWhatTheStoreAddsOnItsOwn) {
+  const json sent = json::parse(R"({"settings":{"note":null},"appointments":[{"id":"a",
+      "price":12.5,"deposit":3.5,"duration":45,"status":"Pending","notes":"n","phone":"1"}],
+      "clients":[{"id":"c","passCode":"p","cardCode":"old","regular":true}],
+      "staff":[{"id":"s","active":false,"availability":{"days":[]}}],
+      "services":[{"id":"v","price":0.5}],"roles":["Stylist"],"extra":0})");
+  EXPECT_EQ(canonical(sent), compact_json_size(sent).value());
+
+  json padded = sent;
+  padded["appointments"][0].update(json::parse(R"({"client":"","duration":45,"status":"Pending",
+      "email":null,"notes":"n"})"));
+  padded["appointments"][0]["deposit"] = 3.0;
+  padded["clients"].push_back(json::parse(R"({"id":"d","passCode":"q","cardCode":"q",
+      "regular":false,"notes":"","name":""})"));
+  padded["staff"][0].update(json::parse(R"({"color":"#6366f1","role":""})"));
+  padded["services"][0].update(json::parse(R"({"duration":60,"price":0.5,"category":""})"));
+  padded.update(json::parse(R"({"roleColors":{},"waitlist":[]})"));
+  json lean_addition = json::parse(R"({"id":"d","passCode":"q"})");
+  json lean = sent;
+  lean["clients"].push_back(lean_addition);
+  lean["appointments"][0]["deposit"] = 3;
+  EXPECT_EQ(canonical(padded), compact_json_size(lean).value());
+}
+
+TEST(CanonicalDocumentSize, NeverExceedsTheCompactSizeAndFailsAsItDoes) {
+  for (const char* text : {R"({})", R"([])", R"("text")", R"({"clients":"none","staff":[1,null]})",
+                           R"({"services":[{"price":1e300},{"price":-0.0},{"price":1e17}]})"}) {
+    const json document = json::parse(text);
+    EXPECT_LE(canonical(document), compact_json_size(document).value()) << text;
+  }
+  const json broken = {{"clients", json::array({{{"name", std::string(1, '\xff')}}})}};
+  ASSERT_FALSE(canonical_document_size(broken).has_value());
+  EXPECT_EQ(canonical_document_size(broken).error(), compact_json_size(broken).error());
+}
+
+struct TakenIn {
+  const char* label;
+  const char* document;
+};
+
+void PrintTo(const TakenIn& c, std::ostream* out) { *out << c.label; }
+
+class StoredForm : public testing::TestWithParam<TakenIn> {};
+
+// Whatever form a document comes in, the store's form of it (and the pages'
+// form, which leaves out its nulls) measures no more, so it can be saved
+// again under the same limit.
+TEST_P(StoredForm, MeasuresNoMoreThanTheDocumentTakenIn) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path database = folder.path() / "bookings.db";
+  const json sent = json::parse(GetParam().document);
+  ASSERT_TRUE(save_document(database, sent));
+  const json loaded = load_document(database).value().value();
+
+  EXPECT_LE(canonical(loaded), canonical(sent));
+  EXPECT_EQ(canonical(without_null_members(loaded)), canonical(loaded));
+  ASSERT_TRUE(save_document(database, loaded));
+  EXPECT_EQ(load_document(database).value().value(), loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, StoredForm,
+    testing::Values(
+        TakenIn{"records with only their ids",
+                R"({"settings":{},"appointments":[{"id":"a"}],"clients":[{"id":"c"}],
+                    "staff":[{"id":"s"}],"services":[{"id":"v"}]})"},
+        TakenIn{"every column at its default, written out",
+                R"({"settings":{},"appointments":[{"id":"a","client":"","duration":60,
+                    "price":0,"deposit":0.0,"status":"Confirmed","notes":""}],
+                    "clients":[{"id":"c","cardCode":"","regular":false}],
+                    "staff":[{"id":"s","color":"#6366f1","active":true}],
+                    "services":[{"id":"v","duration":60,"price":0}],
+                    "roles":[],"roleColors":{},"waitlist":[]})"},
+        TakenIn{"amounts whole, with a fraction, large and negative",
+                R"({"settings":{},"appointments":[{"id":"a","price":10,"deposit":12.5},
+                    {"id":"b","price":12345678901234567,"deposit":99999999999999999},
+                    {"id":"c","price":-7,"deposit":1e-7}],"clients":[],"staff":[],
+                    "services":[{"id":"v","price":18446744073709551615}]})"},
+        TakenIn{"pass codes current, legacy and both",
+                R"({"settings":{},"appointments":[],"clients":[{"id":"a","passCode":"P1"},
+                    {"id":"b","cardCode":"C2"},{"id":"c","passCode":"P3","cardCode":"C3"},
+                    {"id":"d","passCode":"","cardCode":"C4"},{"id":"e","passCode":7,
+                    "cardCode":"C5"}],"staff":[],"services":[]})"},
+        TakenIn{"values of another type and keys the store does not keep",
+                R"({"settings":{},"appointments":[{"id":"a","client":5,"status":null,
+                    "phone":null,"colour":"red"}],"clients":[{"id":"c","regular":1}],
+                    "staff":[{"id":"s","active":"yes","photo":null}],"services":[],
+                    "other":{"kept":false}})"},
+        TakenIn{"customer details and extras",
+                R"({"settings":{"business":"Salon"},"appointments":[{"id":"a","phone":"1",
+                    "email":"e@x"}],"clients":[{"id":"c","city":"Kandy","barcodeCode":"b"}],
+                    "staff":[{"id":"s","availability":{"days":[1,2.0]}}],
+                    "services":[{"id":"v","pricingMode":"duration","baseDuration":30,
+                    "basePrice":0}],"roles":["Stylist"],"roleColors":{"Stylist":"#fff"},
+                    "waitlist":[{"id":"w","phone":null}]})"}));
 
 }  // namespace
 }  // namespace orvane

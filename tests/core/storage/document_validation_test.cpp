@@ -259,17 +259,44 @@ json document_of_size(json document, std::size_t size) {
   return document;
 }
 
+// valid_document() without the members that hold what the store answers
+// for a missing one, which its canonical size leaves out.
+json document_without_defaults() {
+  json document = valid_document();
+  for (json& service : document["services"]) service.erase("price");
+  document["services"][1].erase("duration");  // 60
+  document["clients"][0].erase("regular");
+  document["appointments"][0].erase("deposit");
+  document["appointments"][0].erase("status");  // "Confirmed"
+  document.erase("roleColors");                  // {}
+  EXPECT_EQ(canonical_document_size(document).value(), document.dump().size());
+  return document;
+}
+
 TEST(ValidateBookingDocument, StorageLimitHoldsAtExactlyItsBytes) {
+  const json document = document_without_defaults();
+  EXPECT_EQ(outcome(validate_booking_document(document_of_size(document, kStorageLimitBytes))),
+            kOk);
   EXPECT_EQ(
-      outcome(validate_booking_document(document_of_size(valid_document(), kStorageLimitBytes))),
-      kOk);
-  EXPECT_EQ(outcome(validate_booking_document(
-                document_of_size(valid_document(), kStorageLimitBytes + 1))),
-            kStorageLimitText);
+      outcome(validate_booking_document(document_of_size(document, kStorageLimitBytes + 1))),
+      kStorageLimitText);
+}
+
+// What the store adds to a document (defaults, nulls) does not count, so
+// that the store's form of a document at the limit can be saved again.
+TEST(ValidateBookingDocument, StorageLimitCountsTheCanonicalSize) {
+  json document = document_of_size(document_without_defaults(), kStorageLimitBytes);
+  document["clients"][0]["regular"] = false;
+  document["appointments"][0]["notes"] = "";
+  document["appointments"][0]["deposit"] = 0.0;
+  ASSERT_GT(document.dump().size(), kStorageLimitBytes);
+  EXPECT_EQ(outcome(validate_booking_document(document)), kOk);
+  document["appointments"][0]["notes"] = "x";
+  EXPECT_EQ(outcome(validate_booking_document(document)), kStorageLimitText);
 }
 
 TEST(ValidateBookingDocument, SizeCountsTheWrittenTextNotTheCharacters) {
-  json document = document_of_size(valid_document(), kStorageLimitBytes - 2);
+  json document = document_of_size(document_without_defaults(), kStorageLimitBytes - 2);
   document["settings"]["business"] = "My business\"";  // one character, two bytes escaped
   EXPECT_EQ(outcome(validate_booking_document(document)), kOk);
   document["settings"]["business"] = "My business\n\"";
