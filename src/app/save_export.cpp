@@ -1,6 +1,7 @@
 #include "app/save_export.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "auth/owner_session.h"
+#include "files/folder_entries.h"
 #include "files/path_compare.h"
+#include "files/private_folders.h"
 #include "text/utf8_text.h"
 
 namespace orvane {
@@ -23,6 +26,13 @@ constexpr const char* kDialogFailedText = "The save dialog failed: ";
 constexpr unsigned int kOwnerOnlyMode = 0600;
 constexpr unsigned int kUsualMode = 0644;
 constexpr unsigned int kOthersWrite = 0002;
+
+// Staged exports are named apart from every other temporary file, so that
+// their sweep never takes anything else from the owner's folder.
+constexpr TempNameForm kExportTempName{".orvane-export-", ".tmp"};
+// A younger staged file may be that of an export still running in another
+// window.
+constexpr std::chrono::minutes kAbandonedAfter{1};
 
 Result<std::optional<fs::path>> ask_for_path(AppState& state, const ExportFile& file) {
   const SaveDialogRequest request{.suggested_name = file.suggested_name,
@@ -55,6 +65,14 @@ Result<OpenFolder> open_target_folder(const AppState& state, const ExportFile& f
   return folder;
 }
 
+// Removes what exports killed before their move left in `folder`. Best
+// effort: a leftover that stays never fails the export. File times are the
+// machine's, so their age is measured by its clock, not the injected one.
+void remove_killed_exports_leftovers(const OpenFolder& folder) {
+  remove_stale_temp_files(folder.fd(), kExportTempName,
+                          std::chrono::system_clock::now() - kAbandonedAfter);
+}
+
 // The file written and flushed under its temporary name, with the mode it
 // will have as `name`: a file it replaces keeps its own, so a private file
 // stays private, but never writable by others.
@@ -62,7 +80,7 @@ Result<StagedFile> stage(const ExportFile& file, const OpenFolder& folder,
                          const std::string& name) {
   const unsigned int new_mode =
       file.new_file_access == ExportAccess::usual ? kUsualMode : kOwnerOnlyMode;
-  Result<StagedFile> staged = StagedFile::create(folder, new_mode);
+  Result<StagedFile> staged = StagedFile::create(folder, new_mode, kExportTempName);
   if (!staged) return fail(staged.error());
   if (std::optional<unsigned int> kept = folder.file_mode(name)) {
     if (Status moded = staged->set_mode(*kept & ~kOthersWrite); !moded) return fail(moded.error());
@@ -86,6 +104,7 @@ Result<bool> write_chosen(AppState& state, const ExportFile& file, const fs::pat
   }
   Result<OpenFolder> folder = open_target_folder(state, file, chosen);
   if (!folder) return fail(folder.error());
+  remove_killed_exports_leftovers(*folder);
   Result<StagedFile> staged = stage(file, *folder, chosen.filename().string());
   if (!staged) return fail(staged.error());
   // The owner may have changed while the file was written; the staged file

@@ -7,11 +7,13 @@
 // the content and the suggested name; show the save dialog from the blocking
 // pool with no lock held; then, with the lock taken only briefly, require the
 // same owner still; check the chosen name's extension, its folder, and that
-// the folder lies outside the data directory; write the file under a
-// temporary name and flush it, without the lock, so that a large file never
-// holds up the workspace; and only then take the lock again for a last check
-// of the owner and the move into place. The folder is opened once and used
-// through that handle for the check, the write and the move.
+// the folder lies outside the data directory; remove from that folder the
+// staged files of exports killed before their move (those over a minute
+// old; a failure there fails nothing); write the file under a temporary name
+// of the exports' own and flush it, without the lock, so that a large file
+// never holds up the workspace; and only then take the lock again for a last
+// check of the owner and the move into place. The folder is opened once and
+// used through that handle for the check, the sweep, the write and the move.
 //
 // Answers true when the file was written, false when the owner cancelled, or
 // the text of the first check that failed; nothing is left behind on failure

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -90,6 +92,21 @@ bool is_temp_file_or_folder(int folder_fd, const std::string& name) {
   return type == S_IFREG || type == S_IFDIR;
 }
 
+// When the entry `name` itself (a link not followed) was last written, if it
+// is a regular file; none otherwise or when it cannot be looked at.
+std::optional<std::chrono::system_clock::time_point> regular_file_written(
+    int folder_fd, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  const auto since_epoch =
+      std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  return std::chrono::system_clock::time_point(
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
+}
+
 // The folder `name` of `parent_fd` (AT_FDCWD for a path), never reached
 // through a link; not valid, with errno set, when it cannot be opened so.
 UniqueFd open_folder_at(int parent_fd, const char* name) {
@@ -166,6 +183,18 @@ bool remove_temp_leftovers(const fs::path& folder, const EntryRemover& remove_en
 
 bool remove_temp_and_staged_leftovers(const fs::path& folder, const EntryRemover& remove_entry) {
   return remove_chosen_entries_of(folder, is_temp_file_or_folder, remove_entry);
+}
+
+bool remove_stale_temp_files(int folder_fd, const TempNameForm& form,
+                             std::chrono::system_clock::time_point cutoff,
+                             const EntryRemover& remove_entry) {
+  auto stale = [&form, cutoff](int listed_fd, const std::string& name) {
+    if (!is_temp_name(name, form)) return false;
+    const auto written = regular_file_written(listed_fd, name);
+    return written && *written < cutoff;
+  };
+  // Listed through a handle of its own, so that the caller's stays where it was.
+  return remove_chosen_entries_at(folder_fd, ".", stale, remove_entry);
 }
 
 bool remove_temp_leftovers_of_subfolders(const fs::path& folder,

@@ -3,11 +3,13 @@
 // each folder in it), without ever following a symbolic link out of it.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
 
 #include "base/result.h"
+#include "files/private_folders.h"
 
 namespace orvane {
 
@@ -51,6 +53,17 @@ bool remove_temp_leftovers(const std::filesystem::path& folder,
 bool remove_temp_and_staged_leftovers(
     const std::filesystem::path& folder,
     const EntryRemover& remove_entry = remove_entry_without_following);
+
+// Removes from the folder open as `folder_fd` each regular file directly in
+// it named in exactly the form `form` and last written before `cutoff`: what
+// a writer killed before its rename left, old enough that no running writer
+// still owns it. Such a sweep may run beside other writers of that form and
+// in a folder of the user's own: every other entry stays, a link is never
+// followed and a folder never entered. A leftover that cannot be removed
+// stays and the others are still tried. True when none is left.
+bool remove_stale_temp_files(int folder_fd, const TempNameForm& form,
+                             std::chrono::system_clock::time_point cutoff,
+                             const EntryRemover& remove_entry = remove_file_without_following);
 
 // remove_temp_leftovers for each folder directly in `folder`, one level
 // deep; a link to a folder, there or as `folder` itself, is not entered.

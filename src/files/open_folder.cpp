@@ -51,9 +51,10 @@ Result<fs::path> OpenFolder::resolved_path() const {
   return resolved;
 }
 
-Result<StagedFile> StagedFile::create(const OpenFolder& folder, unsigned int mode) {
+Result<StagedFile> StagedFile::create(const OpenFolder& folder, unsigned int mode,
+                                      const TempNameForm& form) {
   for (int attempt = 0; attempt < kTempFileNameAttempts; ++attempt) {
-    std::optional<std::string> name = random_temp_name();
+    std::optional<std::string> name = random_temp_name(form);
     if (!name) return fail(kNoRandomFileNameText);
     UniqueFd fd(::openat(folder.fd(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                          static_cast<mode_t>(mode)));

@@ -19,6 +19,7 @@
 #include <string_view>
 
 #include "base/result.h"
+#include "files/private_folders.h"
 #include "files/unique_fd.h"
 
 namespace orvane {
@@ -51,13 +52,15 @@ class OpenFolder {
   std::filesystem::path path_;
 };
 
-// A new file in an open folder, named ".tmp" and six random letters or
-// digits, never replacing anything. It is created with the permission bits
-// its writer asks for, less the umask; by default the owner's alone.
+// A new file in an open folder, named in its writer's temporary name form
+// (by default ".tmp" and six random letters or digits), never replacing
+// anything. It is created with the permission bits its writer asks for, less
+// the umask; by default the owner's alone.
 class StagedFile {
  public:
   // The folder must outlive the staged file. The system's text on failure.
-  static Result<StagedFile> create(const OpenFolder& folder, unsigned int mode = 0600);
+  static Result<StagedFile> create(const OpenFolder& folder, unsigned int mode = 0600,
+                                   const TempNameForm& form = kTempNameForm);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kTempSuffixLength = 6;
+constexpr std::size_t kTempRandomLength = 6;
 constexpr std::string_view kTempAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 // Random bytes at or above this would favour the alphabet's first letters.
@@ -41,26 +41,26 @@ Status make_private_folders(const fs::path& folder) {
   return {};
 }
 
-std::optional<std::string> random_temp_name() {
-  std::string name(kTempPrefix);
-  const std::size_t full_length = kTempPrefix.size() + kTempSuffixLength;
-  while (name.size() < full_length) {
+std::optional<std::string> random_temp_name(const TempNameForm& form) {
+  std::string letters;
+  while (letters.size() < kTempRandomLength) {
     std::array<unsigned char, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) return std::nullopt;
     for (unsigned char byte : bytes) {
-      if (byte >= kUnbiasedByteLimit || name.size() == full_length) continue;
-      name += kTempAlphabet[byte % kTempAlphabet.size()];
+      if (byte >= kUnbiasedByteLimit || letters.size() == kTempRandomLength) continue;
+      letters += kTempAlphabet[byte % kTempAlphabet.size()];
     }
   }
-  return name;
+  return std::string(form.prefix) + letters + std::string(form.suffix);
 }
 
-bool is_temp_name(std::string_view name) {
-  if (name.size() != kTempPrefix.size() + kTempSuffixLength || !name.starts_with(kTempPrefix)) {
+bool is_temp_name(std::string_view name, const TempNameForm& form) {
+  if (name.size() != form.prefix.size() + kTempRandomLength + form.suffix.size() ||
+      !name.starts_with(form.prefix) || !name.ends_with(form.suffix)) {
     return false;
   }
-  name.remove_prefix(kTempPrefix.size());
-  return name.find_first_not_of(kTempAlphabet) == std::string_view::npos;
+  const std::string_view letters = name.substr(form.prefix.size(), kTempRandomLength);
+  return letters.find_first_not_of(kTempAlphabet) == std::string_view::npos;
 }
 
 void sync_folder(const fs::path& folder) {

@@ -12,20 +12,31 @@
 
 namespace orvane {
 
-// Every temporary entry starts with it, so that a leftover is easy to tell.
+// Temporary entries start with it, so that a leftover is easy to tell, unless
+// their writer names them in a form of its own (TempNameForm).
 inline constexpr std::string_view kTempPrefix = ".tmp";
+
+// How a writer names its temporary entries: `prefix`, six random letters or
+// digits, then `suffix`. A writer whose leftovers are swept where other
+// temporary files may lie names them in a form of its own.
+struct TempNameForm {
+  std::string_view prefix;
+  std::string_view suffix;
+};
+
+// The form of every writer that names none of its own.
+inline constexpr TempNameForm kTempNameForm{kTempPrefix, ""};
 
 // Creates `folder` and every missing folder above it, each with mode 0700.
 // A name already held by something other than a folder fails with the
 // system's "Not a directory"; other failures with the system's text.
 Status make_private_folders(const std::filesystem::path& folder);
 
-// kTempPrefix and six random letters or digits; none when the random source
-// does not answer.
-std::optional<std::string> random_temp_name();
+// A name of `form`; none when the random source does not answer.
+std::optional<std::string> random_temp_name(const TempNameForm& form = kTempNameForm);
 
-// Whether `name` has exactly the form random_temp_name gives.
-bool is_temp_name(std::string_view name);
+// Whether `name` has exactly the form `form`, as random_temp_name gives it.
+bool is_temp_name(std::string_view name, const TempNameForm& form = kTempNameForm);
 
 // Flushes `folder`, so that a rename into it survives a power cut. Best
 // effort: some file systems cannot flush a folder.

@@ -1,7 +1,8 @@
 // The exports of a customer pass, a report and a backup through the dispatcher,
 // with a save dialog the test scripts: the sign-in and content checks before
 // the dialog, the owner's changes while it is open, the extension and
-// location rules, and the file written complete or not at all.
+// location rules, the file written complete or not at all, and the leftovers
+// of exports killed before their move.
 #include <sys/stat.h>
 
 #include <atomic>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -28,6 +30,7 @@
 #include "core/app/command_harness.h"
 #include "core/app/fake_desktop.h"
 #include "core/app/folder_fixture.h"
+#include "core/files/file_times.h"
 #include "core/storage/booking_documents.h"
 #include "text/call_json.h"
 
@@ -37,6 +40,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::read_file;
+using testing_support::set_written;
 using testing_support::TempFolder;
 using testing_support::tree_of;
 using testing_support::write_file;
@@ -154,7 +158,10 @@ class ExportCommands : public testing::Test {
   std::vector<std::string> leftovers() const {
     std::vector<std::string> found;
     for (const auto& [name, content] : tree_of(root_.path())) {
-      if (fs::path(name).filename().string().starts_with(".tmp")) found.push_back(name);
+      const std::string file_name = fs::path(name).filename().string();
+      if (file_name.starts_with(".tmp") || file_name.starts_with(".orvane-export-")) {
+        found.push_back(name);
+      }
     }
     return found;
   }
@@ -494,6 +501,62 @@ TEST_F(ExportCommands, ThePagesTextIsReadStraightIntoTheFile) {
   EXPECT_EQ(dialog().opened(), 1);
 }
 
+// --- Leftovers of killed exports --------------------------------------------
+
+// An export killed before its move leaves its staged file in the owner's
+// folder; the next export there removes those old enough that no running
+// export still writes them, and nothing else.
+TEST_F(ExportCommands, AnExportRemovesOldLeftoversOfKilledExportsAndNothingElse) {
+  sign_in(ada(), "ada@example.com");
+  const fs::path elsewhere = root_.path() / "elsewhere";
+  const fs::path link = out() / ".orvane-export-Link01.tmp";
+  const std::vector<fs::path> files = {
+      out() / ".orvane-export-Ab3dE9.tmp",     out() / ".orvane-export-012345.tmp",
+      out() / ".orvane-export-Young1.tmp",     out() / ".tmpABC123",
+      out() / ".orvane-export-Ab3dE9.tmp.pdf", out() / "deeper" / ".orvane-export-Deep01.tmp",
+      out() / ".orvane-export-Fold01.tmp" / "inside.pdf",
+      elsewhere / ".orvane-export-Other1.tmp", elsewhere / "kept.pdf"};
+  for (const fs::path& file : files) write_file(file, "half a report");
+  write_file(elsewhere / "kept.pdf", "the owner's file");
+  fs::create_symlink(elsewhere / "kept.pdf", link);
+  const auto old = std::chrono::system_clock::now() - std::chrono::minutes(5);
+  for (const fs::path& file : files) set_written(file, old);
+  set_written(out() / ".orvane-export-Fold01.tmp", old);
+  set_written(link, old);
+  set_written(out() / ".orvane-export-Young1.tmp",
+              std::chrono::system_clock::now() - std::chrono::seconds(10));
+  auto expected = tree_of(root_.path());
+  expected.erase("out/.orvane-export-Ab3dE9.tmp");
+  expected.erase("out/.orvane-export-012345.tmp");
+  const Bytes document = pdf(2048);
+  expected["out/march.pdf"] = std::string(document.begin(), document.end());
+  choose(out() / "march.pdf");
+
+  const Result<json> answer = export_report(document, kReportName);
+
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  EXPECT_EQ(*answer, json(true));
+  EXPECT_EQ(tree_of(root_.path()), expected);
+  // tree_of names a link by where it leads; the link and its target by hand.
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_file(elsewhere / "kept.pdf"), "the owner's file");
+}
+
+// A refused export stops before the folder is touched at all.
+TEST_F(ExportCommands, ARefusedExportLeavesOldLeftoversAsTheyAre) {
+  sign_in(ada(), "ada@example.com");
+  write_file(out() / ".orvane-export-Ab3dE9.tmp", "half a report");
+  set_written(out() / ".orvane-export-Ab3dE9.tmp",
+              std::chrono::system_clock::now() - std::chrono::minutes(5));
+  const auto before = tree_of(root_.path());
+  choose(out() / "march.txt");
+
+  const Result<json> answer = export_report(pdf(64), kReportName);
+
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(tree_of(root_.path()), before);
+}
+
 // --- Reports ----------------------------------------------------------------
 
 struct ReportCase {
@@ -667,6 +730,26 @@ TEST_F(SaveExportFile, TheFileIsWrittenWithoutTheSessionLock) {
   const Result<json> answer = run(text_export("{}"));
   ASSERT_TRUE(answer.has_value()) << answer.error();
   EXPECT_TRUE(lock_was_free);
+}
+
+// Named apart from every other temporary file, so that the sweep of exports
+// can never take one that is not an export's.
+TEST_F(SaveExportFile, TheFileIsStagedUnderANameOfItsOwn) {
+  sign_in(ada(), "ada@example.com");
+  choose(out() / "b.json");
+  std::vector<std::string> staged;
+  on_write_ = [&] {
+    for (const fs::directory_entry& entry : fs::directory_iterator(out())) {
+      staged.push_back(entry.path().filename().string());
+    }
+  };
+  const Result<json> answer = run(text_export("{}"));
+  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_EQ(staged.size(), 1u);
+  EXPECT_TRUE(std::regex_match(staged[0], std::regex(R"(\.orvane-export-[A-Za-z0-9]{6}\.tmp)")))
+      << staged[0];
+  EXPECT_EQ(read_file(out() / "b.json"), "{}");
+  EXPECT_TRUE(leftovers().empty());
 }
 
 TEST_F(SaveExportFile, AControlCharacterInTheSuggestedNameIsRefusedBeforeTheDialog) {

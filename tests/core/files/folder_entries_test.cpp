@@ -2,13 +2,16 @@
 // neither stopping the others nor passing unreported, and whether anything
 // is at a path. Removing the leftovers of interrupted writes: only entries
 // named as our writers name them (folders only where folders are staged),
-// never through a link, and from each folder of a folder one level deep.
+// never through a link, and from each folder of a folder one level deep;
+// and the stale leftovers of one kind of writer, by the age of each.
 #include "files/folder_entries.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -18,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/folder_fixture.h"
+#include "core/files/file_times.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -25,6 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::read_file;
+using testing_support::set_written;
 using testing_support::TempFolder;
 using testing_support::tree_of;
 using testing_support::write_file;
@@ -340,6 +345,155 @@ TEST_F(SubfolderLeftoversTest, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) 
 
 TEST_F(SubfolderLeftoversTest, AMissingFolderHasNoLeftovers) {
   EXPECT_TRUE(remove_temp_leftovers_of_subfolders(root_.path() / "missing"));
+}
+
+// --- Stale leftovers of one writer's temporary files ------------------------
+
+constexpr TempNameForm kExportForm{".orvane-export-", ".tmp"};
+
+enum class EntryKind { file, link, folder, file_below };
+
+struct StaleCase {
+  const char* label;
+  std::string name;
+  EntryKind kind;
+  std::chrono::seconds written;  // relative to the cutoff
+  bool removed;
+};
+
+void PrintTo(const StaleCase& c, std::ostream* out) { *out << c.label; }
+
+constexpr std::chrono::seconds kBefore{-1};
+constexpr std::chrono::seconds kAt{0};
+constexpr std::chrono::seconds kAfter{50};
+
+// A folder holding one entry of the case's kind and age, beside a file of
+// other data that a link may point to; the cutoff is a fixed moment.
+class StaleTempFiles : public testing::Test {
+ protected:
+  StaleTempFiles() {
+    fs::create_directories(folder());
+    write_file(outside() / "report.pdf", "the owner's report");
+  }
+
+  fs::path folder() const { return root_.path() / "exports"; }
+  fs::path outside() const { return root_.path() / "outside"; }
+
+  // Puts an entry of `kind` at `name` (below a subfolder for file_below), its
+  // own time set `written` from the cutoff, a link not followed.
+  void put(const std::string& name, EntryKind kind, std::chrono::seconds written) const {
+    fs::path path = folder() / name;
+    switch (kind) {
+      case EntryKind::file: write_file(path, "half a report"); break;
+      case EntryKind::link: fs::create_symlink(outside() / "report.pdf", path); break;
+      case EntryKind::folder: write_file(path / "kept.pdf", "inside"); break;
+      case EntryKind::file_below:
+        path = folder() / "deeper" / name;
+        write_file(path, "half a report");
+        break;
+    }
+    set_written(path, kCutoff + written);
+    set_written(outside() / "report.pdf", kCutoff + kBefore);
+  }
+
+  bool sweep(const EntryRemover& remover = remove_file_without_following) const {
+    const int fd = ::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    const bool none_left = remove_stale_temp_files(fd, kExportForm, kCutoff, remover);
+    ::close(fd);
+    return none_left;
+  }
+
+  // A whole second, so that "at" is exactly the cutoff on any file system.
+  static constexpr std::chrono::system_clock::time_point kCutoff{
+      std::chrono::seconds(1'767'225'600)};
+
+  TempFolder root_;
+};
+
+class StaleTempFileCases : public StaleTempFiles,
+                           public testing::WithParamInterface<StaleCase> {};
+
+TEST_P(StaleTempFileCases, RemovesOnlyOldRegularFilesOfTheFormDirectlyInTheFolder) {
+  const StaleCase& c = GetParam();
+  put(c.name, c.kind, c.written);
+  Tree expected = tree_of(folder());
+  if (c.removed) expected.erase(c.name);
+
+  EXPECT_TRUE(sweep());
+
+  EXPECT_EQ(tree_of(folder()), expected);
+  EXPECT_EQ(tree_of(outside()), (Tree{{"report.pdf", "the owner's report"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, StaleTempFileCases,
+    testing::Values(
+        StaleCase{"an old leftover", ".orvane-export-Ab3dE9.tmp", EntryKind::file, kBefore,
+                  true},
+        StaleCase{"digits only", ".orvane-export-012345.tmp", EntryKind::file, kBefore, true},
+        StaleCase{"an hour old", ".orvane-export-zzzzzz.tmp", EntryKind::file,
+                  std::chrono::hours(-1), true},
+        StaleCase{"written at the cutoff", ".orvane-export-Ab3dE9.tmp", EntryKind::file, kAt,
+                  false},
+        StaleCase{"a young one", ".orvane-export-Ab3dE9.tmp", EntryKind::file, kAfter, false},
+        StaleCase{"a link of the form", ".orvane-export-Link01.tmp", EntryKind::link, kBefore,
+                  false},
+        StaleCase{"a folder of the form", ".orvane-export-Fold01.tmp", EntryKind::folder,
+                  kBefore, false},
+        StaleCase{"one in a subfolder", ".orvane-export-Deep01.tmp", EntryKind::file_below,
+                  kBefore, false},
+        StaleCase{"the stored-data form", ".tmpABC123", EntryKind::file, kBefore, false},
+        StaleCase{"five letters", ".orvane-export-Ab3dE.tmp", EntryKind::file, kBefore, false},
+        StaleCase{"seven letters", ".orvane-export-Ab3dE9x.tmp", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"an underscore", ".orvane-export-Ab_dE9.tmp", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"a space", ".orvane-export-Ab dE9.tmp", EntryKind::file, kBefore, false},
+        StaleCase{"six bytes of five letters", ".orvane-export-Ab3d\xc3\xa9.tmp",
+                  EntryKind::file, kBefore, false},
+        StaleCase{"a capital suffix", ".orvane-export-Ab3dE9.TMP", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"no suffix", ".orvane-export-Ab3dE9", EntryKind::file, kBefore, false},
+        StaleCase{"a further extension", ".orvane-export-Ab3dE9.tmp.pdf", EntryKind::file,
+                  kBefore, false},
+        StaleCase{"no leading dot", "orvane-export-Ab3dE9.tmp", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"a capital prefix", ".Orvane-export-Ab3dE9.tmp", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"something in front", "x.orvane-export-Ab3dE9.tmp", EntryKind::file, kBefore,
+                  false},
+        StaleCase{"the owner's report", "report.pdf", EntryKind::file, kBefore, false}),
+    [](const auto& case_info) {
+      std::string name = case_info.param.label;
+      std::erase_if(name, [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); });
+      return name;
+    });
+
+TEST_F(StaleTempFiles, ALeftoverThatCannotBeRemovedStaysAndTheOthersGo) {
+  put(".orvane-export-Stuck1.tmp", EntryKind::file, kBefore);
+  put(".orvane-export-Gone01.tmp", EntryKind::file, kBefore);
+  put(".orvane-export-Gone02.tmp", EntryKind::file, kBefore);
+  auto remover = [](int folder_fd, const std::string& name) -> Status {
+    if (name == ".orvane-export-Stuck1.tmp") return fail("Operation not permitted");
+    return remove_file_without_following(folder_fd, name);
+  };
+
+  EXPECT_FALSE(sweep(remover));
+
+  EXPECT_EQ(tree_of(folder()), (Tree{{".orvane-export-Stuck1.tmp", "half a report"}}));
+}
+
+TEST(TempNameTest, EveryNameOfAFormIsRecognisedByThatFormAlone) {
+  for (int i = 0; i < 200; ++i) {
+    const std::optional<std::string> name = random_temp_name(kExportForm);
+    ASSERT_TRUE(name.has_value());
+    EXPECT_TRUE(is_temp_name(*name, kExportForm)) << *name;
+    EXPECT_FALSE(is_temp_name(*name)) << *name;
+    const std::optional<std::string> stored_data_name = random_temp_name();
+    ASSERT_TRUE(stored_data_name.has_value());
+    EXPECT_FALSE(is_temp_name(*stored_data_name, kExportForm)) << *stored_data_name;
+  }
 }
 
 TEST(TempNameTest, EveryNameOurWritersMakeIsRecognised) {
