@@ -60,8 +60,8 @@ Result<JsonAnswer> status_answer(const Result<BackupStatus>& status) {
 }
 
 Result<JsonAnswer> backup_status(AppState& state) {
-  return status_answer(with_signed_in(state, [](const fs::path& data, const fs::path& business) {
-    return backup_status_of(data, business);
+  return status_answer(with_signed_in(state, [&](const fs::path& data, const fs::path& business) {
+    return backup_status_of(data, business, seconds_now(state));
   }));
 }
 
@@ -77,7 +77,7 @@ Result<JsonAnswer> backup_configure(AppState& state, const json& settings_argume
   Result<BackupSettings> settings = backup_settings_from_json(settings_argument);
   if (!settings) return fail(invalid_args_text("backup_configure", "settings", settings.error()));
   return status_answer(with_signed_in(state, [&](const fs::path& data, const fs::path& business) {
-    return configure_backups(data, business, *settings);
+    return configure_backups(data, business, *settings, seconds_now(state));
   }));
 }
 
@@ -128,11 +128,11 @@ Result<JsonAnswer> store_chosen_folder(AppState& state, const fs::path& remember
   if (!session) return fail(session.error());
   if (Status owner = same_owner(**session, remembered); !owner) return fail(owner.error());
   const fs::path& data = state.workspace->data_dir;
-  Result<BackupStatus> status = backup_status_of(data, remembered);
+  Result<BackupStatus> status = backup_status_of(data, remembered, seconds_now(state));
   if (!status || !chosen) return status_answer(status);
   BackupSettings settings = status->settings;
   settings.folder = utf8_lossy(chosen->string());
-  return status_answer(configure_backups(data, remembered, settings));
+  return status_answer(configure_backups(data, remembered, settings, seconds_now(state)));
 }
 
 void backup_choose_folder(AppState& state, Runtime& runtime, LaterAnswer answer) {

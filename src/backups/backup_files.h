@@ -6,7 +6,8 @@
 // - A listing reads names and sizes only; no backup file is opened. It
 //   keeps plain files (never links or folders) named "orvane-auto-", a
 //   time in decimal, "-", a UUID and ".json", of at most
-//   kMaxListedBackupBytes, whatever they hold.
+//   kMaxListedBackupBytes, whatever they hold: which of them are this
+//   workspace's copies is for the runs to read (backup_runs.h).
 // - An owner's chosen folder is used only while it is an absolute path to
 //   an existing folder: otherwise the backups there are unavailable, and
 //   nothing is created in its place (a drive that is not plugged in must not

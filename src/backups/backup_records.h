@@ -62,10 +62,10 @@ struct BackupEntry {
 struct BackupStatus {
   BackupSettings settings;
   std::string directory;
-  std::optional<std::int64_t> last_backup;
+  std::optional<std::int64_t> last_backup;  // the newest own copy the runs count
   std::optional<std::string> last_error;
   std::optional<std::int64_t> next_backup;
-  std::vector<BackupEntry> files;  // newest first
+  std::vector<BackupEntry> files;  // every listed file, newest first
 };
 
 // The record from a JSON object (keys matched exactly, others ignored) or an

@@ -3,8 +3,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <simdjson.h>
 
@@ -94,22 +96,41 @@ bool is_own_backup(const fs::path& path, const std::string& key) {
          file["workspaceKey"].get(owner) == simdjson::SUCCESS && owner == key;
 }
 
-// Keeps the new file and the `keep` - 1 newest others; deletes the own
-// backups beyond them, in list order.
+// The newest listed copy dated at or before `now` that is one of this
+// workspace's backups. A copy dated later proves no recent backup: the clock
+// may have been set back since it was made. Files are read newest first
+// until one is ours, so a folder of our own copies costs one read;
+// `known_own` names a copy already known to be ours, which is not read.
+std::optional<BackupEntry> newest_own_backup(const fs::path& folder,
+                                             const std::vector<BackupEntry>& entries,
+                                             const std::string& key, std::int64_t now,
+                                             std::string_view known_own = {}) {
+  for (const BackupEntry& entry : entries) {
+    if (entry.created_at > now) continue;
+    if (entry.id == known_own || is_own_backup(folder / entry.id, key)) return entry;
+  }
+  return std::nullopt;
+}
+
+// Keeps the new file and the `keep` - 1 newest other copies of ours; deletes
+// our copies beyond them, in list order. Files that are not ours are neither
+// counted nor deleted, so none of them takes a real copy's place.
 Status rotate(const fs::path& folder, const std::string& new_name, std::uint64_t keep,
               const std::string& key) {
   if (keep == 0) return {};
-  Result<std::vector<BackupEntry>> entries = list_backup_files(folder);
-  if (!entries) return fail(entries.error());
+  Result<std::vector<BackupEntry>> others = list_backup_files(folder);
+  if (!others) return fail(others.error());
+  std::erase_if(*others, [&](const BackupEntry& entry) { return entry.id == new_name; });
+  // Too few files for any to be beyond the copies to keep: none is read.
+  if (others->size() < keep) return {};
   std::uint64_t kept = 0;
-  for (const BackupEntry& entry : *entries) {
-    if (entry.id == new_name) continue;
+  for (const BackupEntry& entry : *others) {
+    const fs::path path = folder / entry.id;
+    if (!is_own_backup(path, key)) continue;
     if (kept < keep - 1) {
       ++kept;
       continue;
     }
-    const fs::path path = folder / entry.id;
-    if (!is_own_backup(path, key)) continue;
     std::error_code error;
     fs::remove(path, error);
     if (error) return fail(kRotationFailedPrefix + error.message());
@@ -117,17 +138,65 @@ Status rotate(const fs::path& folder, const std::string& new_name, std::uint64_t
   return {};
 }
 
-// Writes a new backup file of `data`, then rotates.
-Status write_new_backup(const fs::path& folder, const std::string& key, std::int64_t now,
-                        std::string_view data, const BackupSettings& settings) {
+// Writes a new backup file of `data`, then rotates; answers the file's name.
+Result<std::string> write_new_backup(const fs::path& folder, const std::string& key,
+                                     std::int64_t now, std::string_view data,
+                                     const BackupSettings& settings) {
   if (now < 0) return fail(kClockBefore1970Text);
   const std::string text = backup_file_text(now, data, key);
   if (text.size() > kMaxListedBackupBytes) return fail(kBackupTooLargeText);
-  if (Status made = make_private_folders(folder); !made) return made;
+  if (Status made = make_private_folders(folder); !made) return fail(made.error());
   Result<std::string> name = new_backup_name(now);
   if (!name) return fail(name.error());
-  if (Status written = write_backup_file(folder / *name, text); !written) return written;
-  return rotate(folder, *name, settings.keep, key);
+  if (Status written = write_backup_file(folder / *name, text); !written) {
+    return fail(written.error());
+  }
+  if (Status rotated = rotate(folder, *name, settings.keep, key); !rotated) {
+    return fail(rotated.error());
+  }
+  return name;
+}
+
+// The status's settings, folder, error and files; its times are left to
+// status_as_of. A folder that cannot be listed shows its text as the error.
+BackupStatus listed_status(const BackupSettings& settings, const BackupHistory& history,
+                           const fs::path& folder) {
+  BackupStatus status;
+  status.settings = settings;
+  status.directory = utf8_lossy(folder.string());
+  status.last_error = history.last_error;
+  Result<std::vector<BackupEntry>> entries = list_business_backups(folder, settings);
+  if (entries) {
+    status.files = std::move(*entries);
+  } else {
+    status.last_error = entries.error();
+  }
+  return status;
+}
+
+// The status record as of `now`: its last backup is the newest own copy
+// dated at or before `now` (as newest_own_backup finds it, with `known_own`),
+// and the next one interval after that.
+Result<BackupStatus> status_as_of(const fs::path& data_folder, const fs::path& business_folder,
+                                  std::int64_t now, std::string_view known_own) {
+  Result<BackupSettings> settings = read_backup_settings(business_folder);
+  if (!settings) return fail(settings.error());
+  Result<BackupHistory> history = read_backup_history(business_folder);
+  if (!history) return fail(history.error());
+  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
+  if (!folder) return fail(folder.error());
+  Result<std::string> key = workspace_key(business_folder);
+  if (!key) return fail(key.error());
+
+  BackupStatus status = listed_status(*settings, *history, *folder);
+  const std::optional<BackupEntry> last =
+      newest_own_backup(*folder, status.files, *key, now, known_own);
+  if (last) status.last_backup = last->created_at;
+  if (settings->enabled) {
+    status.next_backup =
+        saturating_sum(status.last_backup.value_or(0), interval_seconds(*settings));
+  }
+  return status;
 }
 
 // The run's steps; every failure goes back to create_backup to be recorded.
@@ -135,36 +204,37 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
                                 bool force, std::int64_t now) {
   Result<BackupSettings> settings = read_backup_settings(business_folder);
   if (!settings) return fail(settings.error());
-  if (!force && !settings->enabled) return backup_status_of(data_folder, business_folder);
+  if (!force && !settings->enabled) return backup_status_of(data_folder, business_folder, now);
 
   Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
   if (!folder) return fail(folder.error());
   Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
   if (!entries) return fail(entries.error());
+  Result<std::string> key = workspace_key(business_folder);
+  if (!key) return fail(key.error());
   // Every run, due or not (the pages ask after each sign-in), clears what a
   // copy killed before its rename left; no other copy is under way, as runs
   // hold the session lock.
   remove_temp_leftovers(*folder);
-  if (!force && !entries->empty() &&
-      saturating_difference(now, entries->front().created_at) < interval_seconds(*settings)) {
-    return backup_status_of(data_folder, business_folder);
+  if (!force) {
+    const std::optional<BackupEntry> last = newest_own_backup(*folder, *entries, *key, now);
+    if (last && saturating_difference(now, last->created_at) < interval_seconds(*settings)) {
+      return status_as_of(data_folder, business_folder, now, last->id);
+    }
   }
 
   Result<std::optional<std::string>> data = read_backup_data(business_folder);
   if (!data) return fail(data.error());
-  if (!*data) return backup_status_of(data_folder, business_folder);
+  if (!*data) return backup_status_of(data_folder, business_folder, now);
 
-  Result<std::string> key = workspace_key(business_folder);
-  if (!key) return fail(key.error());
-  if (Status made = write_new_backup(*folder, *key, now, **data, *settings); !made) {
-    return fail(made.error());
-  }
+  Result<std::string> name = write_new_backup(*folder, *key, now, **data, *settings);
+  if (!name) return fail(name.error());
   if (Status recorded = write_backup_history(history_path(business_folder),
                                              BackupHistory{.last_backup = now, .last_error = std::nullopt});
       !recorded) {
     return fail(recorded.error());
   }
-  return backup_status_of(data_folder, business_folder);
+  return status_as_of(data_folder, business_folder, now, *name);
 }
 
 // The failure's text becomes the history's lastError; whether that write
@@ -197,30 +267,8 @@ Result<BackupStatus> create_backup(const fs::path& data_folder, const fs::path& 
 }
 
 Result<BackupStatus> backup_status_of(const fs::path& data_folder,
-                                      const fs::path& business_folder) {
-  Result<BackupSettings> settings = read_backup_settings(business_folder);
-  if (!settings) return fail(settings.error());
-  Result<BackupHistory> history = read_backup_history(business_folder);
-  if (!history) return fail(history.error());
-  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
-  if (!folder) return fail(folder.error());
-
-  BackupStatus status;
-  status.settings = *settings;
-  status.directory = utf8_lossy(folder->string());
-  status.last_error = history->last_error;
-  Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
-  if (entries) {
-    status.files = std::move(*entries);
-  } else {
-    status.last_error = entries.error();
-  }
-  if (!status.files.empty()) status.last_backup = status.files.front().created_at;
-  if (settings->enabled) {
-    status.next_backup =
-        saturating_sum(status.last_backup.value_or(0), interval_seconds(*settings));
-  }
-  return status;
+                                      const fs::path& business_folder, std::int64_t now) {
+  return status_as_of(data_folder, business_folder, now, {});
 }
 
 }  // namespace orvane

@@ -93,7 +93,7 @@ Result<json> read_listed_backup(const fs::path& data_folder, const fs::path& bus
 }  // namespace
 
 Result<BackupStatus> configure_backups(const fs::path& data_folder, const fs::path& business_folder,
-                                       const BackupSettings& settings) {
+                                       const BackupSettings& settings, std::int64_t now) {
   if (!in_range(settings)) return fail(kInvalidBackupSettingsText);
   if (settings.folder) {
     if (Status chosen = check_folder_choice(data_folder, *settings.folder); !chosen) {
@@ -110,7 +110,7 @@ Result<BackupStatus> configure_backups(const fs::path& data_folder, const fs::pa
       !stored) {
     return fail(stored.error());
   }
-  return backup_status_of(data_folder, business_folder);
+  return backup_status_of(data_folder, business_folder, now);
 }
 
 Status restore_backup(const fs::path& data_folder, const fs::path& business_folder,

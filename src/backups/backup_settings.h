@@ -40,7 +40,7 @@ inline constexpr const char* kInvalidBackupText = "Invalid backup";
 
 Result<BackupStatus> configure_backups(const std::filesystem::path& data_folder,
                                        const std::filesystem::path& business_folder,
-                                       const BackupSettings& settings);
+                                       const BackupSettings& settings, std::int64_t now);
 
 // `id` is a backup entry's id; `now` as for create_backup.
 Status restore_backup(const std::filesystem::path& data_folder,

@@ -71,7 +71,7 @@ struct Business {
     }
     orvane::BackupSettings keep_a_week;
     keep_a_week.keep = kEarlierBackups;
-    if (!orvane::configure_backups(data, folder, keep_a_week)) broken("the settings were refused");
+    if (!orvane::configure_backups(data, folder, keep_a_week, kNow)) broken("the settings were refused");
     for (int day = kEarlierBackups; day > 0; --day) {
       if (!orvane::create_backup(data, folder, true, kNow - day * kDay)) broken("a backup failed");
     }
@@ -200,7 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<std::string> written = write_input_files(at, input);
   write_input_records(at, input);
   (void)orvane::list_backup_files(at.backups);
-  (void)orvane::backup_status_of(at.data, at.folder);
+  (void)orvane::backup_status_of(at.data, at.folder, kNow);
 
   const auto others = files_to_keep(at, written);
   const StoredState before = stored_state(at);
@@ -218,6 +218,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const orvane::Result<std::optional<std::string>> loaded = orvane::load_booking_document(at.folder);
   if (!loaded || !*loaded) broken("a restored document does not load");
-  (void)orvane::backup_status_of(at.data, at.folder);
+  (void)orvane::backup_status_of(at.data, at.folder, kNow);
   return 0;
 }

@@ -183,6 +183,26 @@ TEST_F(BackupCommands, ASaveBacksUpOnlyWhenDueAndNeverFailsForTheBackup) {
   EXPECT_FALSE(fs::exists(out() / "drive"));
 }
 
+TEST_F(BackupCommands, AfterTheClockIsSetBackTheNextBackupIsNeverMoreThanAnIntervalAhead) {
+  sign_in(ada());
+  save(valid_document());
+  const std::int64_t a_year = 365 * 24 * 3600;
+  advance(std::chrono::seconds(-a_year));
+  const std::int64_t now = kStart - a_year;
+
+  const Result<json> status = call("backup_status");
+  ASSERT_TRUE(status) << status.error();
+  const json& next = status->at("nextBackup");
+  EXPECT_TRUE(next.is_null() || next.get<std::int64_t>() <= now + 24 * 3600) << next;
+
+  save(valid_document());  // the copy from the future proves no recent backup
+  const Result<json> after = call("backup_status");
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(after->at("files").size(), 2u);
+  EXPECT_EQ(after->at("lastBackup"), now);
+  EXPECT_EQ(after->at("nextBackup"), now + 24 * 3600);
+}
+
 TEST_F(BackupCommands, SettingsAreRefusedAsArgumentsOrByRangeAndKeptUnchanged) {
   sign_in(ada());
   const Result<json> wrong_type =

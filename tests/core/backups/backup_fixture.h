@@ -1,6 +1,6 @@
 // What the backup suites share: a data folder with one business ("ada") in
-// a fresh temporary folder, a stored booking document, and backup files
-// placed by hand with a chosen time, kind and owner.
+// a fresh temporary folder, a stored booking document, backup files placed
+// by hand with a chosen time, kind and owner, and the copies a run made.
 #pragma once
 
 #include <cstdint>
@@ -95,6 +95,24 @@ class BackupFolders : public testing::Test {
   }
 
   TempFolder root_;
+};
+
+// A business with a stored document, whose runs the suites make and count.
+class BackupRuns : public BackupFolders {
+ protected:
+  BackupRuns() { store(valid_document()); }
+
+  void configure(const BackupSettings& settings) {
+    ASSERT_TRUE(write_backup_settings(business() / kBackupSettingsFileName, settings));
+  }
+  // Names in the backup folder that carry `now`: the copies a run at `now` made.
+  int made_at(std::int64_t now) const {
+    const std::string prefix = "orvane-auto-" + std::to_string(now) + "-";
+    int count = 0;
+    for (const std::string& name : names_in(backups())) count += name.starts_with(prefix);
+    return count;
+  }
+  BackupHistory history() const { return read_backup_history(business()).value(); }
 };
 
 }  // namespace orvane::testing_support

@@ -28,30 +28,11 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::backup_text;
 using testing_support::BackupFolders;
+using testing_support::BackupRuns;
 using testing_support::kDay;
 using testing_support::kNow;
 using testing_support::read_file;
 using testing_support::valid_document;
-
-std::string own_name(std::int64_t created_at) {
-  return "orvane-auto-" + std::to_string(created_at) + "-";
-}
-
-class BackupRuns : public BackupFolders {
- protected:
-  BackupRuns() { store(valid_document()); }
-
-  void configure(const BackupSettings& settings) {
-    ASSERT_TRUE(write_backup_settings(business() / kBackupSettingsFileName, settings));
-  }
-  // Names in the backup folder that carry `now`: the copies this run made.
-  int made_at(std::int64_t now) const {
-    int count = 0;
-    for (const std::string& name : names_in(backups())) count += name.starts_with(own_name(now));
-    return count;
-  }
-  BackupHistory history() const { return read_backup_history(business()).value(); }
-};
 
 struct DueCase {
   std::int64_t age;  // seconds since the newest copy
@@ -71,7 +52,9 @@ TEST_P(DueRule, BacksUpOnceTheIntervalHasPassed) {
 
 INSTANTIATE_TEST_SUITE_P(Ages, DueRule,
                          testing::Values(DueCase{86'399, false}, DueCase{86'400, true},
-                                         DueCase{-10, false}));  // a copy from the future
+                                         // A copy from a clock that ran ahead proves no
+                                         // recent backup: one is made at once.
+                                         DueCase{-10, true}, DueCase{-365 * kDay, true}));
 
 TEST_F(BackupRuns, ForcedOrFirstRunsWriteACompactSortedPrivateFileOfTheStoredDocument) {
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
@@ -351,7 +334,7 @@ TEST_P(UnavailableFolder, FailsWithTheUnavailableTextAndWritesNowhereElse) {
 
   const Result<BackupStatus> run = create_backup(data(), business(), true, kNow);
   EXPECT_EQ(run.error(), GetParam().text);
-  const Result<BackupStatus> status = backup_status_of(data(), business());
+  const Result<BackupStatus> status = backup_status_of(data(), business(), kNow);
   ASSERT_TRUE(status) << status.error();
   EXPECT_EQ(status->last_error, GetParam().text);
   EXPECT_TRUE(status->files.empty());

@@ -68,7 +68,7 @@ TEST_P(Configure, StoresAllowedSettingsAsGivenAndRefusesOthersChangingNothing) {
                                 .folder = folder};
   const auto before = tree_of(root_.path());
 
-  const Result<BackupStatus> status = configure_backups(data(), business(), settings);
+  const Result<BackupStatus> status = configure_backups(data(), business(), settings, kNow);
 
   if (c.refused) {
     ASSERT_FALSE(status);
@@ -146,7 +146,7 @@ TEST_F(Restore, PutsAListedCopyBackAfterARecoveryCopyOfTheCurrentDocument) {
   EXPECT_EQ(stored()["appointments"][0]["date"], "2001-01-01");
   EXPECT_EQ(read_json_file(business() / "bookings.json").value().value(), restored_);
   // The recovery copy holds the document stored before.
-  const BackupStatus status = backup_status_of(data(), business()).value();
+  const BackupStatus status = backup_status_of(data(), business(), kNow).value();
   ASSERT_EQ(status.files.size(), 2u);
   EXPECT_EQ(status.files[0].created_at, kNow);
   const json recovery = json::parse(read_file(backups() / status.files[0].id));
