@@ -17,6 +17,7 @@ const { appUpdatesSettings } = (() => {
   const NO_BRIDGE_TEXT = 'Desktop environment required for auto-updates.';
   const CHECKING_TEXT = 'Checking for updates…';
   const INSTALLING_TEXT = 'Installing and restarting…';
+  const DOWNLOAD_UNFINISHED_TEXT = 'The download did not finish. Try again.';
   const REMOTE_METHOD_PREFIX = /^Error invoking remote method '[^']+': (?:Error: )?/;
 
   // Phase of the last check or download reply: "ready" makes the download
@@ -184,7 +185,16 @@ const { appUpdatesSettings } = (() => {
     }
   }
 
+  // Any answer but "ready" is shown as the core gave it, and the clicked
+  // button says again what it said before, since a click downloads again.
+  function showUnfinishedDownload(parts, clicked, label, reply) {
+    write(parts.status, textOf(reply?.message) || DOWNLOAD_UNFINISHED_TEXT);
+    if (Number.isFinite(reply?.percent)) write(parts.progress, `${reply.percent}%`);
+    clicked.textContent = label;
+  }
+
   async function download(button, progress) {
+    const label = button.textContent;
     button.disabled = true;
     button.textContent = 'Downloading…';
     write(progress, '0%');
@@ -206,6 +216,8 @@ const { appUpdatesSettings } = (() => {
         write(answered.progress, '100%');
         shown.textContent = 'Restart & install update ↗';
         write(answered.status, 'Download complete. Click to restart and apply.');
+      } else {
+        showUnfinishedDownload(answered, button, label, reply);
       }
     }
     for (const enabled of [button, shown]) enabled.disabled = false;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -47,6 +48,7 @@ struct Runtime::Pools {
 
   asio::thread_pool worker_pool;
   asio::thread_pool blocking_pool;
+  std::stop_source shutting_down;
   // A timer is only touched under this lock: by the destructor cancelling
   // it, and by its own completion taking it off the list.
   std::mutex timers_mutex;
@@ -62,11 +64,14 @@ Runtime::Runtime(std::size_t worker_threads, std::size_t blocking_threads)
       pools_(std::make_unique<Pools>(worker_count_, blocking_count_)) {}
 
 Runtime::~Runtime() {
+  pools_->shutting_down.request_stop();
   pools_->stop_timers();
   // Workers first: a worker task may still be handing work to the blocking pool.
   pools_->worker_pool.join();
   pools_->blocking_pool.join();
 }
+
+std::stop_token Runtime::stop_token() const { return pools_->shutting_down.get_token(); }
 
 void Runtime::spawn(Task task) {
   asio::post(pools_->worker_pool, contained(std::move(task)));

@@ -6,16 +6,20 @@
 // Shutdown drains: the destructor waits for every task already spawned, and
 // for the tasks those spawn, before it returns. A task therefore has to end on
 // its own; anything that waits must wait with its own time-out or for
-// something the shutdown itself releases. Timers do not hold shutdown up: the
-// destructor first drops every task still waiting for its time, unrun. Worker tasks may hand work to the
-// blocking pool and wait for it; blocking tasks must not spawn worker tasks
-// while the runtime is being destroyed (the worker pool is joined first).
+// something the shutdown itself releases. The first thing the destructor does
+// is request a stop through stop_token(), which long work (a download) watches
+// so that closing the program need not wait for it. Timers do not hold
+// shutdown up: the destructor then drops every task still waiting for its
+// time, unrun. Worker tasks may hand work to the blocking pool and wait for
+// it; blocking tasks must not spawn worker tasks while the runtime is being
+// destroyed (the worker pool is joined first).
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 namespace orvane {
 
@@ -54,6 +58,10 @@ class Runtime {
   // whatever it holds learns of it by being destroyed. Work that repeats
   // (a check every minute) asks again from its task.
   void run_after(std::chrono::steady_clock::duration delay, Task task);
+
+  // Stop is requested once the runtime begins to shut down, before it waits
+  // for the tasks still running.
+  std::stop_token stop_token() const;
 
   std::size_t worker_count() const { return worker_count_; }
   std::size_t blocking_count() const { return blocking_count_; }

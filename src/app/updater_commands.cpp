@@ -1,10 +1,11 @@
 // updater_action: the pages' one way to the updater. "status" reads the
 // update status record; "check", "download" and "install" each hold the
 // pending update for their whole run, so at most one of them runs and the
-// others are refused at once. The status record's lock is only ever taken
-// for short reads and writes, never across the network, and always after the
-// pending update. Neither lock is the session lock, which this command never
-// takes.
+// others are refused at once. A check or download stops when the runtime
+// begins to shut down, so closing the program never waits for a transfer.
+// The status record's lock is only ever taken for short reads and writes,
+// never across the network, and always after the pending update. Neither
+// lock is the session lock, which this command never takes.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 
@@ -69,7 +71,8 @@ UpdaterSettings updater_settings(const AppState& state) {
   return settings;
 }
 
-Result<json> check(const AppState& state, UpdateStatusLock& status, PendingUpdate& pending) {
+Result<json> check(const AppState& state, std::stop_token stop, UpdateStatusLock& status,
+                   PendingUpdate& pending) {
   if (Status written =
           write_status(status, {{"phase", "checking"}, {"message", "Checking for updates…"}});
       !written) {
@@ -77,7 +80,7 @@ Result<json> check(const AppState& state, UpdateStatusLock& status, PendingUpdat
   }
   Result<Updater> updater = Updater::prepare(updater_settings(state), state.network);
   Result<std::optional<UpdateRelease>> found =
-      updater ? updater->check() : Result<std::optional<UpdateRelease>>(fail(updater.error()));
+      updater ? updater->check(std::move(stop)) : Result<std::optional<UpdateRelease>>(fail(updater.error()));
   if (found) {
     Result<UpdateStatusGuard> record = lock_updater_status(status);
     if (!record) return fail(record.error());
@@ -103,8 +106,8 @@ Result<json> check(const AppState& state, UpdateStatusLock& status, PendingUpdat
   return copy_status(status);
 }
 
-Result<json> download(const AppState& state, const std::shared_ptr<UpdateStatusLock>& status,
-                      PendingUpdate& pending) {
+Result<json> download(const AppState& state, std::stop_token stop,
+                      const std::shared_ptr<UpdateStatusLock>& status, PendingUpdate& pending) {
   if (!pending.found) return fail(kCheckFirstText);
   if (Status written = write_status(
           *status, {{"phase", "downloading"}, {"percent", 0}, {"message", "Downloading update…"}});
@@ -120,8 +123,8 @@ Result<json> download(const AppState& state, const std::shared_ptr<UpdateStatusL
     if (auto guard = record->lock()) (**guard)["percent"] = *percent;  // poisoned: skip the figure
   };
   Result<Updater> updater = Updater::prepare(updater_settings(state), state.network);
-  Result<PackageBytes> package =
-      updater ? updater->download(*pending.found, on_piece) : Result<PackageBytes>(fail(updater.error()));
+  Result<PackageBytes> package = updater ? updater->download(*pending.found, on_piece, std::move(stop))
+                                         : Result<PackageBytes>(fail(updater.error()));
   if (!package) {
     if (Status written = write_status(
             *status, {{"phase", "error"}, {"message", kDownloadFailedPrefix + package.error()}});
@@ -182,10 +185,13 @@ void install(const AppState& state, Runtime& runtime, UpdateStatusLock& status, 
 
 // Runs a check or a download with the pending update held; the hold ends
 // before the answer goes, so the page's next action never meets it.
-CommandAnswer run_held(AppState& state, const std::string& action, PendingGuard pending) {
+CommandAnswer run_held(AppState& state, const Runtime& runtime, const std::string& action,
+                       PendingGuard pending) {
   Workspace& workspace = *state.workspace;
-  if (action == "check") return check(state, *workspace.updater_status, *pending);
-  if (action == "download") return download(state, workspace.updater_status, *pending);
+  if (action == "check") return check(state, runtime.stop_token(), *workspace.updater_status, *pending);
+  if (action == "download") {
+    return download(state, runtime.stop_token(), workspace.updater_status, *pending);
+  }
   return fail(kInvalidActionText);
 }
 
@@ -200,7 +206,7 @@ void updater_action(AppState& state, Runtime& runtime, const CommandCall& call, 
   if (action == "install") {
     return install(state, runtime, *workspace.updater_status, std::move(*pending), answer);
   }
-  CommandAnswer result = run_held(state, action, std::move(*pending));
+  CommandAnswer result = run_held(state, runtime, action, std::move(*pending));
   answer(std::move(result));
 }
 

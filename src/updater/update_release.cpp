@@ -1,5 +1,8 @@
 #include "updater/update_release.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 namespace orvane {
@@ -8,6 +11,8 @@ namespace {
 using nlohmann::json;
 
 constexpr long kNoContentStatus = 204;
+constexpr std::string_view kVersionWordPrefix = "version:";
+constexpr std::string_view kWordSeparators = " \t";
 
 std::unexpected<std::string> invalid(std::string_view what) {
   return fail(kInvalidReleaseReplyPrefix + std::string(what));
@@ -20,7 +25,29 @@ std::optional<std::string> text_member(const json& reply, const char* name) {
   return found->get<std::string>();
 }
 
+std::vector<std::string_view> words_of(std::string_view text) {
+  std::vector<std::string_view> words;
+  for (std::size_t start = text.find_first_not_of(kWordSeparators); start != std::string_view::npos;) {
+    const std::size_t end = std::min(text.find_first_of(kWordSeparators, start), text.size());
+    words.push_back(text.substr(start, end - start));
+    start = text.find_first_not_of(kWordSeparators, end);
+  }
+  return words;
+}
+
 }  // namespace
+
+bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version) {
+  const std::vector<std::string_view> words = words_of(trusted_comment);
+  const auto version_words = std::ranges::count_if(
+      words, [](std::string_view word) { return word.starts_with(kVersionWordPrefix); });
+  const std::string named = std::string(kVersionWordPrefix) + std::string(version);
+  return version_words == 1 && std::ranges::find(words, named) != words.end();
+}
+
+std::string signed_for_another_version_text(std::string_view version) {
+  return "The update package's signature is not for version " + std::string(version) + ".";
+}
 
 Result<std::optional<UpdateRelease>> read_release_reply(long status, std::string_view body,
                                                         const SemanticVersion& installed) {

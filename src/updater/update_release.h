@@ -7,6 +7,11 @@
 // "notes" may be absent or null. The program offers a release only when its
 // version is a semantic version above the installed one, and downloads only
 // over https. Notes and version travel on as data; the pages show them as text.
+//
+// The reply itself is not signed, so the version is only the server's word;
+// the signature's trusted comment is, and it names the version the package
+// was released as (docs/RELEASING.md). A package is taken only when that is
+// the version offered, so an older signed package cannot pass for a newer one.
 #pragma once
 
 #include <optional>
@@ -29,6 +34,14 @@ struct UpdateRelease {
 
 inline constexpr const char* kInvalidReleaseReplyPrefix =
     "The update server's reply is not a valid release description: ";
+
+// Whether a trusted comment names `version`: among its words (separated by
+// spaces or tabs) exactly one begins with "version:", and it is "version:"
+// followed by `version` exactly as offered.
+bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version);
+
+// The refusal of a package whose trusted comment does not name `version`.
+std::string signed_for_another_version_text(std::string_view version);
 
 // The release to offer, nothing when the server has nothing newer than
 // `installed`, or kInvalidReleaseReplyPrefix and what is wrong with `body`.

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
+#include <stop_token>
 #include <utility>
 
 #include "config/product_version.h"
@@ -31,7 +34,11 @@ struct Reason {
   long status;
   const char* phrase;
 };
-constexpr std::array<Reason, 13> kReasons = {{{301, "Moved Permanently"},
+constexpr std::array<Reason, 17> kReasons = {{{301, "Moved Permanently"},
+                                              {302, "Found"},
+                                              {303, "See Other"},
+                                              {307, "Temporary Redirect"},
+                                              {308, "Permanent Redirect"},
                                               {400, "Bad Request"},
                                               {401, "Unauthorized"},
                                               {403, "Forbidden"},
@@ -65,6 +72,29 @@ Status limit_stalls(VerifiedHttps& https, std::chrono::milliseconds timeout) {
   return {};
 }
 
+// Asked by libcurl during a transfer, about once a second even while
+// nothing arrives; a non-zero answer ends the transfer.
+int end_when_stopped(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
+// A verified handle whose transfer ends once `stop` is requested; `stop`
+// must outlive the transfer.
+Result<std::unique_ptr<VerifiedHttps>> stoppable_https(const NetworkSeams& network,
+                                                       std::chrono::milliseconds time_limit,
+                                                       std::span<const char* const> headers,
+                                                       std::stop_token& stop) {
+  auto https = verified_https(network, time_limit, headers);
+  if (!https) return fail(https.error());
+  FirstCurlError check;
+  CURL* easy = (*https)->easy.get();
+  check(curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, end_when_stopped));
+  check(curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &stop));
+  check(curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L));
+  if (check.code != CURLE_OK) return fail(std::string(kClientFailurePrefix) + curl_easy_strerror(check.code));
+  return https;
+}
+
 }  // namespace
 
 std::string status_with_reason(long status) {
@@ -90,11 +120,12 @@ Result<Updater> Updater::prepare(const UpdaterSettings& settings, const NetworkS
   return Updater(fill_endpoint(settings.endpoint, kTarget, kArch, kProductVersion), *key, network);
 }
 
-Result<std::optional<UpdateRelease>> Updater::check() const {
-  auto https = verified_https(network_, network_.time_limit, kCheckHeaders);
+Result<std::optional<UpdateRelease>> Updater::check(std::stop_token stop) const {
+  auto https = stoppable_https(network_, network_.time_limit, kCheckHeaders, stop);
   if (!https) return fail(https.error());
   const HttpsTransfer reply =
       perform_https_transfer(**https, check_address_, std::nullopt, kMaxReleaseReplyBytes);
+  if (stop.stop_requested()) return fail(kStoppedForClosingText);
   if (!reply.head_received) return fail(kUnreachableUpdateServerPrefix + reply.error);
   if (reply.status != kOkStatus && reply.status != kNoUpdateStatus) {
     return fail(kUpdateServerStatusPrefix + status_with_reason(reply.status));
@@ -108,16 +139,18 @@ Result<std::optional<UpdateRelease>> Updater::check() const {
   return read_release_reply(reply.status, reply.body, kProductSemanticVersion);
 }
 
-Result<PackageBytes> Updater::download(const UpdateRelease& release,
-                                       const DownloadProgress& progress) const {
+Result<PackageBytes> Updater::download(const UpdateRelease& release, const DownloadProgress& progress,
+                                       std::stop_token stop) const {
   if (!release.package_url.starts_with("https://")) {
     return fail(std::string(kInvalidReleaseReplyPrefix) + "\"url\" is not an https address.");
   }
-  auto https = verified_https(network_, kPackageTransferLimit, kPackageHeaders);
+  auto https = stoppable_https(network_, kPackageTransferLimit, kPackageHeaders, stop);
   if (!https) return fail(https.error());
   if (Status limited = limit_stalls(**https, network_.time_limit); !limited) return fail(limited.error());
   HttpsTransfer reply =
       perform_https_transfer(**https, release.package_url, std::nullopt, kMaxPackageBytes, progress);
+  // What came in of a stopped download goes with `reply`.
+  if (stop.stop_requested()) return fail(kStoppedForClosingText);
   if (!reply.head_received) return fail(kDownloadBrokenPrefix + reply.error);
   if (reply.status < 200 || reply.status > 299) {
     return fail(kDownloadStatusPrefix + status_with_reason(reply.status));
@@ -143,7 +176,12 @@ Status Updater::verify(const UpdateRelease& release, std::span<const std::uint8_
   if (!file) return fail(kBadSignatureFormText);
   Result<MinisignSignature> signature = parse_minisign_signature(*file);
   if (!signature) return fail(signature.error());
-  return verify_minisign(key_, *signature, package);
+  if (Status verified = verify_minisign(key_, *signature, package); !verified) return verified;
+  // Only a verified comment says anything about the version.
+  if (!trusted_comment_names_version(signature->trusted_comment, release.version)) {
+    return fail(signed_for_another_version_text(release.version));
+  }
+  return {};
 }
 
 }  // namespace orvane

@@ -7,7 +7,10 @@
 //   the endpoint and the key come from the program's configuration, the
 //   connection mapping and CA file only from the in-process seams.
 // - A package is handed back, and written, only after its signature held
-//   against the trusted key; install checks it again before it writes.
+//   against the trusted key and its trusted comment named the version
+//   offered; install checks both again before it writes.
+// - A check or download ends soon (about a second) after its stop token is
+//   asked to stop, as when the program closes; what came in is dropped.
 // - Install writes a temporary file beside the target and renames it into
 //   place: the target is the old file or the whole new one, never a mix, and
 //   a failed install leaves it as it was.
@@ -20,6 +23,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +49,8 @@ inline constexpr const char* kUpdateServerStatusPrefix = "The update server answ
 inline constexpr const char* kDownloadStatusPrefix = "Download request failed with status: ";
 inline constexpr const char* kDownloadBrokenPrefix = "The update package could not be downloaded: ";
 inline constexpr const char* kPackageTooLargeText = "The update package is too large.";
+inline constexpr const char* kStoppedForClosingText =
+    "The transfer was stopped because the program is closing.";
 
 // Called once per received piece of the package: its length and the total
 // announced by the server (nothing when it announced none).
@@ -61,10 +67,14 @@ class Updater {
   static Result<Updater> prepare(const UpdaterSettings& settings, const NetworkSeams& network);
 
   // The newer release, nothing when there is none, or why the check failed.
-  Result<std::optional<UpdateRelease>> check() const;
+  // A stop requested through `stop` ends it with kStoppedForClosingText; the
+  // empty token never stops.
+  Result<std::optional<UpdateRelease>> check(std::stop_token stop = {}) const;
 
-  // The verified package bytes, or why the download failed.
-  Result<PackageBytes> download(const UpdateRelease& release, const DownloadProgress& progress) const;
+  // The verified package bytes, or why the download failed. A stop requested
+  // through `stop` ends it with kStoppedForClosingText.
+  Result<PackageBytes> download(const UpdateRelease& release, const DownloadProgress& progress,
+                                std::stop_token stop = {}) const;
 
   // Verifies `package` against the release's signature again and replaces
   // the file `target` with it (keeping the file's permissions).

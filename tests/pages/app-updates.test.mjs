@@ -5,7 +5,8 @@
 // failed check that keeps the release found before), the download, the
 // install into the host's test location, the busy rule, the updater's
 // refusals of a tampered package, a package signed with another key and a
-// missing package, and the browser preview without a core. Screenshots of
+// missing package, a download answer other than "ready", and the browser
+// preview without a core. Screenshots of
 // the section in both themes at 600 and 1440 pixels go to the run's output.
 
 import assert from 'node:assert/strict';
@@ -212,6 +213,41 @@ describe('the App updates section', () => {
     assert.deepEqual(await alertsShown(page), [ANNOUNCED]);
     assert.deepEqual(problems, []);
   }, { signedIn: true, hostArgs: updates.hostArgs });
+
+  // The core answers a finished download with "ready"; any other answer
+  // (an error record, a download still running, nothing) is shown as it
+  // came, and the button says again what it did before the click.
+  browser.test('a download that answers anything but ready shows the answer and gives the button back',
+    async (desk) => {
+      await updates.offer({ version: '1.4.0', notes: 'Faster calendar.' });
+      const { page, problems } = await openWorkspace(desk.openWindow);
+      await openUpdates(page);
+      await press(page, 'check-platform-updates');
+      const available = await section(page);
+      assert.equal(available.download, 'Download v1.4.0 ↓');
+      for (const [reply, status, progress] of [
+        [{ phase: 'error', message: 'Download failed: The connection was reset.', percent: 40 },
+          'Download failed: The connection was reset.', '40%'],
+        [{ phase: 'downloading', message: 'Downloading update…', percent: 50 }, 'Downloading update…', '50%'],
+        [null, 'The download did not finish. Try again.', '0%'],
+      ]) {
+        await page.evaluate((answer) => {
+          const send = window.desktop.updaterAction;
+          window.desktop.updaterAction = (action) => {
+            if (action !== 'download') return send(action);
+            window.desktop.updaterAction = send;
+            return Promise.resolve(answer);
+          };
+        }, reply);
+        await press(page, 'download-install-update-btn');
+        assert.deepEqual(await section(page), { ...available, status, progress }, JSON.stringify(reply));
+      }
+
+      // The next click downloads again, and this time the core's answer is "ready".
+      await press(page, 'download-install-update-btn');
+      assert.equal(await page.textContent('#download-install-update-btn'), 'Restart & install update ↗');
+      assert.deepEqual(problems, []);
+    }, { signedIn: true, hostArgs: updates.hostArgs });
 
   browser.test('in the browser preview the check asks for the desktop program', async ({ desktop, host }) => {
     await withPreviewPage({ desktop, host }, async (page) => {

@@ -78,4 +78,9 @@ Result<std::string> MinisignKeys::sign(std::span<const std::uint8_t> bytes,
   return read_file(fs::path(file.string() + ".minisig"));
 }
 
+Result<std::string> MinisignKeys::sign_release(std::span<const std::uint8_t> bytes,
+                                               std::string_view version) const {
+  return sign(bytes, "orvane-bookings version:" + std::string(version));
+}
+
 }  // namespace orvane::testing_support

@@ -23,6 +23,10 @@ class MinisignKeys {
   // The ".minisig" file text for `bytes`, with `trusted_comment`.
   Result<std::string> sign(std::span<const std::uint8_t> bytes, std::string_view trusted_comment) const;
 
+  // The ".minisig" file text for `bytes` as a release of `version` is signed
+  // (docs/RELEASING.md): its trusted comment names the version.
+  Result<std::string> sign_release(std::span<const std::uint8_t> bytes, std::string_view version) const;
+
  private:
   MinisignKeys(std::filesystem::path folder, std::filesystem::path secret, std::string public_key)
       : folder_(std::move(folder)), secret_(std::move(secret)), public_key_base64_(std::move(public_key)) {}

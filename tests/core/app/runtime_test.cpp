@@ -113,6 +113,30 @@ TEST(Runtime, ShutdownRunsEverythingAlreadySpawned) {
   EXPECT_EQ(blocking_runs.load(), kTasks);
 }
 
+// A task that would run long (a download) learns through the stop token that
+// the runtime is ending, so the shutdown need not wait for it to finish.
+TEST(Runtime, ShutdownAsksRunningTasksToStopBeforeWaitingForThem) {
+  Gate running;
+  std::atomic<bool> saw_stop{false};
+  std::atomic<bool> stopped_early{false};
+  {
+    Runtime runtime(1, 1);
+    EXPECT_FALSE(runtime.stop_token().stop_requested());
+    runtime.spawn([&, stop = runtime.stop_token()] {
+      running.open();
+      const auto deadline = std::chrono::steady_clock::now() + kPatience;
+      while (!stop.stop_requested() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      saw_stop = stop.stop_requested();
+      stopped_early = std::chrono::steady_clock::now() < deadline;
+    });
+    ASSERT_TRUE(running.opens_in_time());
+  }
+  EXPECT_TRUE(saw_stop.load());
+  EXPECT_TRUE(stopped_early.load());
+}
+
 TEST(Runtime, AThrowingTaskLeavesThePoolWorking) {
   std::promise<void> after;
   Runtime runtime(1, 1);

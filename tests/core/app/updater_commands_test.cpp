@@ -38,6 +38,8 @@ using namespace std::chrono_literals;
 constexpr const char* kCheckPath = "/api/software/updates/booking/stable/linux/x86_64/1.0.0";
 constexpr const char* kPackagePath = "/downloads/orvane-bookings-1.1.0";
 constexpr auto kUnanswered = 500ms;
+// How soon closing the program must stop an update transfer.
+constexpr auto kStopBound = 2s;
 
 std::unique_ptr<FakePortal> started_server() {
   auto server = FakePortal::start();
@@ -66,14 +68,16 @@ class UpdaterAction : public testing::Test {
   }
   json status() { return act("status").value(); }
 
-  // Starts `action` and answers its future answer.
-  std::future<Result<json>> start(const std::string& action) {
+  // Starts `action` (on `dispatcher`, the fixture's by default) and answers
+  // its future answer.
+  std::future<Result<json>> start(const std::string& action) { return start_on(dispatcher_, action); }
+  static std::future<Result<json>> start_on(Dispatcher& dispatcher, const std::string& action) {
     auto promise = std::make_shared<std::promise<Result<json>>>();
     std::future<Result<json>> answer = promise->get_future();
-    dispatcher_.dispatch_command(Invocation{"updater_action", {{"action", action}}, "main",
-                                            [promise](const Result<JsonAnswer>& result) {
-                                              promise->set_value(testing_support::value_of(result));
-                                            }});
+    dispatcher.dispatch_command(Invocation{"updater_action", {{"action", action}}, "main",
+                                           [promise](const Result<JsonAnswer>& result) {
+                                             promise->set_value(testing_support::value_of(result));
+                                           }});
     return answer;
   }
 
@@ -88,11 +92,16 @@ class UpdaterAction : public testing::Test {
     return false;
   }
 
-  void announce(const std::string& version, const std::string& notes, const testing_support::MinisignKeys& keys) {
+  // Announces `version`, its package signed by `keys` as the release of
+  // `signed_as` (the version itself when empty).
+  void announce(const std::string& version, const std::string& notes, const testing_support::MinisignKeys& keys,
+                const std::string& signed_as = "") {
+    const std::string signature =
+        SigningFolder::released_by(keys, package_, signed_as.empty() ? version : signed_as);
     const json release = {{"version", version},
                           {"notes", notes},
                           {"url", std::string(kPortalBaseUrl) + kPackagePath},
-                          {"signature", testing_support::base64_of(SigningFolder::signed_by(keys, package_))}};
+                          {"signature", testing_support::base64_of(signature)}};
     ScriptedReply reply;
     reply.body = release.dump();
     server_->script(kCheckPath, reply);
@@ -237,21 +246,59 @@ TEST_F(UpdaterAction, RefusedPackagesLeaveNothingToInstall) {
     Bytes served;
     int status;
     std::string text;
+    std::string signed_as = "";
   };
   const std::vector<Case> cases = {
       {"tampered", &*keys_.trusted, tampered, 200, "The update package does not match its signature."},
       {"wrong key", &*keys_.stranger, package_, 200, "The update package is signed with a key that is not trusted."},
       {"missing", &*keys_.trusted, package_, 404, "Download request failed with status: 404 Not Found"},
+      {"redirected", &*keys_.trusted, package_, 302, "Download request failed with status: 302 Found"},
+      {"an older release", &*keys_.trusted, package_, 200,
+       "The update package's signature is not for version 1.1.0.", "1.0.1"},
   };
   for (const Case& c : cases) {
-    announce("1.1.0", "Faster calendar", *c.signer);
+    announce("1.1.0", "Faster calendar", *c.signer, c.signed_as);
     ASSERT_TRUE(act("check").has_value());
     if (c.status == 200) serve(c.served); else serve_status(c.status);
 
-    EXPECT_EQ(act("download").error(), c.text) << c.what;
+    const Result<json> download = act("download");
+    ASSERT_FALSE(download.has_value()) << c.what;
+    EXPECT_EQ(download.error(), c.text) << c.what;
     EXPECT_EQ(status()["message"], "Download failed: " + c.text) << c.what;
     EXPECT_EQ(act("install").error(), "Download an update first.") << c.what;
   }
+  EXPECT_FALSE(fs::exists(installed_file()));
+}
+
+// Closing the program ends the runtime, which stops a download it runs
+// rather than waiting out the transfer: the download answers why, within the
+// bound, and nothing of the package is kept.
+TEST_F(UpdaterAction, TheRuntimeEndingStopsARunningDownloadAndKeepsNothing) {
+  package_ = bytes_of("0123456789");
+  announce("1.1.0", "Faster calendar", *keys_.trusted);
+  ASSERT_TRUE(act("check").has_value());
+  ScriptedReply trickle;
+  trickle.stall_mid_body = 60s;
+  serve(package_, trickle);
+  auto closing = std::make_unique<Runtime>(2, 1);
+  std::future<Result<json>> download;
+  {
+    Dispatcher dispatcher{testing_support::table_of({updater_commands(state_, *closing)}), *closing};
+    download = start_on(dispatcher, "download");
+  }
+  ASSERT_TRUE(shows("downloading", 50)) << status().dump();
+
+  const auto stopping = std::chrono::steady_clock::now();
+  closing.reset();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, kStopBound);
+
+  ASSERT_EQ(download.wait_for(0s), std::future_status::ready);
+  const Result<json> answer = download.get();
+  const std::string stopped = "The transfer was stopped because the program is closing.";
+  ASSERT_FALSE(answer.has_value());
+  EXPECT_EQ(answer.error(), stopped);
+  EXPECT_EQ(status()["message"], "Download failed: " + stopped);
+  EXPECT_EQ(act("install").error(), "Download an update first.");
   EXPECT_FALSE(fs::exists(installed_file()));
 }
 

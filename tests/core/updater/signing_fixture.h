@@ -52,6 +52,14 @@ class SigningFolder {
     return signature.value_or("");
   }
 
+  // The .minisig text `keys` make for `bytes` as the release of `version`.
+  static std::string released_by(const MinisignKeys& keys, std::span<const std::uint8_t> bytes,
+                                 std::string_view version) {
+    auto signature = keys.sign_release(bytes, version);
+    EXPECT_TRUE(signature.has_value()) << signature.error();
+    return signature.value_or("");
+  }
+
   std::optional<MinisignKeys> trusted;
   std::optional<MinisignKeys> stranger;
 

@@ -102,5 +102,43 @@ TEST(ReleaseReply, ARepliesOfAnotherShapeAreRefusedWithTheirReason) {
   }
 }
 
+// A release's trusted comment names its version as one word among words
+// separated by spaces or tabs, "version:" and the version exactly as offered,
+// and names no other.
+TEST(ReleaseSignature, TheTrustedCommentNamesTheOfferedVersionAsOneWord) {
+  struct Case {
+    std::string comment;
+    bool names;
+  };
+  const std::vector<Case> cases = {
+      {"version:1.5.0", true},
+      {"orvane-bookings version:1.5.0", true},
+      {"timestamp:1700000000\tfile:orvane-bookings\tversion:1.5.0", true},
+      {"version:1.5.0 built on the release machine", true},
+      {"", false},
+      {"orvane test package", false},
+      {"1.5.0", false},
+      {"version:1.4.2", false},
+      {"version:1.5.0.1", false},
+      {"version:1.5.00", false},
+      {"version:v1.5.0", false},
+      {"version:1.5.0-rc.1", false},
+      {"version:1.5.0+build.7", false},
+      {"version: 1.5.0", false},
+      {"Version:1.5.0", false},
+      {"release-version:1.5.0", false},
+      {"orvane-bookings-version:1.5.0", false},
+      {"version:1.5.0,", false},
+      {"version:1.5.0 version:1.4.2", false},
+      {"version:1.4.2 version:1.5.0", false},
+      {"version:1.5.0 version:1.5.0", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trusted_comment_names_version(c.comment, "1.5.0"), c.names) << c.comment;
+  }
+  EXPECT_TRUE(trusted_comment_names_version("version:1.5.0+build.7", "1.5.0+build.7"));
+  EXPECT_EQ(signed_for_another_version_text("1.5.0"), "The update package's signature is not for version 1.5.0.");
+}
+
 }  // namespace
 }  // namespace orvane

@@ -7,10 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <stop_token>
 #include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -30,9 +36,13 @@ using testing_support::bytes_of;
 using testing_support::FakePortal;
 using testing_support::ScriptedReply;
 using testing_support::SigningFolder;
+using namespace std::chrono_literals;
 
 constexpr const char* kCheckPath = "/api/software/updates/booking/stable/linux/x86_64/1.0.0";
 constexpr const char* kPackagePath = "/downloads/orvane-bookings-1.1.0";
+constexpr auto kPatience = 30s;
+// How soon a stopped transfer must end: closing the program waits for it.
+constexpr auto kStopBound = 2s;
 
 ScriptedReply reply_of(int status, std::string body, std::string type = "application/json") {
   ScriptedReply reply;
@@ -45,6 +55,25 @@ ScriptedReply reply_of(int status, std::string body, std::string type = "applica
 std::string file_text(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The failure text, or a text saying there was none, so that a success
+// fails the comparison instead of reading an absent error.
+template <class T>
+std::string error_of(const Result<T>& result) {
+  return result ? "(no error)" : result.error();
+}
+
+// Waits until `server` has received a request for `path`.
+bool has_received(const FakePortal& server, std::string_view path) {
+  const auto deadline = std::chrono::steady_clock::now() + kPatience;
+  while (std::chrono::steady_clock::now() < deadline) {
+    for (const auto& request : server.requests()) {
+      if (request.path == path) return true;
+    }
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
 }
 
 class UpdaterAgainstServer : public testing::Test {
@@ -61,12 +90,14 @@ class UpdaterAgainstServer : public testing::Test {
     return Updater::prepare(settings, server_->seams()).value();
   }
 
-  // The release the server announces for `package`, signed by `keys`.
-  UpdateRelease release_for(const Bytes& package, const testing_support::MinisignKeys& keys) const {
+  // The release 1.1.0 the server announces for `package`, signed by `keys`
+  // as the release of `signed_as`.
+  UpdateRelease release_for(const Bytes& package, const testing_support::MinisignKeys& keys,
+                            std::string_view signed_as = "1.1.0") const {
     return {.version = "1.1.0",
             .notes = "Faster calendar",
             .package_url = std::string(kPortalBaseUrl) + kPackagePath,
-            .signature = testing_support::base64_of(SigningFolder::signed_by(keys, package))};
+            .signature = testing_support::base64_of(SigningFolder::released_by(keys, package, signed_as))};
   }
 
   void serve_package(const Bytes& package, ScriptedReply reply = {}) {
@@ -154,6 +185,77 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageThatIsMissingCutShortTamperedOrSigne
   EXPECT_EQ(updater().download(not_a_signature, {}).error(), kBadSignatureFormText);
 }
 
+// Redirects are never followed; the refusal names the status with its
+// reason phrase, as every other status refusal does.
+TEST_F(UpdaterAgainstServer, RefusesARedirectingPackageAddressNamingTheStatusAndItsReason) {
+  const std::vector<std::pair<int, std::string>> redirects = {{301, "301 Moved Permanently"},
+                                                              {302, "302 Found"},
+                                                              {303, "303 See Other"},
+                                                              {307, "307 Temporary Redirect"},
+                                                              {308, "308 Permanent Redirect"}};
+  for (const auto& [status, named] : redirects) {
+    ScriptedReply redirect = reply_of(status, "");
+    redirect.headers = {{"Location", std::string(kPortalBaseUrl) + "/elsewhere"}};
+    server_->script(kPackagePath, redirect);
+
+    EXPECT_EQ(error_of(updater().download(release_for(package_, *keys_.trusted), {})),
+              std::string(kDownloadStatusPrefix) + named);
+  }
+  for (const auto& request : server_->requests()) EXPECT_EQ(request.path, kPackagePath);
+}
+
+// The version offered is the server's word; only the trusted comment is
+// signed. An older release's package and signature offered as a newer
+// version are refused, as is a signature that names no version or two.
+TEST_F(UpdaterAgainstServer, RefusesAPackageWhoseSignatureIsForAnotherVersion) {
+  serve_package(package_);
+  const std::vector<std::string> comments = {"orvane-bookings version:1.0.1", "orvane test package",
+                                             "version:1.1.0 version:1.0.1", "version:1.1.0.1"};
+  for (const std::string& comment : comments) {
+    UpdateRelease offered = release_for(package_, *keys_.trusted);
+    offered.signature =
+        testing_support::base64_of(SigningFolder::signed_by(*keys_.trusted, package_, comment));
+    EXPECT_EQ(error_of(updater().download(offered, {})),
+              "The update package's signature is not for version 1.1.0.")
+        << comment;
+  }
+  EXPECT_TRUE(updater().download(release_for(package_, *keys_.trusted), {}).has_value());
+}
+
+// Closing the program stops a transfer that would otherwise wait out a long
+// stall: within the bound, with its own text, handing back nothing.
+TEST_F(UpdaterAgainstServer, AStopEndsARunningCheckOrDownloadAtOnce) {
+  ScriptedReply stalled_check = reply_of(204, "");
+  stalled_check.stall_before_head = 60s;
+  server_->script(kCheckPath, stalled_check);
+  ScriptedReply trickle;
+  trickle.stall_mid_body = 60s;
+  serve_package(package_, trickle);
+  const UpdateRelease release = release_for(package_, *keys_.trusted);
+
+  std::stop_source check_stop;
+  auto check = std::async(std::launch::async, [&] { return updater().check(check_stop.get_token()); });
+  std::stop_source download_stop;
+  std::promise<void> first_piece;
+  auto download = std::async(std::launch::async, [&] {
+    bool told = false;
+    return updater().download(release, [&](std::size_t, std::optional<std::uint64_t>) {
+      if (!std::exchange(told, true)) first_piece.set_value();
+    }, download_stop.get_token());
+  });
+  ASSERT_EQ(first_piece.get_future().wait_for(kPatience), std::future_status::ready);
+  ASSERT_TRUE(has_received(*server_, kCheckPath));
+
+  const auto stopping = std::chrono::steady_clock::now();
+  check_stop.request_stop();
+  download_stop.request_stop();
+  ASSERT_EQ(check.wait_for(kStopBound), std::future_status::ready);
+  ASSERT_EQ(download.wait_until(stopping + kStopBound), std::future_status::ready);
+
+  EXPECT_EQ(error_of(check.get()), kStoppedForClosingText);
+  EXPECT_EQ(error_of(download.get()), kStoppedForClosingText);
+}
+
 class Install : public UpdaterAgainstServer {
  protected:
   Install() {
@@ -187,6 +289,8 @@ TEST_F(Install, ChecksTheSignatureAgainAndLeavesTheFileAsItWasWhenItFails) {
             kBadSignatureText);
   EXPECT_EQ(updater().install(release_for(package_, *keys_.stranger), package_, target()).error(),
             kUnknownSigningKeyText);
+  EXPECT_EQ(error_of(updater().install(release_for(package_, *keys_.trusted, "1.0.1"), package_, target())),
+            "The update package's signature is not for version 1.1.0.");
   EXPECT_FALSE(
       updater().install(release_for(package_, *keys_.trusted), package_, folder() / "gone" / "program").has_value());
 
@@ -204,6 +308,7 @@ TEST(UpdateAddress, FillsEveryPlaceholder) {
   EXPECT_EQ(fill_endpoint(kUpdaterEndpoint, "linux", "x86_64", "1.0.0"),
             std::string(kPortalBaseUrl) + "/api/software/updates/booking/stable/linux/x86_64/1.0.0");
   EXPECT_EQ(status_with_reason(404), "404 Not Found");
+  EXPECT_EQ(status_with_reason(302), "302 Found");
   EXPECT_EQ(status_with_reason(599), "599");
 }
 

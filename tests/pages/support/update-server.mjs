@@ -42,11 +42,12 @@ async function makeKeyPair(folder, name) {
   return { pub, sec };
 }
 
-// The base64 of the .minisig file that `keys` make for `bytes`.
-async function signature(folder, keys, bytes) {
+// The base64 of the .minisig file that `keys` make for `bytes` as the
+// release of `version` (docs/RELEASING.md): the trusted comment names it.
+async function signature(folder, keys, bytes, version) {
   const file = path.join(folder, 'package-to-sign');
   await writeFile(file, bytes);
-  await run('minisign', ['-S', '-s', keys.sec, '-m', file, '-t', 'orvane page test package']);
+  await run('minisign', ['-S', '-s', keys.sec, '-m', file, '-t', `orvane-bookings version:${version}`]);
   return (await readFile(`${file}.minisig`)).toString('base64');
 }
 
@@ -70,10 +71,13 @@ export async function startFakeUpdateServer() {
         response.writeHead(check.status, check.status === 204 ? {} : { 'Content-Type': 'application/json' });
         response.end(check.body);
       } else if (request.url === PACKAGE_PATH) {
+        const { bytes } = packageReply;
         response.writeHead(packageReply.status, {
-          'Content-Type': 'application/octet-stream', 'Content-Length': packageReply.bytes.length,
+          'Content-Type': 'application/octet-stream', 'Content-Length': bytes.length,
         });
-        response.end(packageReply.bytes);
+        // A stalled package sends its first half, and the rest never.
+        if (packageReply.stalled) response.write(bytes.subarray(0, Math.floor(bytes.length / 2)));
+        else response.end(bytes);
       } else {
         response.writeHead(404, { 'Content-Type': 'application/json' });
         response.end('{"error":"Not found"}');
@@ -90,15 +94,17 @@ export async function startFakeUpdateServer() {
         '--updater-public-key', publicKey, '--install-updates-to', installTo],
       requests,
       // Announces `version` with `notes` (any text: it reaches the page as
-      // data). `package` is served signed by the trusted key; `tampered`
-      // serves it with its last byte changed after signing; `wrongKey` signs
-      // it with a key the host does not trust.
+      // data). `package` is served signed by the trusted key as the release
+      // of `version`; `tampered` serves it with its last byte changed after
+      // signing; `wrongKey` signs it with a key the host does not trust;
+      // `signedAs` signs it as the release of another version; `stalled`
+      // sends half of it and then holds the rest back until the server stops.
       async offer({ version, notes = '', package: bytes = Buffer.from('a signed update'), tampered = false,
-        wrongKey = false }) {
-        const signed = await signature(folder, wrongKey ? stranger : trusted, bytes);
+        wrongKey = false, signedAs = version, stalled = false }) {
+        const signed = await signature(folder, wrongKey ? stranger : trusted, bytes, signedAs);
         const served = Buffer.from(bytes);
         if (tampered) served[served.length - 1] ^= 0xff;
-        packageReply = { status: 200, bytes: served };
+        packageReply = { status: 200, bytes: served, stalled };
         check = {
           status: 200,
           body: JSON.stringify({ version, notes, url: `https://${PORTAL_HOST}${PACKAGE_PATH}`, signature: signed }),

@@ -343,6 +343,28 @@ describe('the download and install button', () => {
     assert.deepEqual(panel.actions(), ['check', 'download', 'install', 'install']);
   });
 
+  test('an answer other than ready is shown and the button says again what it said', async () => {
+    for (const [name, reply, status, progress] of [
+      ['failed', record({ ...AVAILABLE, phase: 'error', message: 'Download failed: reset', percent: 40 }),
+        'Download failed: reset', '40%'],
+      ['still running', record({ ...AVAILABLE, phase: 'downloading', message: 'Downloading update…', percent: 50 }),
+        'Downloading update…', '50%'],
+      ['nothing', null, 'The download did not finish. Try again.', '0%'],
+    ]) {
+      const panel = await availablePanel();
+      await panel.click('download-install-update-btn');
+      await panel.answer(reply);
+      assert.deepEqual({
+        status: panel.text('update-service-status'),
+        progress: panel.text('update-progress-label'),
+        download: panel.text('download-install-update-btn'),
+        downloadable: panel.enabled('download-install-update-btn'),
+      }, { status, progress, download: 'Download v1.4.0 ↓', downloadable: true }, name);
+      await panel.click('download-install-update-btn');
+      assert.deepEqual(panel.actions(), ['check', 'download', 'download'], name);
+    }
+  });
+
   test('a failed download says why and the next click downloads again', async () => {
     const panel = await availablePanel();
     await panel.click('download-install-update-btn');
