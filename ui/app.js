@@ -106,10 +106,14 @@ function downloadFile(blob, fileName) {
   setTimeout(() => URL.revokeObjectURL(address), 1000);
 }
 
-const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar } = (() => {
+const {
+  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+} = (() => {
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
+  // Forms whose values the owner saves with a button of their own.
+  const DRAFT_FORMS = new Set(['shop-form', 'password-form', 'service-form', 'team-form', 'role-form']);
 
   const PAGE_TABLE = {
     Overview: () => overview(),
@@ -145,8 +149,60 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     nav.scrollLeft = start - (nav.clientWidth - current.offsetWidth) / 2;
   }
 
-  function render() {
-    if (catalogDialog.open) catalogDialog.close();
+  // --- What the owner has typed and not saved ---------------------------------
+
+  // Draft forms the owner has changed since they were drawn, reset or saved.
+  const changedForms = new WeakSet();
+
+  function draftForm(target) {
+    const form = target instanceof Element ? target.closest('form') : null;
+    return form && DRAFT_FORMS.has(form.id) ? form : null;
+  }
+
+  function noteChange(form) {
+    if (form) changedForms.add(form);
+  }
+
+  // The owner's save went through: the form holds nothing unsaved any more.
+  function formSaved(form) {
+    changedForms.delete(form);
+  }
+
+  // The form the open catalogue dialog shows, when the owner has changed it.
+  function changedCatalogForm() {
+    if (!catalogDialog.open) return null;
+    return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && changedForms.has(form)) ?? null;
+  }
+
+  // The field with the focus, when it is inside one of `forms`, and its caret.
+  function focusWithin(forms) {
+    const field = document.activeElement;
+    if (!field || !forms.some((form) => form.contains(field))) return null;
+    const caret = typeof field.selectionStart === 'number'
+      ? [field.selectionStart, field.selectionEnd, field.selectionDirection ?? 'none'] : null;
+    return { field, caret };
+  }
+
+  // Puts each kept form where the new page has its fresh copy, and gives the
+  // focus and caret back to the field that had them.
+  function putBackForms(content, kept, focus) {
+    for (const form of kept) content.querySelector(`form#${CSS.escape(form.id)}`)?.replaceWith(form);
+    if (!focus?.field.isConnected) return;
+    focus.field.focus({ preventScroll: true });
+    if (focus.caret) focus.field.setSelectionRange(...focus.caret);
+  }
+
+  // --- Drawing ----------------------------------------------------------------
+
+  // `keepEdits`: a form the owner has changed and not yet saved stays as they
+  // left it, in the page and in the open catalogue dialog.
+  function draw(keepEdits) {
+    const content = $('#content');
+    const kept = keepEdits ? [...content.querySelectorAll('form')].filter((form) => changedForms.has(form)) : [];
+    const focus = focusWithin(kept);
+    const keptInDialog = keepEdits ? changedCatalogForm() : null;
+    const catalogPage = page === 'Services' || page === 'Employees';
+    if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
     today = dateKey();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
@@ -155,10 +211,10 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     const nav = $('#nav');
     nav.innerHTML = navMarkup();
     updateSidebarShortcutHints();
-    const content = $('#content');
     content.innerHTML = pageMarkup();
-    if (page === 'Services' || page === 'Employees') organizeCatalogForms();
+    if (catalogPage) organizeCatalogForms(keptInDialog);
     if (page === 'Settings') organizeSettings();
+    putBackForms(content, kept, focus);
     content.removeAttribute('aria-busy');
     paintRoleColors(content);
     paginateTables(content);
@@ -169,6 +225,16 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     // earlier would lay out the old page only for the frame to do it again.
     keepActivePageInSight(nav);
     scheduleDashboardTourPosition();
+  }
+
+  function render() {
+    draw(false);
+  }
+
+  // The redraw a finished save causes: what the owner is typing elsewhere is
+  // not theirs to lose because an earlier change reached the core.
+  function renderAfterSave() {
+    draw(true);
   }
 
   function clearFilters() {
@@ -334,11 +400,23 @@ const { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNo
     else if (action === 'cancel-catalog' && catalogDialog.open) catalogDialog.close();
   });
 
+  for (const type of ['input', 'change']) {
+    document.addEventListener(type, (event) => noteChange(draftForm(event.target)), true);
+  }
+  // A colour swatch or "Remove photo" changes a value without a field's own event.
+  document.addEventListener('click', (event) => {
+    const button = event.target instanceof Element ? event.target.closest('button[type="button"]') : null;
+    if (button && !button.matches('[data-action="cancel-catalog"]')) noteChange(draftForm(button));
+  }, true);
+  document.addEventListener('reset', (event) => formSaved(event.target), true);
+
   $('#settings-shortcut').addEventListener('click', () => navigate('Settings'));
   $('#notice-icon').innerHTML = uiIcon('Bell');
   $('.sidebar-signout').innerHTML = uiIcon('Sign out');
 
-  return { render, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar };
+  return {
+    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+  };
 })();
 
 // The Appointments page: every booking, oldest first, narrowed by the search,

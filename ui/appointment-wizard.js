@@ -326,22 +326,38 @@ const {
   const moved = (booking, earlier) => ['date', 'time', 'duration', 'staff']
     .some((key) => String(booking[key]) !== String(earlier[key]));
 
-  function appointmentProblem(appointment, earlier, previous) {
+  // `data` is the document the booking is judged on: `db`, or the newer
+  // document a queued save is re-applied onto.
+  function appointmentProblem(appointment, earlier, previous, data = db) {
     const isActive = active(appointment);
     const checks = [
       () => customerDetailsError(appointment, !earlier, previous),
       () => BookingModel.validate(appointment),
       () => (isActive && (!earlier || moved(appointment, earlier) || !active(earlier))
-        ? BookingModel.validateHours(appointment, db.settings) : ''),
-      () => (isActive && BookingModel.conflict(db.appointments, appointment) ? OVERLAP_ON_SAVE : ''),
+        ? BookingModel.validateHours(appointment, data.settings) : ''),
+      () => (isActive && BookingModel.conflict(data.appointments, appointment) ? OVERLAP_ON_SAVE : ''),
       () => bookingDateError(appointment, earlier),
-      () => (employeeBookingChanged(appointment, earlier) ? employeeAvailabilityError(appointment, db) : ''),
+      () => (employeeBookingChanged(appointment, earlier) ? employeeAvailabilityError(appointment, data) : ''),
     ];
     for (const check of checks) {
       const message = check();
       if (message) return message;
     }
     return '';
+  }
+
+  // The dialog's rules for booking `id`, asked again when its save is
+  // re-applied onto a newer document (`current`): the booking as it would be
+  // stored in `stored`, against the one `current` holds.
+  function bookingRecheck(id) {
+    return (stored, current) => {
+      const appointment = stored.appointments.find((booking) => booking.id === id);
+      if (!appointment) return '';
+      const earlier = current.appointments.find((booking) => booking.id === id);
+      const client = earlier?.clientId ? current.clients.find((candidate) => candidate.id === earlier.clientId) : undefined;
+      const previous = earlier ? bookingCustomerDetails(earlier, client) : undefined;
+      return appointmentProblem(appointment, earlier, previous, stored);
+    };
   }
 
   const slotOf = (booking) => ({ date: booking.date, time: booking.time, staff: booking.staff, duration: booking.duration });
@@ -351,7 +367,9 @@ const {
   }
 
   // The dialog's save protocol, shared with the waiting list's save.
-  async function saveAppointmentDialog(copy, afterSave) {
+  // `recheck` (of persist), when given, refuses the save with the text the
+  // dialog shows in its error line.
+  async function saveAppointmentDialog(copy, afterSave, recheck) {
     const session = workspaceSession;
     const draft = appointmentDraftVersion;
     const unchanged = () => session === workspaceSession && draft === appointmentDraftVersion;
@@ -359,10 +377,16 @@ const {
     submitButton.disabled = true;
     setRadiosDisabled(true);
     let saved = false;
+    let broken = '';
+    const rules = recheck && ((stored, current) => { broken = recheck(stored, current); return broken; });
     try {
       // The core's reason goes beside the values the owner may now correct.
-      saved = await persist(copy, (reason) => { if (unchanged()) showError(reason); });
+      saved = await persist(copy, (reason) => { if (unchanged()) showError(reason); }, rules);
       if (saved && unchanged()) afterSave();
+      else if (broken && unchanged()) {
+        showError(broken);
+        updateAppointmentAvailabilityHint();
+      }
     } finally {
       appointmentSavePending = false;
       if (unchanged()) {
@@ -396,10 +420,10 @@ const {
     await saveAppointmentDialog(copy, () => {
       bookingFromWaitingId = '';
       dialog.close();
-      render();
+      renderAfterSave();
       toast('Appointment saved', 'success');
       if (freed) offerWaitingSlot(slotOf(earlier));
-    });
+    }, bookingRecheck(appointment.id));
   }
 
   function submitAppointment() {
@@ -426,12 +450,13 @@ const {
     return `<select class="quick-status ${esc(status.toLowerCase())}" data-booking-status="${esc(booking.id)}" aria-label="${esc(`Status for ${booking.client ?? ''}`)}">${options}</select>`;
   }
 
-  function statusProblem(proposed, booking) {
+  // `data` as for appointmentProblem.
+  function statusProblem(proposed, booking, data = db) {
     const reactivated = active(proposed) && !active(booking);
     return bookingDateError(proposed, booking)
-      || (reactivated ? BookingModel.validateHours(proposed, db.settings) : '')
-      || (active(proposed) && BookingModel.conflict(db.appointments, proposed) ? OVERLAP_ON_STATUS : '')
-      || (employeeBookingChanged(proposed, booking) ? employeeAvailabilityError(proposed, db) : '');
+      || (reactivated ? BookingModel.validateHours(proposed, data.settings) : '')
+      || (active(proposed) && BookingModel.conflict(data.appointments, proposed) ? OVERLAP_ON_STATUS : '')
+      || (employeeBookingChanged(proposed, booking) ? employeeAvailabilityError(proposed, data) : '');
   }
 
   async function changeQuickStatus(select) {
@@ -452,14 +477,23 @@ const {
     select.disabled = true;
     const copy = structuredClone(db);
     copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
-    if (await persist(copy)) {
-      render();
+    // Re-applied onto a newer document, the change is judged there.
+    let broken = '';
+    const recheck = (stored, current) => {
+      const after = stored.appointments.find((candidate) => candidate.id === booking.id);
+      const before = current.appointments.find((candidate) => candidate.id === booking.id);
+      broken = after && before ? statusProblem(after, before, stored) : '';
+      return broken;
+    };
+    if (await persist(copy, undefined, recheck)) {
+      renderAfterSave();
       toast('Appointment status updated', 'success');
       if (booking.status !== 'Cancelled' && proposed.status === 'Cancelled') offerWaitingSlot(slotOf(booking));
       return;
     }
     putBack();
     select.disabled = false;
+    if (broken) showAppAlert(broken, 'warning');
   }
 
   // --- Events -----------------------------------------------------------------

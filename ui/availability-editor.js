@@ -227,18 +227,20 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     return availabilityMinutes(booking.time) >= nowMinutes;
   }
 
-  // The employee's Confirmed and Pending bookings from now on that the new
-  // availability (already found consistent) would break, in document order.
+  // The employee's Confirmed and Pending bookings in `data` from now on that
+  // the new availability (already found consistent) would break, in document
+  // order.
   // Each booking is checked against a view of its own day: the employee
   // alone, with the time off entries that cover that date, and that day's
   // bookings of the employee, which are all the availability rule looks at.
   // So the check grows with the employee's bookings, not with the document
   // or the time off list, and the rule's own consistency check stays small.
-  function affectedBookings(employee, availability) {
+  function affectedBookings(employee, availability, data = db) {
     const now = new Date();
     const today = dateKey(now);
     const nowMinutes = now.getHours() * 60 + now.getMinutes() + (now.getSeconds() * 1000 + now.getMilliseconds()) / 60000;
-    const own = db.appointments.filter((booking) => booking.staff === employee.id);
+    const own = data.appointments.filter((booking) => booking.staff === employee.id);
+    const timeOffList = Array.isArray(availability.timeOff) ? availability.timeOff : [];
     const bookingsOn = new Map();
     for (const booking of own) {
       if (!bookingsOn.has(booking.date)) bookingsOn.set(booking.date, []);
@@ -247,9 +249,9 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const views = new Map();
     const viewOf = (date) => {
       if (!views.has(date)) {
-        const timeOff = availability.timeOff.filter((entry) => entry.startDate <= date && entry.endDate >= date);
+        const timeOff = timeOffList.filter((entry) => entry.startDate <= date && entry.endDate >= date);
         const staff = [{ ...employee, availability: { ...availability, timeOff } }];
-        views.set(date, { settings: db.settings, staff, appointments: bookingsOn.get(date) });
+        views.set(date, { settings: data.settings, staff, appointments: bookingsOn.get(date) });
       }
       return views.get(date);
     };
@@ -265,6 +267,15 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     });
     pieces.push('.');
     return pieces;
+  }
+
+  // The refusal of `availability` for `employee` in `data` (a text or text
+  // pieces), or ''.
+  function availabilityProblem(employee, availability, data) {
+    const error = employeeScheduleError(availability);
+    if (error) return error;
+    const affected = affectedBookings(employee, availability, data);
+    return affected.length ? conflictPieces(affected) : '';
   }
 
   // --- Saving -------------------------------------------------------------------
@@ -288,11 +299,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const draft = structuredClone(readAvailabilityDraft());
     const employeeId = availabilityEmployeeId;
     const employee = db.staff.find((candidate) => candidate.id === employeeId);
-    let error = employee ? employeeScheduleError(draft) : 'Choose an existing employee.';
-    if (!error) {
-      const affected = affectedBookings(employee, draft);
-      if (affected.length) error = conflictPieces(affected);
-    }
+    const error = employee ? availabilityProblem(employee, draft, db) : 'Choose an existing employee.';
     if (error) {
       showError(error);
       return;
@@ -306,23 +313,33 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     saving = true;
     button.disabled = true;
     let reason = '';
-    const saved = await persist(copy, (refusal) => { reason = refusal; });
+    // Re-applied onto a newer document, the change is judged there, on the
+    // employee's availability as it would be stored.
+    let broken = '';
+    const recheck = (stored) => {
+      const employeeThen = stored.staff.find((candidate) => candidate.id === employeeId);
+      broken = employeeThen ? availabilityProblem(employeeThen, employeeThen.availability, stored) : '';
+      return broken;
+    };
+    const saved = await persist(copy, (refusal) => { reason = refusal; }, recheck);
     if (workspace !== workspaceSession) return;
     const stillEditing = edit === editing;
     if (saved) {
       // Saved even when the owner closed the dialog meanwhile: the page
       // shows the new hours either way.
       if (stillEditing) closeEditor();
-      render();
+      renderAfterSave();
       toast(SAVED, 'success');
       return;
     }
     if (!stillEditing) return;
-    // The alert of the failed save is already shown; the core's reason
-    // stays beside the hours the owner may now correct.
     saving = false;
     button.disabled = false;
-    showError(SAVE_FAILED, reason);
+    // A rule's refusal reads as it does before a save; for a failed save
+    // the alert is already shown, and the core's reason stays beside the
+    // hours the owner may now correct.
+    if (broken) showError(broken);
+    else showError(SAVE_FAILED, reason);
   }
 
   // --- Events -------------------------------------------------------------------

@@ -342,7 +342,7 @@ const {
       return;
     }
     closeSlotDialog();
-    render();
+    renderAfterSave();
     toast('Customer removed from waiting list', 'success');
   }
 

@@ -223,7 +223,8 @@ const {
       catalogFormError(form, SAVE_FAILED);
       return;
     }
-    render();
+    formSaved(form);
+    renderAfterSave();
     toast(updated ? 'Service updated' : 'Service registered', 'success');
   }
 
@@ -329,17 +330,25 @@ const {
     return row;
   }
 
-  function organizeCatalogForms() {
-    if (catalogDialog.open) catalogDialog.close();
+  // `kept`, when given, is the dialog's open form with changes the owner has
+  // not saved: it stays open as it is, and only the other forms are new.
+  function organizeCatalogForms(kept = null) {
     const content = document.getElementById('content');
-    if (!content) return;
-    const forms = CATALOG_FORM_IDS.map((id) => content.querySelector(`#${id}`)).filter(Boolean);
-    if (!forms.length) return;
+    const forms = CATALOG_FORM_IDS.map((id) => content?.querySelector(`#${id}`)).filter(Boolean);
+    const keep = kept && forms.some((form) => form.id === kept.id) ? kept : null;
+    if (catalogDialog.open && !keep) catalogDialog.close();
+    if (!content || !forms.length) return;
     const block = registrationBlock(content, forms);
-    catalogDialog.replaceChildren(dialogHead());
+    if (!keep) catalogDialog.replaceChildren(dialogHead());
     for (const form of forms) {
+      if (keep?.id === form.id) {
+        form.remove();
+        continue;
+      }
       prepareForm(form);
-      catalogDialog.append(form);
+      const old = keep ? catalogDialog.querySelector(`#${form.id}`) : null;
+      if (old) old.replaceWith(form);
+      else catalogDialog.append(form);
     }
     block?.remove();
     const head = content.querySelector('.page-title');

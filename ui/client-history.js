@@ -12,7 +12,9 @@ let clientServiceFilter = '';
 const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-history-dialog',
   { 'aria-labelledby': 'client-history-title' });
 
-const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory } = (() => {
+const {
+  resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory,
+} = (() => {
   const ALL_SERVICES = 'All services';
   const NOT_PROVIDED = 'Not provided';
   const NONE = '—';
@@ -291,6 +293,12 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
     if (!clientHistoryDialog.open) clientHistoryDialog.showModal();
   }
 
+  // At sign-out: no customer's history stays in the page, open or not.
+  function resetClientHistory() {
+    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    clientHistoryDialog.replaceChildren();
+  }
+
   // --- Events ----------------------------------------------------------------
 
   // The page is rebuilt on every keystroke of the search, so the new field
@@ -357,5 +365,5 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, open
     }
   });
 
-  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory };
+  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory };
 })();

@@ -399,7 +399,9 @@ const {
 
   // --- Saving --------------------------------------------------------------------
 
-  async function saveChange(form, copy, message) {
+  // `afterSave` runs once the core has taken the change, before the page is
+  // drawn again.
+  async function saveChange(form, copy, message, afterSave) {
     const submit = form.querySelector('[type="submit"]');
     submit.disabled = true;
     let saved = false;
@@ -412,7 +414,9 @@ const {
       catalogFormError(form, SAVE_FAILED);
       return;
     }
-    render();
+    afterSave?.();
+    formSaved(form);
+    renderAfterSave();
     toast(message, 'success');
   }
 
@@ -454,10 +458,11 @@ const {
     if (original) {
       for (const employee of copy.staff) if (employee.role === original) employee.role = name;
       delete copy.roleColors[original];
-      if (employeeRoleFilter === original) employeeRoleFilter = name;
     }
     copy.roleColors[name] = safeRoleColor(form.elements.color.value);
-    return saveChange(form, copy, original ? 'Role updated' : 'Role added');
+    // The list filtered on the old name follows the rename once it is stored.
+    const followRename = () => { if (original && employeeRoleFilter === original) employeeRoleFilter = name; };
+    return saveChange(form, copy, original ? 'Role updated' : 'Role added', followRename);
   }
 
   function editRole(role) {

@@ -453,7 +453,8 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     if (button) button.disabled = true;
     try {
       if (!(await persist(copy))) return;
-      render();
+      formSaved(form);
+      renderAfterSave();
       toast('Shop settings saved');
     } finally {
       if (button) button.disabled = false;

@@ -60,6 +60,7 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
   const SAVE_CANCELLED = 'Save cancelled.';
   const SAVE_FAILED = 'Could not save the pass. Please try another location.';
   const PASS_FILE_NAME = 'orvane-customer-pass.png';
+  const VIEW_PASS = 'View QR pass';
 
   // The pass card: 640 x 840, every text centred on x = 320.
   const PASS = {
@@ -127,7 +128,7 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
         return;
       }
       regularCustomerDialog.close();
-      render();
+      renderAfterSave();
       toast(PROMOTED, 'success');
     } finally {
       confirmingRegularCustomer = false;
@@ -215,8 +216,16 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     const copy = structuredClone(db);
     clientOf(copy, client.id).passCode = code;
     if (!await persist(copy)) return null;
-    render();
+    showPassStored(client.id);
     return code;
+  }
+
+  // The Clients page stays as the owner left it, on the table page they
+  // were on: only the client's button learns that the pass exists.
+  function showPassStored(id) {
+    for (const button of document.querySelectorAll('#content [data-customer-pass]')) {
+      if (button.dataset.customerPass === id) button.textContent = VIEW_PASS;
+    }
   }
 
   async function openCustomerPass(id) {

@@ -108,11 +108,15 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     return undefined;
   }
 
-  async function saveInTurn(session, base, next, onRefused) {
+  async function saveInTurn(session, base, next, onRefused, recheck) {
     if (!sessionHolds(session)) return false;
     let saving;
     try {
-      saving = db === base ? next : reapply(base, next, db);
+      const reapplied = db !== base;
+      saving = reapplied ? reapply(base, next, db) : next;
+      // The page's rules passed on the older document; on the newer one the
+      // change must pass them again, or it is not stored at all.
+      if (reapplied && recheck?.(saving, db)) return false;
       await store(saving);
     } catch (error) {
       // The core's own text stays out of the alert: the owner needs to know
@@ -132,12 +136,17 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
 
   // Callers pass a deep copy of `db` with their change; the `db` at the time
   // of the call is the document that change was made to. `onRefused`, when
-  // given, receives the core's text of a refusal.
-  function persist(next, onRefused) {
+  // given, receives the core's text of a refusal. `recheck`, when given,
+  // holds the page's rules for the change: when the change has to be
+  // re-applied onto a newer document it is called with the document as it
+  // would be stored and the newer one, and answers '' or the rule's refusal.
+  // A refusal stores nothing and raises no alert (the caller shows it as it
+  // shows that rule's); the save answers false.
+  function persist(next, onRefused, recheck) {
     const session = workspaceSession;
     if (!workspaceReady) return Promise.resolve(false);
     const base = db;
-    const turn = saveQueue.then(() => saveInTurn(session, base, next, onRefused));
+    const turn = saveQueue.then(() => saveInTurn(session, base, next, onRefused, recheck));
     // Whatever befalls one save, the next one still gets its turn.
     saveQueue = turn.catch(() => false);
     return turn;
@@ -264,8 +273,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (catalogDialog.open) catalogDialog.close();
     catalogDialog.replaceChildren();
     if (availabilityDialog.open) availabilityDialog.close();
+    resetClientHistory();
     // Closing the camera scanner stops the camera.
-    for (const dialog of [clientHistoryDialog, regularCustomerDialog, customerPassDialog, cameraScannerDialog]) {
+    for (const dialog of [regularCustomerDialog, customerPassDialog, cameraScannerDialog]) {
       if (dialog.open) dialog.close();
     }
     stopDashboardTour(false);

@@ -1,7 +1,9 @@
 // The appointment dialog in the browser against the real core: a booking is
 // created, edited, rescheduled and cancelled through the two steps; every
 // refusal made in the page shows its text at its place and saves nothing; a
-// refusal of the core keeps the dialog and its values. Screenshots of both
+// refusal of the core keeps the dialog and its values; a save made while an
+// earlier one was on its way is judged on the document that one left.
+// Screenshots of both
 // steps in both themes at 1440 and 600 pixels go to the run's output.
 
 import assert from 'node:assert/strict';
@@ -13,6 +15,7 @@ import {
   alertMessages, dialogState, fillNewCustomer, goToStepTwo, openEditor, storedDocument, waitForAlert,
   withPastBookings,
 } from './support/editor.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openWorkspace } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -373,6 +376,56 @@ describe('the appointment dialog', () => {
     assert.equal((await storedDocument(host)).appointments.length, 3);
     assert.deepEqual(problems, []);
   }, { document: salon().build() });
+
+  browser.test('a save queued behind another is judged on the document that one left, and refused there with the rule\'s text',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      // Kamal's cancelled 15:00 tomorrow is confirmed again; its save is held.
+      await page.click('#nav [data-page="Appointments"]');
+      await holdSaves(page);
+      await page.selectOption('select.quick-status[data-booking-status="a4"]', 'Confirmed');
+      await saveHeld(page);
+      // Meanwhile a new booking with Kamal at 15:00 passes the page's rules on
+      // the older document, and its save waits its turn.
+      await openEditor(page);
+      await fillNewCustomer(page);
+      await goToStepTwo(page);
+      await scheduleWithKamal(page, '15:00');
+      await save(page);
+      await releaseSaves(page);
+      await waitForAlert(page, 'Appointment status updated');
+      await page.waitForFunction(() => document.querySelector('#form-error').textContent !== ''
+        || !document.querySelector('#modal').open);
+
+      const state = await dialogState(page);
+      assert.deepEqual([state.open, state.step, state.error],
+        [true, 2, 'This team member already has an overlapping appointment.']);
+      assert.deepEqual([await page.inputValue('#appointment-time'), await page.isEnabled('#appointment-submit')],
+        ['15:00', true]);
+      assert.equal(await page.textContent('#appointment-availability-hint'),
+        'This employee already has another booking at this time.');
+      let stored = await storedDocument(host);
+      assert.deepEqual(Object.fromEntries(stored.appointments.map(({ id, status }) => [id, status])),
+        { a1: 'Confirmed', a2: 'Confirmed', a3: 'Pending', a4: 'Confirmed' });
+      assert.equal(stored.clients.length, 2, 'the new customer was not stored either');
+      const alerts = await alertMessages(page);
+      assert.ok(!alerts.includes('Appointment saved') && !alerts.includes('Could not save. Your changes were not applied.'),
+        alerts.join(' | '));
+      await screenshot(page, 'queued-save-refused');
+
+      // Moved to a free hour, the same dialog saves.
+      await page.fill('#appointment-time', '16:00');
+      await save(page);
+      await waitForAlert(page, 'Appointment saved');
+      stored = await storedDocument(host);
+      assert.deepEqual(stored.appointments.filter(({ staff, date }) => staff === 's3' && date === TOMORROW)
+        .map(({ time, status }) => [time, status]).sort(), [['15:00', 'Confirmed'], ['16:00', 'Confirmed']]);
+      assert.deepEqual(problems, []);
+    }, {
+      document: salon()
+        .appointment({ client: HOSTILE_NAME, service: 'Haircut', employee: 'Kamal Silva', inDays: 1, time: '15:00', status: 'Cancelled' })
+        .build(),
+    });
 
   browser.test('the availability hint follows every change', async ({ openWindow }) => {
     const { page, problems } = await openWorkspace(openWindow);

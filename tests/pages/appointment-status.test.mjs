@@ -1,7 +1,8 @@
 // The quick status control of appointment tables in the browser against the
 // real core: its markup, a change saved in place, the freed slot offered to a
-// waiting customer after a cancellation, the rules that refuse a change, and a
-// refusal of the core.
+// waiting customer after a cancellation, the rules that refuse a change, a
+// refusal of the core, and a change made while an earlier save was on its
+// way, judged again on the document that save left.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -11,11 +12,14 @@ import { useBrowser } from './support/desk.mjs';
 import {
   alertMessages, storedDocument, waitForAlert, withPastBookings,
 } from './support/editor.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openWorkspace } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
 const SLOT_CANCELLED = 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.';
+const OVERLAP_ON_STATUS = 'That employee has another booking in this slot. Edit the appointment to choose another time.';
+const SAVE_FAILURE = 'Could not save. Your changes were not applied.';
 
 // `waiting` entries (of documents.mjs) join the waiting list.
 function salon({ waiting = [] } = {}) {
@@ -180,4 +184,97 @@ describe('the quick status control', () => {
     assert.ok(!(await alertMessages(page)).includes('Appointment status updated'));
     assert.deepEqual(problems, []);
   }, { document: salon() });
+});
+
+// Two cancelled haircuts with Asha tomorrow at 10:00: a1 for Nimali, a2 for
+// Kasun. Asha follows the shop's hours, which are not enforced.
+function twoCancelledAtTen() {
+  return new BookingDocument()
+    .employee({ name: 'Asha Perera' })
+    .service({ name: 'Haircut', duration: 45, price: 2500 })
+    .client({ name: 'Nimali Silva', phone: '0771234567' })
+    .client({ name: 'Kasun Perera', phone: '0770000003' })
+    .appointment({ client: 'Nimali Silva', service: 'Haircut', employee: 'Asha Perera', inDays: 1, time: '10:00', status: 'Cancelled' })
+    .appointment({ client: 'Kasun Perera', service: 'Haircut', employee: 'Asha Perera', inDays: 1, time: '10:00', status: 'Cancelled' })
+    .build();
+}
+
+const statuses = (document) => Object.fromEntries(document.appointments.map(({ id, status }) => [id, status]));
+
+// Another save, held on its way to the core: `change` (settings and records
+// by id, each a set of fields) applied to a copy of the page's document.
+async function startEarlierSave(page, change) {
+  await page.evaluate(({ settings = {}, records = {} }) => {
+    const copy = structuredClone(db);
+    Object.assign(copy.settings, settings);
+    for (const [id, fields] of Object.entries(records)) {
+      Object.assign([...copy.appointments, ...copy.staff].find((record) => record.id === id), fields);
+    }
+    window.earlierSave = persist(copy);
+  }, change);
+  await saveHeld(page);
+}
+
+const ONE_HOUR_WEEK = Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '10:00' }));
+const TIME_OFF_TOMORROW = {
+  useBusinessHours: false,
+  days: Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '18:00', breakStart: '', breakEnd: '' })),
+  bufferMinutes: 0,
+  timeOff: [{ id: 't1', startDate: TOMORROW, endDate: TOMORROW, reason: 'Training' }],
+};
+
+describe('a status change made while an earlier save is on its way', () => {
+  browser.test('is judged on the document that save left: a second booking in a taken slot is refused, not stored',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await showAppointments(page);
+      await holdSaves(page);
+      await changeStatus(page, 'a1', 'Confirmed');
+      await saveHeld(page);
+      // The page still has a1 cancelled, so the second change passes here.
+      await changeStatus(page, 'a2', 'Confirmed');
+      await releaseSaves(page);
+      await waitForAlert(page, OVERLAP_ON_STATUS);
+
+      assert.deepEqual(statuses(await storedDocument(host)), { a1: 'Confirmed', a2: 'Cancelled' });
+      assert.deepEqual(await page.evaluate(() => db.appointments.map(({ id, status }) => [id, status])),
+        [['a1', 'Confirmed'], ['a2', 'Cancelled']]);
+      // Refused as if made on the newer document: the rule's warning, no failed save.
+      const kind = await page.$eval('#toast .app-alert:last-child', (alert) => alert.dataset.kind);
+      assert.equal(kind, 'warning');
+      assert.deepEqual((await alertMessages(page)).filter((text) => text !== OVERLAP_ON_STATUS),
+        ['Appointment status updated']);
+      assert.equal(await page.textContent('#save-status'), 'Saved on this device');
+      assert.deepEqual([await page.inputValue(control('a2')), await page.isEnabled(control('a2'))], ['Cancelled', true]);
+      await screenshot(page, 'second-change-refused');
+      assert.deepEqual(problems, []);
+    }, { document: twoCancelledAtTen() });
+
+  // [the earlier change, its fields, the refusal of a2 as Confirmed ('' for none)]
+  const EARLIER_CHANGES = [
+    ['the shop now keeps to one morning hour', { settings: { enforceHours: true, hours: ONE_HOUR_WEEK } },
+      'This booking must fit within shop hours: 09:00–10:00.'],
+    ['Asha now has tomorrow off', { records: { s2: { availability: TIME_OFF_TOMORROW } } },
+      'Asha Perera has time off during this appointment.'],
+    ['the shop was renamed', { settings: { business: 'Studio Lumen & Co' } }, ''],
+  ];
+  for (const [what, change, refusal] of EARLIER_CHANGES) {
+    browser.test(`after "${what}": ${refusal ? 'refused with the rule\'s text' : 'both changes are stored'}`,
+      async ({ host, openWindow }) => {
+        const { page, problems } = await openWorkspace(openWindow);
+        await showAppointments(page);
+        await holdSaves(page);
+        await startEarlierSave(page, change);
+        await changeStatus(page, 'a2', 'Confirmed');
+        await releaseSaves(page);
+        assert.equal(await page.evaluate(() => window.earlierSave), true);
+        await waitForAlert(page, refusal || 'Appointment status updated');
+        const stored = await storedDocument(host);
+        assert.equal(statuses(stored).a2, refusal ? 'Cancelled' : 'Confirmed');
+        assert.equal(await page.inputValue(control('a2')), refusal ? 'Cancelled' : 'Confirmed');
+        assert.equal(stored.settings.business, change.settings?.business ?? 'Studio Lumen');
+        assert.ok(!(await alertMessages(page)).includes(SAVE_FAILURE));
+        assert.deepEqual(problems, []);
+      }, { document: twoCancelledAtTen() });
+  }
 });

@@ -2,7 +2,8 @@
 // for an employee without availability, the business hours and custom days,
 // a day that is not worked, time off rows, the schedule rules' refusals, the
 // refusal to break upcoming bookings (counting all, naming three), a booking
-// that already started today, a refusal of the core itself, and closing
+// that already started today, a booking confirmed by a save still on its way
+// when the change was made, a refusal of the core itself, and closing
 // without saving. Screenshots of both themes at 1440 and 600 pixels go to
 // the run's output.
 
@@ -11,6 +12,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -441,6 +443,38 @@ describe('upcoming bookings', () => {
         .appointment({ client: 'Nimali Silva', service: 'Haircut', employee: 'Kamal Silva', time: '08:00' })
         .appointment({ client: 'Ravi Fernando', service: 'Haircut', employee: 'Kamal Silva', time: '09:00' })
         .appointment({ client: 'Sunil Perera', service: 'Haircut', employee: 'Kamal Silva', time: '11:00' })),
+    });
+});
+
+describe('a change made while an earlier save is on its way', () => {
+  browser.test('is judged on the document that save left: a booking it confirmed blocks the change, nothing is stored',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Appointments"]');
+      await holdSaves(page);
+      // Nimali's cancelled visit with Kamal tomorrow (a Friday) is booked again.
+      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Pending');
+      await saveHeld(page);
+      await page.evaluate(() => openEmployeeAvailability('s3'));
+      await page.waitForFunction(() => availabilityDialog.open);
+      await page.uncheck('[name="working-5"]');
+      await page.click('#availability-dialog [type="submit"]');
+      await releaseSaves(page);
+      await page.waitForFunction(() => document.getElementById('availability-error')?.textContent
+        || !availabilityDialog.open);
+
+      assert.equal(await errorLine(page), `Reschedule 1 upcoming booking(s) first: Nimali Silva · ${dayFrom(FIXED_TODAY, 1)} 09:00.`);
+      assert.equal(await page.textContent('.availability-error-reason'), '');
+      assert.deepEqual([await page.evaluate(() => availabilityDialog.open),
+        await page.isEnabled('#availability-dialog [type="submit"]'),
+        await page.isChecked('[name="working-5"]')], [true, true, false]);
+      assert.deepEqual(await alerts(page), [['success', 'Appointment status updated']]);
+      assert.deepEqual((await storedEmployee(host, 's3')).availability, KAMAL);
+      assert.equal((await host.invoke('main', 'load_bookings')).value.appointments[0].status, 'Pending');
+      assert.deepEqual(problems, []);
+    }, {
+      document: availabilityDocument((builder) => builder
+        .appointment({ client: 'Nimali Silva', service: 'Haircut', employee: 'Kamal Silva', inDays: 1, time: '09:00', status: 'Cancelled' })),
     });
 });
 

@@ -4,9 +4,9 @@
 // a renamed service still offered, focus and caret kept while typing),
 // "Clear filters", paging past ten clients, names and services that look like
 // markup shown as text, the booking history dialog (details, totals, an
-// unknown employee, paging, "View details ↗" opening the booking, closing),
-// "Book appointment ↗", and screenshots of the directory and a history in
-// both themes at 1440 and 600 pixels.
+// unknown employee, paging, "View details ↗" opening the booking, closing,
+// emptied at sign-out), "Book appointment ↗", and screenshots of the
+// directory and a history in both themes at 1440 and 600 pixels.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -345,6 +345,28 @@ describe('a client\'s booking history', () => {
       assert.equal(await page.$$eval('#client-history-dialog img, #client-history-dialog b', (found) => found.length), 0);
       await page.keyboard.press('Escape');
       assert.equal(await page.evaluate(() => clientHistoryDialog.open), false, 'closed by Escape');
+      assert.deepEqual(problems, []);
+    });
+
+  withHistory('a sign-out leaves no customer\'s history in the page, whether the dialog was open or closed',
+    async ({ openWindow }) => {
+      const { page, problems } = await openClients(openWindow);
+      const dialogState = () => page.evaluate(() =>
+        [clientHistoryDialog.open, clientHistoryDialog.childElementCount, clientHistoryDialog.textContent]);
+
+      // Open when the session ends.
+      await openHistory(page, 'c3');
+      await page.evaluate(() => endWorkspaceSession());
+      assert.deepEqual(await dialogState(page), [false, 0, '']);
+
+      // Closed, then the owner signs out from the header.
+      await page.evaluate(() => loadWorkspace());
+      await page.click('#nav [data-page="Clients"]');
+      await openHistory(page, 'c1');
+      await page.keyboard.press('Escape');
+      await page.click('.header-right [data-signout]');
+      await page.waitForFunction(() => !workspaceReady && !document.querySelector('#auth-screen').hidden);
+      assert.deepEqual(await dialogState(page), [false, 0, '']);
       assert.deepEqual(problems, []);
     });
 });

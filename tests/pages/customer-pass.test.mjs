@@ -4,7 +4,8 @@
 // client), the pass (its code stored before it is shown and kept for good, the
 // canvas decoded back with the page's QR decoder and its painted geometry and
 // texts), printing and its print layout, saving the image through the core's
-// save dialog and in the browser preview, the Clients page's buttons, and
+// save dialog and in the browser preview, the Clients page's buttons (the
+// table staying on the owner's page when a new pass is stored), and
 // screenshots of both dialogs in both themes at 1440 and 600 pixels.
 
 import assert from 'node:assert/strict';
@@ -509,4 +510,37 @@ describe('regular customers and QR passes', () => {
     assert.equal((await passButton.textContent()).trim(), 'View QR pass');
     assert.deepEqual(problems, []);
   }, { document: clientsDocument() });
+
+  // Twelve regular clients without a pass: the Clients table has two pages.
+  const twelveRegulars = () => {
+    const builder = new BookingDocument();
+    for (let number = 1; number <= 12; number += 1) {
+      builder.client({ name: `Client ${String(number).padStart(2, '0')}`, phone: `07700000${number}`, regular: true });
+    }
+    return builder.build();
+  };
+
+  browser.test('a pass made from the second page of the Clients table leaves the table on that page', async ({ host, openWindow, screenshot }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await page.click('#nav [data-page="Clients"]');
+    await page.click('#content .pagination-button[data-paging-role="next"]');
+    const tableState = () => page.evaluate(() => ({
+      summary: document.querySelector('#content .pagination-summary').textContent,
+      shown: [...document.querySelectorAll('#content .client-table tbody tr:not([hidden]) .client-name')]
+        .map((cell) => cell.textContent),
+    }));
+    const secondPage = { summary: 'Showing 11–12 of 12', shown: ['Client 11', 'Client 12'] };
+    assert.deepEqual(await tableState(), secondPage);
+
+    await page.click('#content [data-customer-pass="c12"]');
+    await page.waitForFunction(() => customerPassDialog.open && !creatingCustomerPass);
+    assert.match((await storedClient(host, 'c12')).passCode, UUID_V4);
+    assert.deepEqual(await tableState(), secondPage, 'the table behind the pass stays on its page');
+    await screenshot(page, 'pass-over-second-page');
+    await closePass(page);
+    assert.deepEqual(await tableState(), secondPage);
+    assert.equal((await page.textContent('#content [data-customer-pass="c12"]')).trim(), 'View QR pass');
+    assert.equal((await page.textContent('#content [data-customer-pass="c11"]')).trim(), 'Generate QR code');
+    assert.deepEqual(problems, []);
+  }, { document: twelveRegulars() });
 });

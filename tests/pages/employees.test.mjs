@@ -2,7 +2,7 @@
 // codes, avatars and role badges, the filters (focus and caret kept), the
 // "Team roles" cards, registering and editing employees with every refusal,
 // adding and renaming roles (adding relabels nobody, not even employees
-// without a role), photos (a 3000 by 2000 image stored as its centred square
+// without a role; the role filter follows a rename only once it is stored), photos (a 3000 by 2000 image stored as its centred square
 // at 192 by 192, a 6 MB file, a file that is no image and one that cannot be
 // decoded refused), and screenshots of the page and both forms in both themes
 // at 1440 and 600 pixels.
@@ -385,6 +385,35 @@ describe('roles', () => {
       stored = await storedDocument(host);
       assert.deepEqual(stored.roles, ['Owner', 'Studio manager', 'EMPLOYEE', 'Receptionist']);
       assert.deepEqual(rolesById(stored), { s1: 'Owner', s2: 'Studio manager', s3: 'EMPLOYEE', s4: 'EMPLOYEE', s5: '' });
+      assert.deepEqual(problems, []);
+    }, { document: team() });
+
+  browser.test('the role filter follows a rename once it is stored; a refused rename leaves it on the role',
+    async ({ host, desktop, openWindow }) => {
+      const { page, problems } = await openEmployees(openWindow);
+      await page.selectOption('#employee-role-filter', 'Manager');
+      assert.deepEqual((await tableRows(page)).map((row) => row[0]), ['EMP-0007']);
+
+      await page.click('.role-cards [data-edit-role="Manager"]');
+      await page.fill('#role-form [name="role"]', 'Studio manager');
+      desktop.refuse('save_bookings', 'Storage limit exceeded');
+      await submitForm(page, 'role-form');
+      await waitForAlert(page, 'Could not save. Your changes were not applied.');
+      desktop.allow('save_bookings');
+      await page.click('#role-form [data-action="cancel-catalog"]');
+      // The next drawing of the page still filters on the role that exists.
+      await page.fill('#employee-name-filter', 'a');
+      assert.equal(await page.evaluate(() => employeeRoleFilter), 'Manager');
+      assert.equal(await page.inputValue('#employee-role-filter'), 'Manager');
+      assert.deepEqual((await tableRows(page)).map((row) => row[0]), ['EMP-0007']);
+      assert.deepEqual((await storedDocument(host)).roles, ['Owner', 'Manager', 'Employee']);
+
+      await page.click('.role-cards [data-edit-role="Manager"]');
+      await page.fill('#role-form [name="role"]', 'Studio manager');
+      await submitForm(page, 'role-form');
+      await waitForAlert(page, 'Role updated');
+      assert.equal(await page.inputValue('#employee-role-filter'), 'Studio manager');
+      assert.deepEqual((await tableRows(page)).map((row) => row[0]), ['EMP-0007']);
       assert.deepEqual(problems, []);
     }, { document: team() });
 });

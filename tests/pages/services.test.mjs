@@ -2,8 +2,9 @@
 // core: the page, its cards and count line, creating fixed and duration-priced
 // services (the reference rate followed as the owner types), editing,
 // every refusal of the form, a save the core refuses, a cancelled edit
-// followed by "Add service", paging past ten cards, and screenshots of the
-// page and the dialog in both themes at 1440 and 600 pixels.
+// followed by "Add service", an edit under way when an earlier save finishes,
+// paging past ten cards, and screenshots of the page and the dialog in both
+// themes at 1440 and 600 pixels.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -11,6 +12,7 @@ import { describe } from 'node:test';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -343,6 +345,43 @@ describe('editing a service', () => {
     assert.equal(await page.evaluate(() => catalogDialog.open), false);
     assert.deepEqual(problems, []);
   }, { document: salon().build() });
+});
+
+describe('an edit under way when an earlier save finishes', () => {
+  browser.test('keeps the dialog and what the owner typed; their own save then keeps both changes',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openServices(openWindow);
+      await page.click('#nav [data-page="Appointments"]');
+      await holdSaves(page);
+      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Completed');
+      await saveHeld(page);
+      await page.click('#nav [data-page="Services"]');
+      await page.click('[data-catalog-edit="v1"]');
+      await fillService(page, { price: 2700 });
+      await fillService(page, { name: 'Haircut & styling' });
+      await releaseSaves(page);
+      await waitForAlert(page, 'Appointment status updated');
+
+      const state = await dialog(page);
+      assert.deepEqual([state.open, state.shownForms, state.heading, state.submit, state.focused], [
+        true, ['service-form'], 'Edit service', 'Save changes', 'name']);
+      assert.deepEqual(state.values,
+        { recordId: 'v1', name: 'Haircut & styling', mode: 'fixed', duration: '45', price: '2700' });
+      // The page behind was drawn again; the owner types on where they were.
+      assert.equal((await storedDocument(host)).appointments[0].status, 'Completed');
+      await page.keyboard.type(' deluxe');
+      await screenshot(page, 'edit-kept-after-earlier-save');
+      await submit(page);
+      await saved(page, 'Service updated');
+      const document = await storedDocument(host);
+      assert.deepEqual(stored(document.services.find(({ id }) => id === 'v1')), {
+        id: 'v1', name: 'Haircut & styling deluxe', duration: 45, price: 2700, pricingMode: 'fixed',
+        baseDuration: null, basePrice: null,
+      });
+      assert.equal(document.appointments[0].status, 'Completed');
+      assert.deepEqual((await cards(page)).find(({ edit }) => edit === 'v1').name, 'Haircut & styling deluxe');
+      assert.deepEqual(problems, []);
+    }, { document: salon().build() });
 });
 
 describe('paging the service cards', () => {

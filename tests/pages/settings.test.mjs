@@ -2,6 +2,7 @@
 // navigation opens every section and the choice holds across renders and
 // page changes; the shop form refuses a blank name and hours out of order,
 // keeps a document's own category, closes days and saves through the core;
+// what the owner typed outlives an earlier save finishing meanwhile;
 // a browser check that fails in a hidden section opens that section; the
 // header's theme switch and the appearance choices agree; the labels follow
 // the interface language and the arrows turn right to left. Screenshots of
@@ -14,6 +15,7 @@ import { countSent } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openSettingsSection } from './support/settings-page.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
 
@@ -175,6 +177,48 @@ describe('the shop form', () => {
       assert.deepEqual(await storedDocument(host), saved);
       assert.deepEqual(problems, []);
     }, { document: importedShop() });
+
+  browser.test('what the owner typed outlives an earlier save finishing meanwhile; their save then keeps both changes',
+    async ({ openWindow, host, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Appointments"]');
+      await holdSaves(page);
+      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Completed');
+      await saveHeld(page);
+      await openSettingsSection(page, 'hours');
+      await page.check('[name="closed-6"]');
+      await openSettingsSection(page, 'business');
+      await page.fill('[name="business"]', 'Harbour Nails');
+      await page.fill('[name="phone"]', '0112 345');
+      await releaseSaves(page);
+      await waitForAlert(page, 'Appointment status updated');
+
+      assert.deepEqual([await page.inputValue('[name="business"]'), await page.inputValue('[name="phone"]'),
+        await page.isChecked('[name="closed-6"]')], ['Harbour Nails', '0112 345', true]);
+      assert.deepEqual(await frameState(page), expectedState('business'));
+      // The caret is where the owner left it: typing goes on.
+      assert.equal(await page.evaluate(() => document.activeElement?.name), 'phone');
+      await page.keyboard.type(' 678');
+      await screenshot(page, 'typed-after-earlier-save');
+      await submitShopForm(page);
+      await waitForAlert(page, 'Shop settings saved');
+      const stored = await storedDocument(host);
+      assert.deepEqual([stored.settings.business, stored.settings.phone, stored.settings.hours[6].closed],
+        ['Harbour Nails', '0112 345 678', true]);
+      assert.equal(stored.appointments[0].status, 'Completed');
+      assert.equal(await page.textContent('#business-label'), 'Harbour Nails');
+      assert.deepEqual(problems, []);
+    }, {
+      document: (() => {
+        const document = new BookingDocument()
+          .service({ name: 'Haircut', duration: 45, price: 2500 })
+          .client({ name: 'Nimali Silva', phone: '0771234567' })
+          .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, time: '10:00' })
+          .build();
+        document.settings.hours = OPEN_WEEK;
+        return document;
+      })(),
+    });
 
   browser.test('a closed day disables its times, and a browser check that fails opens its section',
     async ({ openWindow }) => {

@@ -89,7 +89,7 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
   const listeners = [];
   const frame = {
     renders: 0, toasts: [], loadingShown: 0, alertsCleared: 0, directoryFiltersReset: 0, tourIdentities: [],
-    toursStopped: [], backupChecks: 0,
+    toursStopped: [], backupChecks: 0, clientHistoryResets: 0,
   };
   const document = {
     body: new FakeElement('body'),
@@ -118,6 +118,7 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     catalogDialog: new FakeElement('catalog-dialog'),
     availabilityDialog: new FakeElement('availability-dialog'),
     clientHistoryDialog: new FakeElement('client-history-dialog'),
+    resetClientHistory: () => { frame.clientHistoryResets += 1; },
     regularCustomerDialog: new FakeElement('regular-customer-dialog'),
     customerPassDialog: new FakeElement('customer-pass-dialog'),
     cameraScannerDialog: new FakeElement('camera-scanner'),

@@ -331,6 +331,40 @@ describe('saving', () => {
     assert.deepEqual(frame.toasts, [SAVE_FAILURE]);
   });
 
+  // A change made on an older document and re-applied onto a newer one is
+  // judged there: `recheck` sees the document as it would be stored and the
+  // newer one.
+  const RECHECK_CASES = [
+    { name: 'a refusal stores nothing and raises no alert', refusal: 'Slot taken.', stored: false },
+    { name: 'a change that still holds is stored', refusal: '', stored: true },
+  ];
+  for (const { name, refusal, stored } of RECHECK_CASES) {
+    test(`re-applied onto a newer document: ${name}`, async () => {
+      const { page, calls, db, elements, frame } = await openedPage();
+      const persist = pageValue(page, 'persist');
+      const asked = [];
+      const recheck = (merged, current) => {
+        asked.push(plain([merged.services[0], current.services[0]]));
+        return refusal;
+      };
+      const first = persist(changed(page, (doc) => { doc.services[0].price = 25; }), undefined, recheck);
+      const second = persist(changed(page, (doc) => { doc.services[0].duration = 45; }), undefined, recheck);
+      await flush();
+      assert.equal(asked.length, 0, 'a change made on the document it is saved onto is not asked again');
+      calls.save[0].resolve(null);
+      assert.equal(await first, true);
+      await flush();
+      assert.deepEqual(asked, [[{ id: 'v1', name: 'Cut', duration: 45, price: 25 },
+        { id: 'v1', name: 'Cut', duration: 30, price: 25 }]]);
+      assert.equal(calls.save.length, stored ? 2 : 1);
+      calls.save[1]?.resolve(null);
+      assert.equal(await second, stored);
+      assert.deepEqual(db().services[0], { id: 'v1', name: 'Cut', duration: stored ? 45 : 30, price: 25 });
+      assert.equal(elements['save-status'].textContent, 'Saved on this device');
+      assert.deepEqual(frame.toasts, []);
+    });
+  }
+
   test('after a refused save the next change starts from the kept document', async () => {
     const { page, calls, db } = await openedPage();
     const persist = pageValue(page, 'persist');
@@ -415,6 +449,7 @@ describe('signing out', () => {
     assert.deepEqual([elements.content.textContent, elements.nav.children.length,
       elements['business-label'].textContent], ['', 0, '']);
     assert.deepEqual(frame.toursStopped, [false], 'the tour ends without being marked seen');
+    assert.equal(frame.clientHistoryResets, 1, 'the client history dialog is emptied');
     assert.deepEqual(plain(pageValue(page, '[activityWeek, [...activityVisibleStatuses]]')),
       [0, ['Confirmed', 'Pending']]);
   });
