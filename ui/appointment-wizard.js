@@ -34,6 +34,12 @@ const {
   const DETAIL_FIELD = { phone: 'contact' };
   // Where a customer-details message sends the focus, by a word it holds.
   const MESSAGE_FIELDS = [['phone', 'contact'], ['email', 'email'], ['NIC', 'nic'], ['gender', 'gender']];
+  // Fixed selects that show a stored value they do not offer through an option of its own.
+  const KEPT_CHOICES = ['gender', 'status'];
+  // Amounts whose stored value may have more decimals than the field's step.
+  const STORED_AMOUNTS = ['price', 'deposit'];
+  // Every fault of a field's validity but a step mismatch.
+  const OTHER_FAULTS = ['valueMissing', 'typeMismatch', 'badInput', 'rangeUnderflow', 'rangeOverflow', 'customError'];
 
   const dialog = document.getElementById('modal');
   const form = document.getElementById('appointment-form');
@@ -41,6 +47,9 @@ const {
   const errorLine = document.getElementById('form-error');
   const submitButton = document.getElementById('appointment-submit');
   const addressBlock = document.getElementById('customer-address');
+
+  // The amounts the owner changed since the dialog opened.
+  const ownerAmounts = new Set();
 
   const formValues = () => Object.fromEntries(new FormData(form));
   const clientById = (id) => (id ? db.clients.find((client) => client.id === id) : undefined);
@@ -51,11 +60,28 @@ const {
     errorLine.textContent = message;
   }
 
+  // A stored value the select does not offer comes first, chosen, as the
+  // document's own untranslated text, so that saving another field keeps it.
+  function chooseStoredValue(select, value) {
+    for (const own of select.querySelectorAll('option[data-stored-choice]')) own.remove();
+    if (![...select.options].some((option) => option.value === value)) {
+      const own = new Option(value, value);
+      own.dataset.storedChoice = '';
+      own.setAttribute('translate', 'no');
+      select.prepend(own);
+    }
+    select.value = value;
+  }
+
   // --- Customer ---------------------------------------------------------------
 
   function fillAppointmentCustomerDetails(source) {
     const details = customerDetailsFrom(source);
-    for (const field of customerDetailFields) fields[DETAIL_FIELD[field] ?? field].value = details[field];
+    for (const field of customerDetailFields) {
+      const control = fields[DETAIL_FIELD[field] ?? field];
+      if (KEPT_CHOICES.includes(control.name)) chooseStoredValue(control, details[field]);
+      else control.value = details[field];
+    }
     addressBlock.open = ADDRESS_FIELDS.some((field) => details[field] !== '');
   }
 
@@ -123,7 +149,8 @@ const {
     for (const [name, value] of Object.entries(values)) {
       const field = fields.namedItem(name);
       if (field && !(field instanceof RadioNodeList) && field.type !== 'radio' && value !== undefined && value !== null) {
-        field.value = String(value);
+        if (KEPT_CHOICES.includes(name)) chooseStoredValue(field, String(value));
+        else field.value = String(value);
       }
     }
   }
@@ -138,7 +165,9 @@ const {
     if (id && !booking) return;
     appointmentDraftVersion += 1;
 
+    for (const own of form.querySelectorAll('option[data-stored-choice]')) own.remove();
     form.reset();
+    ownerAmounts.clear();
     fields.waitingEntryId.value = '';
     resetAutomaticScanner();
     document.getElementById('customer-scan-status').textContent = SCAN_INVITATION;
@@ -213,10 +242,17 @@ const {
     return customerDetailsError(customerDetailsFromForm(formValues()), required, previousDetails());
   }
 
+  // A stored amount with more decimals than the field's step stays as it is
+  // until the owner changes it; what the owner enters meets the step.
+  function keptStoredAmount(field) {
+    return STORED_AMOUNTS.includes(field.name) && !ownerAmounts.has(field.name) && field.validity.stepMismatch
+      && !OTHER_FAULTS.some((fault) => field.validity[fault]);
+  }
+
   function validateAppointmentSection(step) {
     const section = form.querySelector(`[data-step="${step}"]`);
     for (const field of section.querySelectorAll('input, select, textarea')) {
-      if (!field.willValidate || field.checkValidity()) continue;
+      if (!field.willValidate || keptStoredAmount(field) || field.checkValidity()) continue;
       if (appointmentStep !== step) showAppointmentStep(step, false);
       focusField(field);
       field.reportValidity();
@@ -513,6 +549,7 @@ const {
     if (service) {
       fields.duration.value = String(service.duration);
       fields.price.value = String(service.price);
+      ownerAmounts.delete('price');
     }
     refreshAppointmentPricing(true);
   }
@@ -523,6 +560,7 @@ const {
   });
   form.addEventListener('keydown', onStepOneEnter);
   form.addEventListener('input', (event) => {
+    if (STORED_AMOUNTS.includes(event.target.name)) ownerAmounts.add(event.target.name);
     if (event.target === fields.client) forgetSelectedCustomer();
     if (event.target === fields.duration) refreshAppointmentPricing(true);
     updateAppointmentAvailabilityHint();

@@ -24,6 +24,7 @@ const {
   const NO_NAME = 'Please enter a service name.';
   const DUPLICATE_NAME = 'A service with that name already exists.';
   const INVALID_SERVICE = 'Enter a valid duration (5-480 minutes) and a non-negative price.';
+  const PRICE_IN_CENTS = 'Enter a price with no more than two decimal places.';
   const PRICING_SUMMARIES = {
     duration: 'Set the price for this duration. Changing duration updates the price automatically; entering a new price sets a new rate.',
     fixed: 'One fixed price, regardless of appointment duration.',
@@ -176,6 +177,16 @@ const {
       && (service.pricingMode !== 'duration' || wholeDuration(service.baseDuration));
   }
 
+  // The price field has the booking dialog's step and bounds, so the
+  // browser's own check refuses here what the dialog would refuse. The edited
+  // service's stored price passes as it is, as it does in the dialog.
+  function priceInCents(form, id) {
+    const field = fieldOf(form, 'price');
+    if (!field.validity.stepMismatch) return true;
+    const stored = id ? (db.services ?? []).find((service) => service.id === id) : undefined;
+    return stored !== undefined && stored.price === numberOf(field.value);
+  }
+
   // The refusal of the form's values, or '' with the service to save.
   function checkedService(form) {
     const name = fieldOf(form, 'name').value.trim();
@@ -185,7 +196,8 @@ const {
       return { problem: DUPLICATE_NAME };
     }
     const service = serviceFromForm(form, name);
-    return serviceValid(service) ? { problem: '', service } : { problem: INVALID_SERVICE };
+    if (!serviceValid(service)) return { problem: INVALID_SERVICE };
+    return priceInCents(form, id) ? { problem: '', service } : { problem: PRICE_IN_CENTS };
   }
 
   // An edited service keeps keys the pages do not know; a fixed one loses its

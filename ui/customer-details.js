@@ -83,7 +83,8 @@ const {
     if (checked('email') && !validEmail(details.email)) return 'Enter a valid email address or leave it blank.';
     if (required && !details.nic) return 'Enter the customer’s NIC or national identity number.';
     if (details.nic.length > 40) return 'NIC must be 40 characters or fewer.';
-    if ((required && !details.gender) || (details.gender && !customerGenderOptions.includes(details.gender))) {
+    const unknownGender = details.gender !== '' && !customerGenderOptions.includes(details.gender);
+    if ((required && !details.gender) || (changed('gender') && unknownGender)) {
       return 'Choose the customer’s gender or Prefer not to say.';
     }
     if (Object.entries(ADDRESS_LIMITS).some(([field, limit]) => details[field].length > limit)) {

@@ -126,6 +126,8 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
   const CATEGORIES = ['Salon', 'Clinic', 'Consultant', 'Studio', 'Other'];
   const CURRENCIES = ['LKR', 'USD', 'EUR', 'GBP', 'INR', 'AUD'];
   const BOOKING_STATUSES = ['Confirmed', 'Pending'];
+  // The selects of fixed choices, each with the settings field it shows.
+  const FIXED_CHOICES = [['currency', CURRENCIES], ['bookingStatus', BOOKING_STATUSES]];
   const TEXT_FIELDS = ['business', 'category', 'email', 'phone', 'address', 'website', 'currency', 'bookingStatus'];
   const NO_NAME = 'Please enter a shop name.';
   const HOURS_OUT_OF_ORDER = 'Closing time must be after opening time for each open day.';
@@ -360,6 +362,21 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     }
   }
 
+  // As with the category: a stored text that a select of fixed choices does
+  // not list comes first, chosen and untranslated, so that saving another
+  // field keeps it. A stored value that is not text shows the first choice,
+  // the shop's default.
+  function keepStoredChoices(form, settings) {
+    for (const [name, choices] of FIXED_CHOICES) {
+      const select = form.elements.namedItem(name);
+      const stored = settings[name];
+      if (!(select instanceof HTMLSelectElement) || typeof stored !== 'string' || choices.includes(stored)) continue;
+      const own = new Option(stored, stored, true, true);
+      own.setAttribute('translate', 'no');
+      select.prepend(own);
+    }
+  }
+
   // The browser reports the first failing control of a submitted form; its
   // section opens so that the report is seen.
   function openFirstInvalidSection(form) {
@@ -376,6 +393,7 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     const note = layout.querySelector(':scope > .settings-note');
     const content = newElement('div', 'settings-content');
     if (form) {
+      keepStoredChoices(form, db.settings);
       groupShopForm(form);
       form.addEventListener('invalid', () => openFirstInvalidSection(form), true);
       content.append(form);

@@ -1,8 +1,10 @@
 // The appointment dialog in the browser against the real core: a booking is
 // created, edited, rescheduled and cancelled through the two steps; every
 // refusal made in the page shows its text at its place and saves nothing; a
-// refusal of the core keeps the dialog and its values; a save made while an
-// earlier one was on its way is judged on the document that one left.
+// stored value the dialog does not offer (a gender, a status, an amount with
+// more decimals) is kept by an edit of another field; a refusal of the core
+// keeps the dialog and its values; a save made while an earlier one was on
+// its way is judged on the document that one left.
 // Screenshots of both
 // steps in both themes at 1440 and 600 pixels go to the run's output.
 
@@ -278,6 +280,102 @@ describe('the appointment dialog', () => {
       return document;
     })(),
   });
+
+  browser.test('a stored gender and status the dialog does not list stay chosen; editing only the notes keeps them',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const options = (select) => page.$$eval(`${select} option`, (all) =>
+        all.map((option) => [option.value, option.textContent, option.getAttribute('translate')]));
+      await openEditor(page, 'a1');
+      assert.deepEqual([await page.inputValue('#appointment-gender'), await page.inputValue('#appointment-status')],
+        ['non-binary', 'Rescheduled']);
+      assert.deepEqual(await options('#appointment-gender'), [['non-binary', 'non-binary', 'no'],
+        ['', 'Select gender', null], ['female', 'Female', null], ['male', 'Male', null], ['other', 'Other', null],
+        ['prefer-not-to-say', 'Prefer not to say', null]]);
+      await screenshot(page, 'unlisted-gender');
+      await goToStepTwo(page);
+      assert.deepEqual((await options('#appointment-status')).map(([value]) => value),
+        ['Rescheduled', 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show']);
+      await page.fill('#appointment-notes', 'Prefers mornings');
+      await save(page);
+      await waitForAlert(page, 'Appointment saved');
+      const stored = await storedDocument(host);
+      const booking = stored.appointments.find((candidate) => candidate.id === 'a1');
+      assert.deepEqual([booking.gender, booking.status, booking.notes],
+        ['non-binary', 'Rescheduled', 'Prefers mornings']);
+      assert.equal(stored.clients.find((client) => client.id === booking.clientId).gender, 'non-binary');
+
+      // Another booking does not inherit the extra choices.
+      await openEditor(page, 'a3');
+      assert.deepEqual([await page.inputValue('#appointment-gender'), await page.inputValue('#appointment-status')],
+        ['', 'Pending']);
+      assert.deepEqual([(await options('#appointment-gender')).length, (await options('#appointment-status')).length],
+        [5, 5]);
+      assert.deepEqual(problems, []);
+    }, {
+      document: (() => {
+        const document = salon().build();
+        Object.assign(document.appointments[0], { gender: 'non-binary', status: 'Rescheduled' });
+        document.clients[0].gender = 'non-binary';
+        return document;
+      })(),
+    });
+
+  browser.test('a stored price and deposit with more decimals open and save as they are; what the owner types is in cents',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const closed = () => page.waitForFunction(() => !document.querySelector('#modal').open);
+      const gelBooking = async (id) => (await storedDocument(host)).appointments.find((booking) => booking.id === id);
+
+      // Only the notes change: the stored amounts stay, to the last decimal.
+      await openEditor(page, 'a4');
+      await goToStepTwo(page);
+      assert.deepEqual([await page.inputValue('#appointment-price'), await page.inputValue('#appointment-deposit')],
+        ['12.345', '1.255']);
+      await page.fill('#appointment-notes', 'Top coat');
+      await save(page);
+      await closed();
+      assert.equal((await dialogState(page)).error, '');
+      assert.deepEqual(await gelBooking('a4').then(({ price, deposit, notes }) => [price, deposit, notes]),
+        [12.345, 1.255, 'Top coat']);
+
+      // A new booking of the service takes its stored price.
+      await openEditor(page);
+      await fillNewCustomer(page);
+      await goToStepTwo(page);
+      await scheduleWithKamal(page, '16:00');
+      await page.selectOption('#service-select', 'Gel polish');
+      assert.equal(await page.inputValue('#appointment-price'), '12.345');
+      await save(page);
+      await closed();
+      const added = (await storedDocument(host)).appointments.find((booking) => booking.client === 'Ruvini Fernando');
+      assert.deepEqual([added.service, added.price], ['Gel polish', 12.345]);
+
+      // An amount the owner types meets the field's step; then it saves.
+      const before = await storedDocument(host);
+      for (const [field, typed] of [['price', '12.346'], ['deposit', '0.001']]) {
+        await openEditor(page, 'a4');
+        await goToStepTwo(page);
+        await page.fill(`#appointment-${field}`, typed);
+        await save(page);
+        const state = await dialogState(page);
+        assert.deepEqual([state.open, state.step, state.focused], [true, 2, field], field);
+        assert.notEqual(await page.evaluate(() => document.activeElement.validationMessage), '', field);
+      }
+      assert.deepEqual(await storedDocument(host), before);
+      await page.fill('#appointment-deposit', '1.25');
+      await page.fill('#appointment-price', '12.35');
+      await save(page);
+      await closed();
+      assert.deepEqual(await gelBooking('a4').then(({ price, deposit }) => [price, deposit]), [12.35, 1.25]);
+      assert.deepEqual(problems, []);
+    }, {
+      document: salon()
+        .service({ name: 'Gel polish', duration: 30, price: 12.345 })
+        .appointment({ client: 'Nimali Silva', service: 'Gel polish', employee: 'Kamal Silva', inDays: 2, time: '11:00',
+          deposit: 1.255 })
+        .build(),
+    });
 
   browser.test('the schedule step refuses with the rules\' texts and keeps the dialog open', async ({ host, openWindow }) => {
     const { page, problems } = await openWorkspace(openWindow);

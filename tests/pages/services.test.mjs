@@ -1,7 +1,8 @@
 // The Services page and the catalogue dialog in the browser against the real
 // core: the page, its cards and count line, creating fixed and duration-priced
 // services (the reference rate followed as the owner types), editing,
-// every refusal of the form, a save the core refuses, a cancelled edit
+// every refusal of the form (a price in cents, as the booking dialog takes
+// it; a stored price with more decimals is kept by an edit of another field), a save the core refuses, a cancelled edit
 // followed by "Add service", an edit under way when an earlier save finishes,
 // paging past ten cards, and screenshots of the page and the dialog in both
 // themes at 1440 and 600 pixels.
@@ -17,6 +18,7 @@ import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const INVALID_SERVICE = 'Enter a valid duration (5-480 minutes) and a non-negative price.';
+const PRICE_IN_CENTS = 'Enter a price with no more than two decimal places.';
 const DURATION_SUMMARY = 'Set the price for this duration. Changing duration updates the price automatically; entering a new price sets a new rate.';
 const FIXED_SUMMARY = 'One fixed price, regardless of appointment duration.';
 
@@ -213,6 +215,11 @@ describe('the service form', () => {
         // 30 minutes priced from a reference of 3 minutes: the reference is refused.
         [{ duration: 30 }, INVALID_SERVICE],
         [{ duration: 30, price: -5 }, INVALID_SERVICE],
+        // The booking dialog takes a price in cents: so does the service.
+        [{ mode: 'fixed', price: '12.345' }, PRICE_IN_CENTS],
+        [{ price: '0.001' }, PRICE_IN_CENTS],
+        [{ price: '1e-3' }, PRICE_IN_CENTS],
+        [{ mode: 'duration', duration: 60, price: '10.005' }, PRICE_IN_CENTS],
       ];
       for (const [values, refusal] of cases) {
         await fillService(page, values);
@@ -229,6 +236,17 @@ describe('the service form', () => {
       assert.equal((await storedDocument(host)).services.length, before.length + 1);
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
+
+  browser.test('takes a price of two decimals as it is', async ({ host, openWindow }) => {
+    const { page, problems } = await openServices(openWindow);
+    await openAddService(page);
+    await fillService(page, { name: 'Gel polish', duration: 30, price: '12.34' });
+    await submit(page);
+    await saved(page, 'Service registered');
+    const service = (await storedDocument(host)).services.find((candidate) => candidate.name === 'Gel polish');
+    assert.equal(service.price, 12.34);
+    assert.deepEqual(problems, []);
+  }, { document: salon().build() });
 
   browser.test('a save the core refuses keeps the dialog and its values and says so in the error line',
     async ({ host, desktop, openWindow }) => {
@@ -307,6 +325,35 @@ describe('editing a service', () => {
       assert.equal((await cards(page)).find((card) => card.edit === 'v2').rate, 'Fixed price');
       assert.deepEqual(problems, []);
     }, { document: salon().build() });
+
+  browser.test('a stored price with more decimals is kept by an edit of another field; a new one is refused',
+    async ({ host, openWindow, screenshot }) => {
+      const { page, problems } = await openServices(openWindow);
+      await page.click('[data-catalog-edit="v3"]');
+      assert.equal((await dialog(page)).values.price, '12.345');
+      await fillService(page, { name: 'Gel polish deluxe' });
+      await submit(page);
+      await saved(page, 'Service updated');
+      const polish = async () => stored((await storedDocument(host)).services.find(({ id }) => id === 'v3'));
+      assert.deepEqual(await polish(), {
+        id: 'v3', name: 'Gel polish deluxe', duration: 30, price: 12.345, pricingMode: 'fixed', baseDuration: null,
+        basePrice: null,
+      });
+
+      const before = await storedDocument(host);
+      await page.click('[data-catalog-edit="v3"]');
+      await fillService(page, { price: '12.346' });
+      await submit(page);
+      assert.equal(await formError(page), PRICE_IN_CENTS);
+      assert.equal(await page.evaluate(() => catalogDialog.open), true);
+      await screenshot(page, 'price-in-cents-refused');
+      assert.deepEqual(await storedDocument(host), before);
+      await fillService(page, { price: '12.35' });
+      await submit(page);
+      await saved(page, 'Service updated');
+      assert.equal((await polish()).price, 12.35);
+      assert.deepEqual(problems, []);
+    }, { document: salon().service({ name: 'Gel polish', duration: 30, price: 12.345 }).build() });
 
   browser.test('after a cancelled edit, "Add service" opens an empty form that adds a new service',
     async ({ host, openWindow }) => {

@@ -1,12 +1,13 @@
 // The Settings page in the browser against the real core: the frame's
 // navigation opens every section and the choice holds across renders and
 // page changes; the shop form refuses a blank name and hours out of order,
-// keeps a document's own category, closes days and saves through the core;
-// what the owner typed outlives an earlier save finishing meanwhile;
-// a browser check that fails in a hidden section opens that section; the
-// header's theme switch and the appearance choices agree; the labels follow
-// the interface language and the arrows turn right to left. Screenshots of
-// every section at 1440 and 600 pixels in both themes go to the run's output.
+// keeps a document's own category, currency and default status, closes days
+// and saves through the core; what the owner typed outlives an earlier save
+// finishing meanwhile; a browser check that fails in a hidden section opens
+// that section; the header's theme switch and the appearance choices agree;
+// the labels follow the interface language and the arrows turn right to
+// left. Screenshots of every section at 1440 and 600 pixels in both themes go
+// to the run's output.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -27,6 +28,7 @@ const SECTIONS = [
 ];
 const FORM_SECTIONS = ['business', 'hours', 'bookings'];
 const OPEN_WEEK = Array.from({ length: 7 }, (_, day) => ({ closed: day === 0, open: '09:00', close: '18:00' }));
+const HOSTILE_STATUS = '<img src=x onerror=alert(1)>';
 
 // A document whose category and currency are not among the form's choices.
 function importedShop() {
@@ -129,7 +131,7 @@ describe('the shop form', () => {
       assert.equal(await page.inputValue('[name="category"]'), 'Barber');
       assert.deepEqual(await page.$$eval('[name="category"] option', (options) => options.map((option) => option.value)),
         ['Barber', 'Salon', 'Clinic', 'Consultant', 'Studio', 'Other']);
-      assert.equal(await page.inputValue('[name="currency"]'), 'LKR', 'an unknown currency is not offered');
+      assert.equal(await page.inputValue('[name="currency"]'), 'JPY', 'a currency the form does not list stays chosen');
 
       // Refusals: the text in the error line, nothing sent to the core.
       await page.fill('[name="business"]', '   ');
@@ -156,7 +158,7 @@ describe('the shop form', () => {
       await waitForAlert(page, 'Shop settings saved');
       const { settings } = await storedDocument(host);
       assert.deepEqual(settings, {
-        ...before.settings, business: 'Harbour Nails', currency: 'LKR', bookingStatus: 'Pending', enforceHours: true,
+        ...before.settings, business: 'Harbour Nails', currency: 'JPY', bookingStatus: 'Pending', enforceHours: true,
         hours: [{ closed: false, open: '09:00', close: '18:00' }, { closed: true, open: '10:00', close: '10:00' },
           ...OPEN_WEEK.slice(2)],
       });
@@ -177,6 +179,53 @@ describe('the shop form', () => {
       assert.deepEqual(await storedDocument(host), saved);
       assert.deepEqual(problems, []);
     }, { document: importedShop() });
+
+  browser.test('a stored currency or default status the form does not list is shown chosen, and saving another field keeps it',
+    async ({ openWindow, host, screenshot }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const before = await storedDocument(host);
+      // Each select: its section, its choices after the stored value, the stored value.
+      const selects = [
+        ['currency', 'business', ['LKR', 'USD', 'EUR', 'GBP', 'INR', 'AUD'], 'JPY'],
+        ['bookingStatus', 'bookings', ['Confirmed', 'Pending'], HOSTILE_STATUS],
+      ];
+      for (const [name, section, choices, stored] of selects) {
+        await openSettingsSection(page, section);
+        assert.equal(await page.inputValue(`[name="${name}"]`), stored, name);
+        assert.deepEqual(await page.$$eval(`[name="${name}"] option`, (options) =>
+          options.map((option) => [option.value, option.textContent, option.getAttribute('translate')])),
+        [[stored, stored, 'no'], ...choices.map((choice) => [choice, choice, null])], name);
+      }
+      assert.equal(await page.locator('#shop-form img').count(), 0, 'a stored value never becomes markup');
+      await openSettingsSection(page, 'business');
+      await screenshot(page, 'unlisted-currency');
+
+      await page.fill('[name="phone"]', '0112 345 678');
+      await submitShopForm(page);
+      await waitForAlert(page, 'Shop settings saved');
+      assert.deepEqual((await storedDocument(host)).settings, { ...before.settings, phone: '0112 345 678' });
+      // Drawn again from the saved document, each select still shows its value.
+      for (const [name, section, , stored] of selects) {
+        await openSettingsSection(page, section);
+        assert.equal(await page.inputValue(`[name="${name}"]`), stored, `${name} after the save`);
+      }
+
+      // A listed choice is taken as usual, and the stored value is no longer offered once replaced.
+      await openSettingsSection(page, 'business');
+      await page.selectOption('[name="currency"]', 'USD');
+      await submitShopForm(page);
+      await page.waitForFunction(() => db.settings.currency === 'USD');
+      assert.equal((await storedDocument(host)).settings.currency, 'USD');
+      assert.deepEqual(await page.$$eval('[name="currency"] option', (options) => options.map((option) => option.value)),
+        selects[0][2]);
+      assert.deepEqual(problems, []);
+    }, {
+      document: (() => {
+        const document = importedShop();
+        document.settings.bookingStatus = HOSTILE_STATUS;
+        return document;
+      })(),
+    });
 
   browser.test('what the owner typed outlives an earlier save finishing meanwhile; their save then keeps both changes',
     async ({ openWindow, host, screenshot }) => {

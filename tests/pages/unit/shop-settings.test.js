@@ -105,7 +105,7 @@ describe('the drawn shop form', () => {
     }
   });
 
-  test('adds no currency of its own: an unknown one leaves the first of the six shown', () => {
+  test('draws the six currencies, the stored one chosen among them; the page adds one they do not list', () => {
     for (const [currency, chosen] of [['EUR', 'EUR'], ['JPY', undefined]]) {
       const options = optionsOf(named(drawn({ settings: savedSettings({ currency }) }), 'currency'));
       assert.deepEqual(options.map(([code]) => code), ['LKR', 'USD', 'EUR', 'GBP', 'INR', 'AUD']);
