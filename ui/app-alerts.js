@@ -3,12 +3,16 @@
 // The alert stack in the window's corner: at most three alerts, newest last,
 // each leaving by itself after a while unless the owner is reading it. The
 // host is a manual popover so that it stays above an open modal dialog; a web
-// view without popovers keeps it as a fixed element.
+// view without popovers keeps it as a fixed element. While alerts show, the
+// room they take at the window's bottom is kept on the root, so that an open
+// dialog and the end of the page keep clear of them (styles.css).
 
 const { showAppAlert, clearAppAlerts } = (() => {
   const MAX_ALERTS = 3;
   const LONG_STAY_MS = 9000;
   const SHORT_STAY_MS = 5000;
+  const ROOM_PROPERTY = '--alert-stack-room';
+  const ROOM_GAP_PX = 12;
 
   // The first rule whose words the message holds names its kind.
   const KIND_RULES = [
@@ -24,6 +28,7 @@ const { showAppAlert, clearAppAlerts } = (() => {
   };
 
   const timers = new WeakMap();
+  let roomWatch = null;
 
   function alertKind(message) {
     const text = String(message).toLowerCase();
@@ -44,15 +49,35 @@ const { showAppAlert, clearAppAlerts } = (() => {
   function raiseHost(host) {
     host.removeAttribute('role');
     host.classList.add('app-alerts', 'visible');
-    if (!supportsPopover(host)) return;
-    if (host.getAttribute('popover') !== 'manual') host.setAttribute('popover', 'manual');
-    if (host.matches(':popover-open')) host.hidePopover();
-    host.showPopover();
+    if (supportsPopover(host)) {
+      if (host.getAttribute('popover') !== 'manual') host.setAttribute('popover', 'manual');
+      if (host.matches(':popover-open')) host.hidePopover();
+      host.showPopover();
+    }
+    keepRoom(host);
   }
 
   function lowerHost(host) {
     host.classList.remove('visible');
     if (supportsPopover(host) && host.matches(':popover-open')) host.hidePopover();
+    keepRoom(host);
+  }
+
+  // The stack's height and its margin from the window's bottom edge, again
+  // whenever the stack changes size (an alert comes or goes, the window's
+  // width rewraps a message).
+  function keepRoom(host) {
+    if (!roomWatch && typeof ResizeObserver === 'function') {
+      roomWatch = new ResizeObserver(() => keepRoom(host));
+      roomWatch.observe(host);
+    }
+    const root = document.documentElement.style;
+    const box = host.getBoundingClientRect();
+    if (!host.classList.contains('visible') || box.height === 0) {
+      root.removeProperty(ROOM_PROPERTY);
+      return;
+    }
+    root.setProperty(ROOM_PROPERTY, `${Math.ceil(window.innerHeight - box.top + ROOM_GAP_PX)}px`);
   }
 
   function stopTimer(alert) {

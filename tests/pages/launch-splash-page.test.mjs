@@ -1,6 +1,6 @@
 // The launch window's page in a real browser: the theme it chooses from the
-// stored choice and the system's preference, and the launch video that goes
-// with it.
+// stored choice and the system's preference, the launch video that goes with
+// it, and the start-up card's type.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -48,4 +48,44 @@ describe('the splash theme and launch video', () => {
     });
     assert.deepEqual(video, { muted: true, volume: 0 });
   });
+});
+
+describe('the start-up card in the launch window', () => {
+  // The launch window's size (src/config/app_config.cpp).
+  const SPLASH_WINDOW = { width: 800, height: 484 };
+  // Each text of the card: its size in pixels at the default text scale, and
+  // how many lines it takes.
+  const TYPE = [
+    ['.startup-eyebrow', '10.5px', 1],
+    ['.startup-title', '46px', 2],
+    ['.startup-version', '12.5px', 1],
+    ['.startup-status', '12.5px', 1],
+    ['.splash-motto', '10.5px', 2],
+    ['.startup-footer', '11.5px', 1],
+    ['.splash-enter', '11.5px', 1],
+  ];
+
+  for (const theme of ['light', 'dark']) {
+    browser.test(`in the ${theme} theme every text has its own size and stays inside the card`, async ({ desktop, openWindow, screenshot }) => {
+      await desktop.context.addInitScript(`localStorage.setItem('orvane-theme', '${theme}');`);
+      const page = await openWindow('splash');
+      await page.setViewportSize(SPLASH_WINDOW);
+      const drawn = await page.evaluate((selectors) => {
+        const card = document.querySelector('.startup-card').getBoundingClientRect();
+        return selectors.map((selector) => {
+          const element = document.querySelector(selector);
+          const range = document.createRange();
+          range.selectNodeContents(element);
+          const lines = new Set(Array.from(range.getClientRects(), (rect) => Math.round(rect.bottom))).size;
+          const box = element.getBoundingClientRect();
+          const inside = box.left >= card.left && box.right <= card.right
+            && box.top >= card.top && box.bottom <= card.bottom
+            && element.scrollWidth <= element.clientWidth;
+          return [selector, getComputedStyle(element).fontSize, lines, inside];
+        });
+      }, TYPE.map(([selector]) => selector));
+      assert.deepEqual(drawn, TYPE.map((row) => [...row, true]));
+      await screenshot(page, `start-up card, ${theme}`);
+    });
+  }
 });

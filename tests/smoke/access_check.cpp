@@ -7,7 +7,9 @@
 //   3. a sign-up lands in the workspace showing the business;
 //   4. a sign-out shows the sign-in screen, and a sign-in lands in the
 //      workspace again;
-//   5. the program ends with 0 when its windows close.
+//   5. the appointment tables' quick status control shows its status's
+//      colour in this engine;
+//   6. the program ends with 0 when its windows close.
 // The page is driven with JavaScript evaluated in its web view; a picture of
 // the web view is kept at each screen in <output folder>.
 //
@@ -164,6 +166,29 @@ constexpr const char* kClickSignOut =
     ".find((b) => b.checkVisibility());"
     " if (!button) return 'no visible sign-out button'; button.click(); return true; })()";
 
+// The appointment tables' quick status control wears its status's colour,
+// following the chosen option (a :has() rule of styles.css); answers true,
+// else what it showed. The control is made here: the new workspace has no
+// bookings yet.
+constexpr const char* kQuickStatusColours = R"((() => {
+  const content = document.getElementById('content');
+  const select = document.createElement('select');
+  select.className = 'quick-status';
+  select.innerHTML = '<option value="Confirmed">Confirmed</option>'
+    + '<option value="Pending">Pending</option><option value="Cancelled">Cancelled</option>';
+  const accent = document.createElement('span');
+  accent.style.color = 'var(--accent)';
+  content.append(select, accent);
+  const shown = ['Confirmed', 'Pending', 'Cancelled'].map((status) => {
+    select.value = status;
+    return getComputedStyle(select).color;
+  });
+  const wanted = [getComputedStyle(accent).color, 'rgb(168, 121, 66)', 'rgb(180, 99, 120)'];
+  select.remove();
+  accent.remove();
+  return shown.join() === wanted.join() || `shown ${shown.join(' / ')}, wanted ${wanted.join(' / ')}`;
+})())";
+
 constexpr const char* kEnterFromSplash =
     "(() => { const button = document.getElementById('splash-enter');"
     " if (!button || button.disabled) return false; button.click(); return true; })()";
@@ -265,6 +290,7 @@ class AccessWalk final : public DesktopLayer {
         act("the sign-in form is filled and sent", submit_access_form(sign_in)),
         wait_for("the sign-in lands in the workspace showing the business", workspace_shown(),
                  "workspace-after-sign-in"),
+        act("the quick status control wears its status's colour", kQuickStatusColours),
     };
   }
 

@@ -6,13 +6,15 @@
 #   3. closing the splash leaves the program running (the hidden main window
 #      remains), and a further start brings the main window forward;
 #   4. closing the main window ends the program with status 0;
-#   5. started again and left alone, the splash hands over by itself: the main
-#      window appears no sooner than 8 s after the splash did and no later
-#      than a margin after that, the splash goes, and closing the main window
-#      ends the program with 0. Only the main page's boot shows the main
-#      window (its finish_launch hands over), so the hand-over shows that the
-#      boot reached the core; a picture of the main window is kept in the
-#      output folder. (access_check.sh looks at what the page shows.)
+#   5. started again and left alone, the splash plays its launch animation
+#      (the video is painted: successive pictures of the window differ where
+#      it plays), then hands over by itself: the main window appears no
+#      sooner than 8 s after the splash did and no later than a margin after
+#      that, the splash goes, and closing the main window ends the program
+#      with 0. Only the main page's boot shows the main window (its
+#      finish_launch hands over), so the hand-over shows that the boot reached
+#      the core; pictures of the animation and of the main window are kept in
+#      the output folder. (access_check.sh looks at what the page shows.)
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
 #                 <orvane-smoke-window-picture> <output folder>
@@ -76,6 +78,43 @@ wait_until_gone() {
   local deadline=$((SECONDS + $2))
   while ((SECONDS < deadline)); do
     [[ -z "$(visible_windows "$1")" ]] && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# Where the launch videos draw (their ring and calendar, in the right half of
+# the 800 by 484 splash): x, y, width and height in the window. Nothing else
+# of the start-up card moves there.
+animation_box=(440 16 350 374)
+# More changed pixels than a little noise between two pictures.
+animation_change=200
+
+# Waits until a painted picture of the splash $1 differs inside the
+# animation's box from the painted one before it or from the first painted
+# one, and keeps it. Fails when the splash goes (its hand-over) or 20 s pass
+# first: without the video, the box holds the card's still background.
+expect_launch_animation() {
+  local id=$1 deadline=$((SECONDS + 20)) now=$work/splash-now.png first= previous= earlier
+  local changed before painted
+  while ((SECONDS < deadline)) && [[ -n "$(visible_windows "$splash")" ]]; do
+    "$window_picture" "$id" "$now" 2>/dev/null || return 1
+    read -r changed before painted < <("$window_picture" --compare "$now" "$now" "${animation_box[@]}")
+    if ((painted)); then
+      for earlier in $previous $first; do
+        read -r changed before painted < <("$window_picture" --compare "$earlier" "$now" "${animation_box[@]}")
+        if ((changed > animation_change)); then
+          cp "$now" "$output/splash-launch-animation.png"
+          return 0
+        fi
+      done
+      if [[ -z "$first" ]]; then
+        first=$work/splash-first.png
+        cp "$now" "$first"
+      fi
+      previous=$work/splash-previous.png
+      cp "$now" "$previous"
+    fi
     sleep 0.2
   done
   return 1
@@ -153,6 +192,9 @@ latest_ms=30000
 first_pid=$!
 splash_id=$(wait_for_window "$splash" 30) || fail "the splash window did not appear again"
 splash_seen=$(now_ms)
+mkdir -p "$output"
+expect_launch_animation "$splash_id" || fail "the splash never showed its launch animation moving"
+echo "the splash plays its launch animation (picture in $output/splash-launch-animation.png)"
 main_id=$(wait_for_window "$main" $((latest_ms / 1000 + 1))) || fail "the splash did not hand over to the main window"
 waited=$(($(now_ms) - splash_seen))
 ((waited >= earliest_ms - 500)) || fail "the main window appeared ${waited} ms after the splash, before 8 s"
@@ -164,7 +206,6 @@ echo "the splash handed over to main window $main_id by itself after ${waited} m
 # The page paints its first screen a moment after the window is mapped. An
 # unpainted window is one flat colour, a PNG of a few kilobytes; the access
 # screen with its artwork is hundreds.
-mkdir -p "$output"
 picture=$output/main-window-after-hand-over.png
 painted=
 for _ in $(seq 30); do

@@ -160,14 +160,72 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
   return TRUE;
 }
 
+// WebKit's media player (GStreamer) reads only http(s), blob and file
+// addresses, never a scheme of the program's own: a <video> or <audio> of
+// the pages with one of the program's files as its src (the launch
+// animation) would stay empty. This script hands each such element its file
+// through a MediaSource instead, as its srcObject; the page keeps its src and
+// plays, pauses and listens to the element as before. It runs in a world of
+// its own, which the pages' policy (no fetch, no blob media) does not bind,
+// and watches only src attributes, so the workspace's renders cost it nothing.
+constexpr const char* kOwnMediaWorld = "orvane-own-media";
+constexpr const char* kOwnMediaScript = R"((() => {
+  const given = new WeakMap();
+  const ownAddress = (media) => {
+    const src = media.getAttribute('src');
+    if (!src) return null;
+    const address = new URL(src, document.baseURI);
+    return address.protocol === location.protocol && address.host === location.host ? address.href : null;
+  };
+  const give = (media) => {
+    const address = ownAddress(media);
+    if (given.get(media) === address) return;
+    if (address === null) {
+      if (given.delete(media)) media.srcObject = null;
+      return;
+    }
+    given.set(media, address);
+    const file = fetch(address).then(async (answer) => {
+      if (!answer.ok) throw new Error(answer.statusText);
+      return { type: answer.headers.get('Content-Type'), bytes: await answer.arrayBuffer() };
+    });
+    const source = new MediaSource();
+    source.addEventListener('sourceopen', async () => {
+      try {
+        const { type, bytes } = await file;
+        const buffer = source.addSourceBuffer(type);
+        buffer.addEventListener('updateend', () => source.endOfStream(), { once: true });
+        buffer.appendBuffer(bytes);
+      } catch {
+        source.endOfStream('network');
+      }
+    }, { once: true });
+    media.srcObject = source;
+  };
+  new MutationObserver((changes) => {
+    for (const { target } of changes) if (target instanceof HTMLMediaElement) give(target);
+  }).observe(document, { subtree: true, attributes: true, attributeFilter: ['src'] });
+  document.addEventListener('DOMContentLoaded', () => {
+    for (const media of document.querySelectorAll('video[src], audio[src]')) give(media);
+  });
+})();)";
+
+void add_user_script(WebKitUserContentManager* content, const char* source, const char* world) {
+  WebKitUserScript* script =
+      world == nullptr
+          ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
+          : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
 WebKitUserContentManager* bridged_content(ViewBridge* bridge) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const std::string& script = webkit_host_object_script();
-  WebKitUserScript* host_object = webkit_user_script_new(
-      script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, host_object);
-  webkit_user_script_unref(host_object);
+  add_user_script(content, webkit_host_object_script().c_str(), nullptr);
+  add_user_script(content, kOwnMediaScript, kOwnMediaWorld);
 
   const std::string handler(kBridgeHandlerName);
   const std::string signal = "script-message-with-reply-received::" + handler;
