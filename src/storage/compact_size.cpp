@@ -147,11 +147,16 @@ std::size_t record_savings(const json& record, const CollectionLayout& layout) {
   for (const auto& [key, value] : members) {
     const auto column = std::ranges::find(layout.columns, key, &ColumnLayout::key);
     const bool is_column = column != layout.columns.end();
+    // A null counts only under a key the store keeps, which it answers as
+    // null when unset; a key it drops is the sender's own to pay for.
+    const bool kept_key = is_column || std::ranges::find(layout.extra_keys, key) !=
+                                           layout.extra_keys.end();
     // The store keeps the client's pass code a second time as its card code.
     const bool second_pass_code = layout.collection == "clients" && key == "cardCode" &&
                                   value.is_string() &&
                                   is_text(field(record, "passCode"), text_or_empty(value));
-    if (value.is_null() || (is_column && holds_default(*column, value)) || second_pass_code) {
+    if ((value.is_null() && kept_key) || (is_column && holds_default(*column, value)) ||
+        second_pass_code) {
       ++left_out;
       saved += string_size(key).value_or(0) + 1 + compact_json_size(value).value_or(0);
     } else if (is_column && column->kind == ColumnKind::kNumber) {

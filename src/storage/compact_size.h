@@ -49,8 +49,9 @@ inline constexpr std::size_t kStoredRecordAllowance = 512;
 Result<std::size_t> compact_json_size(const nlohmann::json& value);
 
 // compact_json_size less what the store adds on its own: in each record of
-// `appointments`, `clients`, `staff` and `services`, members that are null
-// or hold their column's default (db/document_layout.h), a client's
+// `appointments`, `clients`, `staff` and `services`, members under a key the
+// store keeps that are null or hold their column's default
+// (db/document_layout.h), a client's
 // `cardCode` equal to its `passCode`, and the fraction of a whole amount
 // (10.0 counts as 10); at the top, `roles`, `roleColors` and `waitlist`
 // when null or empty. Fails as compact_json_size does.

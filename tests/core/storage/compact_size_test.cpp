@@ -185,6 +185,11 @@ TEST(CanonicalDocumentSize, LeavesOutOnlyWhatTheStoreAddsOnItsOwn) {
       "staff":[{"id":"s","active":false,"availability":{"days":[]}}],
       "services":[{"id":"v","price":0.5}],"roles":["Stylist"],"extra":0})");
   EXPECT_EQ(canonical(sent), compact_json_size(sent).value());
+  // Nulls under keys the store drops are the sender's: they count.
+  json unknown_nulls = sent;
+  unknown_nulls["appointments"][0]["colour"] = nullptr;
+  unknown_nulls["clients"][0]["nickname"] = nullptr;
+  EXPECT_EQ(canonical(unknown_nulls), compact_json_size(unknown_nulls).value());
 
   json padded = sent;
   padded["appointments"][0].update(json::parse(R"({"client":"","duration":45,"status":"Pending",
