@@ -17,7 +17,7 @@ import {
   alertMessages, dialogState, fillNewCustomer, goToStepTwo, openEditor, storedDocument, waitForAlert,
   withPastBookings,
 } from './support/editor.mjs';
-import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
+import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
 import { openWorkspace } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -479,10 +479,7 @@ describe('the appointment dialog', () => {
     async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
       // Kamal's cancelled 15:00 tomorrow is confirmed again; its save is held.
-      await page.click('#nav [data-page="Appointments"]');
-      await holdSaves(page);
-      await page.selectOption('select.quick-status[data-booking-status="a4"]', 'Confirmed');
-      await saveHeld(page);
+      await holdAQuickStatusChange(page, 'a4', 'Confirmed');
       // Meanwhile a new booking with Kamal at 15:00 passes the page's rules on
       // the older document, and its save waits its turn.
       await openEditor(page);

@@ -12,7 +12,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
+import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
 import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -450,11 +450,8 @@ describe('a change made while an earlier save is on its way', () => {
   browser.test('is judged on the document that save left: a booking it confirmed blocks the change, nothing is stored',
     async ({ host, openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Appointments"]');
-      await holdSaves(page);
       // Nimali's cancelled visit with Kamal tomorrow (a Friday) is booked again.
-      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Pending');
-      await saveHeld(page);
+      await holdAQuickStatusChange(page, 'a1', 'Pending');
       await page.evaluate(() => openEmployeeAvailability('s3'));
       await page.waitForFunction(() => availabilityDialog.open);
       await page.uncheck('[name="working-5"]');

@@ -13,7 +13,7 @@ import { describe } from 'node:test';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
+import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -398,10 +398,7 @@ describe('an edit under way when an earlier save finishes', () => {
   browser.test('keeps the dialog and what the owner typed; their own save then keeps both changes',
     async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openServices(openWindow);
-      await page.click('#nav [data-page="Appointments"]');
-      await holdSaves(page);
-      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Completed');
-      await saveHeld(page);
+      await holdAQuickStatusChange(page, 'a1', 'Completed');
       await page.click('#nav [data-page="Services"]');
       await page.click('[data-catalog-edit="v1"]');
       await fillService(page, { price: 2700 });

@@ -16,7 +16,7 @@ import { countSent } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
+import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
 import { openSettingsSection } from './support/settings-page.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
 
@@ -230,10 +230,7 @@ describe('the shop form', () => {
   browser.test('what the owner typed outlives an earlier save finishing meanwhile; their save then keeps both changes',
     async ({ openWindow, host, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Appointments"]');
-      await holdSaves(page);
-      await page.selectOption('select.quick-status[data-booking-status="a1"]', 'Completed');
-      await saveHeld(page);
+      await holdAQuickStatusChange(page, 'a1', 'Completed');
       await openSettingsSection(page, 'hours');
       await page.check('[name="closed-6"]');
       await openSettingsSection(page, 'business');

@@ -33,3 +33,12 @@ export async function releaseSaves(page) {
   await saveHeld(page);
   await page.evaluate(() => window.releaseHeldSaves());
 }
+
+// The owner changes booking `id`'s status from the Appointments table, and
+// that save is held: what they do next is made on the document before it.
+export async function holdAQuickStatusChange(page, id, status) {
+  await page.click('#nav [data-page="Appointments"]');
+  await holdSaves(page);
+  await page.selectOption(`select.quick-status[data-booking-status="${id}"]`, status);
+  await saveHeld(page);
+}
