@@ -7,6 +7,7 @@
 #include "auth/business_profile.h"
 #include "auth/owner_session.h"
 #include "config/app_config.h"
+#include "db/document_members.h"
 #include "files/json_file.h"
 #include "storage/legacy_import.h"
 
@@ -32,7 +33,7 @@ std::string text_member(const json& object, std::string_view key) {
 // where absent, any other value unchanged.
 json address_extra(const json& document) {
   json extra = {{"address", nullptr}, {"country", nullptr}};
-  const auto settings = document.find("settings");
+  const auto settings = document.find(kSettingsMember);
   if (settings == document.end() || !settings->is_object()) return extra;
   for (const char* key : {"address", "country"}) {
     if (const auto value = settings->find(key); value != settings->end()) extra[key] = *value;

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "files/hex.h"
 #include "files/json_file.h"
+#include "text/hex.h"
 
 namespace orvane {
 namespace {

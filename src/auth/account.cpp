@@ -2,9 +2,9 @@
 
 #include <optional>
 
-#include "files/hex.h"
 #include "auth/password_hash.h"
-#include "auth/unicode_text.h"
+#include "text/hex.h"
+#include "text/unicode_text.h"
 
 namespace orvane {
 namespace {

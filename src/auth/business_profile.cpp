@@ -5,9 +5,9 @@
 #include <array>
 #include <chrono>
 
-#include "files/hex.h"
-#include "auth/unicode_text.h"
 #include "files/json_file.h"
+#include "text/hex.h"
+#include "text/unicode_text.h"
 
 namespace orvane {
 namespace {

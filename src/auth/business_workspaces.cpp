@@ -7,10 +7,10 @@
 #include "auth/account_files.h"
 #include "auth/owner_session.h"
 #include "auth/password_hash.h"
-#include "auth/unicode_text.h"
 #include "files/folder_entries.h"
 #include "files/private_folders.h"
 #include "files/staged_folder.h"
+#include "text/unicode_text.h"
 
 namespace orvane {
 namespace {

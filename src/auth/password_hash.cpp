@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/hex.h"
+#include "text/hex.h"
 
 namespace orvane {
 namespace {

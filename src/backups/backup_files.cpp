@@ -9,7 +9,7 @@
 
 #include <openssl/rand.h>
 
-#include "files/hex.h"
+#include "text/hex.h"
 #include "text/utf8_text.h"
 
 namespace orvane {

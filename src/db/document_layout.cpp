@@ -1,6 +1,8 @@
 // The table layouts of the booking document's collections.
 #include "db/document_layout.h"
 
+#include "db/document_members.h"
+
 namespace orvane {
 namespace {
 
@@ -93,7 +95,7 @@ constexpr std::array<std::string_view, 3> kServiceExtras{"pricingMode", "baseDur
 }  // namespace
 
 constinit const std::array<CollectionLayout, 4> kCollectionLayouts{{
-    {"appointments", "appointmentMeta",
+    {kAppointmentsMember, "appointmentMeta",
      "SELECT id, client_id, client, contact, service, staff, date, time, duration, price, "
      "deposit, status, notes FROM appointments ORDER BY date ASC, time ASC",
      "DELETE FROM appointments",
@@ -101,18 +103,18 @@ constinit const std::array<CollectionLayout, 4> kCollectionLayouts{{
      "duration, price, deposit, status, notes)\n"
      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)",
      kAppointmentColumns, kAppointmentExtras},
-    {"clients", "clientMeta",
+    {kClientsMember, "clientMeta",
      "SELECT id, name, contact, notes, card_code, regular FROM clients ORDER BY name ASC",
      "DELETE FROM clients",
      "INSERT INTO clients (id, name, contact, notes, card_code, regular)\n"
      "VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
      kClientColumns, kClientExtras},
-    {"staff", "staffMeta", "SELECT id, name, role, color, active FROM staff ORDER BY name ASC",
+    {kStaffMember, "staffMeta", "SELECT id, name, role, color, active FROM staff ORDER BY name ASC",
      "DELETE FROM staff",
      "INSERT INTO staff (id, name, role, color, active)\n"
      "VALUES (?1, ?2, ?3, ?4, ?5)",
      kStaffColumns, kStaffExtras},
-    {"services", "serviceMeta",
+    {kServicesMember, "serviceMeta",
      "SELECT id, name, category, duration, price FROM services ORDER BY name ASC",
      "DELETE FROM services",
      "INSERT INTO services (id, name, category, duration, price)\n"

@@ -10,6 +10,7 @@
 
 #include "db/database.h"
 #include "db/document_layout.h"
+#include "db/document_members.h"
 #include "db/document_store.h"
 #include "db/extension_entries.h"
 #include "db/extension_record.h"
@@ -131,13 +132,13 @@ Result<std::optional<json>> load_stored_schedule(Connection& connection) {
   Result<std::optional<std::string>> settings_text = select_setting(connection, kShopSettingsKey);
   if (!settings_text) return fail(settings_text.error());
   static const std::vector<ColumnLayout> kScheduledColumns =
-      columns_named(layout_of("appointments"), kScheduleColumns);
+      columns_named(layout_of(kAppointmentsMember), kScheduleColumns);
   Result<json> appointments =
-      read_records(connection, kScheduleAppointmentsSql, "appointments", kScheduledColumns);
+      read_records(connection, kScheduleAppointmentsSql, kAppointmentsMember, kScheduledColumns);
   if (!appointments) return fail(appointments.error());
   static const std::vector<ColumnLayout> kStaffIdColumns =
-      columns_named(layout_of("staff"), std::array<std::string_view, 1>{"id"});
-  Result<json> staff = read_records(connection, kStaffIdsSql, "staff", kStaffIdColumns);
+      columns_named(layout_of(kStaffMember), std::array<std::string_view, 1>{"id"});
+  Result<json> staff = read_records(connection, kStaffIdsSql, kStaffMember, kStaffIdColumns);
   if (!staff) return fail(staff.error());
   if (!*settings_text && appointments->empty() && staff->empty()) {
     Result<bool> other_records = any_client_or_service(connection);
@@ -155,13 +156,13 @@ Result<std::optional<json>> load_stored_schedule(Connection& connection) {
   json staff_meta;
   if (*extensions_text) {
     std::optional<json> member = read_extension_member(**extensions_text, "staffMeta");
-    if (!member) return fail(kDamagedFileText);
+    if (!member) return fail(kDamagedFileText, ErrorKind::kDamagedStore);
     staff_meta = std::move(*member);
   }
 
   json schedule = json::object();
-  schedule["appointments"] = std::move(*appointments);
-  schedule["staff"] = staff_with_availability(std::move(*staff), staff_meta);
+  schedule[kAppointmentsMember] = std::move(*appointments);
+  schedule[kStaffMember] = staff_with_availability(std::move(*staff), staff_meta);
   return schedule;
 }
 
@@ -192,18 +193,18 @@ Result<std::optional<json>> load_document(Connection& connection) {
   if (*extensions_text) {
     std::optional<ExtensionMembers> merged =
         merge_extension_record(**extensions_text, *collections);
-    if (!merged) return fail(kDamagedFileText);
+    if (!merged) return fail(kDamagedFileText, ErrorKind::kDamagedStore);
     members = std::move(*merged);
   }
 
   json document = json::object();
-  document["settings"] = std::move(*settings);
+  document[kSettingsMember] = std::move(*settings);
   for (std::size_t i = 0; i < kCollectionLayouts.size(); ++i) {
     document[std::string(kCollectionLayouts[i].collection)] = std::move((*collections)[i]);
   }
-  document["roles"] = std::move(members.roles).value_or(json::array());
-  document["roleColors"] = std::move(members.role_colors).value_or(json::object());
-  document["waitlist"] = std::move(members.waitlist).value_or(json::array());
+  document[kRolesMember] = std::move(members.roles).value_or(json::array());
+  document[kRoleColorsMember] = std::move(members.role_colors).value_or(json::object());
+  document[kWaitlistMember] = std::move(members.waitlist).value_or(json::array());
   return document;
 }
 

@@ -7,6 +7,7 @@
 
 #include "db/database.h"
 #include "db/document_layout.h"
+#include "db/document_members.h"
 #include "db/document_store.h"
 #include "db/extension_record.h"
 #include "db/stored_json.h"
@@ -165,7 +166,7 @@ Status save_document(const std::filesystem::path& database, const json& document
   // opened, which also keeps the write lock short.
   if (Status storable = check_storable(document); !storable) return storable;
   std::optional<std::string> settings_text;
-  if (const json* settings = member_of(document, "settings")) settings_text = settings->dump();
+  if (const json* settings = member_of(document, kSettingsMember)) settings_text = settings->dump();
   Result<std::string> extensions_text = extension_record_text(document);
   if (!extensions_text) return fail(extensions_text.error());
 

@@ -19,8 +19,8 @@
 //   sees part of a save that commits while it runs, and it never writes. It
 //   answers a whole document or an error, never part of a document.
 // - A settings or extension record whose text is not JSON fails the load with
-//   kDamagedFileText and is left as it is: read as empty, its contents would
-//   be lost at the next save.
+//   kDamagedFileText, of kind ErrorKind::kDamagedStore, and is left as it is:
+//   read as empty, its contents would be lost at the next save.
 // - No value of a document ever becomes part of an SQL text.
 // - Nothing here throws, short of running out of memory.
 #pragma once

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "db/database.h"
+#include "db/document_members.h"
 #include "db/document_store.h"
 #include "db/extension_entries.h"
 #include "db/row_values.h"
@@ -227,8 +228,8 @@ Status append_whole_members(std::string& out, const ExtensionMembers& members) {
   static const json kNoRoleColors = json::object();
   static const json kNoRoles = json::array();
   const json& role_colors = members.role_colors ? *members.role_colors : kNoRoleColors;
-  if (Status written = append_member(out, "roleColors", role_colors); !written) return written;
-  return append_member(out, "roles", members.roles ? *members.roles : kNoRoles);
+  if (Status written = append_member(out, kRoleColorsMember, role_colors); !written) return written;
+  return append_member(out, kRolesMember, members.roles ? *members.roles : kNoRoles);
 }
 
 // Appends collection `c`'s array to `out`.
@@ -276,13 +277,13 @@ Result<std::optional<StoredDocumentText>> load_document_text(Connection& connect
     return append_collection(connection, c, found, plan, document, into);
   };
   std::string staff;  // read before the services, as load_document reads them; written after
-  append_member_key(out, "appointments");
+  append_member_key(out, kAppointmentsMember);
   if (Status read = append_next(kAppointmentsLayout, out); !read) return fail(read.error());
-  append_member_key(out, "clients");
+  append_member_key(out, kClientsMember);
   if (Status read = append_next(kClientsLayout, out); !read) return fail(read.error());
   if (Status read = append_next(kStaffLayout, staff); !read) return fail(read.error());
   if (Status written = append_whole_members(out, members); !written) return fail(written.error());
-  append_member_key(out, "services");
+  append_member_key(out, kServicesMember);
   if (Status read = append_next(kServicesLayout, out); !read) return fail(read.error());
 
   const bool no_records =
@@ -290,14 +291,14 @@ Result<std::optional<StoredDocumentText>> load_document_text(Connection& connect
   if (!*settings_text && no_records) return std::nullopt;
   if (!settings) return fail(settings.error());
   if (!extensions_text) return fail(extensions_text.error());
-  if (has_extension_record && !entries) return fail(kDamagedFileText);
+  if (has_extension_record && !entries) return fail(kDamagedFileText, ErrorKind::kDamagedStore);
   document.settings = *settings;
-  if (Status written = append_member(out, "settings", document.settings); !written) {
+  if (Status written = append_member(out, kSettingsMember, document.settings); !written) {
     return fail(written.error());
   }
-  append_member_key(out, "staff");
+  append_member_key(out, kStaffMember);
   out += staff;
-  if (Status written = append_member(out, "waitlist", document.waitlist); !written) {
+  if (Status written = append_member(out, kWaitlistMember, document.waitlist); !written) {
     return fail(written.error());
   }
   out += '}';

@@ -7,11 +7,12 @@
 // Promises:
 // - The text is byte for byte load_document(...)->dump() (document_store.h):
 //   the same document, keys in the same order, numbers in the same form.
-// - It fails where load_document fails, with the same texts, and answers
-//   no document where load_document answers none; it never writes.
+// - It fails where load_document fails, with the same texts and kinds, and
+//   answers no document where load_document answers none; it never writes.
 // - Its parser is a little stricter than load_document's: an extension
 //   record with a leading byte order mark or an integer beyond 64 bits,
-//   which only a hand-edited store can hold, fails with kDamagedFileText.
+//   which only a hand-edited store can hold, fails with kDamagedFileText
+//   (ErrorKind::kDamagedStore).
 #pragma once
 
 #include <array>

@@ -10,6 +10,7 @@
 
 #include <simdjson.h>
 
+#include "db/document_members.h"
 #include "db/stored_json.h"
 #include "files/json_file.h"
 #include "text/json_text.h"
@@ -151,9 +152,9 @@ class ExtensionEntryReader {
 
   std::optional<json>* whole_member(std::string_view name) {
     ExtensionMembers& members = out_.members_;
-    if (name == "roles") return &members.roles;
-    if (name == "roleColors") return &members.role_colors;
-    if (name == "waitlist") return &members.waitlist;
+    if (name == kRolesMember) return &members.roles;
+    if (name == kRoleColorsMember) return &members.role_colors;
+    if (name == kWaitlistMember) return &members.waitlist;
     return nullptr;
   }
 

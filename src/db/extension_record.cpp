@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "db/document_layout.h"
+#include "db/document_members.h"
 #include "db/json_value_builder.h"
 #include "files/json_file.h"
 #include "text/json_text.h"
@@ -99,7 +100,9 @@ struct RecordMember {
 // The members in the order an object writes its keys.
 std::vector<RecordMember> record_members() {
   std::vector<RecordMember> members{
-      {"roles", nullptr, "[]"}, {"roleColors", nullptr, "{}"}, {"waitlist", nullptr, "[]"}};
+      {kRolesMember, nullptr, "[]"},
+      {kRoleColorsMember, nullptr, "{}"},
+      {kWaitlistMember, nullptr, "[]"}};
   for (const CollectionLayout& layout : kCollectionLayouts) {
     members.push_back({layout.meta_member, &layout, ""});
   }
@@ -289,9 +292,9 @@ class ExtensionReader {
   }
 
   std::optional<json>* whole_member(std::string_view name) {
-    if (name == "roles") return &members_.roles;
-    if (name == "roleColors") return &members_.role_colors;
-    if (name == "waitlist") return &members_.waitlist;
+    if (name == kRolesMember) return &members_.roles;
+    if (name == kRoleColorsMember) return &members_.role_colors;
+    if (name == kWaitlistMember) return &members_.waitlist;
     return nullptr;
   }
 

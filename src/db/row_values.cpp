@@ -53,7 +53,7 @@ Result<std::optional<std::string>> select_setting(Connection& connection, std::s
 Result<json> parse_setting_record(const std::optional<std::string>& text) {
   if (!text) return json::object();
   std::optional<json> value = parse_stored_record(*text);
-  if (!value) return fail(kDamagedFileText);
+  if (!value) return fail(kDamagedFileText, ErrorKind::kDamagedStore);
   return std::move(*value);
 }
 

@@ -27,7 +27,8 @@ Result<std::optional<std::string>> select_setting(Connection& connection, std::s
                                                   std::size_t spare_room = 0);
 
 // A settings row's JSON value: an empty object when there is no row;
-// kDamagedFileText when the text is not a record parse_stored_record gives.
+// kDamagedFileText (ErrorKind::kDamagedStore) when the text is not a record
+// parse_stored_record gives.
 Result<nlohmann::json> parse_setting_record(const std::optional<std::string>& text);
 
 // Whether column `index` of the current row holds a value of `kind` as the

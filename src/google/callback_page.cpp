@@ -1,7 +1,7 @@
 #include "google/callback_page.h"
 
-#include "google/base64.h"
 #include "google/sign_in_logo.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "google/base64.h"
+#include "text/base64.h"
 
 namespace orvane {
 

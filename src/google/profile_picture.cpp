@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "google/base64.h"
 #include "google/web_address.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {

@@ -1,10 +1,10 @@
 #include "portal/cloud_account_requests.h"
 
 #include "auth/account.h"
-#include "auth/unicode_text.h"
 #include "portal/device_description.h"
 #include "portal/portal_client.h"
 #include "portal/portal_endpoints.h"
+#include "text/unicode_text.h"
 
 namespace orvane {
 

@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "auth/account.h"
-#include "auth/unicode_text.h"
 #include "portal/portal_client.h"
 #include "portal/portal_endpoints.h"
+#include "text/unicode_text.h"
 
 namespace orvane {
 namespace {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/document_members.h"
 #include "storage/availability_validation.h"
 #include "storage/gap_index.h"
 #include "storage/json_values.h"
@@ -51,11 +52,12 @@ struct EmployeeRules {
 class AppointmentChecker {
  public:
   AppointmentChecker(const json& document, const json* stored_document, const LocalNow& now)
-      : appointments_(field(document, "appointments")),
-        business_hours_(field(field(document, "settings"), "hours")),
-        staff_records_(field(document, "staff")),
+      : appointments_(field(document, kAppointmentsMember)),
+        business_hours_(field(field(document, kSettingsMember), "hours")),
+        staff_records_(field(document, kStaffMember)),
         staff_(staff_records_),
-        stored_staff_(stored_document == nullptr ? json_null() : field(*stored_document, "staff")),
+        stored_staff_(stored_document == nullptr ? json_null()
+                                                 : field(*stored_document, kStaffMember)),
         now_(now),
         rules_(staff_records_.is_array() ? staff_records_.size() : 0) {}
 
@@ -193,7 +195,7 @@ Status check_dates(const json& appointments, const std::vector<bool>& changed,
 Status check_appointments(const json& document, const json* stored_document,
                           const std::vector<bool>& changed, const LocalNow& now) {
   if (Status availability = validate_availability(document); !availability) return availability;
-  const json& appointments = field(document, "appointments");
+  const json& appointments = field(document, kAppointmentsMember);
   AppointmentChecker checker(document, stored_document, now);
   for (std::size_t i = 0; i < changed.size(); ++i) {
     if (Status checked = checker.check(appointments[i], changed[i]); !checked) return checked;
@@ -219,7 +221,7 @@ bool appointment_changed(const json& appointment, const json& stored) {
 StoredAppointments::StoredAppointments(const json* stored_document)
     : by_id_(stored_document == nullptr
                  ? FirstRecordById()
-                 : FirstRecordById(field(*stored_document, "appointments"))) {}
+                 : FirstRecordById(field(*stored_document, kAppointmentsMember))) {}
 
 const json* StoredAppointments::find(const json& appointment) const {
   return by_id_.find(field(appointment, "id"));
@@ -232,21 +234,21 @@ bool StoredAppointments::is_new_or_changed(const json& appointment) const {
 
 Status validate_booking_dates(const json& document, const json* stored_document,
                               std::string_view today) {
-  const json& appointments = field(document, "appointments");
+  const json& appointments = field(document, kAppointmentsMember);
   if (!appointments.is_array()) return {};
   return check_dates(appointments, changes_of(appointments, stored_document), today);
 }
 
 Status validate_appointments(const json& document, const json* stored_document,
                              const LocalNow& now) {
-  const json& appointments = field(document, "appointments");
+  const json& appointments = field(document, kAppointmentsMember);
   const std::vector<bool> changed =
       appointments.is_array() ? changes_of(appointments, stored_document) : std::vector<bool>();
   return check_appointments(document, stored_document, changed, now);
 }
 
 Status validate_schedule(const json& document, const json* stored_document, const LocalNow& now) {
-  const json& appointments = field(document, "appointments");
+  const json& appointments = field(document, kAppointmentsMember);
   const std::vector<bool> changed =
       appointments.is_array() ? changes_of(appointments, stored_document) : std::vector<bool>();
   if (Status dated = check_dates(appointments, changed, now.today); !dated) return dated;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "db/document_members.h"
 #include "storage/calendar_text.h"
 #include "storage/json_values.h"
 
@@ -86,7 +87,7 @@ Status check_time_off(const json& availability) {
 }  // namespace
 
 Status validate_availability(const json& document) {
-  const json& staff = field(document, "staff");
+  const json& staff = field(document, kStaffMember);
   if (!staff.is_array()) return {};
   for (const json& employee : staff) {
     const json& availability = field(employee, "availability");

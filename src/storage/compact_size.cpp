@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/document_layout.h"
+#include "db/document_members.h"
 #include "files/json_file.h"
 #include "storage/json_values.h"
 #include "text/json_text.h"
@@ -152,7 +153,7 @@ std::size_t record_savings(const json& record, const CollectionLayout& layout) {
     const bool kept_key = is_column || std::ranges::find(layout.extra_keys, key) !=
                                            layout.extra_keys.end();
     // The store keeps the client's pass code a second time as its card code.
-    const bool second_pass_code = layout.collection == "clients" && key == "cardCode" &&
+    const bool second_pass_code = layout.collection == kClientsMember && key == "cardCode" &&
                                   value.is_string() &&
                                   is_text(field(record, "passCode"), text_or_empty(value));
     if ((value.is_null() && kept_key) || (is_column && holds_default(*column, value)) ||
@@ -169,7 +170,7 @@ std::size_t record_savings(const json& record, const CollectionLayout& layout) {
 // The top-level members the store always answers, empty when none were
 // saved.
 bool is_empty_stored_member(std::string_view key, const json& value) {
-  if (key != "roles" && key != "roleColors" && key != "waitlist") return false;
+  if (key != kRolesMember && key != kRoleColorsMember && key != kWaitlistMember) return false;
   return value.is_null() || (value.is_structured() && value.empty());
 }
 
@@ -243,12 +244,13 @@ std::size_t stored_document_size_limit(std::size_t records,
 
 std::size_t stored_document_size_limit(const json& stored_document) {
   std::size_t records = 0;
-  for (const char* collection : {"appointments", "clients", "staff", "services"}) {
+  for (const char* collection :
+       {kAppointmentsMember, kClientsMember, kStaffMember, kServicesMember}) {
     const json& list = field(stored_document, collection);
     if (list.is_array()) records += list.size();
   }
   std::vector<const json*> card_codes;
-  const json& clients = field(stored_document, "clients");
+  const json& clients = field(stored_document, kClientsMember);
   if (clients.is_array()) {
     for (const json& client : clients) card_codes.push_back(&field(client, "cardCode"));
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "db/document_members.h"
 #include "storage/compact_size.h"
 #include "storage/json_values.h"
 #include "text/record_members.h"
@@ -42,10 +43,10 @@ enum class SizeRule { kAboutToBeStored, kReadFromStore };
 enum class RecordRule { kKeptAsSent, kAnyForm };
 
 Status check_collections(const json& document) {
-  for (const char* key : {"appointments", "clients", "staff", "services"}) {
+  for (const char* key : {kAppointmentsMember, kClientsMember, kStaffMember, kServicesMember}) {
     if (!field(document, key).is_array()) return fail(kInvalidBookingDataText);
   }
-  if (!field(document, "settings").is_object()) return fail(kInvalidShopSettingsText);
+  if (!field(document, kSettingsMember).is_object()) return fail(kInvalidShopSettingsText);
   return {};
 }
 
@@ -59,7 +60,7 @@ bool valid_pricing(const json& mode, const json& base_duration, const json& base
 }
 
 Status check_duration_pricing(const json& document) {
-  for (const json& service : field(document, "services")) {
+  for (const json& service : field(document, kServicesMember)) {
     if (!valid_pricing(field(service, "pricingMode"), field(service, "baseDuration"),
                        field(service, "basePrice"))) {
       return fail(kDurationPricingText);
@@ -102,7 +103,7 @@ Status check_customer_records(const json& records) {
 }
 
 Status check_customer_fields(const json& document) {
-  for (const char* collection : {"appointments", "clients", "waitlist"}) {
+  for (const char* collection : {kAppointmentsMember, kClientsMember, kWaitlistMember}) {
     if (Status valid = check_customer_records(field(document, collection)); !valid) return valid;
   }
   return {};
@@ -128,10 +129,10 @@ struct TableColumns {
 
 const std::array<TableColumns, 4>& table_columns() {
   static const std::array<TableColumns, 4> kColumns{
-      {{"appointments", {"duration"}, {"price", "deposit"}},
-       {"clients", {}, {}},
-       {"staff", {}, {}},
-       {"services", {"duration"}, {"price"}}}};
+      {{kAppointmentsMember, {"duration"}, {"price", "deposit"}},
+       {kClientsMember, {}, {}},
+       {kStaffMember, {}, {}},
+       {kServicesMember, {"duration"}, {"price"}}}};
   return kColumns;
 }
 

@@ -266,12 +266,14 @@ class CallBuilder {
 
   Json take_root() { return std::move(root_); }
   const std::string& error() const { return error_; }
+  ErrorKind error_kind() const { return error_kind_; }
 
  private:
   // False, with the error set, when one more container would be too deep.
   bool may_open() {
     if (open_.size() < static_cast<std::size_t>(kMaxCallDepth)) return true;
     error_ = kCallTooDeepText;
+    error_kind_ = ErrorKind::kCallTooDeep;
     return false;
   }
 
@@ -298,6 +300,7 @@ class CallBuilder {
   std::string key_;
   Json* arguments_ = nullptr;
   std::string error_;
+  ErrorKind error_kind_ = ErrorKind::kOther;
 };
 
 }  // namespace
@@ -307,7 +310,9 @@ Result<nlohmann::json> parse_call_json(std::string_view text) {
   CallBuilder builder(cursor);
   const bool read = Json::sax_parse(CursorIterator(&cursor, false), CursorIterator(&cursor, true),
                                     &builder);
-  if (!read) return fail(builder.error().empty() ? "not a JSON text" : builder.error());
+  if (!read) {
+    return fail(builder.error().empty() ? "not a JSON text" : builder.error(), builder.error_kind());
+  }
   return builder.take_root();
 }
 

@@ -13,9 +13,10 @@
 //   bytes. An array with any other element is read as an ordinary array.
 // - A text that is not one JSON value fails with the library's description.
 // - A text with arrays and objects nested deeper than kMaxCallDepth fails
-//   with kCallTooDeepText as soon as the reader gets there. Copying, writing
-//   or comparing a value recurses once per level, so no deeper value is ever
-//   handed on; no document that a command keeps comes near the limit.
+//   with kCallTooDeepText (ErrorKind::kCallTooDeep) as soon as the reader
+//   gets there. Copying, writing or comparing a value recurses once per
+//   level, so no deeper value is ever handed on; no document that a command
+//   keeps comes near the limit.
 // - Nothing recurses, so no nesting exhausts the stack.
 #pragma once
 

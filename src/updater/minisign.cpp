@@ -2,11 +2,12 @@
 
 #include <openssl/evp.h>
 
-#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "text/base64.h"
 
 namespace orvane {
 namespace {
@@ -69,24 +70,6 @@ bool ed25519_holds(const MinisignPublicKey& key, std::span<const std::uint8_t> s
 }
 
 }  // namespace
-
-std::optional<std::string> decode_base64(std::string_view text) {
-  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-  const bool alphabet_only = std::ranges::all_of(text, [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-           c == '/' || c == '=';
-  });
-  const std::size_t padding = text.ends_with("==") ? 2 : text.ends_with('=') ? 1 : 0;
-  if (!alphabet_only || text.find('=') < text.size() - padding) return std::nullopt;
-  std::string bytes(text.size() / 4 * 3, '\0');
-  const int decoded =
-      EVP_DecodeBlock(reinterpret_cast<unsigned char*>(bytes.data()),
-                      reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-  if (decoded < 0) return std::nullopt;
-  // The block decoder counts the padding as zero bytes.
-  bytes.resize(static_cast<std::size_t>(decoded) - padding);
-  return bytes;
-}
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view base64_file) {
   const std::optional<std::string> file = decode_base64(base64_file);

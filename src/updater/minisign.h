@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -60,9 +59,5 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view file_text);
 // The package signature and the global signature both checked with `key`.
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& signature,
                        std::span<const std::uint8_t> package);
-
-// Strict standard base64 (padding required, no white space); nothing when
-// `text` is not that.
-std::optional<std::string> decode_base64(std::string_view text);
 
 }  // namespace orvane

@@ -11,6 +11,7 @@
 #include "portal/https_transfer.h"
 #include "portal/portal_endpoints.h"
 #include "portal/verified_https.h"
+#include "text/base64.h"
 #include "updater/executable_swap.h"
 
 namespace orvane {

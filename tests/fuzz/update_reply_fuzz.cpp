@@ -18,6 +18,7 @@
 
 #include "config/app_config.h"
 #include "config/semantic_version.h"
+#include "text/base64.h"
 #include "updater/minisign.h"
 #include "updater/update_release.h"
 #include "updater/updater.h"

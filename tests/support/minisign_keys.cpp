@@ -1,13 +1,14 @@
 #include "support/minisign_keys.h"
 
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "text/base64.h"
 
 extern char** environ;
 
@@ -46,15 +47,6 @@ Result<std::string> read_file(const fs::path& file) {
 
 }  // namespace
 
-std::string base64_of(std::string_view bytes) {
-  std::string text(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-  const int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
-                                      reinterpret_cast<const unsigned char*>(bytes.data()),
-                                      static_cast<int>(bytes.size()));
-  text.resize(static_cast<std::size_t>(written));
-  return text;
-}
-
 Result<MinisignKeys> MinisignKeys::create(const fs::path& folder, std::string_view name) {
   const fs::path public_file = folder / (std::string(name) + ".pub");
   const fs::path secret_file = folder / (std::string(name) + ".key");
@@ -63,7 +55,7 @@ Result<MinisignKeys> MinisignKeys::create(const fs::path& folder, std::string_vi
   }
   Result<std::string> public_key = read_file(public_file);
   if (!public_key) return fail(public_key.error());
-  return MinisignKeys(folder, secret_file, base64_of(*public_key));
+  return MinisignKeys(folder, secret_file, base64_standard(*public_key));
 }
 
 Result<std::string> MinisignKeys::sign(std::span<const std::uint8_t> bytes,

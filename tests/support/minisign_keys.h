@@ -36,7 +36,4 @@ class MinisignKeys {
   std::string public_key_base64_;
 };
 
-// Standard base64 with padding, for handing a signature file to the updater.
-std::string base64_of(std::string_view bytes);
-
 }  // namespace orvane::testing_support

@@ -58,7 +58,7 @@ void answer_done(httplib::Response& response) { answer_json(response, 200, json{
 // nothing nested deeper than a call may be is passed on.
 Result<json> body_object(const httplib::Request& request) {
   Result<json> body = parse_call_json(request.body);
-  if (!body && body.error() == kCallTooDeepText) return fail(body.error());
+  if (!body && body.error().kind() == ErrorKind::kCallTooDeep) return fail(body.error());
   if (!body || !body->is_object()) return fail("the body must be a JSON object");
   return body;
 }

@@ -6,7 +6,7 @@
 
 #include <openssl/crypto.h>
 
-#include "files/hex.h"
+#include "text/hex.h"
 
 namespace orvane {
 namespace {

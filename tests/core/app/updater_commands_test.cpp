@@ -22,6 +22,7 @@
 #include "core/app/command_harness.h"
 #include "core/updater/signing_fixture.h"
 #include "support/fake_portal.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {
@@ -101,7 +102,7 @@ class UpdaterAction : public testing::Test {
     const json release = {{"version", version},
                           {"notes", notes},
                           {"url", std::string(kPortalBaseUrl) + kPackagePath},
-                          {"signature", testing_support::base64_of(signature)}};
+                          {"signature", base64_standard(signature)}};
     ScriptedReply reply;
     reply.body = release.dump();
     server_->script(kCheckPath, reply);

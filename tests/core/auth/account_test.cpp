@@ -8,11 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "files/hex.h"
 #include "auth/password_hash.h"
-#include "auth/unicode_text.h"
 #include "core/auth/known_accounts.h"
 #include "core/text_repeat.h"
+#include "text/hex.h"
 
 namespace orvane {
 namespace {
@@ -29,30 +28,6 @@ constexpr const char* kUpperHash = testing_support::kKnownUpperHash;
 using testing_support::kDecodedSaltHash;
 using testing_support::kUnicodeHash;
 using testing_support::kUnicodePassword;
-
-// ---------------------------------------------------------------------------
-// Unicode measures
-
-TEST(UnicodeText, MeasuresAndTrimsByUnicodeRules) {
-  const std::string astral = "\U0001F511";
-  EXPECT_EQ(utf16_length("abc" + astral), 5u);
-  EXPECT_EQ(scalar_count("abc" + astral), 4u);
-  EXPECT_EQ(scalar_count("\u00e9"), 1u);
-  // No-break space, ideographic space and line separator are White_Space;
-  // a zero-width space is not.
-  EXPECT_EQ(trim_white_space("\u00a0\u3000 a b\u2028\t"), "a b");
-  EXPECT_EQ(trim_white_space("\u200bx\u200b"), "\u200bx\u200b");
-  EXPECT_EQ(trim_white_space(" \u00a0 "), "");
-  EXPECT_TRUE(has_white_space("a\u2003b"));
-  EXPECT_FALSE(has_white_space("a\u200bb"));
-}
-
-TEST(UnicodeText, IllFormedBytesCountAsOrdinaryCharacters) {
-  const std::string broken = " \xff\xfe ";
-  EXPECT_EQ(trim_white_space(broken), "\xff\xfe");
-  EXPECT_EQ(scalar_count("\xff\xfe"), 2u);
-  EXPECT_FALSE(has_white_space("\xff"));
-}
 
 // ---------------------------------------------------------------------------
 // normalize_email

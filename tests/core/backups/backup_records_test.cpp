@@ -37,7 +37,7 @@ TEST_P(SettingsFile, ReadsAsStoredOrRefusesWithoutChangingTheFile) {
 
   const Result<BackupSettings> settings = read_backup_settings(business());
 
-  EXPECT_EQ(settings ? to_json(*settings).dump() : settings.error(), c.expected);
+  EXPECT_EQ(settings ? to_json(*settings).dump() : std::string(settings.error()), c.expected);
   EXPECT_EQ(read_file(path), c.file);
 }
 

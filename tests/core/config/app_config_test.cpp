@@ -1,7 +1,6 @@
 #include "config/app_config.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -10,30 +9,11 @@
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "text/base64.h"
 
 namespace orvane {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-// Strict base64: whole quads, padding only at the end. nullopt otherwise.
-std::optional<Bytes> decode_base64(std::string_view text) {
-  if (text.empty() || text.size() % 4 != 0) return std::nullopt;
-  Bytes out(text.size() / 4 * 3);
-  const int written = EVP_DecodeBlock(
-      out.data(), reinterpret_cast<const unsigned char*>(text.data()),
-      static_cast<int>(text.size()));
-  if (written < 0) return std::nullopt;
-  const std::size_t padding =
-      text.ends_with("==") ? 2 : (text.ends_with('=') ? 1 : 0);
-  out.resize(static_cast<std::size_t>(written) - padding);
-  return out;
-}
-
-std::string as_text(const Bytes& bytes) {
-  return std::string(bytes.begin(), bytes.end());
-}
 
 // ---------------------------------------------------------------------------
 // Windows
@@ -185,13 +165,13 @@ TEST(AppConfig, UpdaterEndpointIsOnThePortalOverHttps) {
 // The public key decoded into its minisign parts.
 struct MinisignPublicKey {
   std::string comment_line;  // without its line feed
-  Bytes key;                 // "Ed", 8-byte key id, 32-byte Ed25519 key
+  std::string key;           // "Ed", 8-byte key id, 32-byte Ed25519 key
 };
 
 std::optional<MinisignPublicKey> decode_updater_key() {
   const auto file = decode_base64(kUpdaterPublicKey);
   if (!file) return std::nullopt;
-  const std::string text = as_text(*file);
+  const std::string& text = *file;
   const std::size_t first_end = text.find('\n');
   if (first_end == std::string::npos || !text.ends_with('\n')) {
     return std::nullopt;
@@ -204,9 +184,11 @@ std::optional<MinisignPublicKey> decode_updater_key() {
   return MinisignPublicKey{text.substr(0, first_end), std::move(*key)};
 }
 
-std::uint64_t little_endian_id(const Bytes& bytes, std::size_t offset) {
+std::uint64_t little_endian_id(const std::string& bytes, std::size_t offset) {
   std::uint64_t id = 0;
-  for (std::size_t i = 8; i-- > 0;) id = (id << 8) | bytes.at(offset + i);
+  for (std::size_t i = 8; i-- > 0;) {
+    id = (id << 8) | static_cast<unsigned char>(bytes.at(offset + i));
+  }
   return id;
 }
 

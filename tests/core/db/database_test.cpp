@@ -170,7 +170,7 @@ TEST_F(DatabaseOpenTest, FileThatIsNotADatabaseFailsTheSchemaAndIsLeftAsItIs) {
   const std::string text(4096, 'x');
   write_file(database(), text);
   auto error_of = [](const auto& result) {
-    return result ? std::string("<succeeded>") : result.error();
+    return result ? std::string("<succeeded>") : std::string(result.error());
   };
   const std::string expected = std::string(kSchemaFailedPrefix) + "file is not a database";
   EXPECT_EQ(error_of(open_database(database())), expected);

@@ -358,6 +358,7 @@ TEST_P(DamagedRecordTest, FailsTheLoadAndIsLeftAsItIs) {
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error(), kDamagedFileText);
+  EXPECT_EQ(loaded.error().kind(), ErrorKind::kDamagedStore);
   EXPECT_EQ(setting(key), "{\"roles\": [");
 }
 
@@ -369,6 +370,7 @@ TEST_P(DamagedRecordTest, NestingTooDeepToServeIsDamaged) {
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
   EXPECT_EQ(loaded.error(), kDamagedFileText);
+  EXPECT_EQ(loaded.error().kind(), ErrorKind::kDamagedStore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DamagedRecordTest,

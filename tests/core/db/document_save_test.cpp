@@ -267,7 +267,7 @@ TEST_F(DocumentSaveTest, LockedDatabaseFailsAfterWaitingAndKeepsTheDocument) {
 
 TEST_F(DocumentSaveTest, OpenFailuresAreAnsweredUnchanged) {
   auto error_of = [](const auto& result) {
-    return result ? std::string("<succeeded>") : result.error();
+    return result ? std::string("<succeeded>") : std::string(result.error());
   };
   EXPECT_EQ(error_of(save_document("", small_document())), kInvalidDatabasePathText);
   EXPECT_EQ(error_of(load_document(fs::path("bookings.db"))), kInvalidDatabasePathText);

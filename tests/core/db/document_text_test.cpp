@@ -45,6 +45,7 @@ class DocumentTextTest : public DatabaseTest {
     ASSERT_EQ(text.has_value(), tree.has_value()) << (tree ? text.error() : tree.error());
     if (!tree) {
       EXPECT_EQ(text.error(), tree.error());
+      EXPECT_EQ(text.error().kind(), tree.error().kind());
       return;
     }
     ASSERT_EQ(text->has_value(), tree->has_value());
@@ -209,6 +210,25 @@ TEST_F(DocumentTextTest, TellsAStoreWithoutExtensionRecordApart) {
   ASSERT_TRUE(text.has_value() && text->has_value());
   EXPECT_FALSE((*text)->has_extension_record);
   EXPECT_EQ((*text)->waitlist, json::array());
+}
+
+// What only the stricter parser refuses is a damaged store by its kind, so a
+// caller can let load_document decide.
+TEST_F(DocumentTextTest, ARecordOnlyLoadDocumentReadsIsADamagedStore) {
+  for (const char* sql :
+       {"UPDATE settings SET value = char(65279) || value WHERE key = 'booking_extensions'",
+        "UPDATE settings SET value = '{\"roles\": [18446744073709551616]}' "
+        "WHERE key = 'booking_extensions'"}) {
+    SCOPED_TRACE(sql);
+    save(json::parse(R"({"settings": {}, "clients": [{"id": "c1", "name": "Bob"}]})"));
+    execute(sql);
+    const Result<std::optional<StoredDocumentText>> text =
+        load_document_text(database(), kNothingKept);
+    ASSERT_FALSE(text.has_value());
+    EXPECT_EQ(text.error(), kDamagedFileText);
+    EXPECT_EQ(text.error().kind(), ErrorKind::kDamagedStore);
+    EXPECT_TRUE(load_document(database()).has_value());
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "google/base64.h"
 #include "google/sign_in_logo.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {

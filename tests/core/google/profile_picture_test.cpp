@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "google/base64.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "config/app_config.h"
 #include "core/updater/signing_fixture.h"
+#include "text/base64.h"
 
 namespace orvane {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(Minisign, ASignatureFileInAnotherFormIsRefusedWithOneText) {
   std::string legacy_line = *decode_base64(good.substr(second_line, second_end - second_line));
   legacy_line[1] = 'd';
   const std::string legacy =
-      good.substr(0, second_line) + testing_support::base64_of(legacy_line) + good.substr(second_end);
+      good.substr(0, second_line) + base64_standard(legacy_line) + good.substr(second_end);
   const std::vector<std::string> forms = {
       "",
       "untrusted comment: nothing else\n",
@@ -107,20 +108,11 @@ TEST_F(Minisign, APublicKeyInAnotherFormIsRefused) {
   std::string unlabelled = file;
   unlabelled.erase(0, std::string_view("untrusted ").size());
   const std::vector<std::string> keys = {
-      "", "not base64", testing_support::base64_of("untrusted comment: x\n"),
-      testing_support::base64_of("untrusted comment: x\nRWQf6LRCGA9i\n"),  // key line too short
-      testing_support::base64_of(unlabelled), testing_support::base64_of(file + "extra line\n")};
+      "", "not base64", base64_standard("untrusted comment: x\n"),
+      base64_standard("untrusted comment: x\nRWQf6LRCGA9i\n"),  // key line too short
+      base64_standard(unlabelled), base64_standard(file + "extra line\n")};
   for (const std::string& key : keys) {
     EXPECT_EQ(parse_minisign_public_key(key).error(), kBadPublicKeyText) << key;
-  }
-}
-
-TEST(Base64, DecodesStrictlyPaddedText) {
-  EXPECT_EQ(decode_base64("aGk="), "hi");
-  EXPECT_EQ(decode_base64("aGk/"), std::string("hi?"));
-  EXPECT_EQ(decode_base64("YQ=="), "a");
-  for (const char* bad : {"", "aGk", "a=Gk", "aG k", "aGk=\n", "YQ==YQ=="}) {
-    EXPECT_FALSE(decode_base64(bad).has_value()) << bad;
   }
 }
 

@@ -24,6 +24,7 @@
 #include "config/app_config.h"
 #include "core/updater/signing_fixture.h"
 #include "support/fake_portal.h"
+#include "text/base64.h"
 #include "updater/executable_swap.h"
 
 namespace orvane {
@@ -97,7 +98,7 @@ class UpdaterAgainstServer : public testing::Test {
     return {.version = "1.1.0",
             .notes = "Faster calendar",
             .package_url = std::string(kPortalBaseUrl) + kPackagePath,
-            .signature = testing_support::base64_of(SigningFolder::released_by(keys, package, signed_as))};
+            .signature = base64_standard(SigningFolder::released_by(keys, package, signed_as))};
   }
 
   void serve_package(const Bytes& package, ScriptedReply reply = {}) {
@@ -181,7 +182,7 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageThatIsMissingCutShortTamperedOrSigne
             kUnknownSigningKeyText);
 
   UpdateRelease not_a_signature = release_for(package_, *keys_.trusted);
-  not_a_signature.signature = testing_support::base64_of("untrusted comment: only this\n");
+  not_a_signature.signature = base64_standard("untrusted comment: only this\n");
   EXPECT_EQ(updater().download(not_a_signature, {}).error(), kBadSignatureFormText);
 }
 
@@ -214,7 +215,7 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageWhoseSignatureIsForAnotherVersion) {
   for (const std::string& comment : comments) {
     UpdateRelease offered = release_for(package_, *keys_.trusted);
     offered.signature =
-        testing_support::base64_of(SigningFolder::signed_by(*keys_.trusted, package_, comment));
+        base64_standard(SigningFolder::signed_by(*keys_.trusted, package_, comment));
     EXPECT_EQ(error_of(updater().download(offered, {})),
               "The update package's signature is not for version 1.1.0.")
         << comment;

@@ -1,6 +1,7 @@
-// Unicode measures and edits of UTF-8 text that the account rules rely on:
-// trimming and finding white space by the Unicode White_Space property,
-// full lower-casing, and lengths in UTF-16 code units or scalar values.
+// Unicode measures and edits of UTF-8 text that the account rules and the
+// portal's requests rely on: trimming and finding white space by the Unicode
+// White_Space property, full lower-casing, and lengths in UTF-16 code units
+// or scalar values.
 //
 // Ill-formed UTF-8 never makes these fail: each ill-formed sequence counts
 // as one character that is not white space (lower-casing turns it into

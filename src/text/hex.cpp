@@ -1,4 +1,4 @@
-#include "files/hex.h"
+#include "text/hex.h"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

@@ -1,4 +1,4 @@
-#include "auth/unicode_text.h"
+#include "text/unicode_text.h"
 
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
