@@ -35,6 +35,7 @@ if (nativeHost) {
     backupChooseFolder: () => send('backup_choose_folder'),
     backupRestore: (id) => send('backup_restore', { id }),
     export: (data) => send('export_backup', { data }),
+    // A file goes as a Uint8Array, which the host object carries densely.
     exportReport: (bytes, filename) => send('export_report', { bytes, filename }),
     exportCustomerPass: (bytes) => send('export_customer_pass', { bytes }),
   };

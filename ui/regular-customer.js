@@ -281,8 +281,7 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
         downloadFile(blob, PASS_FILE_NAME);
         return;
       }
-      const bytes = Array.from(new Uint8Array(await blob.arrayBuffer()));
-      const saved = await window.desktop.exportCustomerPass(bytes);
+      const saved = await window.desktop.exportCustomerPass(new Uint8Array(await blob.arrayBuffer()));
       if (saved === true) showPassMessage(PASS_SAVED, 'success');
       else if (saved === false) showPassMessage(SAVE_CANCELLED);
       else throw new Error('The pass export gave no answer.');

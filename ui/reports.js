@@ -247,7 +247,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
       showExportState();
       const pdf = await createReportPdf(db, period, value, new Date());
       if (session !== workspaceSession) return;
-      const saved = await window.desktop.exportReport(Array.from(pdf), `orvane-${period}-report-${value}.pdf`);
+      const saved = await window.desktop.exportReport(pdf, `orvane-${period}-report-${value}.pdf`);
       if (session !== workspaceSession) return;
       if (saved === true) toast(SAVED, 'success');
       else if (saved !== false) throw new Error(NO_ANSWER);

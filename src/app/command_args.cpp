@@ -16,7 +16,13 @@ using Json = nlohmann::json;
 constexpr std::size_t kShownValueLimit = 40;
 constexpr std::uint64_t kByteMax = 255;
 
+bool is_dense(const Json& value) {
+  return value.is_binary() && value.get_binary().has_subtype() &&
+         value.get_binary().subtype() == kDenseBytesSubtype;
+}
+
 std::string describe(const Json& value) {
+  if (is_dense(value)) return "bytes";
   switch (value.type()) {
     case Json::value_t::null:
       return "null";
@@ -76,12 +82,6 @@ Result<std::vector<std::uint8_t>> decode_bytes(Json& value) {
 }
 
 }  // namespace
-
-std::string invalid_args_text(std::string_view command, std::string_view key,
-                              std::string_view reason) {
-  return "invalid args `" + std::string(key) + "` for command `" +
-         std::string(command) + "`: " + std::string(reason);
-}
 
 std::string missing_key_text(std::string_view command, std::string_view key) {
   return "command " + std::string(command) + " missing required key " +
@@ -154,6 +154,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         typed.emplace<bool>(value.get<bool>());
         break;
       case ArgType::object: {
+        if (is_dense(value)) return reject(mismatch("an object", value));
         // An array of fields that happens to hold only small whole numbers
         // was made bytes by the call's reader; the command gets the array.
         Json record = as_plain_json(std::move(value));
@@ -168,6 +169,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         break;
       }
       case ArgType::any:
+        if (is_dense(value)) return reject(mismatch("a JSON value", value));
         typed.emplace<nlohmann::json>(as_plain_json(std::move(value)));
         break;
     }

@@ -18,14 +18,17 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "text/call_json.h"
 
 namespace orvane {
 
 // `object` is a record: a JSON object, or the array of its fields in order,
 // which the command reads as it reads the object. `bytes` is a JSON array of
 // integers 0 to 255, or the binary value the call's reader (text/call_json.h)
-// made of one; `any` is any JSON value, null included, a binary value given
-// back as its array.
+// made of one, or a dense byte argument that a desktop layer carried beside
+// the call's text; `any` is any JSON value, null included, a binary value
+// given back as its array. A dense byte argument is bytes and nothing else:
+// given for any other type, it is refused as bytes.
 enum class ArgType { string, boolean, object, bytes, any };
 
 struct ArgSpec {
@@ -35,9 +38,7 @@ struct ArgSpec {
   bool operator==(const ArgSpec&) const = default;
 };
 
-// "invalid args `<key>` for command `<command>`: <reason>"
-std::string invalid_args_text(std::string_view command, std::string_view key,
-                              std::string_view reason);
+// The invalid-args text, invalid_args_text(), is text/call_json.h's.
 
 // "command <command> missing required key <key>"
 std::string missing_key_text(std::string_view command, std::string_view key);

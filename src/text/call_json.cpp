@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/base64.h"
+
 namespace orvane {
 namespace {
 
@@ -172,9 +174,7 @@ bool read_byte_elements(TextCursor& cursor, std::vector<std::uint8_t>& bytes) {
   if (at == end || !is_digit(*at)) return false;
   const std::optional<std::size_t> most = most_elements(at, end);
   if (!most) return false;
-  bytes.reserve(*most);
-  ask_for_large_pages(bytes.data(), *most);
-  bytes.resize(*most);
+  bytes = file_buffer(*most);
   ByteSink sink{bytes.data(), bytes.data() + bytes.size()};
   auto finish = [&] {
     bytes.resize(static_cast<std::size_t>(sink.next - bytes.data()));
@@ -303,6 +303,9 @@ class CallBuilder {
   ErrorKind error_kind_ = ErrorKind::kOther;
 };
 
+constexpr const char* kNamedBytesText = "the bytes a call names must be [key, size] pairs";
+constexpr const char* kTooManyBytesText = "the byte arguments are larger than a call may be";
+
 }  // namespace
 
 Result<nlohmann::json> parse_call_json(std::string_view text) {
@@ -320,6 +323,74 @@ nlohmann::json as_plain_json(nlohmann::json value) {
   if (!value.is_binary()) return value;
   const std::vector<std::uint8_t>& bytes = value.get_binary();
   return Json(bytes);
+}
+
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view reason) {
+  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) +
+         "`: " + std::string(reason);
+}
+
+Result<std::vector<DenseBytes>> take_dense_bytes(nlohmann::json& call) {
+  auto member = call.find("bytes");
+  if (member == call.end()) return std::vector<DenseBytes>{};
+  const Json named = std::move(*member);
+  call.erase(member);
+  const auto args = call.find(kArgumentsKey);
+  const bool args_hold = args != call.end() && args->is_object();
+  if (!named.is_array() || (args != call.end() && !args_hold && !args->is_null())) {
+    return fail(kNamedBytesText);
+  }
+  std::vector<DenseBytes> declared;
+  std::size_t total = 0;
+  for (const Json& pair : named) {
+    if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() ||
+        !pair[1].is_number_unsigned()) {
+      return fail(kNamedBytesText);
+    }
+    const std::string& key = pair[0].get_ref<const std::string&>();
+    const std::uint64_t size = pair[1].get<std::uint64_t>();
+    const bool named_before = std::ranges::any_of(
+        declared, [&](const DenseBytes& earlier) { return earlier.key == key; });
+    if (named_before || (args_hold && args->contains(key))) {
+      return fail("the byte argument `" + key + "` is named twice");
+    }
+    if (size > kMaxCallBytes - total) return fail(kTooManyBytesText);
+    total += static_cast<std::size_t>(size);
+    declared.push_back({key, static_cast<std::size_t>(size)});
+  }
+  return declared;
+}
+
+void attach_dense_bytes(nlohmann::json& args, const std::string& key,
+                        std::vector<std::uint8_t> bytes) {
+  if (args.is_null()) args = Json::object();
+  args[key] = Json::binary(std::move(bytes), kDenseBytesSubtype);
+}
+
+std::vector<std::uint8_t> file_buffer(std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  ask_for_large_pages(bytes.data(), size);
+  bytes.resize(size);
+  return bytes;
+}
+
+Status Base64Bytes::add(std::string_view piece) {
+  const std::size_t from = characters_;
+  characters_ += piece.size();
+  if (piece.empty()) return {};
+  const std::optional<std::string> decoded = decode_base64(piece);
+  if (!decoded) {
+    return fail("the base64 text does not decode from character " + std::to_string(from) + " on");
+  }
+  if (decoded->size() > bytes_.size() - filled_) {
+    return fail("the base64 text holds more than its " + std::to_string(bytes_.size()) + " bytes");
+  }
+  std::memcpy(bytes_.data() + filled_, decoded->data(), decoded->size());
+  filled_ += decoded->size();
+  if (piece.ends_with('=') && !full()) return fail("the base64 text is padded before its end");
+  return {};
 }
 
 }  // namespace orvane

@@ -18,9 +18,23 @@
 //   level, so no deeper value is ever handed on; no document that a command
 //   keeps comes near the limit.
 // - Nothing recurses, so no nesting exhausts the stack.
+//
+// Dense byte arguments. A desktop layer may also carry a byte argument beside
+// the call's text, densely: the GTK layer in base64 pieces (WebKit's script
+// messages carry text, and a typed array only as an object of numbers), the
+// headless host as raw bytes after the text in the same request. Such a call
+// names them in its top object's member "bytes", an array of [key, size]
+// pairs in the order their bytes follow; the layer reads each straight into
+// one buffer of that size and puts it into "args" as a binary value of
+// subtype kDenseBytesSubtype. The dispatcher takes it only where a command's
+// argument is bytes, and takes it there exactly as the array of its numbers.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -31,10 +45,70 @@ namespace orvane {
 inline constexpr int kMaxCallDepth = 1024;
 inline constexpr const char* kCallTooDeepText = "the call is nested too deeply";
 
+// The most a call may hold: a report of 50,000,000 bytes as an array of
+// numbers (at most three digits and a comma a byte) and the rest of the call.
+// Dense byte arguments may add up to as much, so a file too large for its
+// command is refused by the command's own check in either form.
+inline constexpr std::size_t kMaxCallBytes = 4 * std::size_t{50'000'000} + (std::size_t{1} << 20);
+
+inline constexpr std::uint64_t kDenseBytesSubtype = 1;
+
 Result<nlohmann::json> parse_call_json(std::string_view text);
 
 // `value` with a binary value turned back into the array of its bytes, for a
 // reader that wants the JSON the page sent.
 nlohmann::json as_plain_json(nlohmann::json value);
+
+// "invalid args `<key>` for command `<command>`: <reason>": the answer to an
+// argument that cannot be read, from the dispatcher or from a layer that
+// reads a dense byte argument.
+std::string invalid_args_text(std::string_view command, std::string_view key,
+                              std::string_view reason);
+
+// One dense byte argument as its call names it.
+struct DenseBytes {
+  std::string key;
+  std::size_t size;
+
+  bool operator==(const DenseBytes&) const = default;
+};
+
+// Takes the member "bytes" out of `call` (an object) and answers the byte
+// arguments it names; none without it. The reason why not when it is not an
+// array of [key, size] pairs, names a key twice or one that "args" already
+// holds (or "args" is not an object), or the sizes add up to more than
+// kMaxCallBytes.
+Result<std::vector<DenseBytes>> take_dense_bytes(nlohmann::json& call);
+
+// Puts `bytes` into a call's arguments under `key`, marked dense; `args` that
+// are null become an object.
+void attach_dense_bytes(nlohmann::json& args, const std::string& key,
+                        std::vector<std::uint8_t> bytes);
+
+// A buffer of `size` bytes for a file that is about to be filled from end to
+// end, asked for the system's large pages.
+std::vector<std::uint8_t> file_buffer(std::size_t size);
+
+// One dense byte argument arriving as base64 pieces, each decoded on its own
+// (text/base64.h) into the argument's buffer, so its text is never held
+// whole. Every piece is strict base64 of its own; only the piece that ends
+// the argument may be padded.
+class Base64Bytes {
+ public:
+  explicit Base64Bytes(std::size_t size) : bytes_(file_buffer(size)) {}
+
+  // Decodes the next piece. The reason why not, for invalid_args_text, when
+  // it does not decode, pads before the argument's end, or holds more bytes
+  // than the argument's size.
+  Status add(std::string_view piece);
+  bool full() const { return filled_ == bytes_.size(); }
+  // The bytes, once full.
+  std::vector<std::uint8_t> take() { return std::move(bytes_); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+  std::size_t filled_ = 0;
+  std::size_t characters_ = 0;  // read so far, to say where a fault is
+};
 
 }  // namespace orvane

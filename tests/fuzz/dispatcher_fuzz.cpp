@@ -9,7 +9,8 @@
 //
 // Input: per call, from the end the command (a table row, or with 0 to 15 the
 // name text that follows) and the window; from the front the name text and
-// the arguments text (libFuzzer's string form: "\\" ends one).
+// the arguments text (libFuzzer's string form: "\\" ends one). A text given
+// as "bytes" arrives as a dense byte argument of its bytes.
 #include <stdlib.h>
 
 #include <chrono>
@@ -267,6 +268,13 @@ std::optional<Call> next_call(FuzzedDataProvider& input) {
       orvane::parse_call_json("{\"args\":" + input.ConsumeRandomLengthString(1 << 16) + "}");
   if (!parsed) return std::nullopt;  // the desktop layer answers the reader's text
   call.args = (*parsed)["args"];
+  // A text given as "bytes" stands for a file that a desktop layer carried
+  // densely beside the call's text (text/call_json.h), as pages send files.
+  if (call.args.is_object() && call.args.contains("bytes") && call.args["bytes"].is_string()) {
+    const std::string text = call.args["bytes"].get<std::string>();
+    call.args.erase("bytes");
+    orvane::attach_dense_bytes(call.args, "bytes", std::vector<std::uint8_t>(text.begin(), text.end()));
+  }
   if (call.name == "backup_configure") keep_backup_folder_in_scratch(call.args);
   return call;
 }

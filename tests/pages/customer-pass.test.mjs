@@ -406,9 +406,11 @@ describe('regular customers and QR passes', () => {
     const refused = await sentCommand(page, 'export_customer_pass', { state: 'refused' });
     desktop.allow('export_customer_pass');
     await page.waitForFunction((text) => customerPassDialog.querySelector('[role="status"]').textContent === text, SAVE_FAILED);
-    assert.deepEqual(Object.keys(refused.args), ['bytes']);
-    assert.ok(refused.args.bytes.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255));
-    assert.deepEqual(pngSize(refused.args.bytes), { width: 640, height: 840 });
+    // The image goes as bytes, apart from the call's JSON arguments.
+    assert.deepEqual(refused.args, {});
+    assert.deepEqual(Object.keys(refused.bytes), ['bytes']);
+    assert.ok(refused.bytes.bytes.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255));
+    assert.deepEqual(pngSize(refused.bytes.bytes), { width: 640, height: 840 });
 
     // The button stays disabled until the core answers; true and false each
     // have their text, anything else counts as a failure.

@@ -2,14 +2,14 @@
 // answers, window model, test routes, arguments and the way it ends.
 
 import assert from 'node:assert/strict';
-import { readFile, stat } from 'node:fs/promises';
+import { access, readFile, stat } from 'node:fs/promises';
 import net from 'node:net';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { signIn } from './support/desk.mjs';
 import {
-  httpRequest, projectVersion, runHostToExit, startHost, TOKEN_HEADER,
+  denseInvocation, httpRequest, projectVersion, runHostToExit, startHost, TOKEN_HEADER,
 } from './support/host.mjs';
 
 const HOST_ROUTES = [
@@ -254,6 +254,88 @@ describe('the host\'s limits', () => {
     assert.equal(response.status, 200, response.text);
     assert.equal(response.json.ok, true, response.text);
     assert.equal((await stat(target)).size, LARGEST_REPORT_BYTES);
+  });
+});
+
+// A file as the pages hand it over now: its bytes after the call's text.
+describe('byte arguments carried densely', () => {
+  let host;
+  let folder;
+  before(async () => {
+    host = await startHost();
+    await signIn(host);
+    folder = host.folders.home;
+  });
+  after(async () => { await host?.stop(); });
+
+  const pdf = (size) => {
+    const bytes = Uint8Array.from({ length: size }, (_, at) => (at * 131 + 7) % 256);
+    bytes.set(Buffer.from('%PDF-'));
+    return bytes;
+  };
+  const png = (size) => {
+    const bytes = new Uint8Array(size);
+    bytes.set([137, 80, 78, 71, 13, 10, 26, 10]);
+    return bytes;
+  };
+  const absent = (file) => access(file).then(() => false, () => true);
+
+  test('takes a file carried after the call\'s text, byte for byte', async () => {
+    const target = path.join(folder, 'dense.pdf');
+    await host.setDialogs({ save: target });
+    const file = pdf(3 * 2 ** 20 + 1);
+    assert.deepEqual(await host.invoke('main', 'export_report', { filename: 'orvane-month-report-2025-06.pdf' }, { bytes: file }),
+      { ok: true, value: true });
+    assert.deepEqual(new Uint8Array(await readFile(target)), file);
+  });
+
+  // The same files refused for their content in either form, with the same
+  // text and before the dialog: nothing is written.
+  const REFUSED = [
+    ['a pass over its limit', 'export_customer_pass', {}, png(5_000_001), 'Invalid customer pass image.'],
+    ['a pass that is no image', 'export_customer_pass', {}, pdf(100), 'Invalid customer pass image.'],
+    ['a report that is no document', 'export_report', { filename: 'orvane-year-report-2025.pdf' }, png(100), 'Invalid report document.'],
+  ];
+  for (const [what, cmd, args, bytes, error] of REFUSED) {
+    test(`refuses ${what} as its array of numbers is refused`, async () => {
+      const target = path.join(folder, `${cmd}.refused`);
+      await host.setDialogs({ save: target });
+      assert.deepEqual(await host.invoke('main', cmd, { ...args, bytes: [...bytes] }), { ok: false, error });
+      assert.deepEqual(await host.invoke('main', cmd, args, { bytes }), { ok: false, error });
+      assert.ok(await absent(target));
+    });
+  }
+
+  test('refuses a report over its limit with the command\'s text, and bytes given for text', async () => {
+    const target = path.join(folder, 'large.pdf');
+    await host.setDialogs({ save: target });
+    assert.deepEqual(await host.invoke('main', 'export_report', { filename: 'orvane-year-report-2025.pdf' },
+      { bytes: pdf(LARGEST_REPORT_BYTES + 1) }), { ok: false, error: 'Invalid report document.' });
+    assert.deepEqual(await host.invoke('main', 'export_report', {}, { bytes: pdf(10), filename: Buffer.from('a.pdf') }),
+      { ok: false, error: 'invalid args `filename` for command `export_report`: expected a string, found bytes' });
+    assert.ok(await absent(target));
+  });
+
+  test('refuses a body whose call and bytes do not add up with 400 and a reason, and reads on', async () => {
+    const invocation = { window: 'main', cmd: 'export_customer_pass', args: {} };
+    const good = denseInvocation(invocation, { bytes: png(16) });
+    const text = (value) => Buffer.from(JSON.stringify(value));
+    const cases = [
+      ['no number', { ...good, headers: { 'X-Call-Length': 'many' } }, 'the X-Call-Length is not a number within the body\'s length'],
+      ['past the body', { ...good, headers: { 'X-Call-Length': String(good.body.length + 1) } }, 'the X-Call-Length is not a number within the body\'s length'],
+      ['a cut text', { ...good, headers: { 'X-Call-Length': '20' } }, 'the body must be a JSON object'],
+      ['fewer bytes than named', { body: good.body.subarray(0, -1), headers: good.headers }, 'the bytes the call names do not fill the rest of the body'],
+      ['more bytes than named', { body: Buffer.concat([good.body, Buffer.from([0])]), headers: good.headers }, 'the bytes the call names do not fill the rest of the body'],
+      ['bytes named badly', { body: text({ ...invocation, bytes: { bytes: 0 } }), headers: { 'X-Call-Length': String(text({ ...invocation, bytes: { bytes: 0 } }).length) } },
+        'the bytes a call names must be [key, size] pairs'],
+      ['bytes named twice', denseInvocation({ ...invocation, args: { bytes: [1] } }, { bytes: png(8) }), 'the byte argument `bytes` is named twice'],
+    ];
+    for (const [what, { body, headers }, error] of cases) {
+      const response = await host.request('POST', '/__host/invoke', { body, headers });
+      assert.equal(response.status, 400, what);
+      assert.deepEqual(response.json, { ok: false, error }, what);
+    }
+    assert.equal((await host.invoke('main', 'auth_status')).ok, true);
   });
 });
 

@@ -143,7 +143,8 @@ describe('reports', () => {
     const monthFile = path.join(folder, 'june.pdf');
     await exportTo(page, host, monthFile);
     const sent = await sentCommand(page, 'export_report');
-    assert.equal(sent.args.filename, 'orvane-month-report-2025-06.pdf');
+    assert.deepEqual(sent.args, { filename: 'orvane-month-report-2025-06.pdf' });
+    assert.deepEqual(sent.bytes.bytes, [...await readFile(monthFile)], 'the PDF goes as bytes, apart from the JSON arguments');
     assert.deepEqual(await pdfInfo(monthFile), { pages: 2, size: '612 x 792 pts (letter)', version: '1.4' });
     assert.deepEqual(await firstPageImage(monthFile, 'month-report-first-page'), { width: 850, height: 1100 });
     assert.equal(await page.evaluate(() => document.fonts.check('600 10px "Orvane Report Sans"') &&

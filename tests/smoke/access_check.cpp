@@ -20,12 +20,15 @@
 // prints them as one JSON line and writes the page's document to
 // <output folder>/engine-document.json, whose save the core is timed on alone.
 //
-// Given --export-pass, it then exports a small customer pass from the signed-in
-// page; the save dialog is the program's own GTK dialog, which the caller
-// answers (export_check.sh types <file> into it with xdotool). The step holds
-// once the export answered true and <file> holds exactly the pass's bytes.
+// Given --export, it then exports from the signed-in page a small customer
+// pass (its bytes as an array of numbers) and the Reports page's PDF report
+// (the Download PDF report button, which hands the file over as a
+// Uint8Array); each save dialog is the program's own GTK dialog, which the
+// caller answers (export_check.sh types <folder>/customer-pass.png, then
+// <folder>/report.pdf into them with xdotool). The steps hold once the pass
+// file holds exactly the pass's bytes and the report is a whole PDF file.
 //
-//   orvane-access-check <output folder> [<document.json> | --export-pass <file>]
+//   orvane-access-check <output folder> [<document.json> | --export <folder>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
@@ -161,6 +164,25 @@ bool holds_tiny_pass(const fs::path& file) {
   return held == std::string(kTinyPng.begin(), kTinyPng.end());
 }
 
+// Shows the Reports page and clicks its Download PDF report button.
+constexpr const char* kDownloadReport =
+    "(() => { navigate('Reports'); const button = document.querySelector('[data-export-report]');"
+    " if (!button || button.disabled) return 'no Download PDF report button'; button.click(); return true; })()";
+
+// The page's own word that the report was saved (or the alert it shows).
+constexpr const char* kReportSaved =
+    "(() => { const shown = [...document.querySelectorAll('.app-alert-message')].map((m) => m.textContent);"
+    " return shown.includes('PDF report saved successfully.') || shown.join(' / ') || 'no alert yet'; })()";
+
+// A PDF file written whole: its header first and its end-of-file mark last.
+bool holds_whole_pdf(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string held{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t end = held.rfind("%%EOF");
+  return held.starts_with("%PDF-") && end != std::string::npos &&
+         held.find_first_not_of("\r\n", end + 5) == std::string::npos;
+}
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -254,12 +276,18 @@ class AccessWalk final : public DesktopLayer {
     steps_.push_back(act("persist round trips are timed", kTimePersist));
   }
 
-  // The save dialog's steps, after the walk.
-  void add_pass_export(const fs::path& target) {
+  // The save dialogs' steps, after the walk.
+  void add_exports(const fs::path& folder) {
+    const fs::path pass = folder / "customer-pass.png";
+    const fs::path report = folder / "report.pdf";
     steps_.push_back(act("a customer pass is exported through the GTK save dialog",
                          export_tiny_pass()));
     steps_.push_back(natively("the pass is written where the owner chose",
-                              [target] { return holds_tiny_pass(target); }));
+                              [pass] { return holds_tiny_pass(pass); }));
+    steps_.push_back(act("the Reports page's Download PDF report is clicked", kDownloadReport));
+    steps_.push_back(wait_for("the page says the report was saved", kReportSaved, "report-saved"));
+    steps_.push_back(natively("the report is a whole PDF file where the owner chose",
+                              [report] { return holds_whole_pdf(report); }));
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -408,7 +436,7 @@ Result<std::string> read_text(const fs::path& file) {
 }
 
 int run_walk(const fs::path& output, const std::optional<fs::path>& document,
-             const std::optional<fs::path>& export_target) {
+             const std::optional<fs::path>& export_folder) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -425,7 +453,7 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
     }
     walk.add_persist_timing(*text);
   }
-  if (export_target) walk.add_pass_export(*export_target);
+  if (export_folder) walk.add_exports(*export_folder);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -436,13 +464,13 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
 
 int main(int argc, char** argv) {
   using Path = std::optional<std::filesystem::path>;
-  const bool exports = argc == 4 && std::string_view(argv[2]) == "--export-pass";
+  const bool exports = argc == 4 && std::string_view(argv[2]) == "--export";
   if (argc != 2 && argc != 3 && !exports) {
     std::cerr << "usage: orvane-access-check <output folder> "
-                 "[<document.json> | --export-pass <file>]\n";
+                 "[<document.json> | --export <folder>]\n";
     return 2;
   }
   const Path document = argc == 3 ? Path(argv[2]) : std::nullopt;
-  const Path export_target = exports ? Path(argv[3]) : std::nullopt;
-  return orvane::run_walk(argv[1], document, export_target);
+  const Path export_folder = exports ? Path(argv[3]) : std::nullopt;
+  return orvane::run_walk(argv[1], document, export_folder);
 }

@@ -1,15 +1,17 @@
 // Runs the GTK layer on a virtual display with pages of its own and checks
 // what only real web views can show: the pages are served under the asset
 // origin with their policy, the host object is there before page scripts,
-// calls arrive labelled with their window and origin, answers and error texts
-// come back (also from other threads), navigation away is refused, and local
-// storage survives a restart.
+// calls arrive labelled with their window and origin, a Uint8Array argument
+// arrives whole as dense bytes (and a piece of it that does not decode refuses
+// its call), answers and error texts come back (also from other threads),
+// navigation away is refused, and local storage survives a restart.
 //
 //   orvane-bridge-check first    # stores a value in local storage
 //   orvane-bridge-check second   # run afterwards with the same HOME
 //
 // Prints one line per failed check and ends with 1 when any failed.
 #include <chrono>
+#include <cstdint>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -23,6 +25,7 @@
 #include "asset_builder.h"
 #include "config/context.h"
 #include "platform/gtk/gtk_layer.h"
+#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -57,6 +60,13 @@ const outcome = async (promise) => {
   results.later = await host.core.invoke('later');
   results.badText = await host.core.invoke('bad-text');
   results.numberName = await outcome(host.core.invoke(42));
+  const file = Uint8Array.from({ length: 500000 }, (_, at) => (at * 31) % 256);
+  results.bytes = await host.core.invoke('bytes', { file, name: 'f', empty: new Uint8Array(0) });
+  const post = (message) => window.webkit.messageHandlers.orvane.postMessage(message)
+    .then(() => 'resolved', (error) => error.message);
+  const cut = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 3]] }));
+  results.badPiece = await post(['file', 'AA*A']);
+  results.badPieceCall = await cut;
   results.junk = await window.webkit.messageHandlers.orvane.postMessage('junk')
     .then(() => 'resolved', (error) => error.message);
   try { eval('1'); results.eval = 'allowed'; } catch (error) { results.eval = 'refused'; }
@@ -132,6 +142,8 @@ class BridgeCheck {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         reply(json("from a worker"));
       });
+    } else if (call.name == "bytes") {
+      call.reply(bytes_seen(call.args));
     } else if (call.name == "bad-text") {
       call.reply(json(std::string("a\xff" "b")));
     } else if (call.name == "report") {
@@ -162,6 +174,20 @@ class BridgeCheck {
     }
   }
 
+  // What the page's byte arguments arrived as: the file checked against the
+  // pattern the page made, each as dense bytes.
+  static json bytes_seen(const json& args) {
+    auto dense = [&](const char* key) {
+      return args.contains(key) && args[key].is_binary() &&
+             args[key].get_binary().subtype() == kDenseBytesSubtype;
+    };
+    if (!dense("file") || !dense("empty")) return json("not dense bytes: " + args.dump());
+    const std::vector<std::uint8_t>& file = args["file"].get_binary();
+    bool same = file.size() == 500000;
+    for (std::size_t at = 0; same && at < file.size(); ++at) same = file[at] == at * 31 % 256;
+    return json{{"file", same}, {"empty", args["empty"].get_binary().size()}, {"name", args["name"]}};
+  }
+
   // Checks the page's report; answers whether everything held.
   bool verdict() {
     expect(!timed_out_,
@@ -182,6 +208,12 @@ class BridgeCheck {
            "a call without a command name is refused with a text");
     expect(r.value("junk", "").starts_with("Invalid command message"),
            "a message that is not a call is refused");
+    expect(r.value("bytes", json()) == json({{"file", true}, {"empty", 0}, {"name", "f"}}),
+           "a Uint8Array argument arrives whole, as dense bytes: " + r.value("bytes", json()).dump());
+    const std::string bad_piece =
+        "invalid args `file` for command `bytes`: the base64 text does not decode from character 0 on";
+    expect(r.value("badPiece", "") == bad_piece && r.value("badPieceCall", "") == bad_piece,
+           "a piece that does not decode refuses its call as an invalid argument");
     expect(r.value("eval", "") == "refused", "the served policy applies to the page");
     expect(r.value("image", json()) == 3, "the page loads its own images");
     expect(r.value("fetch", json()).contains("rejected"),

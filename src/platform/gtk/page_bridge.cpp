@@ -15,15 +15,51 @@ std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 // needs: it resolves with the answer or rejects with an Error of the text.
 // Calls and answers cross as JSON text: WebKit copies a posted object from
 // process to process value by value, which took 5 s each way for a booking
-// document of 10 MB, against a third of a second for its text. The handler
-// and JSON's two functions are taken once, before any page script could
-// shadow them.
-constexpr std::string_view kMessageTransport =
-    "((handler, { stringify, parse }) => (call) => handler.postMessage(stringify(call))"
-    ".then((text) => parse(text)))(window.webkit.messageHandlers.orvane, JSON)";
+// document of 10 MB, against a third of a second for its text. A typed array
+// crosses as an object of numbers, so a call's byte arguments follow it as
+// base64 pieces of 256 KiB of text (see PiecedCall), at most four on their way
+// at once: the core then holds a few pieces beside the file, where one message
+// of the whole file held it five times over, and the web process encodes the
+// next pieces while the core decodes the last (one at a time took nearly
+// twice as long). Byte calls take turns, so that a call's pieces follow it and
+// nothing else's. The handler and the functions used are taken once, before
+// any page script could shadow them.
+constexpr std::string_view kMessageTransport = R"JS(((handler, { stringify, parse }, toBase64) => {
+  const PIECE_BYTES = 196608;
+  const IN_FLIGHT = 4;
+  const post = (message) => handler.postMessage(message);
+  const postPieces = async (bytes) => {
+    const posted = [];
+    for (const [key, data] of Object.entries(bytes)) {
+      for (let at = 0; at < data.length; at += PIECE_BYTES) {
+        const piece = post([key, toBase64(data.subarray(at, at + PIECE_BYTES))]);
+        piece.catch(() => {});
+        posted.push(piece);
+        if (posted.length === IN_FLIGHT) await posted.shift();
+      }
+    }
+    for (const piece of posted) await piece;
+  };
+  let turn = Promise.resolve();
+  const postWithBytes = ({ cmd, args, bytes }) => {
+    const named = Object.entries(bytes).map(([key, data]) => [key, data.length]);
+    const posted = turn.then(() => {
+      const answer = post(stringify({ cmd, args, bytes: named }));
+      return { answer, pieces: postPieces(bytes) };
+    });
+    // A refused piece stops the rest; the call's answer carries the reason.
+    turn = posted.then(({ pieces }) => pieces).catch(() => {});
+    return posted.then(({ answer }) => answer);
+  };
+  return (call) => (call.bytes ? postWithBytes(call) : post(stringify(call))).then((text) => parse(text));
+})(window.webkit.messageHandlers.orvane, JSON, Function.prototype.call.bind(Uint8Array.prototype.toBase64)))JS";
 static_assert(kBridgeHandlerName == "orvane" &&
-                  kMessageTransport.ends_with("messageHandlers.orvane, JSON)"),
+                  kMessageTransport.find("(window.webkit.messageHandlers.orvane, JSON, ") !=
+                      std::string_view::npos,
               "the host object must post to the registered handler");
+
+constexpr const char* kCutShortText = "Invalid command message: its bytes were cut short";
+constexpr const char* kNoCallText = "Invalid command message: no call waits for these bytes";
 
 }  // namespace
 
@@ -65,9 +101,56 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
   if (name == message.end() || !name->is_string()) {
     return fail("Invalid command message: the command name is missing");
   }
-  PageMessage call{.name = name->get<std::string>(), .args = nlohmann::json::object()};
+  Result<std::vector<DenseBytes>> dense = take_dense_bytes(message);
+  if (!dense) return fail("Invalid command message: " + dense.error());
+  PageMessage call{.name = name->get<std::string>(), .args = nlohmann::json::object(),
+                   .dense = std::move(*dense)};
   if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   return call;
+}
+
+std::optional<PiecedCall::Ready> PiecedCall::begin(PageMessage message, PageRespond respond) {
+  if (waiting_) waiting_->respond(fail(kCutShortText));
+  const std::size_t first = message.dense.empty() ? 0 : message.dense.front().size;
+  waiting_.emplace(Waiting{.message = std::move(message), .respond = std::move(respond),
+                           .filling = Base64Bytes(first)});
+  return settle();
+}
+
+PiecedCall::Added PiecedCall::add(std::string_view key, std::string_view base64) {
+  if (!waiting_) return {fail(kNoCallText), std::nullopt};
+  Waiting& waiting = *waiting_;
+  const std::string& expected = waiting.message.dense[waiting.next].key;
+  if (key != expected) {
+    return {refuse("Invalid command message: the bytes of `" + std::string(key) +
+                   "` came out of turn"),
+            std::nullopt};
+  }
+  if (Status added = waiting.filling.add(base64); !added) {
+    return {refuse(invalid_args_text(waiting.message.name, expected, added.error())), std::nullopt};
+  }
+  return {{}, settle()};
+}
+
+// Puts every full argument into the call, from the one being filled on, and
+// hands the call back once the last is in.
+std::optional<PiecedCall::Ready> PiecedCall::settle() {
+  Waiting& waiting = *waiting_;
+  const std::vector<DenseBytes>& dense = waiting.message.dense;
+  while (waiting.next < dense.size() && waiting.filling.full()) {
+    attach_dense_bytes(waiting.message.args, dense[waiting.next].key, waiting.filling.take());
+    if (++waiting.next < dense.size()) waiting.filling = Base64Bytes(dense[waiting.next].size);
+  }
+  if (waiting.next < dense.size()) return std::nullopt;
+  Ready ready{std::move(waiting.message), std::move(waiting.respond)};
+  waiting_.reset();
+  return ready;
+}
+
+Status PiecedCall::refuse(std::string text) {
+  waiting_->respond(fail(text));
+  waiting_.reset();
+  return fail(std::move(text));
 }
 
 }  // namespace orvane

@@ -4,13 +4,19 @@
 // the messages that object sends.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_answer.h"
 #include "base/result.h"
 #include "config/page_permissions.h"
+#include "text/call_json.h"
 
 namespace orvane {
 
@@ -48,15 +54,63 @@ bool grants_page_permission(PagePermission permission, std::string_view page_add
 // handler kBridgeHandlerName, injected before any page script runs.
 const std::string& webkit_host_object_script();
 
-// One call as the host object sends it: {"cmd": <name>, "args": <value>}.
+// One call as the host object sends it: {"cmd": <name>, "args": <value>},
+// and "bytes" when dense byte arguments follow it (text/call_json.h).
 struct PageMessage {
   std::string name;
   nlohmann::json args;
+  std::vector<DenseBytes> dense;
 };
 
 // The call in the JSON text of one message; an error text when it is not a
 // call. A missing "args" counts as an empty object. Byte arrays among the
 // arguments arrive as binary values (text/call_json.h).
 Result<PageMessage> parse_page_message(std::string_view json_text);
+
+// Answers one message of a page; callable once, from any thread.
+using PageRespond = std::function<void(Result<JsonAnswer>)>;
+
+// The call of a page whose dense byte arguments are on their way. They come
+// after it in pieces of base64 text, one script message each, ["<key>",
+// "<text>"]: each argument's pieces in turn, in the order the call names them.
+// The call goes on to the core once its last byte is in; its answer is the
+// command's. A piece is answered null, or refused with the text that the call
+// is refused with.
+//
+// One call waits at a time: the transport posts the next such call only when
+// every piece of the one before is posted. A call that finds another still
+// waiting replaces it and fails it (its page went away halfway).
+class PiecedCall {
+ public:
+  struct Ready {
+    PageMessage message;
+    PageRespond respond;
+  };
+  struct Added {
+    Status piece;
+    std::optional<Ready> ready;
+  };
+
+  // `message` names its dense bytes; it is ready at once when they are all
+  // empty.
+  std::optional<Ready> begin(PageMessage message, PageRespond respond);
+  // The next piece. A piece that does not decode (text/call_json.h's
+  // Base64Bytes) refuses the call with the invalid-args text of its command
+  // and key, before the command ever runs.
+  Added add(std::string_view key, std::string_view base64);
+
+ private:
+  struct Waiting {
+    PageMessage message;
+    PageRespond respond;
+    std::size_t next = 0;  // the argument that `filling` fills
+    Base64Bytes filling;
+  };
+
+  std::optional<Ready> settle();
+  Status refuse(std::string text);
+
+  std::optional<Waiting> waiting_;
+};
 
 }  // namespace orvane

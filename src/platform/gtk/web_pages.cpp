@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -77,6 +79,7 @@ struct ViewBridge {
   WebKitWebView* view = nullptr;  // weak: cleared when the view goes
   WebPages::CallHandler on_call;
   std::shared_ptr<MainThreadQueue> main_thread;
+  PiecedCall pieced;  // a call whose bytes are on their way
 };
 
 void free_view_bridge(gpointer data, GClosure*) {
@@ -96,26 +99,59 @@ Result<PageMessage> read_message(JSCValue* value) {
   return message;
 }
 
+using GText = std::unique_ptr<gchar, decltype(&g_free)>;
+
+// The text of element `index` of a posted array; null when it is no text.
+GText text_at(JSCValue* array, guint index) {
+  JSCValue* element = jsc_value_object_get_property_at_index(array, index);
+  GText text(jsc_value_is_string(element) ? jsc_value_to_string(element) : nullptr, &g_free);
+  g_object_unref(element);
+  return text;
+}
+
+void send_on(ViewBridge& bridge, PiecedCall::Ready call) {
+  // The page that sent the message is the one the view shows now.
+  const char* address = bridge.view != nullptr ? webkit_web_view_get_uri(bridge.view) : nullptr;
+  bridge.on_call(PageCall{.name = std::move(call.message.name),
+                          .args = std::move(call.message.args),
+                          .window = bridge.label,
+                          .origin = page_origin_of(address != nullptr ? address : ""),
+                          .reply = std::move(call.respond)});
+}
+
+// A piece of a call's bytes: ["<key>", "<base64>"] (page_bridge.h).
+void take_piece(ViewBridge& bridge, JSCValue* value, PageRespond respond) {
+  const GText key = text_at(value, 0);
+  const GText base64 = text_at(value, 1);
+  if (!key || !base64) return respond(fail("Invalid command message: not a piece of bytes"));
+  PiecedCall::Added added = bridge.pieced.add(key.get(), base64.get());
+  if (!added.piece) return respond(fail(added.piece.error()));
+  respond(JsonAnswer());
+  if (added.ready) send_on(bridge, std::move(*added.ready));
+}
+
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
   auto channel =
       std::make_shared<ReplyChannel>(bridge->main_thread, reply, jsc_value_get_context(value));
-  auto respond = [channel](Result<JsonAnswer> answer) {
+  PageRespond respond = [channel](Result<JsonAnswer> answer) {
     ReplyChannel::answer(channel, std::move(answer));
   };
+  if (jsc_value_is_array(value)) {
+    take_piece(*bridge, value, std::move(respond));
+    return TRUE;
+  }
   Result<PageMessage> message = read_message(value);
   if (!message) {
     respond(fail(message.error()));
     return TRUE;
   }
-  // The page that sent the message is the one the view shows now.
-  const char* address = bridge->view != nullptr ? webkit_web_view_get_uri(bridge->view) : nullptr;
-  bridge->on_call(PageCall{.name = std::move(message->name),
-                           .args = std::move(message->args),
-                           .window = bridge->label,
-                           .origin = page_origin_of(address != nullptr ? address : ""),
-                           .reply = std::move(respond)});
+  if (message->dense.empty()) {
+    send_on(*bridge, {std::move(*message), std::move(respond)});
+  } else if (auto ready = bridge->pieced.begin(std::move(*message), std::move(respond))) {
+    send_on(*bridge, std::move(*ready));
+  }
   return TRUE;
 }
 
@@ -291,7 +327,8 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
   auto* bridge = new ViewBridge{.label = std::string(definition.label),
                                 .view = nullptr,
                                 .on_call = std::move(on_call),
-                                .main_thread = main_thread_};
+                                .main_thread = main_thread_,
+                                .pieced = {}};
   WebKitUserContentManager* content = bridged_content(bridge);
   WebKitSettings* settings = page_settings(definition);
   // A related view takes its web context from the view it is related to.

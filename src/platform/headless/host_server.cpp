@@ -10,15 +10,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include <httplib.h>
 
+#include "platform/headless/invocation_body.h"
 #include "platform/headless/request_gate.h"
 #include "platform/host_object.h"
-#include "text/call_json.h"
 
 namespace orvane {
 namespace {
@@ -37,6 +38,8 @@ constexpr std::size_t kServerThreads = 32;
 // for a client to send it, and the connection closed unanswered.
 constexpr time_t kKeepAliveSeconds = 5;
 constexpr int kContinueStatus = 100;
+// The length of an invocation's JSON text when dense bytes follow it.
+constexpr char kCallLengthHeader[] = "X-Call-Length";
 
 void answer_text(httplib::Response& response, int status, const std::string& json_text) {
   response.status = status;
@@ -53,19 +56,34 @@ void answer_error(httplib::Response& response, int status, std::string_view text
 
 void answer_done(httplib::Response& response) { answer_json(response, 200, json{{"ok", true}}); }
 
-// Read as a page call's text, so that a file handed over as a byte array
-// among the arguments of an invocation never becomes a tree of numbers, and
-// nothing nested deeper than a call may be is passed on.
-Result<json> body_object(const httplib::Request& request) {
-  Result<json> body = parse_call_json(request.body);
-  if (!body && body.error().kind() == ErrorKind::kCallTooDeep) return fail(body.error());
-  if (!body || !body->is_object()) return fail("the body must be a JSON object");
-  return body;
+Result<json> request_object(const httplib::Request& request) { return body_object(request.body); }
+
+// The invocation's body: its JSON text, or with kCallLengthHeader its text
+// and the dense bytes after it. The body is read here, never whole into a
+// string first: a report of 43 MB would be held twice.
+Result<json> invocation_body(const httplib::Request& request, const httplib::ContentReader& read) {
+  // The request gate has checked the length: one number, within the limit.
+  const auto length = request.get_header_value<std::uint64_t>("Content-Length");
+  if (!request.has_header(kCallLengthHeader)) {
+    std::string text;
+    text.reserve(static_cast<std::size_t>(length));
+    read([&text](const char* data, std::size_t size) {
+      text.append(data, size);
+      return true;
+    });
+    return body_object(text);
+  }
+  DenseInvocation dense(stated_length(request.get_header_value(kCallLengthHeader)), length);
+  read([&dense](const char* data, std::size_t size) {
+    dense.take(data, size);
+    return true;
+  });
+  return dense.finish();
 }
 
 void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
-                   httplib::Response& response) {
-  auto body = body_object(request);
+                   httplib::Response& response, const httplib::ContentReader& read) {
+  auto body = invocation_body(request, read);
   if (!body) return answer_error(response, 400, body.error());
   auto window = body->find("window");
   auto cmd = body->find("cmd");
@@ -119,7 +137,7 @@ Result<DialogAnswer> dialog_answer(const json& body, const char* key) {
 
 void handle_dialogs(const HostRoutes& routes, const httplib::Request& request,
                     httplib::Response& response) {
-  auto body = body_object(request);
+  auto body = request_object(request);
   if (!body) return answer_error(response, 400, body.error());
   auto save = dialog_answer(*body, "save");
   auto folder = dialog_answer(*body, "folder");
@@ -159,7 +177,7 @@ Status apply_clock_request(SettableClock& clock, const json& body) {
 
 void handle_clock(const HostRoutes& routes, const httplib::Request& request,
                   httplib::Response& response) {
-  auto body = body_object(request);
+  auto body = request_object(request);
   if (!body) return answer_error(response, 400, body.error());
   Status applied = apply_clock_request(routes.clock, *body);
   if (!applied) return answer_error(response, 400, applied.error());
@@ -274,8 +292,9 @@ void install_host_routes(httplib::Server& server, const std::string& token, Host
       });
 
   auto shared = std::make_shared<const HostRoutes>(std::move(routes));
-  server.Post("/__host/invoke", [shared](const auto& request, auto& response) {
-    handle_invoke(*shared, request, response);
+  server.Post("/__host/invoke", [shared](const httplib::Request& request, httplib::Response& response,
+                                         const httplib::ContentReader& read) {
+    handle_invoke(*shared, request, response, read);
   });
   server.Get("/__host/windows",
              [shared](const auto&, auto& response) { handle_windows(*shared, response); });

@@ -7,7 +7,11 @@
 //                         with a command's finished JSON text as the value
 //                         byte for byte;
 //                         the window is a created one, closed or not, and
-//                         absent or null args count as {}
+//                         absent or null args count as {}. With the header
+//                         X-Call-Length, the body is that many bytes of this
+//                         text naming dense byte arguments in "bytes"
+//                         (text/call_json.h), then their bytes, each read
+//                         straight into its own buffer
 //   GET  /__host/windows  each window's recorded state, by label
 //   POST /__host/dialogs  {"save": path|null, "folder": path|null}; a key
 //                         left out keeps its current answer

@@ -22,8 +22,12 @@ bool carries_a_body(const std::string& method) {
   return method == "POST" || method == "PUT" || method == "PATCH";
 }
 
-// The stated length; none when it is not exactly one run of decimal digits.
-// A number too large for 64 bits counts as the largest.
+bool is_host_path(std::string_view path) {
+  return path == "/__host" || path.starts_with("/__host/");
+}
+
+}  // namespace
+
 std::optional<std::uint64_t> stated_length(const std::string& text) {
   if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
     return std::nullopt;
@@ -34,12 +38,6 @@ std::optional<std::uint64_t> stated_length(const std::string& text) {
   if (read.ec == std::errc::result_out_of_range) return UINT64_MAX;
   return length;
 }
-
-bool is_host_path(std::string_view path) {
-  return path == "/__host" || path.starts_with("/__host/");
-}
-
-}  // namespace
 
 std::optional<Refusal> refusal_before_body(const httplib::Request& request,
                                            std::string_view token) {

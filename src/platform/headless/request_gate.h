@@ -8,8 +8,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "text/call_json.h"
 
 namespace httplib {
 struct Request;
@@ -18,11 +22,9 @@ struct Response;
 
 namespace orvane {
 
-// A page's largest argument is a report of at most 50,000,000 bytes, sent as
-// a JSON array of numbers: at most three digits and a comma a byte. The rest
-// of a call is small beside it.
-inline constexpr std::size_t kLargestReportBytes = 50'000'000;
-inline constexpr std::size_t kMaxRequestBytes = 4 * kLargestReportBytes + (std::size_t{1} << 20);
+// A page's largest call: a report of at most 50,000,000 bytes as a JSON array
+// of numbers (text/call_json.h). Carried densely, it is far smaller.
+inline constexpr std::size_t kMaxRequestBytes = kMaxCallBytes;
 
 inline constexpr const char* kTokenNeededText = "this request needs the host token";
 inline constexpr const char* kLengthNeededText = "a request body needs a Content-Length";
@@ -41,6 +43,10 @@ struct Refusal {
 // that is not one decimal number; 413 above kMaxRequestBytes.
 std::optional<Refusal> refusal_before_body(const httplib::Request& request,
                                            std::string_view token);
+
+// The number of a length header: exactly one run of decimal digits (one too
+// large for 64 bits counts as the largest); nothing otherwise.
+std::optional<std::uint64_t> stated_length(const std::string& text);
 
 // Answers `refusal` as {"ok":false,"error":text} and has the server close the
 // connection once it is written.

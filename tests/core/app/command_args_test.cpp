@@ -103,7 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "bytes (integers 0 to 255), found the string \"abc\""},
         RejectCase{"object for bytes", "bytes", json::object(),
                    "invalid args `bytes` for command `probe`: expected an array of "
-                   "bytes (integers 0 to 255), found an object"}));
+                   "bytes (integers 0 to 255), found an object"},
+        // A dense byte argument is bytes, and nothing else.
+        RejectCase{"dense bytes for a string", "text", json::binary({1}, kDenseBytesSubtype),
+                   "invalid args `text` for command `probe`: expected a string, found bytes"},
+        RejectCase{"dense bytes for a boolean", "flag", json::binary({1}, kDenseBytesSubtype),
+                   "invalid args `flag` for command `probe`: expected a boolean, found bytes"},
+        RejectCase{"dense bytes for a record", "details", json::binary({1}, kDenseBytesSubtype),
+                   "invalid args `details` for command `probe`: expected an object, found bytes"},
+        RejectCase{"dense bytes for any value", "data", json::binary({}, kDenseBytesSubtype),
+                   "invalid args `data` for command `probe`: expected a JSON value, found bytes"}));
 
 TEST(DecodeCommandArgs, ReportsTheFirstBadKeyInRowOrder) {
   json args = valid_args();
@@ -214,6 +223,19 @@ TEST(DecodeCommandArgs, TakesBinaryValuesAsBytesAndGivesThemBackAsArraysElsewher
   auto refused = decode_command_args("probe", kProbeRow, wrong);
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().ends_with(", found an array")) << refused.error();
+}
+
+// A desktop layer's dense byte argument becomes the command's bytes as it
+// is, never copied.
+TEST(DecodeCommandArgs, TakesDenseBytesAsTheyAre) {
+  std::vector<std::uint8_t> file(1 << 16, 7);
+  const std::uint8_t* const held = file.data();
+  json args = valid_args();
+  attach_dense_bytes(args, "bytes", std::move(file));
+  auto decoded = decode_command_args("probe", kProbeRow, std::move(args));
+  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  EXPECT_EQ(decoded->bytes("bytes").data(), held);
+  EXPECT_EQ(decoded->bytes("bytes"), std::vector<std::uint8_t>(1 << 16, 7));
 }
 
 TEST(CommandArgs, ReadingOutsideTheRowIsAProgrammingError) {

@@ -1,6 +1,7 @@
 #include "platform/gtk/page_bridge.h"
 #include "platform/host_object.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,11 +93,10 @@ TEST(AssetAddressTest, PagesLoadFromTheAssetOrigin) {
 
 TEST(HostObjectScriptTest, InstallsTheSharedHostObjectOverTheRegisteredHandler) {
   const std::string& script = webkit_host_object_script();
-  const std::string transport =
-      "((handler, { stringify, parse }) => (call) => handler.postMessage(stringify(call))"
-      ".then((text) => parse(text)))(window.webkit.messageHandlers." +
-      std::string(kBridgeHandlerName) + ", JSON)";
-  EXPECT_EQ(script, "(" + std::string(host_object_source()) + ")(" + transport + ");\n");
+  const std::string head = "(" + std::string(host_object_source()) + ")(";
+  EXPECT_TRUE(script.starts_with(head));
+  EXPECT_TRUE(script.ends_with(")(window.webkit.messageHandlers." + std::string(kBridgeHandlerName) +
+                               ", JSON, Function.prototype.call.bind(Uint8Array.prototype.toBase64)));\n"));
   EXPECT_NE(host_object_source().find("'__ORVANE__'"), std::string_view::npos);
   EXPECT_NE(host_object_source().find("cmd: name"), std::string_view::npos);
 }
@@ -127,6 +127,10 @@ std::vector<MessageCase> message_cases() {
       {"NameMissing", R"({"args":{}})", "", nullptr},
       {"NameNotText", R"({"cmd":42})", "", nullptr},
       {"NameNull", R"({"cmd":null})", "", nullptr},
+      {"BytesNamedBesideTheArguments", R"({"cmd":"x","args":{"filename":"a.pdf"},"bytes":[["bytes",9]]})",
+       "x", json{{"filename", "a.pdf"}}},
+      {"BytesNamedBadly", R"({"cmd":"x","bytes":[["bytes",-9]]})", "", nullptr},
+      {"BytesNamedTwice", R"({"cmd":"x","args":{"bytes":[1]},"bytes":[["bytes",1]]})", "", nullptr},
   };
 }
 
@@ -147,6 +151,126 @@ TEST_P(PageMessageTest, ReadsCallsAndRefusesAnythingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Messages, PageMessageTest, ::testing::ValuesIn(message_cases()),
                          [](const auto& param_info) { return param_info.param.name; });
+
+TEST(PageMessageTest, TellsTheBytesNamedBesideTheArguments) {
+  Result<PageMessage> message =
+      parse_page_message(R"({"cmd":"x","args":{"n":1},"bytes":[["b",0],["a",4]]})");
+  ASSERT_TRUE(message.has_value()) << message.error();
+  EXPECT_EQ(message->dense, (std::vector<DenseBytes>{{"b", 0}, {"a", 4}}));
+  EXPECT_TRUE(parse_page_message(R"({"cmd":"x"})")->dense.empty());
+}
+
+// ---------------------------------------------------------------------------
+// A call whose bytes follow it in pieces
+
+// What reached the page: each message's answer in the order given.
+struct Answers {
+  std::vector<std::string> given;
+
+  PageRespond respond(std::string label) {
+    return [this, label = std::move(label)](Result<JsonAnswer> answer) {
+      given.push_back(label + (answer ? " answered" : ": " + answer.error()));
+    };
+  }
+};
+
+PageMessage call_naming(std::vector<DenseBytes> dense) {
+  return PageMessage{.name = "export_report", .args = json{{"filename", "a.pdf"}},
+                     .dense = std::move(dense)};
+}
+
+std::vector<std::uint8_t> bytes_of(const json& args, const std::string& key) {
+  return static_cast<const std::vector<std::uint8_t>&>(args.at(key).get_binary());
+}
+
+TEST(PiecedCallTest, GoesOnOnceItsLastPieceIsIn) {
+  Answers answers;
+  PiecedCall pieced;
+  EXPECT_FALSE(pieced.begin(call_naming({{"bytes", 4}, {"more", 1}}), answers.respond("call")));
+  PiecedCall::Added first = pieced.add("bytes", "JVBE");  // "%PD"
+  EXPECT_TRUE(first.piece.has_value());
+  EXPECT_FALSE(first.ready);
+  EXPECT_FALSE(pieced.add("bytes", "Rg==").ready);  // "F"
+  PiecedCall::Added last = pieced.add("more", "/w==");
+  ASSERT_TRUE(last.ready);
+  EXPECT_EQ(last.ready->message.name, "export_report");
+  const json& args = last.ready->message.args;
+  EXPECT_EQ(args["filename"], "a.pdf");
+  EXPECT_EQ(bytes_of(args, "bytes"), (std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}));
+  EXPECT_EQ(bytes_of(args, "more"), (std::vector<std::uint8_t>{255}));
+  EXPECT_EQ(args["bytes"].get_binary().subtype(), kDenseBytesSubtype);
+  last.ready->respond(JsonAnswer(true));
+  EXPECT_EQ(answers.given, (std::vector<std::string>{"call answered"}));
+  // Nothing waits any more.
+  EXPECT_EQ(pieced.add("more", "AAAA").piece.error(),
+            "Invalid command message: no call waits for these bytes");
+}
+
+TEST(PiecedCallTest, IsReadyAtOnceWhenItsBytesAreEmpty) {
+  Answers answers;
+  PiecedCall pieced;
+  std::optional<PiecedCall::Ready> ready =
+      pieced.begin(call_naming({{"bytes", 0}}), answers.respond("call"));
+  ASSERT_TRUE(ready);
+  EXPECT_TRUE(bytes_of(ready->message.args, "bytes").empty());
+}
+
+struct BadPieceCase {
+  std::string name;
+  std::string key;
+  std::string piece;
+  std::string text;  // the call's and the piece's
+};
+
+class BadPieceTest : public ::testing::TestWithParam<BadPieceCase> {};
+
+// A piece that does not decode refuses its call as an invalid array of
+// numbers is refused, before the command runs; the rest find no call.
+TEST_P(BadPieceTest, RefusesTheCallWithTheSameText) {
+  const BadPieceCase& c = GetParam();
+  Answers answers;
+  PiecedCall pieced;
+  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
+  PiecedCall::Added added = pieced.add(c.key, c.piece);
+  EXPECT_FALSE(added.ready);
+  ASSERT_FALSE(added.piece.has_value());
+  EXPECT_EQ(added.piece.error(), c.text);
+  EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
+  EXPECT_FALSE(pieced.add("bytes", "AAAA").piece.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, BadPieceTest,
+    ::testing::Values(
+        BadPieceCase{"OutsideTheAlphabet", "bytes", "AA*A",
+                     "invalid args `bytes` for command `export_report`: the base64 text does not "
+                     "decode from character 4 on"},
+        BadPieceCase{"WrongPadding", "bytes", "A===",
+                     "invalid args `bytes` for command `export_report`: the base64 text does not "
+                     "decode from character 4 on"},
+        BadPieceCase{"PaddedBeforeTheEnd", "bytes", "AA==",
+                     "invalid args `bytes` for command `export_report`: the base64 text is "
+                     "padded before its end"},
+        BadPieceCase{"MoreThanNamed", "bytes", "AAAAAAAA",
+                     "invalid args `bytes` for command `export_report`: the base64 text holds "
+                     "more than its 6 bytes"},
+        BadPieceCase{"AnotherKey", "other", "AAAA",
+                     "Invalid command message: the bytes of `other` came out of turn"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(PiecedCallTest, ANewCallFailsTheOneWhosePageWentAway) {
+  Answers answers;
+  PiecedCall pieced;
+  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("first"));
+  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
+  pieced.begin(call_naming({{"bytes", 3}}), answers.respond("second"));
+  PiecedCall::Added added = pieced.add("bytes", "AAEC");
+  ASSERT_TRUE(added.ready);
+  EXPECT_EQ(bytes_of(added.ready->message.args, "bytes"), (std::vector<std::uint8_t>{0, 1, 2}));
+  EXPECT_EQ(answers.given,
+            (std::vector<std::string>{"first: Invalid command message: its bytes were cut short"}));
+}
 
 }  // namespace
 }  // namespace orvane

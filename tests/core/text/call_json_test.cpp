@@ -1,10 +1,12 @@
 #include "text/call_json.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +168,169 @@ TEST(CallJson, PlainJsonGivesBytesBackAsTheirArray) {
   EXPECT_EQ(as_plain_json(json::binary({})), json::array());
   EXPECT_EQ(as_plain_json(json{{"a", 1}}), (json{{"a", 1}}));
 }
+
+
+// ---------------------------------------------------------------------------
+// Dense byte arguments
+
+struct NamedCase {
+  const char* label;
+  std::string call;
+  std::vector<DenseBytes> named;  // when read
+  std::string refused;            // the reason, when refused
+};
+
+void PrintTo(const NamedCase& c, std::ostream* out) { *out << c.label; }
+
+class DenseBytesNamed : public testing::TestWithParam<NamedCase> {};
+
+TEST_P(DenseBytesNamed, AreTakenOutOfTheCallOrRefusedWithAReason) {
+  const NamedCase& c = GetParam();
+  json call = json::parse(c.call);
+  Result<std::vector<DenseBytes>> named = take_dense_bytes(call);
+  if (!c.refused.empty()) {
+    ASSERT_FALSE(named.has_value());
+    EXPECT_EQ(named.error(), c.refused);
+    return;
+  }
+  ASSERT_TRUE(named.has_value()) << named.error();
+  EXPECT_EQ(*named, c.named);
+  EXPECT_FALSE(call.contains("bytes"));
+  EXPECT_EQ(call.value("cmd", ""), "x");
+}
+
+constexpr const char* kPairsText = "the bytes a call names must be [key, size] pairs";
+const std::string kMost = std::to_string(kMaxCallBytes);
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DenseBytesNamed,
+    testing::Values(
+        NamedCase{"none", R"({"cmd":"x","args":{"a":1}})", {}, ""},
+        NamedCase{"one", R"({"cmd":"x","args":{"filename":"a.pdf"},"bytes":[["bytes",42]]})",
+                  {{"bytes", 42}}, ""},
+        NamedCase{"in order, empty ones too", R"({"cmd":"x","bytes":[["b",0],["a",3]]})",
+                  {{"b", 0}, {"a", 3}}, ""},
+        NamedCase{"null arguments", R"({"cmd":"x","args":null,"bytes":[["a",1]]})", {{"a", 1}},
+                  ""},
+        NamedCase{"the most a call may hold",
+                  R"({"cmd":"x","bytes":[["a",1],["b",)" + std::to_string(kMaxCallBytes - 1) + "]]}",
+                  {{"a", 1}, {"b", kMaxCallBytes - 1}}, ""},
+        NamedCase{"one byte more", R"({"cmd":"x","bytes":[["a",1],["b",)" + kMost + "]]}", {},
+                  "the byte arguments are larger than a call may be"},
+        NamedCase{"far more", R"({"cmd":"x","bytes":[["a",18446744073709551615]]})", {},
+                  "the byte arguments are larger than a call may be"},
+        NamedCase{"not an array", R"({"cmd":"x","bytes":{"a":1}})", {}, kPairsText},
+        NamedCase{"a key alone", R"({"cmd":"x","bytes":["a"]})", {}, kPairsText},
+        NamedCase{"three members", R"({"cmd":"x","bytes":[["a",1,2]]})", {}, kPairsText},
+        NamedCase{"a negative size", R"({"cmd":"x","bytes":[["a",-1]]})", {}, kPairsText},
+        NamedCase{"a fraction", R"({"cmd":"x","bytes":[["a",1.5]]})", {}, kPairsText},
+        NamedCase{"a size as text", R"({"cmd":"x","bytes":[["a","1"]]})", {}, kPairsText},
+        NamedCase{"a key that is no text", R"({"cmd":"x","bytes":[[1,1]]})", {}, kPairsText},
+        NamedCase{"arguments that are no object", R"({"cmd":"x","args":[1],"bytes":[]})", {},
+                  kPairsText},
+        NamedCase{"a key named twice", R"({"cmd":"x","bytes":[["a",1],["a",2]]})", {},
+                  "the byte argument `a` is named twice"},
+        NamedCase{"a key also in the arguments",
+                  R"({"cmd":"x","args":{"a":[1]},"bytes":[["a",1]]})", {},
+                  "the byte argument `a` is named twice"}));
+
+TEST(DenseBytes, GoIntoTheArgumentsMarkedDense) {
+  json args;
+  attach_dense_bytes(args, "bytes", {1, 2, 255});
+  attach_dense_bytes(args, "empty", {});
+  ASSERT_TRUE(args["bytes"].is_binary());
+  EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(args["bytes"].get_binary()),
+            (std::vector<std::uint8_t>{1, 2, 255}));
+  EXPECT_EQ(args["bytes"].get_binary().subtype(), kDenseBytesSubtype);
+  EXPECT_TRUE(args["empty"].get_binary().empty());
+  EXPECT_EQ(as_plain_json(args["bytes"]), json::array({1, 2, 255}));
+}
+
+std::string base64_of(const std::vector<std::uint8_t>& bytes) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t at = 0; at < bytes.size(); at += 3) {
+    const std::size_t have = std::min<std::size_t>(3, bytes.size() - at);
+    unsigned group = 0;
+    for (std::size_t index = 0; index < 3; ++index) {
+      group = group << 8 | (index < have ? bytes[at + index] : 0U);
+    }
+    for (std::size_t index = 0; index < 4; ++index) {
+      text += index <= have ? kAlphabet[group >> (18 - 6 * index) & 63] : '=';
+    }
+  }
+  return text;
+}
+
+// Every length across a few groups, each cut into two pieces at every group.
+TEST(Base64Bytes, DecodesPiecesStraightIntoTheBytes) {
+  std::mt19937 random(5);
+  for (std::size_t size = 0; size <= 40; ++size) {
+    std::vector<std::uint8_t> file(size);
+    for (std::uint8_t& byte : file) byte = static_cast<std::uint8_t>(random());
+    const std::string text = base64_of(file);
+    for (std::size_t cut = 0; cut <= text.size(); cut += 4) {
+      Base64Bytes bytes(size);
+      ASSERT_TRUE(bytes.add(text.substr(0, cut)).has_value()) << size << " " << cut;
+      EXPECT_EQ(bytes.full(), cut == text.size());
+      const Status rest = bytes.add(text.substr(cut));
+      ASSERT_TRUE(rest.has_value()) << size << " " << cut << ": " << rest.error();
+      ASSERT_TRUE(bytes.full());
+      EXPECT_EQ(bytes.take(), file) << size << " " << cut;
+    }
+  }
+}
+
+struct PieceCase {
+  const char* label;
+  std::size_t size;
+  std::vector<std::string> pieces;
+  std::string refused;  // the reason for the last piece
+};
+
+void PrintTo(const PieceCase& c, std::ostream* out) { *out << c.label; }
+
+class Base64Pieces : public testing::TestWithParam<PieceCase> {};
+
+TEST_P(Base64Pieces, ThatDoNotDecodeAreRefusedWithAReason) {
+  const PieceCase& c = GetParam();
+  Base64Bytes bytes(c.size);
+  for (std::size_t index = 0; index + 1 < c.pieces.size(); ++index) {
+    ASSERT_TRUE(bytes.add(c.pieces[index]).has_value()) << index;
+  }
+  const Status last = bytes.add(c.pieces.back());
+  ASSERT_FALSE(last.has_value());
+  EXPECT_EQ(last.error(), c.refused);
+}
+
+std::string undecodable_from(std::size_t character) {
+  return "the base64 text does not decode from character " + std::to_string(character) + " on";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, Base64Pieces,
+    testing::Values(
+        PieceCase{"a character outside the alphabet", 6, {"AAAA", "AA%A"}, undecodable_from(4)},
+        PieceCase{"the URL alphabet", 3, {"AA-_"}, undecodable_from(0)},
+        PieceCase{"a space", 3, {"AA A"}, undecodable_from(0)},
+        PieceCase{"a line break", 6, {"AAAA", "\nAAA"}, undecodable_from(4)},
+        PieceCase{"a byte that is no character", 3, {std::string("AA\0A", 4)}, undecodable_from(0)},
+        PieceCase{"a cut group", 3, {"AAA"}, undecodable_from(0)},
+        PieceCase{"a group cut at the last piece's end", 6, {"AAAA", "AA"}, undecodable_from(4)},
+        PieceCase{"padding in the middle of a piece", 4, {"AA==AA=="}, undecodable_from(0)},
+        PieceCase{"padding in the wrong place", 2, {"A=A="}, undecodable_from(0)},
+        PieceCase{"three of padding", 1, {"A==="}, undecodable_from(0)},
+        PieceCase{"padding alone", 1, {"===="}, undecodable_from(0)},
+        PieceCase{"padding where bytes remain", 5, {"AAAA", "AA=="},
+                  "the base64 text is padded before its end"},
+        PieceCase{"more than the size", 2, {"AAAA"}, "the base64 text holds more than its 2 bytes"},
+        PieceCase{"more after the end", 3, {"AAAA", "AAAA"},
+                  "the base64 text holds more than its 3 bytes"},
+        PieceCase{"padded past the size", 1, {"AAA="},
+                  "the base64 text holds more than its 1 bytes"},
+        PieceCase{"anything for no bytes", 0, {"AA=="},
+                  "the base64 text holds more than its 0 bytes"}));
 
 }  // namespace
 }  // namespace orvane

@@ -7,8 +7,9 @@
 // host and installed over this transport: the pages' policy lets them talk to
 // nothing but the command channel, so each call goes through a Playwright
 // binding that forwards it, with the window label of the calling page, to
-// POST /__host/invoke, and comes back the way WebKit's reply does (the
-// answer, or a rejection with an Error of the error text).
+// POST /__host/invoke (its byte arguments carried densely), and comes back
+// the way WebKit's reply does (the answer, or a rejection with an Error of
+// the error text).
 
 import { chromium } from 'playwright-core';
 
@@ -36,6 +37,8 @@ export const PATIENCE_MS = 30_000;
 
 // Sends each call through the binding and records it in the page as it goes
 // (name, args, and how it settled), so a test sees exactly what the page sent.
+// Byte arguments, which the host object hands over apart from args, are
+// recorded apart too, as `bytes`: {key: the array of their numbers}.
 const TRANSPORT = `(() => {
   const send = window.${BINDING};
   const sent = [];
@@ -43,6 +46,9 @@ const TRANSPORT = `(() => {
   Object.defineProperty(window, '${RECORD}', { value: { sent, pending } });
   return (call) => {
     const entry = { name: call.cmd, args: call.args, state: 'pending' };
+    if (call.bytes) {
+      entry.bytes = Object.fromEntries(Object.entries(call.bytes).map(([key, data]) => [key, Array.from(data)]));
+    }
     sent.push(entry);
     const answer = send(call).then((reply) => {
       if (reply.ok) {
@@ -93,7 +99,7 @@ export async function openDesktop(browser, host, { now, guideSeen = true } = {})
     if (!window) return { ok: false, error: 'This page belongs to no window.' };
     if (refusals.has(call.cmd)) return { ok: false, error: refusals.get(call.cmd) };
     try {
-      return await host.invoke(window, call.cmd, call.args);
+      return await host.invoke(window, call.cmd, call.args, call.bytes);
     } catch (error) {
       return { ok: false, error: String(error.message ?? error) };
     }
@@ -120,8 +126,8 @@ export async function openDesktop(browser, host, { now, guideSeen = true } = {})
   };
 }
 
-// The commands `page` has sent so far: { name, args, state, value | error },
-// state being 'pending', 'answered' or 'refused'.
+// The commands `page` has sent so far: { name, args, bytes?, state, value |
+// error }, state being 'pending', 'answered' or 'refused'.
 export function sentCommands(page) {
   return page.evaluate((record) => JSON.parse(JSON.stringify(window[record].sent)), RECORD);
 }

@@ -56,6 +56,18 @@ export function httpRequest(url, { method = 'GET', headers = {}, body } = {}) {
   });
 }
 
+// An invocation with dense byte arguments ({key: Uint8Array}): its JSON text
+// naming them in "bytes", then their bytes in that order, the text's length
+// in X-Call-Length.
+export function denseInvocation(invocation, bytes) {
+  const named = Object.entries(bytes);
+  const text = Buffer.from(JSON.stringify({ ...invocation, bytes: named.map(([key, data]) => [key, data.length]) }));
+  return {
+    body: Buffer.concat([text, ...named.map(([, data]) => data)]),
+    headers: { 'X-Call-Length': String(text.length) },
+  };
+}
+
 // A scratch root with the host's home and XDG folders.
 export async function makeHostFolders(prefix = 'orvane-pages-') {
   const root = await mkdtemp(path.join(tmpdir(), prefix));
@@ -162,15 +174,17 @@ export class Host {
   }
 
   // A request to the host; the token is sent unless `token` says otherwise
-  // (null: no token header at all).
-  request(method, route, { body, token = this.token } = {}) {
-    const headers = token === null ? {} : { [TOKEN_HEADER]: token };
-    const text = body === undefined || typeof body === 'string' ? body : JSON.stringify(body);
-    return httpRequest(new URL(route, this.url), { method, headers, body: text });
+  // (null: no token header at all). A body that is not text or bytes goes as
+  // its JSON text.
+  request(method, route, { body, token = this.token, headers = {} } = {}) {
+    const sent = token === null ? { ...headers } : { [TOKEN_HEADER]: token, ...headers };
+    const payload = body === undefined || typeof body === 'string' || body instanceof Uint8Array
+      ? body : JSON.stringify(body);
+    return httpRequest(new URL(route, this.url), { method, headers: sent, body: payload });
   }
 
-  async #route(method, route, body) {
-    const response = await this.request(method, route, { body });
+  async #route(method, route, body, headers) {
+    const response = await this.request(method, route, { body, headers });
     if (response.status !== 200) {
       throw new Error(`${method} ${route} answered ${response.status}: ${response.text}`);
     }
@@ -178,9 +192,12 @@ export class Host {
   }
 
   // Runs a command as a page of `window` would. Resolves the host's answer:
-  // { ok: true, value } or { ok: false, error }.
-  invoke(window, cmd, args = {}) {
-    return this.#route('POST', '/__host/invoke', { window, cmd, args });
+  // { ok: true, value } or { ok: false, error }. `bytes` ({key: Uint8Array})
+  // are byte arguments, carried densely as the host object's transports do.
+  invoke(window, cmd, args = {}, bytes = {}) {
+    if (Object.keys(bytes).length === 0) return this.#route('POST', '/__host/invoke', { window, cmd, args });
+    const { body, headers } = denseInvocation({ window, cmd, args }, bytes);
+    return this.#route('POST', '/__host/invoke', body, headers);
   }
 
   windows() { return this.#route('GET', '/__host/windows'); }

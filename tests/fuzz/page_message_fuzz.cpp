@@ -1,0 +1,84 @@
+// The messages of a page in the program's window, as the GTK layer's bridge
+// reads them: call texts, and the base64 pieces of the dense byte arguments a
+// call names, in any order and any number. Every call is answered at most
+// once, a piece only while a call waits, and a call that goes on holds each
+// byte argument it named, of the size it named, marked dense.
+//
+// Input, as FuzzedDataProvider splits it: a run of messages, each a byte that
+// says which kind (a call, a piece for the key the input gives, or a piece
+// for the key the waiting call expects) and a random-length text.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/gtk/page_bridge.h"
+
+namespace {
+
+using namespace orvane;
+
+void check(bool promise_holds) {
+  if (!promise_holds) std::abort();
+}
+
+// A respond that counts its answers, which must be at most one.
+PageRespond counted(const std::shared_ptr<int>& answers) {
+  return [answers](Result<JsonAnswer> answer) {
+    check(answer.has_value() || !answer.error().empty());
+    check(++*answers == 1);
+  };
+}
+
+void check_ready(const PiecedCall::Ready& ready, const std::vector<DenseBytes>& named) {
+  for (const DenseBytes& bytes : named) {
+    const nlohmann::json& value = ready.message.args.at(bytes.key);
+    check(value.is_binary() && value.get_binary().size() == bytes.size &&
+          value.get_binary().subtype() == kDenseBytesSubtype);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  PiecedCall pieced;
+  std::vector<DenseBytes> waiting;  // what the waiting call named
+  std::size_t next_key = 0;
+  while (input.remaining_bytes() > 0) {
+    const auto kind = input.ConsumeIntegral<std::uint8_t>() % 3;
+    const std::string text = input.ConsumeRandomLengthString(1 << 12);
+    if (kind == 0) {
+      Result<PageMessage> message = parse_page_message(text);
+      if (!message || message->dense.empty()) continue;
+      // Sizes are kept small, so an input can fill them.
+      bool small = true;
+      for (const DenseBytes& bytes : message->dense) small = small && bytes.size <= (1U << 12);
+      if (!small) continue;
+      std::vector<DenseBytes> named = message->dense;
+      std::optional<PiecedCall::Ready> ready =
+          pieced.begin(std::move(*message), counted(std::make_shared<int>(0)));
+      if (ready) check_ready(*ready, named);
+      waiting = ready ? std::vector<DenseBytes>{} : std::move(named);
+      next_key = 0;
+      continue;
+    }
+    const std::string key = kind == 1 || waiting.empty() ? input.ConsumeRandomLengthString(16)
+                                                         : waiting[next_key % waiting.size()].key;
+    PiecedCall::Added added = pieced.add(key, text);
+    if (!added.piece) waiting.clear();
+    if (added.ready) {
+      check(added.piece.has_value());
+      check_ready(*added.ready, waiting);
+      waiting.clear();
+    }
+    ++next_key;
+  }
+  return 0;
+}
