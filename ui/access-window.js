@@ -9,13 +9,13 @@
 
 const setAccessWindow = (() => {
   const ACCESS_WINDOW_BUTTONS = [
-    { action: 'minimize', label: 'Minimize window', icon: '<path d="M3.5 8h9"></path>' },
+    { action: 'minimize', label: 'Minimize window', icon: html`<path d="M3.5 8h9"></path>` },
     {
       action: 'maximize',
       label: 'Maximize or restore window',
-      icon: '<rect x="3.5" y="3.5" width="9" height="9" rx="1"></rect>',
+      icon: html`<rect x="3.5" y="3.5" width="9" height="9" rx="1"></rect>`,
     },
-    { action: 'close', label: 'Close window', icon: '<path d="M4 4l8 8M12 4l-8 8"></path>' },
+    { action: 'close', label: 'Close window', icon: html`<path d="M4 4l8 8M12 4l-8 8"></path>` },
   ];
 
   // Presses on these, or on anything inside them, belong to the control, not
@@ -64,11 +64,10 @@ const setAccessWindow = (() => {
   }
 
   function accessWindowButtonsMarkup() {
-    return ACCESS_WINDOW_BUTTONS.map(({ action, label, icon }) =>
-      `<button type="button" data-access-window="${action}" aria-label="${label}" title="${label}">` +
-      '<svg width="16" height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" ' +
-      `stroke-width="1.4" stroke-linecap="round" aria-hidden="true" focusable="false">${icon}</svg>` +
-      '</button>').join('');
+    return html`${ACCESS_WINDOW_BUTTONS.map(({ action, label, icon }) =>
+      html`<button type="button" data-access-window="${action}" aria-label="${label}" title="${label}"><svg width="16"
+        height="16" viewBox="0 0 16 16" fill="none" stroke="currentColor" stroke-width="1.4" stroke-linecap="round"
+        aria-hidden="true" focusable="false">${icon}</svg></button>`)}`;
   }
 
   function buildWindowControls(className) {

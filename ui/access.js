@@ -38,14 +38,14 @@
   ];
 
   function accessStory() {
-    const week = STORY_WEEK.map(([day, date]) => `
-      <li class="story-day${date === 17 ? ' selected' : ''}"><span>${day}</span><strong>${date}</strong></li>`).join('');
-    const visits = STORY_VISITS.map(([time, length, name, note]) => `
+    const week = STORY_WEEK.map(([day, date]) => html`
+      <li class="story-day${date === 17 ? ' selected' : ''}"><span>${day}</span><strong>${date}</strong></li>`);
+    const visits = STORY_VISITS.map(([time, length, name, note]) => html`
       <li class="story-visit">
         <span class="story-visit-time"><strong>${time}</strong><small>${length}</small></span>
         <span class="story-visit-text"><strong>${name}</strong><small>${note}</small></span>
-      </li>`).join('');
-    return `
+      </li>`);
+    return html`
       <aside class="auth-story auth-story-refined">
         <a class="brand auth-brand" href="#" aria-label="Orvane Bookings">
           <img class="brand-logo" src="assets/dashboard-logo.svg" alt="" width="40" height="40">
@@ -85,7 +85,7 @@
   // A half field shares its row with the next one on wide screens; `extra`
   // is the reveal button of a password.
   function field(id, label, name, attributes, { half = false, extra = '' } = {}) {
-    return `
+    return html`
       <div class="auth-field${half ? ' half' : ''}">
         <label for="${id}">${label}</label>
         <div class="auth-input${extra ? ' with-reveal' : ''}"><input id="${id}" name="${name}" ${attributes}>${extra}</div>
@@ -95,56 +95,56 @@
   const HALF = { half: true };
 
   function revealButton(id) {
-    return `<button type="button" id="${id}" class="auth-reveal" aria-label="Show password">Show</button>`;
+    return html`<button type="button" id="${id}" class="auth-reveal" aria-label="Show password">Show</button>`;
   }
 
   function submitButton(label, id = '') {
-    return `<button type="submit" class="auth-submit"${id ? ` id="${id}"` : ''}><span>${label}</span><span class="auth-submit-arrow" aria-hidden="true">↗</span></button>`;
+    return html`<button type="submit" class="auth-submit"${id ? html` id="${id}"` : ''}><span>${label}</span><span class="auth-submit-arrow" aria-hidden="true">↗</span></button>`;
   }
 
-  const TRUST_NOTE = `
+  const TRUST_NOTE = html`
     <div class="auth-trust">
       <span class="auth-trust-mark" aria-hidden="true">◈</span>
       <span class="auth-trust-text"><strong>Stored on this device</strong><small>Your bookings stay local throughout your usage.</small></span>
     </div>`;
 
   const ENTRY_FOOTER =
-    '<footer class="auth-entry-footer"><strong>Orvane Bookings</strong><span>Desktop edition</span></footer>';
+    html`<footer class="auth-entry-footer"><strong>Orvane Bookings</strong><span>Desktop edition</span></footer>`;
 
   function formHead(eyebrow, heading) {
-    return `
+    return html`
       <p class="auth-eyebrow"><span class="auth-symbol" aria-hidden="true">↗</span>${eyebrow}</p>
       <h1 class="auth-heading">${heading}</h1>`;
   }
 
   function accessFields(signup) {
     const extra = signup ? [
-      field('access-owner-name', 'Your full name', 'ownerName', 'type="text" required maxlength="100" autocomplete="name"', HALF),
-      field('access-business', 'Business name', 'business', 'type="text" required maxlength="80" autocomplete="organization"', HALF),
-      field('access-category', 'Business type', 'category', 'type="text" required maxlength="80" placeholder="e.g. Salon, clinic, repair shop" autocomplete="off"', HALF),
-      field('access-phone', 'Business phone (optional)', 'phone', 'type="tel" maxlength="50" autocomplete="tel"', HALF),
-    ].join('') : '';
+      field('access-owner-name', 'Your full name', 'ownerName', html`type="text" required maxlength="100" autocomplete="name"`, HALF),
+      field('access-business', 'Business name', 'business', html`type="text" required maxlength="80" autocomplete="organization"`, HALF),
+      field('access-category', 'Business type', 'category', html`type="text" required maxlength="80" placeholder="e.g. Salon, clinic, repair shop" autocomplete="off"`, HALF),
+      field('access-phone', 'Business phone (optional)', 'phone', html`type="tel" maxlength="50" autocomplete="tel"`, HALF),
+    ] : '';
     const password = signup
-      ? 'type="password" required minlength="8" maxlength="128" placeholder="At least 8 characters" autocomplete="new-password"'
-      : 'type="password" required minlength="1" maxlength="128" placeholder="Enter your password" autocomplete="current-password"';
+      ? html`type="password" required minlength="8" maxlength="128" placeholder="At least 8 characters" autocomplete="new-password"`
+      : html`type="password" required minlength="1" maxlength="128" placeholder="Enter your password" autocomplete="current-password"`;
     const confirm = signup
-      ? field('access-confirm', 'Confirm password', 'confirm', 'type="password" required minlength="8" maxlength="128" placeholder="Enter your password again" autocomplete="new-password"', HALF)
+      ? field('access-confirm', 'Confirm password', 'confirm', html`type="password" required minlength="8" maxlength="128" placeholder="Enter your password again" autocomplete="new-password"`, HALF)
       : '';
-    return `${extra}
-      ${field('access-email', 'Email address', 'email', 'type="email" required maxlength="200" autocomplete="username" placeholder="you@yourbusiness.com"')}
+    return html`${extra}
+      ${field('access-email', 'Email address', 'email', html`type="email" required maxlength="200" autocomplete="username" placeholder="you@yourbusiness.com"`)}
       ${field('access-password', 'Password', 'password', password, { half: signup, extra: revealButton('reveal-password') })}
       ${confirm}`;
   }
 
   function accessForm(signup) {
     if (!window.desktop) {
-      return `
+      return html`
         <div class="auth-preview">
           <p>Browser preview · Sign-in protection is available in the desktop application.</p>
           <button type="button" id="preview-entry" class="auth-submit">Explore the preview ↗</button>
         </div>`;
     }
-    return `
+    return html`
       <form id="access-form" class="auth-form">
         ${accessFields(signup)}
         <p id="access-error" class="auth-error" role="alert"></p>
@@ -157,7 +157,7 @@
 
   function accessScreenMarkup(signup) {
     const pressed = (mode) => String(signup === (mode === 'signup'));
-    return `
+    return html`
       ${formHead('OWNER ACCESS', signup ? 'Create your workspace' : 'Welcome back.')}
       <p class="auth-lead">${signup
     ? 'Register your business on this computer.'
@@ -179,7 +179,7 @@
   }
 
   function googleSetupMarkup() {
-    return `
+    return html`
       ${formHead('GOOGLE ONBOARDING', 'Business details')}
       <p class="auth-lead">Your Google sign-in is verified. Configure your business and set an offline master password.</p>
       <div class="auth-google-badge">
@@ -188,12 +188,12 @@
         <span class="auth-pill">Verified</span>
       </div>
       <form id="google-setup-form" class="auth-form">
-        ${field('google-setup-business', 'Business name', 'business', 'type="text" required maxlength="80" placeholder="e.g. Acme Studio" autocomplete="organization"', HALF)}
-        ${field('google-setup-category', 'Business category', 'category', 'type="text" required maxlength="80" placeholder="e.g. Salon, clinic, repair shop" autocomplete="off"', HALF)}
-        ${field('google-setup-owner-name', 'Your full name', 'ownerName', 'type="text" required maxlength="100" autocomplete="name"', HALF)}
-        ${field('google-setup-phone', 'Business phone (optional)', 'phone', 'type="tel" maxlength="50" placeholder="e.g. +1 555-0199" autocomplete="tel"', HALF)}
-        ${field('google-setup-password', 'Offline master password', 'password', 'type="password" required minlength="8" maxlength="128" placeholder="At least 8 characters" autocomplete="new-password"', { half: true, extra: revealButton('reveal-google-password') })}
-        ${field('google-setup-confirm', 'Confirm master password', 'confirm', 'type="password" required minlength="8" maxlength="128" placeholder="Enter your password again" autocomplete="new-password"', HALF)}
+        ${field('google-setup-business', 'Business name', 'business', html`type="text" required maxlength="80" placeholder="e.g. Acme Studio" autocomplete="organization"`, HALF)}
+        ${field('google-setup-category', 'Business category', 'category', html`type="text" required maxlength="80" placeholder="e.g. Salon, clinic, repair shop" autocomplete="off"`, HALF)}
+        ${field('google-setup-owner-name', 'Your full name', 'ownerName', html`type="text" required maxlength="100" autocomplete="name"`, HALF)}
+        ${field('google-setup-phone', 'Business phone (optional)', 'phone', html`type="tel" maxlength="50" placeholder="e.g. +1 555-0199" autocomplete="tel"`, HALF)}
+        ${field('google-setup-password', 'Offline master password', 'password', html`type="password" required minlength="8" maxlength="128" placeholder="At least 8 characters" autocomplete="new-password"`, { half: true, extra: revealButton('reveal-google-password') })}
+        ${field('google-setup-confirm', 'Confirm master password', 'confirm', html`type="password" required minlength="8" maxlength="128" placeholder="Enter your password again" autocomplete="new-password"`, HALF)}
         <p id="google-setup-error" class="auth-error" role="alert"></p>
         ${submitButton('Launch your workspace', 'google-setup-submit')}
       </form>
@@ -204,7 +204,7 @@
   // ---- Screens ----
 
   function resetFrameAvatars() {
-    workspaceOwnerPicture = undefined;
+    setWorkspaceOwnerPicture(undefined);
     for (const avatar of document.querySelectorAll('.profile .avatar, .header-right>.avatar')) {
       renderAccountAvatar(avatar, 'Workspace owner');
     }
@@ -216,7 +216,7 @@
     setAccessWindow(true);
     shell.hidden = true;
     authRoot.hidden = false;
-    authRoot.innerHTML = `
+    authRoot.innerHTML = html`
       <div class="auth-layout">
         ${accessStory()}
         <section class="auth-entry">
@@ -502,7 +502,7 @@
   headerActions.querySelector(':scope > .avatar').insertAdjacentHTML('beforebegin', themeSwitch());
   if (window.desktop) {
     headerActions.insertAdjacentHTML('beforeend',
-      '<button type="button" class="access-signout" data-signout>Sign out ↗</button>');
+      html`<button type="button" class="access-signout" data-signout>Sign out ↗</button>`);
   }
 
   function showStatusUnreadable() {

@@ -74,7 +74,7 @@ const {
 
   function sidebarShortcutAttributes(name) {
     if (!shortcutsEnabled || !Object.hasOwn(sidebarShortcuts, name)) return '';
-    return `aria-keyshortcuts="${shortcutKeys(sidebarShortcuts[name])}"`;
+    return html`aria-keyshortcuts="${shortcutKeys(sidebarShortcuts[name])}"`;
   }
 
   function updateSidebarShortcutHints() {
@@ -92,10 +92,10 @@ const {
   }
 
   function shortcutRow(label, keys) {
-    return `<dt>${esc(label)}</dt><dd>${keys}</dd>`;
+    return html`<dt>${label}</dt><dd>${keys}</dd>`;
   }
 
-  const kbd = (key) => `<kbd>${esc(key)}</kbd>`;
+  const kbd = (key) => html`<kbd>${key}</kbd>`;
 
   // The shortcut rows as markup; the panel and the dialog name the first two rows differently.
   function shortcutList(newLabel, scanLabel) {
@@ -104,14 +104,14 @@ const {
       shortcutRow(scanLabel, kbd('Q')),
       shortcutRow('Search appointments', kbd('F')),
       ...Object.entries(sidebarShortcuts).map(([name, key]) => shortcutRow(name, kbd(key))),
-      shortcutRow('Larger / smaller text', `${kbd('+')} <span aria-hidden="true">/</span> ${kbd('−')}`),
+      shortcutRow('Larger / smaller text', html`${kbd('+')} <span aria-hidden="true">/</span> ${kbd('−')}`),
       shortcutRow('Reset text size', kbd('0')),
     ];
-    return `<dl class="shortcut-list">${rows.join('')}</dl>`;
+    return html`<dl class="shortcut-list">${rows}</dl>`;
   }
 
   function accessibilitySettings() {
-    return `<section class="panel settings-panel reading-panel" aria-labelledby="reading-heading">
+    return html`<section class="panel settings-panel reading-panel" aria-labelledby="reading-heading">
       <p class="eyebrow">READING &amp; KEYBOARD</p>
       <h2 id="reading-heading">Text size &amp; shortcuts</h2>
       <p class="settings-text">Adjust text size while keeping cards, spacing and the responsive layout at their normal size. These preferences stay on this device.</p>

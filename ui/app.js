@@ -3,7 +3,7 @@
 // The workspace frame: the page table, the render cycle that rebuilds the
 // whole visible page from `db` after every change, navigation, the shared
 // markup helpers, the notification bar and the owner's identity in the frame.
-// Everything from the document or the owner goes into markup through `esc`.
+// Everything from the document or the owner goes into markup through `html`.
 
 const pages = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list', 'Reports', 'Settings'];
 let page = 'Overview';
@@ -14,6 +14,35 @@ let appointmentDateTo = '';
 let workspaceOwnerName = 'Workspace owner';
 let workspaceOwnerPicture;
 
+// Sign-out returns the frame to the Overview and clears the search and status
+// filter; the date range stays (navigating clears it).
+function resetPage() {
+  page = 'Overview';
+}
+
+function resetAppointmentSearch() {
+  query = '';
+  statusFilter = 'All statuses';
+}
+
+function setAppointmentDateRange(from, to) {
+  appointmentDateFrom = from;
+  appointmentDateTo = to;
+}
+
+function clearAppointmentFilters() {
+  setAppointmentDateRange('', '');
+  resetAppointmentSearch();
+}
+
+function setWorkspaceOwnerName(name) {
+  workspaceOwnerName = name;
+}
+
+function setWorkspaceOwnerPicture(picture) {
+  workspaceOwnerPicture = picture;
+}
+
 // The calendar's view, anchor and filters outlive page changes and sign-outs;
 // only the week view's day pages are forgotten.
 let calendarView = 'week';
@@ -23,6 +52,10 @@ let calendarStatus = '';
 const WEEK_DAY_PAGE_SIZE = 5;
 const calendarDayPages = new Map();
 
+function forgetCalendarDayPages() {
+  calendarDayPages.clear();
+}
+
 function $(selector) {
   const element = document.querySelector(selector);
   if (!element) throw new Error(`Element not found: ${selector}`);
@@ -30,8 +63,40 @@ function $(selector) {
 }
 
 const esc = (() => {
-  const ESCAPES = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
-  return (value) => String(value ?? '').replace(/[&<>"']/g, (character) => ESCAPES[character]);
+  const REFERENCES = { '&': 'amp', '<': 'lt', '>': 'gt', '"': 'quot', "'": '#39' };
+  return (value) => String(value ?? '').replace(/[&<>"']/g, (character) => `&${REFERENCES[character]};`);
+})();
+
+// The one way page markup is built: html`...` escapes every interpolated value
+// as `esc` does, except markup made by `html` itself, which goes in as it is;
+// an array goes in as its items, each by the same rule.
+const html = (() => {
+  class Markup {
+    #text;
+
+    constructor(text) {
+      this.#text = text;
+      Object.freeze(this);
+    }
+
+    // Made by `html` itself; an object that only inherits from one is not.
+    static madeBy(value) {
+      return Object(value) === value && #text in value;
+    }
+
+    toString() {
+      return this.#text;
+    }
+  }
+
+  const piece = (value) => {
+    if (Markup.madeBy(value)) return String(value);
+    if (Array.isArray(value)) return value.map(piece).join('');
+    return esc(value);
+  };
+
+  return (strings, ...values) =>
+    new Markup(values.reduce((text, value, index) => text + piece(value) + strings[index + 1], strings[0]));
 })();
 
 // The first character of each of the first two space-separated pieces.
@@ -58,23 +123,23 @@ const sorted = (() => {
 })();
 
 function badge(status) {
-  return `<span class="badge ${esc(String(status ?? '').toLowerCase())}">${esc(status)}</span>`;
+  return html`<span class="badge ${String(status ?? '').toLowerCase()}">${status}</span>`;
 }
 
-// The page head. Name and subtitle are plain text; `actions` is markup the
-// page builds from its own constants.
+// The page head. Name and subtitle are plain text; `actions` is the page's
+// own html markup.
 function title(name, sub, actions = '') {
-  return `<div class="page-title">
+  return html`<div class="page-title">
       <div class="page-title-text">
         <p class="eyebrow">ORVANE\u00a0/\u00a0WORKSPACE</p>
-        <h1>${esc(name)}</h1>
-        <p class="page-subtitle">${esc(sub)}</p>
+        <h1>${name}</h1>
+        <p class="page-subtitle">${sub}</p>
       </div>
       <div class="page-actions">${actions}</div>
     </div>`;
 }
 
-const newButton = '<button type="button" class="button primary" data-action="new">＋ New appointment</button>';
+const newButton = html`<button type="button" class="button primary" data-action="new">＋ New appointment</button>`;
 
 function toast(message, kind) {
   showAppAlert(message, kind);
@@ -82,7 +147,7 @@ function toast(message, kind) {
 
 // A dialog of the workspace, made once and appended to the page: its id,
 // classes, attributes, and markup of the calling script's own.
-function pageDialog(id, className, attributes = {}, markup = '') {
+function pageDialog(id, className, attributes = {}, markup = html``) {
   const dialog = document.createElement('dialog');
   dialog.id = id;
   dialog.className = className;
@@ -132,10 +197,10 @@ const {
   }
 
   function navMarkup() {
-    return pages.map((name) => {
+    return html`${pages.map((name) => {
       const current = name === page;
-      return `<button type="button" class="nav-button${current ? ' active' : ''}" data-page="${esc(name)}"${current ? ' aria-current="page"' : ''} ${sidebarShortcutAttributes(name)}>${uiIcon(name)}<span class="sidebar-label">${esc(name)}</span></button>`;
-    }).join('');
+      return html`<button type="button" class="nav-button${current ? ' active' : ''}" data-page="${name}"${current ? html` aria-current="page"` : ''} ${sidebarShortcutAttributes(name)}>${uiIcon(name)}<span class="sidebar-label">${name}</span></button>`;
+    })}`;
   }
 
   // On narrow windows the page list is one sideways-scrolling row; the
@@ -203,7 +268,7 @@ const {
     const keptInDialog = keepEdits ? changedCatalogForm() : null;
     const catalogPage = page === 'Services' || page === 'Employees';
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
-    today = dateKey();
+    refreshToday();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
     updateWorkspaceIdentity();
@@ -237,17 +302,10 @@ const {
     draw(true);
   }
 
-  function clearFilters() {
-    query = '';
-    appointmentDateFrom = '';
-    appointmentDateTo = '';
-    statusFilter = 'All statuses';
-  }
-
   function navigate(name) {
     if (!workspaceReady) return;
     page = name === 'Team' ? 'Employees' : name;
-    clearFilters();
+    clearAppointmentFilters();
     render();
     window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
   }
@@ -255,7 +313,7 @@ const {
   function showPendingBookings() {
     if (!workspaceReady) return;
     page = 'Appointments';
-    clearFilters();
+    clearAppointmentFilters();
     statusFilter = 'Pending';
     render();
   }
@@ -339,7 +397,7 @@ const {
   }
 
   function noticeItem(icon, message, button = '') {
-    return `<li class="notice-item"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${esc(message)}</span>${button}</li>`;
+    return html`<li class="notice-item"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${message}</span>${button}</li>`;
   }
 
   function updateNotificationBar() {
@@ -348,17 +406,17 @@ const {
     const pending = db.appointments.filter((booking) => booking.status === 'Pending').length;
     const items = upcoming.map((booking) =>
       noticeItem('Clock', `${booking.time} · ${booking.client} — ${booking.service}`,
-        `<button type="button" class="text-button" data-edit="${esc(booking.id)}">View booking ↗</button>`));
+        html`<button type="button" class="text-button" data-edit="${booking.id}">View booking ↗</button>`));
     const backupTrouble = Boolean(automaticBackupState?.lastError);
     if (backupTrouble) {
       items.push(noticeItem('Device',
         'Automatic backup needs attention. Your saved bookings are still available.',
-        '<button type="button" class="text-button" data-open-backup-settings>Check backups ↗</button>'));
+        html`<button type="button" class="text-button" data-open-backup-settings>Check backups ↗</button>`));
     }
     if (pending) {
       items.push(noticeItem('Appointments',
         `${pending} ${pending === 1 ? 'booking' : 'bookings'} awaiting confirmation.`,
-        '<button type="button" class="text-button" data-action="pending">Review ↗</button>'));
+        html`<button type="button" class="text-button" data-action="pending">Review ↗</button>`));
     }
     let summary = pending ? `${pending} awaiting confirmation` : 'All caught up';
     if (upcoming.length) summary = `Next appointment at ${upcoming[0].time}`;
@@ -369,11 +427,11 @@ const {
     $('#notice-count').textContent = String(items.length);
     $('#notice-summary').textContent = summary;
     const list = $('#notice-list');
-    const markup = items.length ? items.join('')
-      : '<li class="notice-item notice-empty">No pending confirmations and no visits in the next hour.</li>';
-    if (list.dataset.lastMarkup === markup) return;
+    const markup = items.length ? html`${items}`
+      : html`<li class="notice-item notice-empty">No pending confirmations and no visits in the next hour.</li>`;
+    if (list.dataset.lastMarkup === String(markup)) return;
     list.innerHTML = markup;
-    list.dataset.lastMarkup = markup;
+    list.dataset.lastMarkup = String(markup);
   }
 
   // One listener for the whole document: markup rebuilt by a render needs no
@@ -442,22 +500,22 @@ const { appointments, rows } = (() => {
 
   function filterPanel(shown, total) {
     const options = STATUS_CHOICES.map((status) =>
-      `<option${status === statusFilter ? ' selected' : ''}>${esc(status)}</option>`).join('');
-    return `<section class="panel appointment-filters">
+      html`<option${status === statusFilter ? ' selected' : ''}>${status}</option>`);
+    return html`<section class="panel appointment-filters">
         <div class="appointment-filter-row">
-          <input id="search" class="appointment-search" type="search" value="${esc(query)}" placeholder="Search client, service, or contact…" aria-label="Search appointments" autocomplete="off">
+          <input id="search" class="appointment-search" type="search" value="${query}" placeholder="Search client, service, or contact…" aria-label="Search appointments" autocomplete="off">
           <label class="appointment-filter-field">Filter status<select id="status-filter">${options}</select></label>
         </div>
         <div class="appointment-date-row">
-          <label class="appointment-filter-field">From date<input id="appointment-date-from" type="date" value="${esc(appointmentDateFrom)}"></label>
-          <label class="appointment-filter-field">To date<input id="appointment-date-to" type="date" value="${esc(appointmentDateTo)}"></label>
+          <label class="appointment-filter-field">From date<input id="appointment-date-from" type="date" value="${appointmentDateFrom}"></label>
+          <label class="appointment-filter-field">To date<input id="appointment-date-to" type="date" value="${appointmentDateTo}"></label>
           <div class="appointment-date-actions">
             <button type="button" class="button secondary" data-appointment-today>Today</button>
             <button type="button" class="text-button" data-clear-appointment-filters>Clear filters</button>
           </div>
         </div>
         <p class="appointment-filter-help">Select the same date in both calendars for one day, or choose a date range. Leave a date blank for an open range.</p>
-        <p class="appointment-count" role="status">${shown} of ${total} appointments${esc(rangeSuffix())}</p>
+        <p class="appointment-count" role="status">${shown} of ${total} appointments${rangeSuffix()}</p>
       </section>`;
   }
 
@@ -465,68 +523,41 @@ const { appointments, rows } = (() => {
     const needle = query.toLowerCase();
     const list = sorted(db.appointments.filter((booking) => listed(booking, needle)));
     const table = list.length ? rows(list)
-      : '<p class="appointment-no-match">No appointments match these filters. Change the dates or clear your filters.</p>';
-    return `${title('Appointments', 'Manage bookings, record deposits, and keep the day moving.', newButton)}
+      : html`<p class="appointment-no-match">No appointments match these filters. Change the dates or clear your filters.</p>`;
+    return html`${title('Appointments', 'Manage bookings, record deposits, and keep the day moving.', newButton)}
       ${filterPanel(list.length, db.appointments.length)}
       <section class="panel appointment-list">${table}</section>`;
   }
 
   function rowCells(booking) {
-    return `<td><div class="appointment-client"><span class="appointment-initials" aria-hidden="true">${esc(initials(booking.client))}</span><span><strong>${esc(booking.client)}</strong><small>${esc(booking.service)}</small></span></div></td>
-        <td><strong>${esc(booking.time)}</strong><small>${esc(booking.date)} · ${esc(booking.duration)} min</small></td>
-        <td>${esc(staffName(booking.staff))}</td>
+    return html`<td><div class="appointment-client"><span class="appointment-initials" aria-hidden="true">${initials(booking.client)}</span><span><strong>${booking.client}</strong><small>${booking.service}</small></span></div></td>
+        <td><strong>${booking.time}</strong><small>${booking.date} · ${booking.duration} min</small></td>
+        <td>${staffName(booking.staff)}</td>
         <td>${appointmentStatusControl(booking)}</td>
-        <td class="appointment-edit"><button type="button" class="text-button" data-edit="${esc(booking.id)}">Edit ↗</button></td>`;
+        <td class="appointment-edit"><button type="button" class="text-button" data-edit="${booking.id}">Edit ↗</button></td>`;
   }
 
   // A long table is mostly hidden by its paging, so only its first page is
-  // built at once; the other rows stay empty until a paging button shows
-  // them. The lists of the last few tables are kept for that.
+  // built at once; its paging bar fills the other rows as it shows them.
   const EAGER_ROWS = 10;
-  const KEPT_LISTS = 8;
-  const rowLists = new Map();
-  let rowListCount = 0;
-
-  function keepRowList(list) {
-    const key = String(++rowListCount);
-    rowLists.set(key, list);
-    for (const old of rowLists.keys()) {
-      if (rowLists.size <= KEPT_LISTS) break;
-      rowLists.delete(old);
-    }
-    return key;
-  }
-
-  function fillShownRows(table) {
-    const list = rowLists.get(table?.dataset.rowList);
-    if (!list) return;
-    for (const row of table.querySelectorAll('tr[data-lazy-row]:not([hidden])')) {
-      const booking = list[Number(row.dataset.lazyRow)];
-      if (!booking) continue;
-      row.removeAttribute('data-lazy-row');
-      row.innerHTML = rowCells(booking);
-    }
-  }
-
-  // The paging bar redraws its table (and replaces its own buttons, so the
-  // clicked one may be out of the page by now) in its listener, before this.
-  document.addEventListener('click', (event) => {
-    const button = event.target instanceof Element && event.target.closest('.pagination-button[aria-controls]');
-    if (button) fillShownRows(document.getElementById(button.getAttribute('aria-controls')));
-  });
+  let lazyTableCount = 0;
 
   function rows(list) {
     if (!list.length) {
-      return `<div class="appointment-empty">
+      return html`<div class="appointment-empty">
           <span class="empty-page-icon">${uiIcon('Appointments')}</span>
           <p>No appointments scheduled</p>
           <button type="button" class="text-button" data-action="new">Create an appointment ↗</button>
         </div>`;
     }
-    const lazy = list.length > EAGER_ROWS ? ` data-row-list="${keepRowList(list)}"` : '';
     const body = list.map((booking, index) =>
-      (index < EAGER_ROWS ? `<tr>${rowCells(booking)}</tr>` : `<tr data-lazy-row="${index}"></tr>`)).join('');
-    return `<div class="table-wrap"><table class="appointment-table"${lazy}>
+      (index < EAGER_ROWS ? html`<tr>${rowCells(booking)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
+    let id = '';
+    if (list.length > EAGER_ROWS) {
+      id = `appointment-table-${++lazyTableCount}`;
+      setRowFiller(id, (index) => rowCells(list[index]));
+    }
+    return html`<div class="table-wrap"><table class="appointment-table"${id && html` id="${id}"`}>
         <thead><tr><th scope="col">CLIENT / SERVICE</th><th scope="col">DATE &amp; TIME</th><th scope="col">TEAM MEMBER</th><th scope="col">STATUS</th><th scope="col" aria-label="Actions"></th></tr></thead>
         <tbody>${body}</tbody>
       </table></div>`;
@@ -666,11 +697,11 @@ const { calendar, calendarDayCell } = (() => {
 
   function bookingCard(booking) {
     const status = String(booking.status ?? '');
-    return `<button type="button" class="calendar-booking" data-edit="${esc(booking.id)}" data-calendar-status="${esc(status)}">
-        <span class="calendar-booking-status">${esc(status)}</span>
-        <span class="calendar-booking-time">${esc(booking.time)} · ${esc(booking.duration)} min</span>
-        <strong class="calendar-booking-client">${esc(booking.client)}</strong>
-        <span class="calendar-booking-meta">${esc(booking.service)} · ${esc(staffName(booking.staff))}</span>
+    return html`<button type="button" class="calendar-booking" data-edit="${booking.id}" data-calendar-status="${status}">
+        <span class="calendar-booking-status">${status}</span>
+        <span class="calendar-booking-time">${booking.time} · ${booking.duration} min</span>
+        <strong class="calendar-booking-client">${booking.client}</strong>
+        <span class="calendar-booking-meta">${booking.service} · ${staffName(booking.staff)}</span>
       </button>`;
   }
 
@@ -679,8 +710,8 @@ const { calendar, calendarDayCell } = (() => {
     const first = (page - 1) * WEEK_DAY_PAGE_SIZE + 1;
     const last = Math.min(page * WEEK_DAY_PAGE_SIZE, count);
     const button = (role, target, disabled, text) =>
-      `<button type="button" class="calendar-page-button" data-calendar-paging="${role}" data-calendar-page-day="${esc(date)}" data-calendar-page="${target}" aria-label="${text} bookings for ${esc(label)}"${disabled ? ' disabled' : ''}>${uiIcon(role === 'previous' ? 'CalendarPrevious' : 'CalendarNext')}</button>`;
-    return `<div class="calendar-day-paging" role="group" aria-label="Bookings for ${esc(label)}">
+      html`<button type="button" class="calendar-page-button" data-calendar-paging="${role}" data-calendar-page-day="${date}" data-calendar-page="${target}" aria-label="${text} bookings for ${label}"${disabled ? ' disabled' : ''}>${uiIcon(role === 'previous' ? 'CalendarPrevious' : 'CalendarNext')}</button>`;
+    return html`<div class="calendar-day-paging" role="group" aria-label="Bookings for ${label}">
         <span class="calendar-page-range" role="status" aria-live="polite">${first}–${last} of ${count}</span>
         ${button('previous', page - 1, page === 1, 'Previous')}
         <span class="calendar-page-number">Page ${page}/${total}</span>
@@ -705,19 +736,19 @@ const { calendar, calendarDayCell } = (() => {
     const moment = atNoon(date);
     let after = '';
     if (compact && list.length > COMPACT_CARDS) {
-      after = `<button type="button" class="text-button calendar-more" data-calendar-day="${esc(date)}">+${list.length - COMPACT_CARDS} more</button>`;
+      after = html`<button type="button" class="text-button calendar-more" data-calendar-day="${date}">+${list.length - COMPACT_CARDS} more</button>`;
     } else if (!compact && !list.length) {
-      after = '<p class="calendar-empty">No bookings</p>';
+      after = html`<p class="calendar-empty">No bookings</p>`;
     }
     const classes = `calendar-day${compact ? ' compact' : ''}${date === today ? ' today' : ''}`;
-    return `<article class="${classes}" data-calendar-date="${esc(date)}">
-        <button type="button" class="calendar-day-head" data-calendar-day="${esc(date)}">
-          <span class="calendar-weekday">${esc(WEEKDAY_FORMAT.format(moment))}</span>
+    return html`<article class="${classes}" data-calendar-date="${date}">
+        <button type="button" class="calendar-day-head" data-calendar-day="${date}">
+          <span class="calendar-weekday">${WEEKDAY_FORMAT.format(moment)}</span>
           <strong class="calendar-day-number">${moment.getDate()}</strong>
           <span class="calendar-day-count">${list.length} bookings</span>
         </button>
         ${paging}
-        <div class="calendar-cards">${shown.map(bookingCard).join('')}</div>
+        <div class="calendar-cards">${shown.map(bookingCard)}</div>
         ${after}
       </article>`;
   }
@@ -725,18 +756,19 @@ const { calendar, calendarDayCell } = (() => {
   // Views
 
   function weekView(first, last) {
-    const cells = daysFrom(first, last).map((date) => calendarDayCell(date)).join('');
-    return `<div class="calendar-scroller"><div class="calendar-grid week">${cells}</div></div>`;
+    const cells = daysFrom(first, last).map((date) => calendarDayCell(date));
+    return html`<div class="calendar-scroller"><div class="calendar-grid week">${cells}</div></div>`;
   }
 
   function monthView(first, last) {
-    const blanks = '<div class="calendar-day outside-month" aria-hidden="true"></div>'.repeat(mondayOffset(first));
-    const cells = daysFrom(first, last).map((date) => calendarDayCell(date, true)).join('');
-    return `<div class="calendar-scroller"><div class="calendar-grid month">${blanks}${cells}</div></div>`;
+    const blanks = Array.from({ length: mondayOffset(first) },
+      () => html`<div class="calendar-day outside-month" aria-hidden="true"></div>`);
+    const cells = daysFrom(first, last).map((date) => calendarDayCell(date, true));
+    return html`<div class="calendar-scroller"><div class="calendar-grid month">${blanks}${cells}</div></div>`;
   }
 
   function dayView() {
-    return `<div class="calendar-day-view">
+    return html`<div class="calendar-day-view">
         <div class="calendar-day-column">${calendarDayCell(calendarAnchor)}</div>
         <section class="panel calendar-day-details">
           <h2>Daily booking details</h2>
@@ -749,15 +781,15 @@ const { calendar, calendarDayCell } = (() => {
     const first = localBookingDate(new Date(year, month, 1, 12));
     const days = new Date(year, month + 1, 0, 12).getDate();
     let count = 0;
-    let cells = '<span class="calendar-mini-day blank"></span>'.repeat(mondayOffset(first));
+    const cells = Array.from({ length: mondayOffset(first) }, () => html`<span class="calendar-mini-day blank"></span>`);
     for (let day = 1; day <= days; day += 1) {
       const booked = selection.byDate.get(`${first.slice(0, 8)}${String(day).padStart(2, '0')}`)?.length ?? 0;
       count += booked;
-      cells += `<span class="calendar-mini-day${booked ? ' booked' : ''}">${day}</span>`;
+      cells.push(html`<span class="calendar-mini-day${booked ? ' booked' : ''}">${day}</span>`);
     }
     const name = MONTH_NAME_FORMAT.format(atNoon(first));
-    return `<button type="button" class="calendar-month-card" data-calendar-month="${first}">
-        <span class="calendar-month-name">${esc(name)}</span>
+    return html`<button type="button" class="calendar-month-card" data-calendar-month="${first}">
+        <span class="calendar-month-name">${name}</span>
         <span class="calendar-month-count">${count}</span>
         <span class="calendar-month-hint">bookings · View month →</span>
         <span class="calendar-mini-month" aria-hidden="true">${cells}</span>
@@ -766,8 +798,8 @@ const { calendar, calendarDayCell } = (() => {
 
   function yearView(first, selection) {
     const year = atNoon(first).getFullYear();
-    const cards = Array.from({ length: 12 }, (_, month) => monthCard(year, month, selection)).join('');
-    return `<div class="calendar-year">${cards}</div>`;
+    const cards = Array.from({ length: 12 }, (_, month) => monthCard(year, month, selection));
+    return html`<div class="calendar-year">${cards}</div>`;
   }
 
   // Toolbar
@@ -775,34 +807,34 @@ const { calendar, calendarDayCell } = (() => {
   function employeeOptions() {
     const known = db.staff.some((employee) => employee.id === calendarEmployee);
     const options = db.staff.map((employee) =>
-      `<option value="${esc(employee.id)}"${employee.id === calendarEmployee ? ' selected' : ''}>${esc(employee.name)}</option>`);
+      html`<option value="${employee.id}"${employee.id === calendarEmployee ? ' selected' : ''}>${employee.name}</option>`);
     // A filter for an employee who has since been removed stays in force and
     // says so, rather than pretending to show everyone.
-    if (calendarEmployee && !known) options.push(`<option value="${esc(calendarEmployee)}" selected>${esc(staffName(calendarEmployee))}</option>`);
-    return `<option value="">All employees</option>${options.join('')}`;
+    if (calendarEmployee && !known) options.push(html`<option value="${calendarEmployee}" selected>${staffName(calendarEmployee)}</option>`);
+    return html`<option value="">All employees</option>${options}`;
   }
 
   function statusOptions() {
-    return `<option value="">All statuses</option>${STATUSES.map((status) =>
-      `<option${status === calendarStatus ? ' selected' : ''}>${status}</option>`).join('')}`;
+    return html`<option value="">All statuses</option>${STATUSES.map((status) =>
+      html`<option${status === calendarStatus ? ' selected' : ''}>${status}</option>`)}`;
   }
 
   function toolbar(first, last, count) {
     const tabs = VIEWS.map(([view, label]) =>
-      `<button type="button" class="button ${view === calendarView ? 'primary' : 'secondary'}" data-calendar-view="${view}" aria-pressed="${view === calendarView}">${label}</button>`).join('');
+      html`<button type="button" class="button ${view === calendarView ? 'primary' : 'secondary'}" data-calendar-view="${view}" aria-pressed="${view === calendarView}">${label}</button>`);
     const legend = STATUSES.map((status) =>
-      `<li class="calendar-legend-item" data-legend-status="${status}"><span class="calendar-legend-dot"></span>${status}</li>`).join('');
+      html`<li class="calendar-legend-item" data-legend-status="${status}"><span class="calendar-legend-dot"></span>${status}</li>`);
     const range = first === last ? longDate(first) : `${longDate(first)} – ${longDate(last)}`;
-    return `<section class="panel calendar-toolbar">
+    return html`<section class="panel calendar-toolbar">
         <div class="calendar-tabs" role="group" aria-label="Calendar view">${tabs}</div>
         <div class="calendar-filters">
-          <label class="calendar-filter">Jump to date<input id="calendar-date" type="date" value="${esc(calendarAnchor)}"></label>
+          <label class="calendar-filter">Jump to date<input id="calendar-date" type="date" value="${calendarAnchor}"></label>
           <label class="calendar-filter">Employee<select id="calendar-employee" translate="no">${employeeOptions()}</select></label>
           <label class="calendar-filter">Status<select id="calendar-status">${statusOptions()}</select></label>
         </div>
         <div class="calendar-range">
           <div class="calendar-range-text">
-            <strong class="calendar-range-label">${esc(range)}</strong>
+            <strong class="calendar-range-label">${range}</strong>
             <span class="calendar-range-count">${count} bookings in this view</span>
           </div>
           <div class="calendar-steps">
@@ -823,7 +855,7 @@ const { calendar, calendarDayCell } = (() => {
     else if (calendarView === 'month') view = monthView(first, last);
     else if (calendarView === 'day') view = dayView();
     else view = weekView(first, last);
-    return `${title('Booking calendar', 'Your schedule, from today to the whole year.', newButton)}
+    return html`${title('Booking calendar', 'Your schedule, from today to the whole year.', newButton)}
       ${toolbar(first, last, selection.count)}
       ${view}`;
   }

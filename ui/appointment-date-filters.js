@@ -21,11 +21,11 @@
       return;
     }
     if (isFrom) {
-      appointmentDateFrom = value;
-      if (value && appointmentDateTo && value > appointmentDateTo) appointmentDateTo = value;
+      const pushed = value && appointmentDateTo && value > appointmentDateTo;
+      setAppointmentDateRange(value, pushed ? value : appointmentDateTo);
     } else {
-      appointmentDateTo = value;
-      if (value && appointmentDateFrom && value < appointmentDateFrom) appointmentDateFrom = value;
+      const pushed = value && appointmentDateFrom && value < appointmentDateFrom;
+      setAppointmentDateRange(pushed ? value : appointmentDateFrom, value);
     }
     render();
     refocus(`#${field.id}`);
@@ -40,15 +40,12 @@
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;
     if (event.target.closest('[data-appointment-today]')) {
-      appointmentDateFrom = dateKey();
-      appointmentDateTo = appointmentDateFrom;
+      const day = dateKey();
+      setAppointmentDateRange(day, day);
       render();
       refocus('[data-appointment-today]');
     } else if (event.target.closest('[data-clear-appointment-filters]')) {
-      appointmentDateFrom = '';
-      appointmentDateTo = '';
-      query = '';
-      statusFilter = 'All statuses';
+      clearAppointmentFilters();
       render();
       refocus('[data-clear-appointment-filters]');
     }

@@ -9,6 +9,11 @@
 let scheduledStaffDraft = '';
 let waitingStaffDraft;
 
+// A booking made from a waiting entry starts on the freed slot's employee.
+function setScheduledStaffDraft(staff) {
+  scheduledStaffDraft = staff;
+}
+
 const { appointmentDestination, setAppointmentDestination } = (() => {
   const ANY_EMPLOYEE = 'Any employee';
 

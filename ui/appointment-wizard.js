@@ -14,6 +14,16 @@ let appointmentStep = 1;
 let appointmentDraftVersion = 0;
 let appointmentSavePending = false;
 let bookingFromWaitingId = '';
+
+// The waiting list and the scanner fill the dialog for a client or an entry of theirs.
+function setSelectedClientId(id) {
+  selectedClientId = id;
+}
+
+function setBookingFromWaitingId(id) {
+  bookingFromWaitingId = id;
+}
+
 const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
 
 const {
@@ -195,7 +205,7 @@ const {
     showAppointmentStep(1, false);
     if (!dialog.open) dialog.showModal();
     updateAppointmentAvailabilityHint();
-    refreshAppointmentPricing();
+    refreshAppointmentPricing(db);
   }
 
   // --- Steps ------------------------------------------------------------------
@@ -482,8 +492,8 @@ const {
   function appointmentStatusControl(booking) {
     const status = String(booking.status ?? '');
     const options = bookingStatuses.map((choice) =>
-      `<option value="${esc(choice)}"${choice === status ? ' selected' : ''}>${esc(choice)}</option>`).join('');
-    return `<select class="quick-status ${esc(status.toLowerCase())}" data-booking-status="${esc(booking.id)}" aria-label="${esc(`Status for ${booking.client ?? ''}`)}">${options}</select>`;
+      html`<option value="${choice}"${choice === status ? ' selected' : ''}>${choice}</option>`);
+    return html`<select class="quick-status ${status.toLowerCase()}" data-booking-status="${booking.id}" aria-label="${`Status for ${booking.client ?? ''}`}">${options}</select>`;
   }
 
   // `data` as for appointmentProblem.
@@ -551,7 +561,7 @@ const {
       fields.price.value = String(service.price);
       ownerAmounts.delete('price');
     }
-    refreshAppointmentPricing(true);
+    refreshAppointmentPricing(db, true);
   }
 
   form.addEventListener('submit', (event) => {
@@ -562,7 +572,7 @@ const {
   form.addEventListener('input', (event) => {
     if (STORED_AMOUNTS.includes(event.target.name)) ownerAmounts.add(event.target.name);
     if (event.target === fields.client) forgetSelectedCustomer();
-    if (event.target === fields.duration) refreshAppointmentPricing(true);
+    if (event.target === fields.duration) refreshAppointmentPricing(db, true);
     updateAppointmentAvailabilityHint();
   });
   form.addEventListener('change', (event) => {

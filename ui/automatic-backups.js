@@ -8,6 +8,12 @@
 let automaticBackupState = null;
 let automaticBackupBusy = false;
 let automaticBackupFormDirty = false;
+
+// A workspace being opened has no backup status until its first check.
+function forgetAutomaticBackupState() {
+  automaticBackupState = null;
+}
+
 const restoreBackupDialog = pageDialog('restore-backup-dialog', 'modal restore-backup-dialog',
   { 'aria-labelledby': 'restore-backup-title' });
 
@@ -80,29 +86,29 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
       heading = 'Your saved workspace has a backup';
       line = `Last successful backup: ${backupStamp(state.lastBackup)}`;
     }
-    return `<div class="backup-health${state.lastError ? ' backup-health-error' : ''}">
+    return html`<div class="backup-health${state.lastError ? ' backup-health-error' : ''}">
         <span class="backup-health-icon">${uiIcon(icon)}</span>
-        <div class="backup-health-text"><strong>${heading}</strong><span>${esc(line)}</span></div>
+        <div class="backup-health-text"><strong>${heading}</strong><span>${line}</span></div>
       </div>`;
   }
 
   function summaryMarkup(state) {
-    return `<dl class="backup-summary">
-        <div class="backup-summary-item"><dt>Last saved copy</dt><dd>${esc(backupStamp(state.lastBackup))}</dd></div>
-        <div class="backup-summary-item"><dt>Next scheduled check</dt><dd>${esc(nextCheckText(state))}</dd></div>
-        <div class="backup-summary-item backup-summary-folder"><dt>Backup folder</dt><dd class="backup-path" translate="no">${esc(state.directory)}</dd></div>
+    return html`<dl class="backup-summary">
+        <div class="backup-summary-item"><dt>Last saved copy</dt><dd>${backupStamp(state.lastBackup)}</dd></div>
+        <div class="backup-summary-item"><dt>Next scheduled check</dt><dd>${nextCheckText(state)}</dd></div>
+        <div class="backup-summary-item backup-summary-folder"><dt>Backup folder</dt><dd class="backup-path" translate="no">${state.directory}</dd></div>
       </dl>`;
   }
 
   function copiesMarkup(files) {
     const rows = files.length
-      ? files.map((entry) => `<tr>
-          <td>${esc(backupStamp(entry.createdAt))}</td>
-          <td>${esc(backupSize(entry.bytes))}</td>
-          <td><button type="button" class="text-button" data-restore-backup="${esc(entry.id)}">Restore copy →</button></td>
-        </tr>`).join('')
-      : '<tr><td colspan="3" class="backup-empty">No backup copies yet. Save your workspace and choose Back up now.</td></tr>';
-    return `<div class="backup-copies-head">
+      ? files.map((entry) => html`<tr>
+          <td>${backupStamp(entry.createdAt)}</td>
+          <td>${backupSize(entry.bytes)}</td>
+          <td><button type="button" class="text-button" data-restore-backup="${entry.id}">Restore copy →</button></td>
+        </tr>`)
+      : html`<tr><td colspan="3" class="backup-empty">No backup copies yet. Save your workspace and choose Back up now.</td></tr>`;
+    return html`<div class="backup-copies-head">
         <h3>Saved backup copies</h3>
         <span class="backup-copy-count">${copyCount(files.length)}</span>
       </div>
@@ -117,29 +123,29 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
   function automaticBackupStatusMarkup() {
     const state = automaticBackupState;
     if (!state) {
-      return '<p class="settings-text">Backup status will appear when your desktop workspace is loaded.</p>';
+      return html`<p class="settings-text">Backup status will appear when your desktop workspace is loaded.</p>`;
     }
     const files = Array.isArray(state.files) ? state.files : [];
-    return `${healthMarkup(state)}${summaryMarkup(state)}${copiesMarkup(files)}`;
+    return html`${healthMarkup(state)}${summaryMarkup(state)}${copiesMarkup(files)}`;
   }
 
   function intervalOptions(chosen) {
     // A hand-edited interval outside the choices shows the default, so the
     // form never offers a value the core would refuse.
     const selected = INTERVAL_CHOICES.includes(chosen) ? chosen : DEFAULT_SETTINGS.intervalHours;
-    return INTERVAL_CHOICES.map((hours) => `<option value="${hours}"${hours === selected ? ' selected' : ''}>Every ${hours} ${hours === 1 ? 'hour' : 'hours'}</option>`).join('');
+    return INTERVAL_CHOICES.map((hours) => html`<option value="${hours}"${hours === selected ? ' selected' : ''}>Every ${hours} ${hours === 1 ? 'hour' : 'hours'}</option>`);
   }
 
   function preferenceForm() {
     const settings = shownSettings();
-    return `<form id="automatic-backup-form" class="backup-form">
+    return html`<form id="automatic-backup-form" class="backup-form">
         <label class="backup-switch">
           <input type="checkbox" name="enabled"${settings.enabled ? ' checked' : ''}>
           <span>Automatically back up my saved workspace</span>
         </label>
         <div class="backup-fields">
           <label class="backup-field">Backup frequency<select name="intervalHours">${intervalOptions(settings.intervalHours)}</select></label>
-          <label class="backup-field">Copies to keep<input type="number" name="keep" min="7" max="100" required value="${esc(settings.keep)}"></label>
+          <label class="backup-field">Copies to keep<input type="number" name="keep" min="7" max="100" required value="${settings.keep}"></label>
         </div>
         <p class="settings-text backup-help">Runs while this desktop app is open, after saving when due, and when you next sign in. Missed backups run on the next check. The latest 30 copies are kept by default.</p>
         <div class="backup-form-actions">
@@ -161,8 +167,8 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
     automaticBackupFormDirty = false;
     const scheduled = command('backupRun')
       ? preferenceForm()
-      : '<p class="backup-preview-notice">Scheduled file backups are available in the desktop app. You can still export a copy below.</p>';
-    return `<div class="backup-panel">
+      : html`<p class="backup-preview-notice">Scheduled file backups are available in the desktop app. You can still export a copy below.</p>`;
+    return html`<div class="backup-panel">
         <p class="eyebrow">YOUR DATA, WITH A SAFETY NET</p>
         <h2 id="automatic-backups-heading">Automatic backups</h2>
         <p class="settings-text">Protect appointments, customers, employee schedules, services and business settings. Backups contain customer data; keep the folder private. Passwords and sign-in details are not included in backups.</p>
@@ -176,14 +182,14 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
   }
 
   function restoreDialogMarkup(entry) {
-    return `<header class="restore-backup-head">
+    return html`<header class="restore-backup-head">
         <div class="restore-backup-head-text">
           <p class="eyebrow">RECOVER YOUR WORKSPACE</p>
           <h2 id="restore-backup-title">Restore this backup?</h2>
         </div>
         <button type="button" class="icon-button restore-backup-close" data-close-restore aria-label="Close">×</button>
       </header>
-      <p class="restore-backup-text">This replaces the saved booking workspace with the copy from <strong>${esc(backupStamp(entry.createdAt))}</strong>. Appointments, customers, employees, availability, services and business settings will be replaced.</p>
+      <p class="restore-backup-text">This replaces the saved booking workspace with the copy from <strong>${backupStamp(entry.createdAt)}</strong>. Appointments, customers, employees, availability, services and business settings will be replaced.</p>
       <p class="restore-backup-notice">A recovery copy of your current saved workspace will be created first. Your sign-in details and password stay unchanged.</p>
       <label class="restore-backup-confirm">
         <input type="checkbox" id="confirm-backup-restore">
@@ -192,7 +198,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
       <p id="restore-backup-error" class="form-error restore-backup-error" role="alert"></p>
       <footer class="restore-backup-actions">
         <button type="button" class="button secondary" data-close-restore>Keep current data</button>
-        <button type="button" class="button primary" data-confirm-restore="${esc(entry.id)}" disabled>Restore backup</button>
+        <button type="button" class="button primary" data-confirm-restore="${entry.id}" disabled>Restore backup</button>
       </footer>`;
   }
 

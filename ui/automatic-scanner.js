@@ -76,7 +76,7 @@ const { resetAutomaticScanner } = (() => {
       if (field.value !== value) field.value = value;
     }
     for (const [fold, open] of scanOriginalFolds) fold.open = open;
-    selectedClientId = scanOriginalClient;
+    setSelectedClientId(scanOriginalClient);
   }
 
   function onKeyDown(event) {

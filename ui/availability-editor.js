@@ -68,41 +68,41 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
 
   function dayRow(day, index) {
     const times = [day.open, day.close, day.breakStart, day.breakEnd];
-    const fields = DAY_FIELDS.map(([name, label], at) => `<label class="availability-time">
+    const fields = DAY_FIELDS.map(([name, label], at) => html`<label class="availability-time">
           <span>${label}</span>
-          <input type="time" name="${name}-${index}" value="${esc(text(times[at]))}">
-        </label>`).join('');
-    return `<div class="availability-day" data-availability-day="${index}" role="group" aria-label="${esc(weekDays[index])}">
+          <input type="time" name="${name}-${index}" value="${text(times[at])}">
+        </label>`);
+    return html`<div class="availability-day" data-availability-day="${index}" role="group" aria-label="${weekDays[index]}">
         <label class="availability-day-name">
           <input type="checkbox" name="working-${index}"${day.closed === true ? '' : ' checked'}>
-          <span>${esc(weekDays[index])}</span>
+          <span>${weekDays[index]}</span>
         </label>
         <div class="availability-times">${fields}</div>
       </div>`;
   }
 
   function timeOffRow(entry) {
-    const id = esc(text(entry.id));
-    return `<div class="availability-off" data-time-off="${id}">
+    const id = text(entry.id);
+    return html`<div class="availability-off" data-time-off="${id}">
         <label class="availability-off-field"><span>From date</span>
-          <input type="date" name="off-from" value="${esc(text(entry.startDate))}" required></label>
+          <input type="date" name="off-from" value="${text(entry.startDate)}" required></label>
         <label class="availability-off-field"><span>Until date</span>
-          <input type="date" name="off-to" value="${esc(text(entry.endDate))}" required></label>
+          <input type="date" name="off-to" value="${text(entry.endDate)}" required></label>
         <label class="availability-off-field"><span>From time</span>
-          <input type="time" name="off-start" value="${esc(text(entry.startTime))}"></label>
+          <input type="time" name="off-start" value="${text(entry.startTime)}"></label>
         <label class="availability-off-field"><span>Until time</span>
-          <input type="time" name="off-end" value="${esc(text(entry.endTime))}"></label>
+          <input type="time" name="off-end" value="${text(entry.endTime)}"></label>
         <label class="availability-off-field availability-off-reason"><span>Reason (optional)</span>
-          <input type="text" name="off-reason" maxlength="120" placeholder="e.g. Annual leave" value="${esc(text(entry.reason))}"></label>
+          <input type="text" name="off-reason" maxlength="120" placeholder="e.g. Annual leave" value="${text(entry.reason)}"></label>
         <button type="button" class="button secondary availability-off-remove" data-remove-time-off="${id}">Remove</button>
       </div>`;
   }
 
   function timeOffList(entries) {
     if (!entries.length) {
-      return '<p class="availability-off-empty">No time off added. Leave both time fields empty for full days.</p>';
+      return html`<p class="availability-off-empty">No time off added. Leave both time fields empty for full days.</p>`;
     }
-    return entries.map(timeOffRow).join('');
+    return entries.map(timeOffRow);
   }
 
   function drawAvailabilityEditor() {
@@ -111,12 +111,12 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const inherit = draft.useBusinessHours === true;
     const week = inherit ? businessWeek() : draft.days;
     const gap = Number.isFinite(draft.bufferMinutes) ? String(draft.bufferMinutes) : '';
-    availabilityDialog.innerHTML = `<form class="availability-form" novalidate>
+    availabilityDialog.innerHTML = html`<form class="availability-form" novalidate>
       <header class="availability-head">
         <div class="availability-head-text">
           <p class="eyebrow">A LITTLE ROOM BETWEEN VISITS</p>
           <h2 id="availability-title">Employee availability</h2>
-          <p class="availability-subtitle"><span class="availability-employee" translate="no">${esc(staffName(availabilityEmployeeId))}</span> · Working hours, breaks &amp; time off</p>
+          <p class="availability-subtitle"><span class="availability-employee" translate="no">${staffName(availabilityEmployeeId)}</span> · Working hours, breaks &amp; time off</p>
         </div>
         <button type="button" class="icon-button availability-close" data-close-availability aria-label="Close">×</button>
       </header>
@@ -134,13 +134,13 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
         </label>
         <p class="field-hint">This follows the weekly hours in Settings, including closed days. Choose custom hours to add employee breaks. Leave both break fields empty for no break.</p>
       </div>
-      <div class="availability-days">${week.map(dayRow).join('')}</div>
+      <div class="availability-days">${week.map(dayRow)}</div>
       <div class="availability-buffer">
         <label for="availability-buffer">
           <strong>Time between bookings</strong>
           <span class="field-hint">Minutes to prepare for the next customer</span>
         </label>
-        <input id="availability-buffer" type="number" name="buffer" min="0" max="120" step="1" required value="${esc(gap)}">
+        <input id="availability-buffer" type="number" name="buffer" min="0" max="120" step="1" required value="${gap}">
       </div>
       <section class="availability-time-off" aria-labelledby="availability-off-title">
         <div class="availability-off-head">

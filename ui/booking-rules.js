@@ -71,7 +71,8 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
     };
   }
 
-  function waitingFits(entry, slot, appointments, settings, day = today, staff) {
+  // `day` is the caller's today: a slot before it never fits.
+  function waitingFits(entry, slot, appointments, settings, day, staff) {
     const minute = availabilityMinutes(slot.time);
     if (!localNoon(slot.date) || Number.isNaN(minute) || slot.date < day || isPast(slot.date, minute, present())) {
       return false;

@@ -36,13 +36,13 @@ const {
   }
 
   function entryRow(entry) {
-    const id = esc(entry.id);
-    const employee = entry.staff ? esc(staffName(entry.staff)) : 'Any employee';
-    return `<tr>
-        <td><strong class="waiting-name">${esc(entry.client)}</strong><small>${esc(entry.contact || 'No contact provided')}</small></td>
-        <td>${esc(entry.service)} · ${esc(entry.duration)} min<small>${employee}</small></td>
-        <td>${esc(entry.earliestDate)}</td>
-        <td>${esc(addedOn(entry.createdAt))}</td>
+    const id = entry.id;
+    const employee = entry.staff ? staffName(entry.staff) : 'Any employee';
+    return html`<tr>
+        <td><strong class="waiting-name">${entry.client}</strong><small>${entry.contact || 'No contact provided'}</small></td>
+        <td>${entry.service} · ${entry.duration} min<small>${employee}</small></td>
+        <td>${entry.earliestDate}</td>
+        <td>${addedOn(entry.createdAt)}</td>
         <td><div class="waiting-actions">
           <button type="button" class="button secondary" data-find-waiting="${id}">Find a slot</button>
           <button type="button" class="text-button" data-edit-waiting="${id}">Edit preferences</button>
@@ -54,10 +54,10 @@ const {
   function waitingListPage() {
     const entries = [...waitlist()].sort((a, b) =>
       String(a.createdAt ?? '').localeCompare(String(b.createdAt ?? '')));
-    const body = entries.length ? entries.map(entryRow).join('')
-      : '<tr><td colspan="5" class="waiting-empty">No customers waiting. Add someone when their preferred dates are full.</td></tr>';
-    return `${title('Waiting list', 'Keep every opportunity. Find a free slot or move a customer to another day.',
-      '<button type="button" class="button primary" data-add-waiting>＋ Add customer</button>')}
+    const body = entries.length ? entries.map(entryRow)
+      : html`<tr><td colspan="5" class="waiting-empty">No customers waiting. Add someone when their preferred dates are full.</td></tr>`;
+    return html`${title('Waiting list', 'Keep every opportunity. Find a free slot or move a customer to another day.',
+      html`<button type="button" class="button primary" data-add-waiting>＋ Add customer</button>`)}
       <section class="panel waiting-banner">
         <div class="waiting-count"><strong>${entries.length}</strong><span>waiting</span></div>
         <div class="waiting-banner-text">
@@ -106,7 +106,7 @@ const {
     if (!workspaceReady || !form) return;
     if (entry) {
       setField(form, 'waitingEntryId', entry.id);
-      selectedClientId = entry.clientId ?? '';
+      setSelectedClientId(entry.clientId ?? '');
       fillCustomer(form, entry);
       for (const name of ['contact', 'nic', 'gender']) form.elements.namedItem(name).required = false;
       document.getElementById('customer-required-hint').textContent = EDIT_HINT;
@@ -119,7 +119,7 @@ const {
     setAppointmentDestination('waiting');
     // An employee who has left is no longer offered: the entry falls back to any.
     setField(form, 'staff', entry?.staff && hasEmployee(entry.staff) ? entry.staff : '');
-    refreshAppointmentPricing();
+    refreshAppointmentPricing(db);
     updateAppointmentAvailabilityHint();
   }
 
@@ -131,17 +131,17 @@ const {
     openAppointment('', current.clientId);
     const form = appointmentForm();
     if (!workspaceReady || !form) return;
-    bookingFromWaitingId = current.id;
+    setBookingFromWaitingId(current.id);
     fillCustomer(form, current);
     chooseService(current.service);
     for (const name of ['duration', 'price', 'notes']) setField(form, name, current[name]);
     setField(form, 'date', slot.date);
     setField(form, 'time', slot.time);
     setField(form, 'status', 'Confirmed');
-    scheduledStaffDraft = slot.staff;
+    setScheduledStaffDraft(slot.staff);
     setAppointmentDestination('scheduled');
     setField(form, 'staff', slot.staff);
-    refreshAppointmentPricing();
+    refreshAppointmentPricing(db);
     document.getElementById('modal-title').textContent = 'Book waiting customer';
     document.getElementById('customer-scan-status').textContent = BOOKING_STATUS_LINE;
     updateAppointmentAvailabilityHint();
@@ -242,9 +242,9 @@ const {
   }
 
   function dialogHead(eyebrow, heading) {
-    return `<header class="slot-dialog-head">
+    return html`<header class="slot-dialog-head">
         <div>
-          ${eyebrow ? `<p class="eyebrow">${eyebrow}</p>` : ''}
+          ${eyebrow ? html`<p class="eyebrow">${eyebrow}</p>` : ''}
           <h2 id="slot-dialog-title">${heading}</h2>
         </div>
         <button type="button" class="icon-button slot-dialog-close" data-close-slots aria-label="Close">×</button>
@@ -262,18 +262,18 @@ const {
   }
 
   function slotChoices(choices, describe) {
-    return choices.map((choice, index) =>
-      `<button type="button" class="slot-choice" data-pick-slot="${index}">${describe(choice)}</button>`).join('');
+    return html`${choices.map((choice, index) =>
+      html`<button type="button" class="slot-choice" data-pick-slot="${index}">${describe(choice)}</button>`)}`;
   }
 
   function searchResults(entry, from) {
     const slots = availableWaitingSlots(entry, db, from);
     offeredSlots = slots.map((slot) => ({ entry, slot }));
     if (!slots.length) {
-      return '<p class="slot-none">No suitable slots found. Try another date or edit the preferred employee.</p>';
+      return html`<p class="slot-none">No suitable slots found. Try another date or edit the preferred employee.</p>`;
     }
     return slotChoices(offeredSlots, ({ slot }) =>
-      `<strong>${esc(slot.date)} · ${esc(slot.time)}</strong><span>${esc(staffName(slot.staff))} · Review booking →</span>`);
+      html`<strong>${slot.date} · ${slot.time}</strong><span>${staffName(slot.staff)} · Review booking →</span>`);
   }
 
   function findWaitingSlot(id, from = localBookingDate()) {
@@ -287,11 +287,11 @@ const {
       return;
     }
     const results = searchResults(entry, from);
-    showSlotDialog('search', `${dialogHead('MAKE ROOM FOR A VISIT', `Find a slot for ${esc(entry.client)}`)}
+    showSlotDialog('search', html`${dialogHead('MAKE ROOM FOR A VISIT', `Find a slot for ${entry.client}`)}
       <label class="slot-search-field">Search from another day
-        <input type="date" id="slot-search-date" data-waiting-id="${esc(entry.id)}" min="${esc(localBookingDate())}" value="${esc(from)}" data-focus-first>
+        <input type="date" id="slot-search-date" data-waiting-id="${entry.id}" min="${localBookingDate()}" value="${from}" data-focus-first>
       </label>
-      <p class="slot-dialog-line">${esc(entry.duration)} minutes · ${esc(entry.service)}. Searching the next 60 days, using opening hours when enforced (otherwise 09:00–18:00).</p>
+      <p class="slot-dialog-line">${entry.duration} minutes · ${entry.service}. Searching the next 60 days, using opening hours when enforced (otherwise 09:00–18:00).</p>
       <div class="slot-list">${results}</div>`);
     dialog.dataset.waitingId = entry.id;
   }
@@ -307,10 +307,10 @@ const {
     }
     const freed = { date: slot.date, time: slot.time, staff: slot.staff };
     offeredSlots = matches.map((entry) => ({ entry, slot: freed }));
-    showSlotDialog('offer', `${dialogHead('A SLOT JUST OPENED', 'Offer this time to a waiting customer')}
-      <p class="slot-dialog-line">${esc(freed.date)} · ${esc(freed.time)} · ${esc(staffName(freed.staff))}</p>
+    showSlotDialog('offer', html`${dialogHead('A SLOT JUST OPENED', 'Offer this time to a waiting customer')}
+      <p class="slot-dialog-line">${freed.date} · ${freed.time} · ${staffName(freed.staff)}</p>
       <div class="slot-list">${slotChoices(offeredSlots, ({ entry }) =>
-        `<strong translate="no">${esc(entry.client)}</strong><span>${esc(entry.service)} · ${esc(entry.duration)} min · Review booking →</span>`)}</div>
+        html`<strong translate="no">${entry.client}</strong><span>${entry.service} · ${entry.duration} min · Review booking →</span>`)}</div>
       <div class="slot-dialog-actions">
         <button type="button" class="button secondary" data-close-slots data-focus-first>Decide later</button>
       </div>`);
@@ -321,11 +321,11 @@ const {
   function askRemoval(id) {
     const entry = findEntry(id);
     if (!entry) return;
-    showSlotDialog('remove', `${dialogHead('', 'Remove from waiting list?')}
-      <p class="slot-dialog-line"><strong translate="no">${esc(entry.client)}</strong> will leave the queue. Existing bookings are kept.</p>
+    showSlotDialog('remove', html`${dialogHead('', 'Remove from waiting list?')}
+      <p class="slot-dialog-line"><strong translate="no">${entry.client}</strong> will leave the queue. Existing bookings are kept.</p>
       <div class="slot-dialog-actions">
         <button type="button" class="button secondary" data-close-slots data-focus-first>Keep customer</button>
-        <button type="button" class="button primary" data-confirm-remove-waiting="${esc(entry.id)}">Remove from queue</button>
+        <button type="button" class="button primary" data-confirm-remove-waiting="${entry.id}">Remove from queue</button>
       </div>`);
   }
 

@@ -40,20 +40,20 @@ const {
   }
 
   function serviceCard(service) {
-    return `<article class="card service-card">
+    return html`<article class="card service-card">
         <span class="service-card-icon" aria-hidden="true">◇</span>
-        <h3 class="service-card-name">${esc(service.name)}</h3>
+        <h3 class="service-card-name">${service.name}</h3>
         <p class="service-card-facts">
-          <span class="service-card-duration">${esc(service.duration)} minutes</span>
-          <strong class="service-card-price">${esc(money(service.price))}</strong>
+          <span class="service-card-duration">${service.duration} minutes</span>
+          <strong class="service-card-price">${money(service.price)}</strong>
         </p>
-        <small class="service-card-rate">${esc(serviceRate(service))}</small>
-        <button type="button" class="text-button service-card-edit" data-catalog-edit="${esc(service.id)}">Edit details ↗</button>
+        <small class="service-card-rate">${serviceRate(service)}</small>
+        <button type="button" class="text-button service-card-edit" data-catalog-edit="${service.id}">Edit details ↗</button>
       </article>`;
   }
 
   function serviceForm() {
-    return `<form id="service-form" class="catalog-form" novalidate>
+    return html`<form id="service-form" class="catalog-form" novalidate>
         <input type="hidden" name="recordId">
         <h2>Add a service</h2>
         <div class="field">
@@ -71,9 +71,9 @@ const {
   function services() {
     const list = Array.isArray(db.services) ? db.services : [];
     const count = list.length;
-    const cards = count ? list.map(serviceCard).join('')
-      : '<p class="empty-state service-empty">No services registered yet. Add your first service to get started.</p>';
-    return `${title('Service catalog', 'Create the services your clients come back for.')}
+    const cards = count ? list.map(serviceCard)
+      : html`<p class="empty-state service-empty">No services registered yet. Add your first service to get started.</p>`;
+    return html`${title('Service catalog', 'Create the services your clients come back for.')}
       <p class="catalog-count" role="status"><strong>${count}</strong> ${count === 1 ? 'service registered' : 'services registered'}</p>
       <div id="service-cards" class="service-grid">${cards}</div>
       ${serviceForm()}`;
@@ -82,7 +82,7 @@ const {
   // --- Pricing of the service form ---------------------------------------------
 
   function servicePricingFields() {
-    return `<fieldset class="pricing-option">
+    return html`<fieldset class="pricing-option">
           <legend>Pricing option</legend>
           <label class="pricing-choice"><input type="radio" name="pricingMode" value="fixed" checked><span>Fixed price</span></label>
           <label class="pricing-choice"><input type="radio" name="pricingMode" value="duration"><span>Duration-based</span></label>

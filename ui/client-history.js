@@ -32,8 +32,7 @@ const {
     clientDateFrom = '';
     clientDateTo = '';
     clientServiceFilter = '';
-    employeeNameFilter = '';
-    employeeRoleFilter = '';
+    resetEmployeeFilters();
   }
 
   // --- Which bookings are a client's ----------------------------------------
@@ -124,16 +123,16 @@ const {
     // A booking or service without a name would only repeat "All services".
     names.delete('');
     const options = [...names].sort().map((name) =>
-      `<option value="${esc(name)}" translate="no"${name === clientServiceFilter ? ' selected' : ''}>${esc(name)}</option>`);
-    return `<option value="">${ALL_SERVICES}</option>${options.join('')}`;
+      html`<option value="${name}" translate="no"${name === clientServiceFilter ? ' selected' : ''}>${name}</option>`);
+    return html`<option value="">${ALL_SERVICES}</option>${options}`;
   }
 
   function filterPanel(bookedServices, shown, total) {
-    return `<section class="panel client-filters" aria-label="Client filters">
+    return html`<section class="panel client-filters" aria-label="Client filters">
         <div class="client-filter-row">
-          <label class="client-filter-field client-filter-search">Customer name or contact<input id="client-name-filter" type="search" value="${esc(clientNameFilter)}" placeholder="Search customers…" autocomplete="off"></label>
-          <label class="client-filter-field">Booking date from<input id="client-date-from" type="date" value="${esc(clientDateFrom)}"></label>
-          <label class="client-filter-field">Booking date to<input id="client-date-to" type="date" value="${esc(clientDateTo)}"></label>
+          <label class="client-filter-field client-filter-search">Customer name or contact<input id="client-name-filter" type="search" value="${clientNameFilter}" placeholder="Search customers…" autocomplete="off"></label>
+          <label class="client-filter-field">Booking date from<input id="client-date-from" type="date" value="${clientDateFrom}"></label>
+          <label class="client-filter-field">Booking date to<input id="client-date-to" type="date" value="${clientDateTo}"></label>
           <label class="client-filter-field">Service<select id="client-service-filter">${serviceOptions(bookedServices)}</select></label>
           <button type="button" class="text-button client-clear" data-action="clear-clients">Clear filters</button>
         </div>
@@ -145,47 +144,47 @@ const {
     const phone = text(customer.phone).trim();
     const email = text(customer.email).trim();
     const main = phone || (email ? '' : text(customer.contact).trim());
-    return `<td class="client-contact"><span>${esc(main || NONE)}</span>${email ? `<small>${esc(email)}</small>` : ''}</td>`;
+    return html`<td class="client-contact"><span>${main || NONE}</span>${email ? html`<small>${email}</small>` : ''}</td>`;
   }
 
   function passButtons(customer, id) {
     if (customer.regular !== true) {
-      return `<button type="button" class="text-button" data-promote-client="${id}">Mark as regular</button>`;
+      return html`<button type="button" class="text-button" data-promote-client="${id}">Mark as regular</button>`;
     }
     const label = customer.passCode ? 'View QR pass' : 'Generate QR code';
-    return `<button type="button" class="text-button" data-customer-pass="${id}">${label}</button>`;
+    return html`<button type="button" class="text-button" data-customer-pass="${id}">${label}</button>`;
   }
 
   function rowCells(customer, visits) {
-    const id = esc(customer.id);
+    const id = customer.id;
     const latest = latestVisit(visits);
     const type = customer.regular === true
-      ? '<span class="badge confirmed">Regular customer</span>'
-      : '<span class="badge standard">Standard customer</span>';
-    return `<td class="client-name"><strong>${esc(customer.name)}</strong></td>
+      ? html`<span class="badge confirmed">Regular customer</span>`
+      : html`<span class="badge standard">Standard customer</span>`;
+    return html`<td class="client-name"><strong>${customer.name}</strong></td>
         ${contactCell(customer)}
         <td class="client-visits">${visits.length}</td>
-        <td class="client-last">${latest ? esc(latest.date) : NONE}</td>
+        <td class="client-last">${latest ? latest.date : NONE}</td>
         <td>${type}</td>
         <td><div class="client-actions"><button type="button" class="text-button" data-client-history="${id}">View bookings</button><button type="button" class="text-button" data-book-client="${id}">Book appointment ↗</button>${passButtons(customer, id)}</div></td>`;
   }
 
   // Paging hides all but ten rows, so only the first page's rows are built
-  // with the page; the others stay empty until a paging button shows them.
+  // with the page; the paging bar fills the others as it shows them.
   // Thousands of clients would otherwise cost a quarter of a second of
   // markup to parse on every keystroke of the search.
   const EAGER_ROWS = 10;
-  let laterRows = { table: '', shown: [], index: null };
   let tableCount = 0;
 
   function clientTable(shown, index) {
     const table = `client-table-${++tableCount}`;
-    laterRows = { table, shown, index };
+    const cells = (customer) => rowCells(customer, index.visitsOf(customer));
+    setRowFiller(table, (at) => cells(shown[at]));
     const body = shown.length
       ? shown.map((customer, at) => (at < EAGER_ROWS
-        ? `<tr>${rowCells(customer, index.visitsOf(customer))}</tr>` : `<tr data-client-row="${at}"></tr>`)).join('')
-      : `<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
-    return `<section class="panel client-list">
+        ? html`<tr>${cells(customer)}</tr>` : html`<tr data-lazy-row="${at}"></tr>`))
+      : html`<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
+    return html`<section class="panel client-list">
         <div class="directory-table client-table-wrap"><table class="client-table" id="${table}">
           <thead><tr><th scope="col">Customer</th><th scope="col">Contact</th><th scope="col">Bookings</th><th scope="col">Last booking</th><th scope="col">Customer type</th><th scope="col">Actions</th></tr></thead>
           <tbody>${body}</tbody>
@@ -193,21 +192,12 @@ const {
       </section>`;
   }
 
-  function fillShownRows(table) {
-    if (!table || table.id !== laterRows.table) return;
-    for (const row of table.querySelectorAll('tr[data-client-row]:not([hidden])')) {
-      const customer = laterRows.shown[Number(row.dataset.clientRow)];
-      row.removeAttribute('data-client-row');
-      if (customer) row.innerHTML = rowCells(customer, laterRows.index.visitsOf(customer));
-    }
-  }
-
   function clients() {
     const index = visitIndex(db.appointments);
     const shown = db.clients.filter((customer) => matchesWithVisits(customer, () => index.visitsOf(customer),
       clientNameFilter, clientDateFrom, clientDateTo, clientServiceFilter));
     shown.sort((a, b) => nameOrder.compare(text(a.name), text(b.name)));
-    return `${title('Client directory', 'All-time customer records. Promote returning customers to regular status to issue QR passes.')}
+    return html`${title('Client directory', 'All-time customer records. Promote returning customers to regular status to issue QR passes.')}
       ${filterPanel(index.bookedServices, shown.length, db.clients.length)}
       ${clientTable(shown, index)}`;
   }
@@ -216,7 +206,7 @@ const {
 
   // A value the owner entered, or the page's own "Not provided".
   function detail(value) {
-    return value ? `<dd translate="no">${esc(value)}</dd>` : `<dd class="client-detail-missing">${NOT_PROVIDED}</dd>`;
+    return value ? html`<dd translate="no">${value}</dd>` : html`<dd class="client-detail-missing">${NOT_PROVIDED}</dd>`;
   }
 
   function detailsSection(customer) {
@@ -224,13 +214,13 @@ const {
     const address = [details.addressLine1, details.addressLine2, details.city, details.postalCode]
       .filter(Boolean).join(', ');
     const gender = customerGenderLabel(details.gender);
-    return `<section class="client-history-details" aria-labelledby="client-history-details-title">
+    return html`<section class="client-history-details" aria-labelledby="client-history-details-title">
         <h3 id="client-history-details-title">Customer details</h3>
         <dl class="client-details-grid">
           <div class="client-detail"><dt>Phone number</dt>${detail(details.phone)}</div>
           <div class="client-detail"><dt>Email</dt>${detail(details.email)}</div>
           <div class="client-detail"><dt>NIC</dt>${detail(details.nic)}</div>
-          <div class="client-detail"><dt>Gender</dt><dd${gender === NOT_PROVIDED ? ' class="client-detail-missing"' : ''}>${esc(gender)}</dd></div>
+          <div class="client-detail"><dt>Gender</dt><dd${gender === NOT_PROVIDED ? html` class="client-detail-missing"` : ''}>${gender}</dd></div>
           <div class="client-detail client-detail-wide"><dt>Address</dt>${detail(address)}</div>
         </dl>
       </section>`;
@@ -238,29 +228,29 @@ const {
 
   function totals(visits) {
     const count = (status) => visits.filter((booking) => booking.status === status).length;
-    const total = (value, label) => `<p class="client-history-total"><strong>${value}</strong><span>${label}</span></p>`;
-    return `<div class="client-history-totals">
+    const total = (value, label) => html`<p class="client-history-total"><strong>${value}</strong><span>${label}</span></p>`;
+    return html`<div class="client-history-totals">
         ${total(visits.length, 'Total bookings')}${total(count('Completed'), 'Completed')}${total(count('Cancelled'), 'Cancelled')}
       </div>`;
   }
 
   function historyRow(booking) {
-    return `<tr>
-        <td>${esc(booking.date)}</td>
-        <td>${esc(booking.time)}</td>
-        <td class="client-history-service">${esc(booking.service)}</td>
-        <td class="client-history-employee">${esc(staffName(booking.staff))}</td>
+    return html`<tr>
+        <td>${booking.date}</td>
+        <td>${booking.time}</td>
+        <td class="client-history-service">${booking.service}</td>
+        <td class="client-history-employee">${staffName(booking.staff)}</td>
         <td>${badge(booking.status)}</td>
-        <td class="client-history-money">${esc(money(booking.price))}</td>
-        <td class="client-history-money">${esc(money(booking.deposit))}</td>
-        <td><button type="button" class="text-button" data-history-details="${esc(booking.id)}">View details ↗</button></td>
+        <td class="client-history-money">${money(booking.price)}</td>
+        <td class="client-history-money">${money(booking.deposit)}</td>
+        <td><button type="button" class="text-button" data-history-details="${booking.id}">View details ↗</button></td>
       </tr>`;
   }
 
   function historyTable(visits) {
-    const body = visits.length ? visits.map(historyRow).join('')
-      : `<tr><td colspan="${HISTORY_COLUMN_COUNT}" class="client-empty">No bookings recorded for this customer.</td></tr>`;
-    return `<div class="table-wrap client-history-table-wrap"><table class="client-history-table">
+    const body = visits.length ? visits.map(historyRow)
+      : html`<tr><td colspan="${HISTORY_COLUMN_COUNT}" class="client-empty">No bookings recorded for this customer.</td></tr>`;
+    return html`<div class="table-wrap client-history-table-wrap"><table class="client-history-table">
         <thead><tr><th scope="col">Date</th><th scope="col">Time</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit received</th><th scope="col">Details</th></tr></thead>
         <tbody>${body}</tbody>
       </table></div>`;
@@ -272,12 +262,12 @@ const {
     if (!customer) return;
     const visits = clientVisits(db, customer).sort(latestFirst);
     const contact = text(customer.contact).trim();
-    clientHistoryDialog.innerHTML = `<div class="client-history">
+    clientHistoryDialog.innerHTML = html`<div class="client-history">
       <header class="client-history-head">
         <div class="client-history-head-text">
           <p class="eyebrow">CLIENT BOOKINGS</p>
           <h2 id="client-history-title">Booking history</h2>
-          <p class="client-history-who" translate="no"><strong>${esc(customer.name)}</strong>${contact ? `<span>${esc(contact)}</span>` : ''}</p>
+          <p class="client-history-who" translate="no"><strong>${customer.name}</strong>${contact ? html`<span>${contact}</span>` : ''}</p>
         </div>
         <button type="button" class="icon-button client-history-close" data-close-history aria-label="Close booking history">×</button>
       </header>
@@ -338,9 +328,6 @@ const {
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;
     const target = event.target;
-    // The paging bar has drawn its new page in its own listener, before this.
-    const paging = target.closest('.pagination-button[aria-controls]');
-    if (paging) fillShownRows(document.getElementById(paging.getAttribute('aria-controls')));
     const history = target.closest('[data-client-history]');
     if (history) openClientHistory(history.dataset.clientHistory);
     if (target.closest('[data-action="clear-clients"]')) {

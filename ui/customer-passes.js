@@ -7,7 +7,7 @@ let cameraSession = 0;
 let cameraTimer = 0;
 
 const cameraScannerDialog = pageDialog('camera-scanner', 'modal camera-scanner',
-  { 'aria-labelledby': 'camera-scanner-title' }, `
+  { 'aria-labelledby': 'camera-scanner-title' }, html`
     <header class="camera-scanner-head">
       <div>
         <p class="eyebrow">QUICK CUSTOMER CHECK-IN</p>

@@ -174,13 +174,13 @@ const {
 
   // --- The layer ------------------------------------------------------------
 
-  const POINTER_ARROW = '<svg class="tour-pointer-arrow" viewBox="0 0 32 32" aria-hidden="true" focusable="false"><path d="M3 3 27 12.5 16.5 16.5 12.5 27Z"/></svg>';
+  const POINTER_ARROW = html`<svg class="tour-pointer-arrow" viewBox="0 0 32 32" aria-hidden="true" focusable="false"><path d="M3 3 27 12.5 16.5 16.5 12.5 27Z"/></svg>`;
 
   const layer = document.createElement('div');
   layer.id = 'dashboard-tour';
   layer.className = 'dashboard-tour';
   layer.hidden = true;
-  layer.innerHTML = `
+  layer.innerHTML = html`
     <div class="tour-spotlight" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
@@ -211,7 +211,7 @@ const {
   const backButton = cardPart('[data-tour-back]');
   const nextButton = cardPart('[data-tour-next]');
   const dots = cardPart('.tour-dots');
-  dots.innerHTML = dashboardTourSteps.map(() => '<li class="tour-dot"></li>').join('');
+  dots.innerHTML = html`${dashboardTourSteps.map(() => html`<li class="tour-dot"></li>`)}`;
 
   const tourShown = () => !layer.hidden;
   const sessionHolds = () => workspaceReady && dashboardTourSession === workspaceSession;
@@ -506,10 +506,10 @@ const {
   // --- The header's Guide button and the Settings section --------------------
 
   topActions?.querySelector(':scope > .shortcuts-button')?.insertAdjacentHTML('afterend',
-    `<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`);
+    html`<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`);
 
   function dashboardGuideSettings() {
-    return `<section class="panel settings-panel guide-panel" data-settings-section="guide" aria-labelledby="guide-heading">
+    return html`<section class="panel settings-panel guide-panel" data-settings-section="guide" aria-labelledby="guide-heading">
       <p class="eyebrow">A FRIENDLY WALK AROUND</p>
       <h2 id="guide-heading">Getting started</h2>
       <p class="settings-text">Follow the animated pointer to explore services, employees, calendars, clients, waiting lists, monthly and yearly PDF reports, and your first booking. The guide does not create or change records.</p>

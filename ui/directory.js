@@ -130,6 +130,11 @@ const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c
 let employeeNameFilter = '';
 let employeeRoleFilter = '';
 
+function resetEmployeeFilters() {
+  employeeNameFilter = '';
+  employeeRoleFilter = '';
+}
+
 const {
   team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
   refreshEmployeePreview, refreshRolePreview,
@@ -170,7 +175,7 @@ const {
   }
 
   function roleBadge(role) {
-    return `<span class="role-badge" data-role-style="${esc(roleColor(role))}" translate="no"><span class="role-dot" aria-hidden="true"></span>${esc(role)}</span>`;
+    return html`<span class="role-badge" data-role-style="${roleColor(role)}" translate="no"><span class="role-dot" aria-hidden="true"></span>${role}</span>`;
   }
 
   // Colours reach the page through the style object, which the page's policy
@@ -193,8 +198,8 @@ const {
   function employeeAvatar(employee) {
     const name = String(employee?.name ?? '');
     const face = validEmployeePhoto(employee?.photo)
-      ? `<img src="${esc(employee.photo)}" alt="${esc(name)}">` : esc(initials(name));
-    return `<span class="employee-avatar" data-role-style="${esc(roleColor(employee?.role))}" translate="no">${face}</span>`;
+      ? html`<img src="${employee.photo}" alt="${name}">` : initials(name);
+    return html`<span class="employee-avatar" data-role-style="${roleColor(employee?.role)}" translate="no">${face}</span>`;
   }
 
   // --- The page ----------------------------------------------------------------
@@ -213,15 +218,15 @@ const {
 
   function roleOptions(roles, selected) {
     return roles.map((role) =>
-      `<option value="${esc(role)}" translate="no"${role === selected ? ' selected' : ''}>${esc(role)}</option>`).join('');
+      html`<option value="${role}" translate="no"${role === selected ? ' selected' : ''}>${role}</option>`);
   }
 
   function filterPanel(roles, shown, total) {
     // A filter kept from before a rename still shows as the chosen option.
     const choices = employeeRoleFilter && !roles.includes(employeeRoleFilter) ? [...roles, employeeRoleFilter] : roles;
-    return `<section class="panel team-filters">
+    return html`<section class="panel team-filters">
         <div class="team-filter-row">
-          <label class="team-filter-field">Employee name or ID<input id="employee-name-filter" type="search" value="${esc(employeeNameFilter)}" placeholder="Search employees…" autocomplete="off"></label>
+          <label class="team-filter-field">Employee name or ID<input id="employee-name-filter" type="search" value="${employeeNameFilter}" placeholder="Search employees…" autocomplete="off"></label>
           <label class="team-filter-field">Position / role<select id="employee-role-filter"><option value="">All roles</option>${roleOptions(choices, employeeRoleFilter)}</select></label>
           <button type="button" class="text-button team-clear" data-action="clear-employees">Clear filters</button>
         </div>
@@ -230,19 +235,19 @@ const {
   }
 
   function employeeRow(employee) {
-    const id = esc(employee.id);
-    return `<tr>
-        <td class="employee-code">${esc(employee.employeeCode || employee.id)}</td>
-        <td><div class="employee-name">${employeeAvatar(employee)}<strong>${esc(employee.name)}</strong></div></td>
-        <td>${employee.role ? roleBadge(employee.role) : '<span class="team-no-role">—</span>'}</td>
+    const id = employee.id;
+    return html`<tr>
+        <td class="employee-code">${employee.employeeCode || employee.id}</td>
+        <td><div class="employee-name">${employeeAvatar(employee)}<strong>${employee.name}</strong></div></td>
+        <td>${employee.role ? roleBadge(employee.role) : html`<span class="team-no-role">—</span>`}</td>
         <td><div class="employee-actions"><button type="button" class="text-button" data-catalog-edit="${id}">Edit details ↗</button><button type="button" class="text-button" data-employee-availability="${id}">Availability</button></div></td>
       </tr>`;
   }
 
   function employeeTable(list) {
-    const body = list.length ? list.map(employeeRow).join('')
-      : '<tr><td colspan="4" class="team-empty">No employees match these filters.</td></tr>';
-    return `<section class="panel team-list">
+    const body = list.length ? list.map(employeeRow)
+      : html`<tr><td colspan="4" class="team-empty">No employees match these filters.</td></tr>`;
+    return html`<section class="panel team-list">
         <div class="directory-table team-table-wrap"><table class="team-table">
           <thead><tr><th scope="col">Employee ID</th><th scope="col">Name</th><th scope="col">Position / role</th><th scope="col">Actions</th></tr></thead>
           <tbody>${body}</tbody>
@@ -254,8 +259,8 @@ const {
     const counts = new Map();
     for (const employee of db.staff) counts.set(employee.role, (counts.get(employee.role) ?? 0) + 1);
     const cards = roles.map((role) =>
-      `<button type="button" class="card role-card" data-edit-role="${esc(role)}" data-role-style="${esc(roleColor(role))}">${roleBadge(role)}<span class="role-card-count">${counts.get(role) ?? 0} employees · Edit role ↗</span></button>`).join('');
-    return `<section class="panel team-roles" aria-labelledby="team-roles-title">
+      html`<button type="button" class="card role-card" data-edit-role="${role}" data-role-style="${roleColor(role)}">${roleBadge(role)}<span class="role-card-count">${counts.get(role) ?? 0} employees · Edit role ↗</span></button>`);
+    return html`<section class="panel team-roles" aria-labelledby="team-roles-title">
         <div class="team-roles-head">
           <h2 id="team-roles-title">Team roles</h2>
           <p>Colors shared by everyone in the same position.</p>
@@ -265,11 +270,11 @@ const {
   }
 
   function employeeForm(roles) {
-    return `<form id="team-form" class="catalog-form team-form" novalidate>
+    return html`<form id="team-form" class="catalog-form team-form" novalidate>
         <input type="hidden" name="recordId">
         <h2>Register employee</h2>
         <div class="team-form-fields">
-          <label class="catalog-field">Employee ID<input name="employeeCode" type="text" value="${esc(nextEmployeeCode(db.staff))}" readonly></label>
+          <label class="catalog-field">Employee ID<input name="employeeCode" type="text" value="${nextEmployeeCode(db.staff)}" readonly></label>
           <label class="catalog-field">Name<input name="name" type="text" maxlength="100" autocomplete="off" required></label>
           <label class="catalog-field">Position / role<select name="role" class="role-select" required>${roleOptions(roles, '')}</select></label>
         </div>
@@ -295,8 +300,8 @@ const {
 
   function roleForm() {
     const swatches = rolePalette.map((color) =>
-      `<button type="button" class="role-swatch" data-role-color="${color}" aria-label="Use ${color}"></button>`).join('');
-    return `<form id="role-form" class="catalog-form role-form" novalidate>
+      html`<button type="button" class="role-swatch" data-role-color="${color}" aria-label="Use ${color}"></button>`);
+    return html`<form id="role-form" class="catalog-form role-form" novalidate>
         <input type="hidden" name="originalRole">
         <h2>Add role</h2>
         <p class="catalog-form-note">Give each position its own identity. Employees inherit their role’s color.</p>
@@ -315,7 +320,7 @@ const {
   function team() {
     const roles = documentRoles();
     const list = shownEmployees();
-    return `${title('Employees', 'Register employees, manage roles, and assign each booking to the right person.')}
+    return html`${title('Employees', 'Register employees, manage roles, and assign each booking to the right person.')}
       ${filterPanel(roles, list.length, db.staff.length)}
       ${employeeTable(list)}
       ${rolePanel(roles)}

@@ -357,15 +357,15 @@ const { localizeInterface, setInterfaceDirection, languageSettings } = (() => {
   // --- The Language panel ----------------------------------------------------
 
   function option(value, label, selected) {
-    return `<option value="${esc(value)}"${selected ? ' selected' : ''}>${esc(label)}</option>`;
+    return html`<option value="${value}"${selected ? ' selected' : ''}>${label}</option>`;
   }
 
   function languageSettings() {
     const languages = Object.entries(interfaceLanguages)
-      .map(([code, name]) => option(code, name, code === interfaceLanguage)).join('');
+      .map(([code, name]) => option(code, name, code === interfaceLanguage));
     const directions = DIRECTIONS.map((value, index) =>
-      option(value, DIRECTION_TEXTS[index + 1], value === interfaceDirection)).join('');
-    return `<section class="panel settings-panel language-panel" aria-labelledby="interface-language-heading">
+      option(value, DIRECTION_TEXTS[index + 1], value === interfaceDirection));
+    return html`<section class="panel settings-panel language-panel" aria-labelledby="interface-language-heading">
         <p class="eyebrow">LANGUAGE</p>
         <h2 id="interface-language-heading">Interface language</h2>
         <select id="interface-language" class="language-choice" translate="no" aria-labelledby="interface-language-heading">${languages}</select>

@@ -94,23 +94,27 @@ const { revealPage, finishEntrances, showWorkspaceLoading } = (() => {
         }));
   }
 
-  const SKELETON = `
+  // Built when shown: `html` comes from app.js, which loads after this script.
+  function skeleton() {
+    const four = (piece) => Array.from({ length: 4 }, () => piece);
+    return html`
     <div class="workspace-loading">
       <p class="loading-status" role="status"><span class="loading-spinner" aria-hidden="true"></span>Opening your workspace…</p>
       <div class="skeleton-page" aria-hidden="true">
         <div class="skeleton skeleton-heading"></div>
         <div class="skeleton skeleton-banner"></div>
-        <div class="skeleton-stats">${'<div class="skeleton-stat"><div class="skeleton skeleton-line"></div><div class="skeleton skeleton-line short"></div><div class="skeleton skeleton-number"></div></div>'.repeat(4)}</div>
-        <div class="skeleton-panel">${'<div class="skeleton skeleton-row"></div>'.repeat(4)}</div>
+        <div class="skeleton-stats">${four(html`<div class="skeleton-stat"><div class="skeleton skeleton-line"></div><div class="skeleton skeleton-line short"></div><div class="skeleton skeleton-number"></div></div>`)}</div>
+        <div class="skeleton-panel">${four(html`<div class="skeleton skeleton-row"></div>`)}</div>
       </div>
     </div>`;
+  }
 
   function showWorkspaceLoading() {
     finishEntrances();
     renderedPage = '';
     const content = document.getElementById('content');
     content.setAttribute('aria-busy', 'true');
-    content.innerHTML = SKELETON;
+    content.innerHTML = skeleton();
     document.getElementById('save-status').textContent = 'Opening workspace';
   }
 

@@ -12,6 +12,12 @@ let activityVisibleStatuses = new Set(activityStatuses);
 let activityWeek = 0;
 let performancePeriod = 'month';
 
+// Sign-out shows the next owner this week's chart with every status.
+function resetBookingActivity() {
+  activityWeek = 0;
+  activityVisibleStatuses = new Set(activityStatuses);
+}
+
 const {
   overview, clockHourAngle, deskBanner, summarizeActivityDays, bookingActivity, repaintActivity,
   summarizeBookingPeriod, bookingPerformance, updateReferenceClock,
@@ -71,8 +77,8 @@ const {
 
   function clockFace(now) {
     const ticks = Array.from({ length: 12 }, (_, hour) =>
-      `<line class="clock-tick" x1="60" y1="16" x2="60" y2="21" transform="${turned(hour * 30)}"/>`).join('');
-    return `<svg class="reference-clock" id="reference-clock" viewBox="0 0 120 120" aria-hidden="true" focusable="false">
+      html`<line class="clock-tick" x1="60" y1="16" x2="60" y2="21" transform="${turned(hour * 30)}"/>`);
+    return html`<svg class="reference-clock" id="reference-clock" viewBox="0 0 120 120" aria-hidden="true" focusable="false">
         <circle class="clock-rim" cx="60" cy="60" r="56"/>
         <circle class="clock-face" cx="60" cy="60" r="49"/>
         ${ticks}
@@ -85,11 +91,11 @@ const {
   function deskBanner(count) {
     const now = new Date();
     const schedule = count > 0 ? `${plural(count, 'appointment')} on your schedule today.` : 'Your schedule is clear today.';
-    return `<section class="day-banner" aria-labelledby="day-banner-date">
+    return html`<section class="day-banner" aria-labelledby="day-banner-date">
         <div class="day-banner-text">
           <p class="day-banner-kicker"><span class="day-banner-dot" aria-hidden="true"></span>DAILY PLANNER</p>
-          <h2 class="day-banner-date" id="day-banner-date">${esc(BANNER_DATE.format(now))}</h2>
-          <p class="day-banner-count">${esc(schedule)}</p>
+          <h2 class="day-banner-date" id="day-banner-date">${BANNER_DATE.format(now)}</h2>
+          <p class="day-banner-count">${schedule}</p>
         </div>
         ${clockFace(now)}
       </section>`;
@@ -147,10 +153,10 @@ const {
   const amount = (value) => (typeof value === 'number' && Number.isFinite(value) ? value : 0);
 
   function figureCard(icon, label, value, note) {
-    return `<article class="stat">
-        <div class="stat-head"><span class="stat-icon">${uiIcon(icon)}</span><p class="stat-label">${esc(label)}</p></div>
-        <p class="stat-value">${esc(value)}</p>
-        <p class="stat-note">${esc(note)}</p>
+    return html`<article class="stat">
+        <div class="stat-head"><span class="stat-icon">${uiIcon(icon)}</span><p class="stat-label">${label}</p></div>
+        <p class="stat-value">${value}</p>
+        <p class="stat-note">${note}</p>
       </article>`;
   }
 
@@ -161,7 +167,7 @@ const {
       deposits += amount(booking.deposit);
       due += amount(booking.price) - amount(booking.deposit);
     }
-    return `<div class="stats">
+    return html`<div class="stats">
         ${figureCard('Appointments', 'Today’s appointments', String(live.length), 'Scheduled for today')}
         ${figureCard('Wallet', 'Deposits received', money(deposits), 'For today’s appointments')}
         ${figureCard('Clients', 'Your clients', String(db.clients.length), 'In your client book')}
@@ -218,34 +224,34 @@ const {
     const grid = Array.from({ length: 5 }, (_, step) => {
       const value = step * peak / 4;
       const height = coordinate(y(value));
-      return `<line class="activity-grid-line" x1="${CHART_LEFT}" y1="${height}" x2="${CHART_RIGHT}" y2="${height}"/>
+      return html`<line class="activity-grid-line" x1="${CHART_LEFT}" y1="${height}" x2="${CHART_RIGHT}" y2="${height}"/>
         <text class="activity-grid-label" x="40" y="${height}" text-anchor="end" dominant-baseline="middle">${value}</text>`;
-    }).join('');
+    });
     const pointsOf = (status) => days.map((day, index) => [dayX(index), y(day.counts[status])]);
     let area = '';
     if (visible.includes('Confirmed')) {
-      area = `<path class="activity-area" fill="url(#activity-confirmed-fill)" d="${linePath(pointsOf('Confirmed'))} L${CHART_RIGHT} ${CHART_BASE} L${CHART_LEFT} ${CHART_BASE} Z"/>`;
+      area = html`<path class="activity-area" fill="url(#activity-confirmed-fill)" d="${linePath(pointsOf('Confirmed'))} L${CHART_RIGHT} ${CHART_BASE} L${CHART_LEFT} ${CHART_BASE} Z"/>`;
     }
     const series = visible.map((status) => {
       const points = pointsOf(status);
       const dots = points.map(([x, pointY], index) =>
-        `<circle class="activity-point" cx="${coordinate(x)}" cy="${coordinate(pointY)}" r="3"><title>${esc(`${labels[index]} · ${status}: ${days[index].counts[status]}`)}</title></circle>`).join('');
-      return `<g class="activity-series" data-activity-series="${esc(status)}" data-calendar-status="${esc(status)}">
+        html`<circle class="activity-point" cx="${coordinate(x)}" cy="${coordinate(pointY)}" r="3"><title>${`${labels[index]} · ${status}: ${days[index].counts[status]}`}</title></circle>`);
+      return html`<g class="activity-series" data-activity-series="${status}" data-calendar-status="${status}">
           <path class="activity-line" d="${linePath(points)}"/>${dots}
         </g>`;
-    }).join('');
+    });
     const targets = days.map((day, index) => {
       const x = coordinate(dayX(index));
       const counts = visibleCounts(day, visible);
-      return `<rect class="activity-day-target" x="${coordinate(x - DAY_TARGET_WIDTH / 2)}" y="35" width="${DAY_TARGET_WIDTH}" height="220"><title>${esc(counts ? `${labels[index]} · ${counts}` : labels[index])}</title></rect>
-        <text class="activity-weekday" x="${x}" y="278" text-anchor="middle">${esc(CHART_WEEKDAY.format(day.date))}</text>`;
-    }).join('');
+      return html`<rect class="activity-day-target" x="${coordinate(x - DAY_TARGET_WIDTH / 2)}" y="35" width="${DAY_TARGET_WIDTH}" height="220"><title>${counts ? `${labels[index]} · ${counts}` : labels[index]}</title></rect>
+        <text class="activity-weekday" x="${x}" y="278" text-anchor="middle">${CHART_WEEKDAY.format(day.date)}</text>`;
+    });
     const description = days.map((day, index) =>
       `${labels[index]}: ${visibleCounts(day, visible) || 'no selected statuses'}`).join('; ');
     const named = visible.length ? visible.join(', ') : 'no selected statuses';
-    return `<svg class="activity-chart" id="activity-chart" viewBox="0 0 930 295" role="img" aria-label="${esc(`Daily booking counts for ${named}`)}">
+    return html`<svg class="activity-chart" id="activity-chart" viewBox="0 0 930 295" role="img" aria-label="${`Daily booking counts for ${named}`}">
         <title>Booking activity by status</title>
-        <desc>${esc(description)}</desc>
+        <desc>${description}</desc>
         <defs>
           <linearGradient id="activity-confirmed-fill" x1="0" y1="0" x2="0" y2="1">
             <stop class="activity-fill-stop" offset="0" stop-opacity="0.16"/>
@@ -259,13 +265,13 @@ const {
   function statusBoxes(totals) {
     return activityStatuses.map((status) => {
       const shown = activityVisibleStatuses.has(status);
-      return `<label class="activity-status${shown ? ' is-selected' : ''}" data-calendar-status="${esc(status)}">
-          <input type="checkbox" data-activity-status="${esc(status)}"${shown ? ' checked' : ''}>
+      return html`<label class="activity-status${shown ? ' is-selected' : ''}" data-calendar-status="${status}">
+          <input type="checkbox" data-activity-status="${status}"${shown ? ' checked' : ''}>
           <span class="activity-status-mark" aria-hidden="true"></span>
-          <span class="activity-status-name">${esc(status)}</span>
+          <span class="activity-status-name">${status}</span>
           <span class="activity-status-count">${totals[status]}</span>
         </label>`;
-    }).join('');
+    });
   }
 
   function activityFooter(visible, total) {
@@ -283,12 +289,12 @@ const {
     const shown = visible.reduce((sum, status) => sum + totals[status], 0);
     const range = `${CHART_DAY.format(days[0].date)} – ${CHART_DAY.format(days[6].date)} · ${total} booking${total === 1 ? '' : 's'}`;
     const statusWord = visible.length === 1 ? 'status' : 'statuses';
-    return `<section class="panel activity-panel" id="booking-activity" aria-labelledby="activity-title">
+    return html`<section class="panel activity-panel" id="booking-activity" aria-labelledby="activity-title">
         <div class="overview-panel-head">
           <div class="overview-panel-title">
             <p class="eyebrow">BOOKING TRENDS</p>
             <h2 id="activity-title">Booking activity</h2>
-            <p class="overview-panel-sub">${esc(range)}</p>
+            <p class="overview-panel-sub">${range}</p>
           </div>
           <select id="activity-period" class="overview-select" aria-label="Activity period">
             <option value="0"${activityWeek === 0 ? ' selected' : ''}>This week</option>
@@ -305,7 +311,7 @@ const {
         </div>
         ${chartDrawing(days, visible)}
         <div class="activity-footer">
-          <p>${esc(activityFooter(visible, total))}</p>
+          <p>${activityFooter(visible, total)}</p>
           <button type="button" class="text-button" data-action="appointments">View appointments →</button>
         </div>
       </section>`;
@@ -367,12 +373,12 @@ const {
   function bookingPerformance() {
     const now = new Date();
     const summary = summarizeBookingPeriod(db.appointments, performancePeriod, now);
-    return `<section class="panel performance-panel" id="booking-performance" aria-labelledby="performance-title">
+    return html`<section class="panel performance-panel" id="booking-performance" aria-labelledby="performance-title">
         <div class="overview-panel-head">
           <div class="overview-panel-title">
             <p class="eyebrow">BUSINESS PERFORMANCE</p>
             <h2 id="performance-title">Bookings &amp; earnings</h2>
-            <p class="overview-panel-sub" translate="no">${esc(periodName(now))}</p>
+            <p class="overview-panel-sub" translate="no">${periodName(now)}</p>
           </div>
           <label class="performance-period">Period
             <select id="performance-period" class="overview-select">
@@ -389,7 +395,7 @@ const {
           </div>
           <div class="performance-figure">
             <p class="performance-label">Earnings · completed services</p>
-            <p class="performance-value" translate="no">${esc(earningsText(summary.earnings))}</p>
+            <p class="performance-value" translate="no">${earningsText(summary.earnings)}</p>
             <p class="performance-note">${plural(summary.completed, 'completed past booking')}</p>
           </div>
         </div>
@@ -400,11 +406,11 @@ const {
   // --- Today's table, the next visit and the team ---------------------------------
 
   function todayPanel(list) {
-    return `<section class="panel overview-appointments" id="overview-appointments" aria-labelledby="overview-appointments-title">
+    return html`<section class="panel overview-appointments" id="overview-appointments" aria-labelledby="overview-appointments-title">
         <div class="overview-panel-head">
           <div class="overview-panel-title">
             <div class="overview-title-line"><h2 id="overview-appointments-title">Today’s appointments</h2><span class="badge overview-count">${list.length}</span></div>
-            <p class="overview-panel-sub">${esc(TABLE_DATE.format(new Date()))}</p>
+            <p class="overview-panel-sub">${TABLE_DATE.format(new Date())}</p>
           </div>
           <button type="button" class="text-button" data-action="appointments">View all ↗</button>
         </div>
@@ -413,7 +419,7 @@ const {
   }
 
   function localHint() {
-    return `<section class="panel overview-hint">
+    return html`<section class="panel overview-hint">
         <span class="overview-hint-icon">${uiIcon('Device')}</span>
         <div>
           <h2>Local workspace</h2>
@@ -442,14 +448,14 @@ const {
 
   function upNext(booking) {
     const body = booking
-      ? `<h2 id="up-next-title" translate="no">${esc(booking.client)}</h2>
-        <p class="up-next-service" translate="no">${esc(booking.service)}</p>
-        <p class="up-next-when">${esc(`${booking.date} · ${booking.time} · ${booking.duration} min`)}</p>
-        <button type="button" class="text-button up-next-link" data-edit="${esc(booking.id)}">View appointment ↗</button>`
-      : `<h2 id="up-next-title">No upcoming visits</h2>
+      ? html`<h2 id="up-next-title" translate="no">${booking.client}</h2>
+        <p class="up-next-service" translate="no">${booking.service}</p>
+        <p class="up-next-when">${`${booking.date} · ${booking.time} · ${booking.duration} min`}</p>
+        <button type="button" class="text-button up-next-link" data-edit="${booking.id}">View appointment ↗</button>`
+      : html`<h2 id="up-next-title">No upcoming visits</h2>
         <p class="up-next-service">Your next appointment will appear here.</p>
         <button type="button" class="text-button up-next-link" data-action="new">Book an appointment ↗</button>`;
-    return `<section class="up-next" aria-labelledby="up-next-title">
+    return html`<section class="up-next" aria-labelledby="up-next-title">
         <p class="up-next-kicker">✧ UP NEXT</p>
         ${body}
       </section>`;
@@ -458,12 +464,12 @@ const {
   function employeesPanel(live) {
     const counts = new Map();
     for (const booking of live) counts.set(booking.staff, (counts.get(booking.staff) ?? 0) + 1);
-    const people = db.staff.map((employee) => `<div class="overview-employee">
+    const people = db.staff.map((employee) => html`<div class="overview-employee">
           ${employeeAvatar(employee)}
-          <span class="overview-employee-text"><strong translate="no">${esc(employee.name)}</strong><small translate="no">${esc(employee.role)}</small></span>
+          <span class="overview-employee-text"><strong translate="no">${employee.name}</strong><small translate="no">${employee.role}</small></span>
           <span class="overview-employee-count">${counts.get(employee.id) ?? 0} today</span>
-        </div>`).join('');
-    return `<section class="panel overview-team" aria-labelledby="overview-team-title">
+        </div>`);
+    return html`<section class="panel overview-team" aria-labelledby="overview-team-title">
         <div class="overview-panel-head">
           <h2 id="overview-team-title">Your employees</h2>
           <button type="button" class="text-button" data-action="team">View ↗</button>
@@ -478,8 +484,8 @@ const {
     const list = sorted(db.appointments.filter((booking) => booking.date === today));
     const live = list.filter(active);
     keepClockRunning();
-    const actions = `<button type="button" class="button secondary" data-action="calendar">▦ Calendar</button>${newButton}`;
-    return `${title('Daily overview', 'Bookings, balances, and the people on your schedule.', actions)}
+    const actions = html`<button type="button" class="button secondary" data-action="calendar">▦ Calendar</button>${newButton}`;
+    return html`${title('Daily overview', 'Bookings, balances, and the people on your schedule.', actions)}
       ${deskBanner(live.length)}
       ${figureCards(live)}
       <div class="overview-grid">

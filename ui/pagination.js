@@ -4,10 +4,28 @@
 // builds the page afresh, so paging starts on page 1 each time and nothing
 // about it is remembered.
 
-const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() => {
+const { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowFiller } = (() => {
   const TABLE_PAGE_SIZE = 10;
   const GAP = '…';
   let pagedTableCount = 0;
+  // A long table may leave the rows past its first page empty, marked
+  // data-lazy-row with their index; its owner registers, by the table's id,
+  // what fills such a row (the index's cells as html), and the table's paging
+  // bar fills each row as it first shows it.
+  const rowFillers = new Map();
+
+  function setRowFiller(tableId, fill) {
+    rowFillers.set(tableId, fill);
+  }
+
+  function fillLazyRows(rows, fill) {
+    for (const row of rows) {
+      if (row.dataset.lazyRow === undefined) continue;
+      const index = Number(row.dataset.lazyRow);
+      row.removeAttribute('data-lazy-row');
+      row.innerHTML = fill(index);
+    }
+  }
 
   // The page numbers a bar shows on page `current` of `total`: the first,
   // the last and the current one with its neighbours, a gap mark between
@@ -40,8 +58,9 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() 
 
   // Puts a paging bar after `anchor` for `items` and draws page 1.
   // `summary(first, last, total)` is the bar's text; `navLabel` names the
-  // group of buttons; `controls` is the id of the element that holds items.
-  function attachPager({ items, anchor, barClass, summary, navLabel, controls }) {
+  // group of buttons; `controls` is the id of the element that holds items;
+  // `shown(items)`, when given, is told the items of each page it draws.
+  function attachPager({ items, anchor, barClass, summary, navLabel, controls, shown }) {
     const pageCount = Math.ceil(items.length / TABLE_PAGE_SIZE);
     const bar = document.createElement('div');
     bar.className = barClass;
@@ -59,6 +78,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() 
       const first = (current - 1) * TABLE_PAGE_SIZE;
       const last = Math.min(first + TABLE_PAGE_SIZE, items.length);
       items.forEach((item, index) => { item.hidden = index < first || index >= last; });
+      shown?.(items.slice(first, last));
       status.textContent = summary(first + 1, last, items.length);
       const buttons = [pagingButton('Previous', 'previous', { controls, disabled: current === 1 })];
       for (const number of pageNumbers(current, pageCount)) {
@@ -108,10 +128,13 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() 
       scroller.setAttribute('aria-label', 'Scrollable records table');
     }
     table.dataset.paginated = 'true';
+    const fill = rowFillers.get(table.id);
+    rowFillers.delete(table.id);
     const rows = [...table.tBodies].flatMap((body) => [...body.rows]).filter((row) => !isEmptyStateRow(row));
     if (rows.length <= TABLE_PAGE_SIZE) return;
     if (!table.id) table.id = `paged-table-${++pagedTableCount}`;
     attachPager({
+      shown: fill && ((pageRows) => fillLazyRows(pageRows, fill)),
       items: rows,
       anchor: scroller ?? table,
       barClass: 'table-pagination',
@@ -151,5 +174,5 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees } = (() 
       { barClass: 'overview-employee-pagination', noun: 'employees', navLabel: 'Employee pages' });
   }
 
-  return { paginateTables, paginateServiceCards, paginateOverviewEmployees };
+  return { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowFiller };
 })();

@@ -7,6 +7,11 @@
 
 let canChangeWorkspacePassword = false;
 
+// Set from the owner's status when a workspace loads, cleared at sign-out.
+function allowWorkspacePasswordChange(allowed) {
+  canChangeWorkspacePassword = allowed;
+}
+
 const weekDays = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
 
 function shopDefaults() {
@@ -40,7 +45,12 @@ function dateKey(moment = new Date()) {
   return `${String(moment.getFullYear()).padStart(4, '0')}-${pad(moment.getMonth() + 1)}-${pad(moment.getDate())}`;
 }
 
+// The date the page was last drawn on; every render refreshes it.
 let today = dateKey();
+
+function refreshToday() {
+  today = dateKey();
+}
 
 const { money, applyTheme, themeSwitch } = (() => {
   const THEME_KEY = 'orvane-theme';
@@ -91,8 +101,8 @@ const { money, applyTheme, themeSwitch } = (() => {
   function themeSwitch() {
     const current = document.body.dataset.theme === 'dark' ? 'dark' : 'light';
     const options = THEMES.map(([theme, label]) =>
-      `<button type="button" class="theme-switch-option" data-theme-choice="${theme}" aria-pressed="${theme === current}" title="${label}">${uiIcon(label)}<span>${label}</span></button>`);
-    return `<div class="theme-switch" role="group" aria-label="Appearance">${options.join('')}</div>`;
+      html`<button type="button" class="theme-switch-option" data-theme-choice="${theme}" aria-pressed="${theme === current}" title="${label}">${uiIcon(label)}<span>${label}</span></button>`);
+    return html`<div class="theme-switch" role="group" aria-label="Appearance">${options}</div>`;
   }
 
   function preferredTheme() {
@@ -159,35 +169,34 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
   // --- Markup ------------------------------------------------------------------
 
   function option(value, selected, attributes = '') {
-    return `<option value="${esc(value)}"${selected ? ' selected' : ''}${attributes}>${esc(value)}</option>`;
+    return html`<option value="${value}"${selected ? ' selected' : ''}${attributes}>${value}</option>`;
   }
 
   function field(label, control, wide = false) {
-    return `<label class="settings-field${wide ? ' settings-field-wide' : ''}"><span>${label}</span>${control}</label>`;
+    return html`<label class="settings-field${wide ? ' settings-field-wide' : ''}"><span>${label}</span>${control}</label>`;
   }
 
   // The document's own category comes first and stays chosen; one that is not
   // among ours is the owner's text and is left untranslated.
   function categoryOptions(current) {
-    const own = CATEGORIES.includes(current) ? '' : ' translate="no"';
-    return [option(current, true, own), ...CATEGORIES.filter((name) => name !== current).map((name) => option(name, false))]
-      .join('');
+    const own = CATEGORIES.includes(current) ? '' : html` translate="no"`;
+    return [option(current, true, own), ...CATEGORIES.filter((name) => name !== current).map((name) => option(name, false))];
   }
 
   function profileGroup(settings) {
-    const value = (name) => `value="${esc(settings[name])}"`;
+    const value = (name) => html`value="${settings[name]}"`;
     const category = typeof settings.category === 'string' ? settings.category : '';
-    return `<p class="eyebrow">01 / BUSINESS</p>
+    return html`<p class="eyebrow">01 / BUSINESS</p>
       <h2>Shop profile</h2>
       <p class="settings-text">These details identify your local workspace.</p>
       <div class="settings-grid">
-        ${field('Shop name', `<input name="business" required maxlength="80" autocomplete="organization" ${value('business')}>`)}
-        ${field('Business type', `<select name="category">${categoryOptions(category)}</select>`)}
-        ${field('Contact email', `<input type="email" name="email" maxlength="200" autocomplete="email" ${value('email')}>`)}
-        ${field('Phone number', `<input type="tel" name="phone" maxlength="50" autocomplete="tel" ${value('phone')}>`)}
-        ${field('Shop address', `<textarea name="address" rows="2" maxlength="400">${esc(settings.address)}</textarea>`, true)}
-        ${field('Website', `<input type="url" name="website" maxlength="300" placeholder="${WEBSITE_EXAMPLE}" ${value('website')}>`)}
-        ${field('Currency', `<select name="currency">${CURRENCIES.map((code) => option(code, code === settings.currency)).join('')}</select>`)}
+        ${field('Shop name', html`<input name="business" required maxlength="80" autocomplete="organization" ${value('business')}>`)}
+        ${field('Business type', html`<select name="category">${categoryOptions(category)}</select>`)}
+        ${field('Contact email', html`<input type="email" name="email" maxlength="200" autocomplete="email" ${value('email')}>`)}
+        ${field('Phone number', html`<input type="tel" name="phone" maxlength="50" autocomplete="tel" ${value('phone')}>`)}
+        ${field('Shop address', html`<textarea name="address" rows="2" maxlength="400">${settings.address}</textarea>`, true)}
+        ${field('Website', html`<input type="url" name="website" maxlength="300" placeholder="${WEBSITE_EXAMPLE}" ${value('website')}>`)}
+        ${field('Currency', html`<select name="currency">${CURRENCIES.map((code) => option(code, code === settings.currency))}</select>`)}
       </div>`;
   }
 
@@ -199,34 +208,34 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
   function hoursRow(settings, day, index) {
     const { closed, open, close } = dayHours(settings, index);
     const shut = closed === true ? ' disabled' : '';
-    return `<div class="hours-row">
+    return html`<div class="hours-row">
         <strong class="hours-day">${day}</strong>
         <label class="hours-closed"><input type="checkbox" name="closed-${index}"${closed === true ? ' checked' : ''}><span>Closed</span></label>
         <span class="hours-times">
-          <input type="time" name="open-${index}" value="${esc(open)}" aria-label="${day} opening time" required${shut}>
+          <input type="time" name="open-${index}" value="${open}" aria-label="${day} opening time" required${shut}>
           <span class="hours-to">to</span>
-          <input type="time" name="close-${index}" value="${esc(close)}" aria-label="${day} closing time" required${shut}>
+          <input type="time" name="close-${index}" value="${close}" aria-label="${day} closing time" required${shut}>
         </span>
       </div>`;
   }
 
   function hoursGroup(settings) {
-    return `<p class="eyebrow">02 / AVAILABILITY</p>
+    return html`<p class="eyebrow">02 / AVAILABILITY</p>
       <h2>Opening hours</h2>
       <p class="settings-text">Set your weekly schedule. Existing appointments stay unchanged.</p>
-      <div class="hours-list">${weekDays.map((day, index) => hoursRow(settings, day, index)).join('')}</div>
+      <div class="hours-list">${weekDays.map((day, index) => hoursRow(settings, day, index))}</div>
       <label class="settings-check"><input type="checkbox" name="enforceHours"${settings.enforceHours === true ? ' checked' : ''}><span>Require new and rescheduled bookings to fit opening hours</span></label>`;
   }
 
   function bookingsGroup(settings) {
-    const statuses = BOOKING_STATUSES.map((status) => option(status, status === settings.bookingStatus)).join('');
-    return `<p class="eyebrow">03 / BOOKINGS</p>
+    const statuses = BOOKING_STATUSES.map((status) => option(status, status === settings.bookingStatus));
+    return html`<p class="eyebrow">03 / BOOKINGS</p>
       <h2>Booking preferences</h2>
-      <div class="settings-grid">${field('Default status for new appointments', `<select name="bookingStatus">${statuses}</select>`)}</div>`;
+      <div class="settings-grid">${field('Default status for new appointments', html`<select name="bookingStatus">${statuses}</select>`)}</div>`;
   }
 
   function shopForm(settings) {
-    return `<form id="shop-form" class="panel settings-panel">
+    return html`<form id="shop-form" class="panel settings-panel">
         ${profileGroup(settings)}
         <hr class="settings-divider">
         ${hoursGroup(settings)}
@@ -241,17 +250,17 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     const current = document.body.dataset.theme === 'dark' ? 'dark' : 'light';
     const choices = THEME_CHOICES.map(([theme, name, line]) => {
       const chosen = theme === current;
-      return `<button type="button" class="theme-choice${chosen ? ' selected' : ''}" data-theme-choice="${theme}" aria-pressed="${chosen}">
+      return html`<button type="button" class="theme-choice${chosen ? ' selected' : ''}" data-theme-choice="${theme}" aria-pressed="${chosen}">
           <span class="theme-preview ${theme}" aria-hidden="true"><span></span><span></span></span>
           <strong>${name}</strong>
           <span class="theme-choice-line">${line}</span>
         </button>`;
     });
-    return `<div class="theme-choices" role="group" aria-label="Appearance">${choices.join('')}</div>`;
+    return html`<div class="theme-choices" role="group" aria-label="Appearance">${choices}</div>`;
   }
 
   function appearancePanel() {
-    return `<section class="panel settings-panel appearance-panel">
+    return html`<section class="panel settings-panel appearance-panel">
         <p class="eyebrow">APPEARANCE</p>
         <h2>Find your focus</h2>
         <p class="settings-text">Choose a look. Your preference stays on this device.</p>
@@ -259,17 +268,18 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
       </section>`;
   }
 
-  const SIGN_OUT = '<button type="button" class="text-button account-signout" data-signout>Sign out of workspace ↗</button>';
+  const signOutButton = () =>
+    html`<button type="button" class="text-button account-signout" data-signout>Sign out of workspace ↗</button>`;
 
   function passwordForm() {
     const password = (name, label, autocomplete, minimum = '') =>
-      field(label, `<input type="password" name="${name}" required${minimum} maxlength="128" autocomplete="${autocomplete}">`);
-    return `<p class="settings-text">Your owner account protects access inside this desktop app.</p>
+      field(label, html`<input type="password" name="${name}" required${minimum} maxlength="128" autocomplete="${autocomplete}">`);
+    return html`<p class="settings-text">Your owner account protects access inside this desktop app.</p>
       <form id="password-form" class="password-form">
         <div class="settings-grid">
           ${password('current', 'Current password', 'current-password')}
-          ${password('next', 'New password', 'new-password', ' minlength="8"')}
-          ${password('confirm', 'Confirm new password', 'new-password', ' minlength="8"')}
+          ${password('next', 'New password', 'new-password', html` minlength="8"`)}
+          ${password('confirm', 'Confirm new password', 'new-password', html` minlength="8"`)}
         </div>
         <p id="password-error" class="error" role="alert"></p>
         <div class="account-actions"><button type="submit" class="button primary">Update password</button></div>
@@ -278,16 +288,16 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
 
   function accountBody() {
     if (!window.desktop) {
-      return '<p class="settings-text">Account security is available in the desktop application. This browser is a preview.</p>';
+      return html`<p class="settings-text">Account security is available in the desktop application. This browser is a preview.</p>`;
     }
     if (!canChangeWorkspacePassword) {
-      return `<p class="settings-text">You are signed in with Google. Password changes are managed in your Google Account and are unavailable here.</p>${SIGN_OUT}`;
+      return html`<p class="settings-text">You are signed in with Google. Password changes are managed in your Google Account and are unavailable here.</p>${signOutButton()}`;
     }
-    return `${passwordForm()}${SIGN_OUT}`;
+    return html`${passwordForm()}${signOutButton()}`;
   }
 
   function accountPanel() {
-    return `<section class="panel settings-panel account-panel">
+    return html`<section class="panel settings-panel account-panel">
         <p class="eyebrow">WORKSPACE ACCESS</p>
         <h2>Account &amp; security</h2>
         ${accountBody()}
@@ -296,7 +306,7 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
 
   function shopSettings() {
     const settings = db.settings;
-    return `${title('Workspace settings', 'One place for the details that make your business yours.')}
+    return html`${title('Workspace settings', 'One place for the details that make your business yours.')}
       <div class="settings-layout">
         ${shopForm(settings)}
         <section class="panel settings-panel backup-section"></section>
@@ -343,8 +353,8 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
   function navigation() {
     const aside = newElement('aside', 'panel settings-navigation');
     aside.setAttribute('aria-label', 'Settings sections');
-    aside.innerHTML = SECTIONS.map(([key, label, icon]) =>
-      `<button type="button" class="settings-option" data-settings-target="${key}">${uiIcon(icon)}<span class="settings-option-label">${esc(label)}</span><span class="settings-option-arrow" aria-hidden="true">›</span></button>`).join('');
+    aside.innerHTML = html`${SECTIONS.map(([key, label, icon]) =>
+      html`<button type="button" class="settings-option" data-settings-target="${key}">${uiIcon(icon)}<span class="settings-option-label">${label}</span><span class="settings-option-arrow" aria-hidden="true">›</span></button>`)}`;
     aside.addEventListener('click', (event) => {
       const button = event.target instanceof Element ? event.target.closest('[data-settings-target]') : null;
       if (button) selectSettingsSection(button.dataset.settingsTarget);
@@ -404,7 +414,7 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
       if (key === 'data') panel.innerHTML = automaticBackupSettings();
       content.append(panel);
     });
-    content.insertAdjacentHTML('beforeend', `${appUpdatesSettings()}${dashboardGuideSettings()}${userGuideSettings()}`);
+    content.insertAdjacentHTML('beforeend', html`${appUpdatesSettings()}${dashboardGuideSettings()}${userGuideSettings()}`);
     if (note) content.append(note);
     markSectionHeadings(content);
     const frame = newElement('div', 'settings-frame');

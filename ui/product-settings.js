@@ -52,11 +52,11 @@ const { appUpdatesSettings } = (() => {
 
   function appUpdatesSettings() {
     const status = latestUpdateStatus;
-    const version = esc(installedAppVersion);
+    const version = installedAppVersion;
     const message = textOf(status?.message) || READY_TEXT;
     const notes = textOf(status?.notes) || NO_NOTES_TEXT;
     const downloadable = status?.phase === 'available';
-    return `<section class="settings-product-section" data-settings-section="updates">
+    return html`<section class="settings-product-section" data-settings-section="updates">
       <div class="panel settings-panel">
         <p class="eyebrow">DESKTOP APPLICATION</p>
         <h2>App updates</h2>
@@ -74,7 +74,7 @@ const { appUpdatesSettings } = (() => {
           <button type="button" class="button primary" id="check-platform-updates">Check for updates</button>
           <span id="update-last-checked" class="update-last-checked">Last checked: just now</span>
         </div>
-        <p id="update-service-status" class="update-service-status" role="status">${esc(message)}</p>
+        <p id="update-service-status" class="update-service-status" role="status">${message}</p>
         <hr class="settings-divider">
         <div id="update-card" class="release-placeholder">
           <span class="edition-icon">${uiIcon('Cloud')}</span>
@@ -90,7 +90,7 @@ const { appUpdatesSettings } = (() => {
         </div>
         <div id="update-notes-box" class="update-notes">
           <strong>Release notes</strong>
-          <p id="update-notes-content" translate="no">${esc(notes)}</p>
+          <p id="update-notes-content" translate="no">${notes}</p>
         </div>
         <div class="update-install-row">
           <button type="button" class="button secondary" id="download-install-update-btn"${downloadable ? '' : ' disabled'}>Download &amp; install</button>

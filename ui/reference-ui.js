@@ -4,7 +4,7 @@
 // shortcuts.
 
 const shortcutsDialog = pageDialog('shortcuts-dialog', 'shortcuts-dialog',
-  { 'aria-labelledby': 'shortcuts-title' }, `
+  { 'aria-labelledby': 'shortcuts-title' }, html`
     <header class="shortcuts-head">
       <div>
         <p class="eyebrow">AT YOUR FINGERTIPS</p>
@@ -22,7 +22,7 @@ const topActions = document.querySelector('.header-right');
 (() => {
   if (topActions) {
     topActions.insertAdjacentHTML('afterbegin',
-      `<button type="button" class="shortcuts-button" data-open-shortcuts title="Keyboard shortcuts">${uiIcon('Keyboard')}<span>Shortcuts</span></button>`);
+      html`<button type="button" class="shortcuts-button" data-open-shortcuts title="Keyboard shortcuts">${uiIcon('Keyboard')}<span>Shortcuts</span></button>`);
   }
 
   document.addEventListener('click', (event) => {

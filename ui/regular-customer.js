@@ -9,7 +9,7 @@ let creatingCustomerPass = false;
 
 // The dialogs' markup is the script's own; names reach them as text on open.
 const regularCustomerDialog = pageDialog('regular-customer-dialog', 'modal regular-customer-dialog',
-  { role: 'alertdialog', 'aria-labelledby': 'regular-customer-title', 'aria-describedby': 'regular-customer-question' }, `<header class="regular-customer-head">
+  { role: 'alertdialog', 'aria-labelledby': 'regular-customer-title', 'aria-describedby': 'regular-customer-question' }, html`<header class="regular-customer-head">
       <span class="regular-customer-icon">${uiIcon('Clients')}</span>
       <div class="regular-customer-head-text">
         <p class="eyebrow">A FAMILIAR FACE</p>
@@ -33,7 +33,7 @@ const regularCustomerDialog = pageDialog('regular-customer-dialog', 'modal regul
     </footer>`);
 
 const customerPassDialog = pageDialog('customer-pass-dialog', 'modal customer-pass-dialog',
-  { 'aria-labelledby': 'customer-pass-title' }, `<header class="customer-pass-head">
+  { 'aria-labelledby': 'customer-pass-title' }, html`<header class="customer-pass-head">
       <div class="customer-pass-head-text">
         <p class="eyebrow">RETURNING CUSTOMERS</p>
         <h2 id="customer-pass-title">Customer QR pass</h2>

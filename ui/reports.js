@@ -96,18 +96,18 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
 
   function controls() {
     const option = (value, label) =>
-      `<option value="${value}"${reportPeriod === value ? ' selected' : ''}>${label}</option>`;
+      html`<option value="${value}"${reportPeriod === value ? ' selected' : ''}>${label}</option>`;
     const field = reportPeriod === 'year'
-      ? `<label class="report-field">Year<input id="report-year" type="number" min="1900" max="9999" step="1" inputmode="numeric" value="${esc(reportYear)}"></label>`
-      : `<label class="report-field">Month<input id="report-month" type="month" min="1900-01" max="9999-12" value="${esc(reportMonth)}"></label>`;
-    return `<div class="report-controls">
+      ? html`<label class="report-field">Year<input id="report-year" type="number" min="1900" max="9999" step="1" inputmode="numeric" value="${reportYear}"></label>`
+      : html`<label class="report-field">Month<input id="report-month" type="month" min="1900-01" max="9999-12" value="${reportMonth}"></label>`;
+    return html`<div class="report-controls">
         <label class="report-field">Report period<select id="report-period">${option('month', 'Monthly')}${option('year', 'Yearly')}</select></label>
         ${field}
       </div>`;
   }
 
   function head() {
-    return `<div class="page-title report-head">
+    return html`<div class="page-title report-head">
         <div class="page-title-text">
           <p class="eyebrow">YOUR BUSINESS IN REVIEW</p>
           <h1>Reports</h1>
@@ -118,16 +118,16 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   }
 
   function figure(label, total, note) {
-    return `<article class="stat report-figure">
+    return html`<article class="stat report-figure">
         <p class="eyebrow">${label}</p>
-        <strong class="report-figure-total">${esc(total)}</strong>
-        <p class="report-figure-note">${esc(note)}</p>
+        <strong class="report-figure-total">${total}</strong>
+        <p class="report-figure-note">${note}</p>
       </article>`;
   }
 
   function figures(report) {
     const amount = (value) => reportMoney(value, currency());
-    return `<section class="report-figures" aria-label="Report figures">
+    return html`<section class="report-figures" aria-label="Report figures">
         ${figure('Active bookings', String(report.bookings), 'Scheduled and completed visits')}
         ${figure('Completed service earnings', amount(report.earnings), `${report.completed} completed past visits`)}
         ${figure('Recorded deposits', amount(report.deposits), 'On active bookings in this period')}
@@ -136,24 +136,24 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   }
 
   function exportButtonContent() {
-    return reportExporting ? 'Preparing document…' : `${uiIcon('Download')}<span>Download PDF report</span>`;
+    return reportExporting ? html`Preparing document…` : html`${uiIcon('Download')}<span>Download PDF report</span>`;
   }
 
   function preview(report) {
-    const statuses = reportStatuses.map((status) => `<li class="report-status" data-calendar-status="${status}">
+    const statuses = reportStatuses.map((status) => html`<li class="report-status" data-calendar-status="${status}">
         <span class="report-status-dot" aria-hidden="true"></span><span class="report-status-name">${status}</span>
-        <strong>${report.statuses[status]}</strong></li>`).join('');
-    return `<section class="panel report-preview">
+        <strong>${report.statuses[status]}</strong></li>`);
+    return html`<section class="panel report-preview">
         <div class="report-preview-head">
           <div class="report-preview-text">
             <p class="eyebrow">REPORT PREVIEW</p>
-            <h2>${esc(report.label)}</h2>
-            <p class="report-preview-meta"><span translate="no">${esc(db.settings?.business ?? '')}</span> · ${report.rows.length} total booking records</p>
+            <h2>${report.label}</h2>
+            <p class="report-preview-meta"><span translate="no">${db.settings?.business ?? ''}</span> · ${report.rows.length} total booking records</p>
           </div>
           <button type="button" class="button primary report-export" data-export-report${reportExporting ? ' disabled' : ''}>${exportButtonContent()}</button>
         </div>
         <ul class="report-statuses" aria-label="Bookings by status">${statuses}</ul>
-        <p class="report-definition">${esc(reportDefinition)}</p>
+        <p class="report-definition">${reportDefinition}</p>
       </section>`;
   }
 
@@ -163,39 +163,28 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   }
 
   function rowCells(booking) {
-    const amount = (value) => esc(reportMoney(Number(value) || 0, currency()));
-    return `<td><strong>${esc(booking.date)}</strong> <small>${esc(booking.time)}</small></td>
-        <td>${esc(booking.client)}</td><td>${esc(booking.service)}</td><td>${esc(employeeOf(booking))}</td>
+    const amount = (value) => reportMoney(Number(value) || 0, currency());
+    return html`<td><strong>${booking.date}</strong> <small>${booking.time}</small></td>
+        <td>${booking.client}</td><td>${booking.service}</td><td>${employeeOf(booking)}</td>
         <td>${badge(booking.status)}</td><td class="report-amount">${amount(booking.price)}</td><td class="report-amount">${amount(booking.deposit)}</td>`;
   }
 
   // Only the table's first page is built at once: a busy year holds
-  // thousands of rows that its paging hides. The rest are filled as shown.
-  let shownRows = [];
-
+  // thousands of rows that its paging hides. Its paging bar fills the rest
+  // as it shows them.
   function detailsTable(rows) {
-    if (!rows.length) return '<p class="report-empty">No bookings in this period. Choose another month or year.</p>';
-    shownRows = rows;
+    if (!rows.length) return html`<p class="report-empty">No bookings in this period. Choose another month or year.</p>`;
+    setRowFiller('report-table', (index) => rowCells(rows[index]));
     const body = rows.map((booking, index) =>
-      (index < EAGER_ROWS ? `<tr>${rowCells(booking)}</tr>` : `<tr data-report-row="${index}"></tr>`)).join('');
-    return `<div class="table-wrap report-table-wrap"><table class="report-table" id="report-table">
+      (index < EAGER_ROWS ? html`<tr>${rowCells(booking)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
+    return html`<div class="table-wrap report-table-wrap"><table class="report-table" id="report-table">
         <thead><tr><th scope="col">Date and time</th><th scope="col">Client</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit</th></tr></thead>
         <tbody>${body}</tbody>
       </table></div>`;
   }
 
-  function fillShownRows() {
-    const table = document.getElementById('report-table');
-    if (!table) return;
-    for (const row of table.querySelectorAll('tr[data-report-row]:not([hidden])')) {
-      const booking = shownRows[Number(row.dataset.reportRow)];
-      row.removeAttribute('data-report-row');
-      if (booking) row.innerHTML = rowCells(booking);
-    }
-  }
-
   function details(report) {
-    return `<section class="panel report-details">
+    return html`<section class="panel report-details">
         <h2>Appointment details</h2>
         <p class="report-details-note">The PDF document includes every booking in the selected period.</p>
         ${detailsTable(report.rows)}
@@ -203,14 +192,13 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   }
 
   function reportsPage() {
-    shownRows = [];
     let report;
     try {
       report = summarizeReport(db, reportPeriod, currentValue(), new Date());
     } catch (error) {
-      return `${head()}<section class="panel report-failure" role="alert"><p>${esc(error.message)}</p></section>`;
+      return html`${head()}<section class="panel report-failure" role="alert"><p>${error.message}</p></section>`;
     }
-    return `${head()}${figures(report)}${preview(report)}${details(report)}`;
+    return html`${head()}${figures(report)}${preview(report)}${details(report)}`;
   }
 
   // --- Controls and export -------------------------------------------------
@@ -262,8 +250,6 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;
     if (event.target.closest('[data-export-report]')) saveReport();
-    // The paging bar redraws its rows in its own listener, before this one.
-    else if (event.target.closest('.pagination-button[aria-controls="report-table"]')) fillShownRows();
   });
 
   return { reportsPage, summarizeReport, reportMoney };

@@ -36,17 +36,18 @@ const { servicePriceForDuration, refreshAppointmentPricing } = (() => {
     return hint;
   }
 
-  function refreshAppointmentPricing(recalculate = false) {
+  // `data`: the document whose services the form offers.
+  function refreshAppointmentPricing(data, recalculate = false) {
     const form = document.getElementById('appointment-form');
     const field = (name) => form?.elements.namedItem(name);
     const [serviceField, durationField, priceField] = ['service', 'duration', 'price'].map(field);
     if (!serviceField || !durationField || !priceField) return;
-    const service = (db.services ?? []).find((candidate) => candidate.name === serviceField.value);
+    const service = (data.services ?? []).find((candidate) => candidate.name === serviceField.value);
     const byDuration = service?.pricingMode === 'duration';
     priceField.readOnly = byDuration;
     priceField.title = byDuration ? CALCULATED_TITLE : '';
     const hint = rateHint(form, priceField);
-    const rate = byDuration ? `${db.settings?.currency} ${service.basePrice} per ${service.baseDuration} min.` : '';
+    const rate = byDuration ? `${data.settings?.currency} ${service.basePrice} per ${service.baseDuration} min.` : '';
     hint.textContent = rate && `${rate} Change duration to recalculate the price.`;
     hint.hidden = !byDuration;
     if (recalculate && byDuration) {

@@ -239,19 +239,19 @@ const { userGuideSettings } = (() => {
 
   function destinationButton(topic) {
     if (topic.page) {
-      return `<button type="button" class="text-button" data-guide-page="${esc(topic.page)}">Open ${esc(topic.page)} →</button>`;
+      return html`<button type="button" class="text-button" data-guide-page="${topic.page}">Open ${topic.page} →</button>`;
     }
     const label = Object.hasOwn(SETTING_LABELS, topic.setting) ? SETTING_LABELS[topic.setting] : 'Settings';
-    return `<button type="button" class="text-button" data-guide-setting="${esc(topic.setting)}">Open ${esc(label)} →</button>`;
+    return html`<button type="button" class="text-button" data-guide-setting="${topic.setting}">Open ${label} →</button>`;
   }
 
   function topicMarkup(topic) {
-    const steps = topic.steps.map((step) => `<li>${esc(step)}</li>`).join('');
-    const note = topic.note ? `<p class="guide-topic-note"><strong>Good to know</strong> ${esc(topic.note)}</p>` : '';
-    return `<details class="guide-topic" data-guide-topic="${esc(topic.id)}">
+    const steps = topic.steps.map((step) => html`<li>${step}</li>`);
+    const note = topic.note ? html`<p class="guide-topic-note"><strong>Good to know</strong> ${topic.note}</p>` : '';
+    return html`<details class="guide-topic" data-guide-topic="${topic.id}">
         <summary>
           <span class="guide-topic-icon" aria-hidden="true">${uiIcon(topic.icon)}</span>
-          <span class="guide-topic-text"><strong>${esc(topic.title)}</strong><small>${esc(topic.summary)}</small></span>
+          <span class="guide-topic-text"><strong>${topic.title}</strong><small>${topic.summary}</small></span>
           <span class="guide-chevron" aria-hidden="true">⌄</span>
         </summary>
         <div class="guide-topic-body">
@@ -263,8 +263,8 @@ const { userGuideSettings } = (() => {
   }
 
   function userGuideSettings() {
-    const quickStart = QUICK_START.map((item) => `<li>${esc(item)}</li>`).join('');
-    return `<section class="panel settings-panel user-guide" data-settings-section="userguide" aria-labelledby="user-guide-heading">
+    const quickStart = QUICK_START.map((item) => html`<li>${item}</li>`);
+    return html`<section class="panel settings-panel user-guide" data-settings-section="userguide" aria-labelledby="user-guide-heading">
         <p class="eyebrow">HELP FOR EVERYDAY WORK</p>
         <h2 id="user-guide-heading">User guide</h2>
         <p class="guide-intro">From your first service to a fully booked week. Find a topic below and follow the steps at your own pace.</p>
@@ -285,7 +285,7 @@ const { userGuideSettings } = (() => {
           <ol>${quickStart}</ol>
         </div>
         <p class="guide-results" role="status" data-guide-results>${resultLine(userGuideTopics.length, false)}</p>
-        <div id="user-guide-topics" class="guide-topics">${userGuideTopics.map(topicMarkup).join('')}</div>
+        <div id="user-guide-topics" class="guide-topics">${userGuideTopics.map(topicMarkup)}</div>
         <p class="guide-empty" data-guide-empty hidden>No matching topics. Try “booking”, “customer” or “backup”.</p>
       </section>`;
   }

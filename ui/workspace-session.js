@@ -162,10 +162,10 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
 
   function adoptOwnerStatus(status) {
     const profile = isObject(status?.profile) ? status.profile : {};
-    canChangeWorkspacePassword = status?.canChangePassword === true;
-    workspaceOwnerName = typeof profile.ownerName === 'string' && profile.ownerName
-      ? profile.ownerName : 'Workspace owner';
-    workspaceOwnerPicture = status?.profilePicture || undefined;
+    allowWorkspacePasswordChange(status?.canChangePassword === true);
+    setWorkspaceOwnerName(typeof profile.ownerName === 'string' && profile.ownerName
+      ? profile.ownerName : 'Workspace owner');
+    setWorkspaceOwnerPicture(status?.profilePicture || undefined);
   }
 
   // A new workspace starts with the business and owner given at sign-up.
@@ -232,7 +232,7 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
 
   async function loadWorkspace() {
     const session = workspaceSession;
-    automaticBackupState = null;
+    forgetAutomaticBackupState();
     if (restoreBackupDialog.open) restoreBackupDialog.close();
     try {
       showWorkspaceLoading();
@@ -262,9 +262,9 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     clearAppAlerts();
     workspaceSession += 1;
     workspaceReady = false;
-    canChangeWorkspacePassword = false;
+    allowWorkspacePasswordChange(false);
     closeNotificationBar();
-    calendarDayPages.clear();
+    forgetCalendarDayPages();
     const modal = document.getElementById('modal');
     if (modal.open) modal.close();
     // The slot dialog is made on its first use.
@@ -279,20 +279,18 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
       if (dialog.open) dialog.close();
     }
     stopDashboardTour(false);
-    activityWeek = 0;
-    activityVisibleStatuses = new Set(activityStatuses);
+    resetBookingActivity();
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();
     content.removeAttribute('aria-busy');
-    page = 'Overview';
+    resetPage();
     document.getElementById('appointment-form').reset();
     document.getElementById('staff-select').replaceChildren();
     document.getElementById('service-select').replaceChildren();
     document.getElementById('nav').replaceChildren();
     document.getElementById('business-label').textContent = '';
-    query = '';
-    statusFilter = 'All statuses';
+    resetAppointmentSearch();
   }
 
   return { persist, loadWorkspace, endWorkspaceSession };

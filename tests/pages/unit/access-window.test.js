@@ -8,7 +8,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageValue, runScripts } = require('./page-context.js');
 const { byTag, elementsOf, parseHtml } = require('./html-outline.js');
 
 const FRAME_CLASSES = ['access-borderless', 'native-access-frame', 'native-workspace-frame'];
@@ -35,6 +35,9 @@ class FakeElement {
     this.listeners = [];
     this.classList = new FakeClassList();
   }
+  // As in a document, markup put in reads back as text.
+  get innerHTML() { return this.markup; }
+  set innerHTML(markup) { this.markup = String(markup); }
   setAttribute(name, value) { this.attributes[name] = String(value); }
   addEventListener(type) { this.listeners.push(type); }
   append(...nodes) { this.children.push(...nodes); }
@@ -76,7 +79,7 @@ function fakeHost(answer = () => Promise.resolve(null)) {
 function loadFrame({ host } = {}) {
   const document = fakeDocument();
   const globals = host ? { document, __ORVANE__: host } : { document };
-  const page = runScripts(createPage(globals), 'desktop-bridge.js', 'access-window.js');
+  const page = runScripts(addFrameMarkup(createPage(globals)), 'desktop-bridge.js', 'access-window.js');
   const setAccessWindow = (borderless) => pageValue(page, 'setAccessWindow')(borderless);
   const frameClasses = () => FRAME_CLASSES.filter((name) => document.body.classList.contains(name));
   return { document, setAccessWindow, frameClasses };

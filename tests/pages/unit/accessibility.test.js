@@ -8,7 +8,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, readUiFile, runScripts, uiFiles } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageText, readUiFile, runScripts, uiFiles } = require('./page-context.js');
 const { memoryStorage } = require('./workspace-page.js');
 
 class FakeStyle {
@@ -64,8 +64,8 @@ function loadAccessibility({ storage = memoryStorage(), bodyStyle = {}, workspac
     openAppointment: () => { frame.opened += 1; },
   };
   if (workspace.scanner) globals.startCustomerScan = () => { frame.scans += 1; };
-  const page = runScripts(createPage(globals), 'accessibility.js');
-  const value = (expression) => pageValue(page, expression);
+  const page = runScripts(addFrameMarkup(createPage(globals)), 'accessibility.js');
+  const value = (expression) => pageText(page, expression);
   const press = (key, modifiers = {}) => {
     const event = {
       key, ctrlKey: true, altKey: true, metaKey: false, repeat: false, isComposing: false, altGraph: false,

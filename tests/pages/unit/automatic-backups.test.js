@@ -9,15 +9,12 @@ const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
 const { byId, descendants, hasClasses, parseHtml, textOf } = require('./html-outline.js');
-const { createPage, pageValue, readUiFile, runScripts } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageText, runScripts } = require('./page-context.js');
 const { deferred, flush } = require('./workspace-page.js');
 
 const FIXED_NOW_MS = Date.UTC(2026, 11, 14, 9, 0, 0);
 const NOW = FIXED_NOW_MS / 1000;
 const HOSTILE = '<img src=x onerror=alert(1)>';
-
-// The page's own escaping, taken from the frame's script.
-const ESC_SOURCE = readUiFile('app.js').match(/const esc = \(\(\) => \{[\s\S]*?\n\}\)\(\);/)[0];
 
 class FakeElement {
   constructor(selectors = []) {
@@ -29,6 +26,9 @@ class FakeElement {
     this.listeners = [];
   }
 
+  // As in a document, markup put in reads back as text.
+  get innerHTML() { return this.markup; }
+  set innerHTML(markup) { this.markup = String(markup); }
   closest(selector) { return this.selectors.has(selector) ? this : null; }
   addEventListener(type, listener) { this.listeners.push({ type, listener }); }
   setAttribute() {}
@@ -81,7 +81,6 @@ function loadPanel({ desktop, ready = true } = {}) {
       addEventListener: (type, listener) => listeners.push({ type, listener }),
     },
     pageDialog: () => new FakeElement(),
-    uiIcon: (name) => `<svg data-icon="${name}"></svg>`,
     toast: (message, kind) => frame.toasts.push([message, kind]),
     paginateTables: (root) => frame.paginated.push(root),
     navigate: (name) => frame.navigations.push(name),
@@ -96,10 +95,11 @@ function loadPanel({ desktop, ready = true } = {}) {
   if (desktop) globals.desktop = desktop;
   const page = createPage(globals);
   runScripts(page, 'automatic-backups.js');
-  pageValue(page, ESC_SOURCE.replace('const esc', 'globalThis.esc'));
+  addFrameMarkup(page);
+  pageText(page, 'globalThis.uiIcon = (name) => html`<svg data-icon="${name}"></svg>`');
   const click = (selector) => listeners.filter(({ type }) => type === 'click')
     .forEach(({ listener }) => listener({ target: new FakeElement([selector]) }));
-  const value = (expression) => pageValue(page, expression);
+  const value = (expression) => pageText(page, expression);
   const setState = (record) => value(`automaticBackupState = ${JSON.stringify(record)}`);
   return { page, elements, frame, click, value, setState };
 }

@@ -159,17 +159,16 @@ describe('waitingFits', () => {
   ];
   for (const { name, entry, slot, day, staff: employees, expected } of cases) {
     test(name, () => {
-      const fits = day === undefined
-        ? waitingFits(entryFor(entry), { ...freed, ...slot }, appointments, settings, undefined, employees)
-        : waitingFits(entryFor(entry), { ...freed, ...slot }, appointments, settings, day, employees);
+      const fits = waitingFits(entryFor(entry), { ...freed, ...slot }, appointments, settings, day ?? TODAY,
+        employees);
       assert.equal(fits, expected);
     });
   }
 
-  test('the day defaults to the frame\'s today', () => {
-    const later = loadRules({ now: `${TODAY}T08:00`, today: '2025-06-14' });
-    assert.equal(later.waitingFits(entryFor(), freed, appointments, settings), false);
-    assert.equal(waitingFits(entryFor(), freed, appointments, settings), true);
+  test('the day is the caller\'s: the page\'s own today has no say', () => {
+    const later = loadRules({ now: `${TODAY}T08:00`, globals: { today: '2025-06-14' } });
+    assert.equal(later.waitingFits(entryFor(), freed, appointments, settings, TODAY), true);
+    assert.equal(later.waitingFits(entryFor(), freed, appointments, settings, '2025-06-14'), false);
   });
 });
 

@@ -6,7 +6,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageValue, runScripts } = require('./page-context.js');
 
 // Enough of a document for the script to build its dialog and bind its
 // handlers; the payload rule itself touches none of it.
@@ -30,7 +30,7 @@ function passesPage() {
     },
   });
   pageValue(page, 'window.addEventListener = () => {}');
-  return runScripts(page, 'customer-passes.js');
+  return runScripts(addFrameMarkup(page), 'customer-passes.js');
 }
 
 const page = passesPage();

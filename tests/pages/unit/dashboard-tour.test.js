@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageValue, runScripts } = require('./page-context.js');
 
 // Enough of a document for the script to build its layer at load.
 function stubElement() {
@@ -24,11 +24,11 @@ function stubElement() {
   };
 }
 
-const page = runScripts(createPage({
+const page = runScripts(addFrameMarkup(createPage({
   document: { createElement: stubElement, body: stubElement(), addEventListener() {} },
   addEventListener() {},
   topActions: null,
-}), 'dashboard-tour.js');
+})), 'dashboard-tour.js');
 const tour = (expression) => pageValue(page, expression);
 const placement = (view, target, card) =>
   JSON.parse(JSON.stringify(tour(`dashboardTourPlacement(${JSON.stringify(view)}, ${JSON.stringify(target)}, ${JSON.stringify(card)})`)));

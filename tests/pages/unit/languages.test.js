@@ -8,7 +8,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, readUiFile, runScripts } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageText, pageValue, readUiFile, runScripts } = require('./page-context.js');
 
 const KEY_COUNT = 112;
 const CODES = ['en', 'es', 'fr', 'de', 'pt', 'ar', 'hi', 'zh', 'si', 'ta', 'bn', 'ur', 'ru', 'ja', 'ko', 'it', 'tr',
@@ -79,12 +79,14 @@ function loadLanguages({ storage = stubStorage(), packs = null } = {}) {
     esc: (text) => String(text),
     document: { documentElement: root, body, addEventListener: (type, listener) => listeners.push(listener) },
   });
+  addFrameMarkup(page);
   runScripts(page, 'language-packs.js');
   if (packs) packs(page);
   runScripts(page, 'languages.js');
   const change = (id, value) => listeners.forEach((listener) =>
     listener({ target: new StubElement(null, 'select', { id, value }) }));
-  return { value: (expression) => pageValue(page, expression), root, body, storage, change };
+  return { value: (expression) => pageValue(page, expression), text: (expression) => pageText(page, expression), root, body,
+    storage, change };
 }
 
 describe('the language tables', () => {
@@ -274,8 +276,8 @@ describe('the walk', () => {
 });
 
 test('the Language panel lists every language by name and marks its choice not to be translated', () => {
-  const { value } = loadLanguages({ storage: stubStorage({ 'orvane-language': 'ko', 'orvane-direction': 'rtl' }) });
-  const markup = value('languageSettings()');
+  const { text } = loadLanguages({ storage: stubStorage({ 'orvane-language': 'ko', 'orvane-direction': 'rtl' }) });
+  const markup = text('languageSettings()');
   assert.match(markup, /<select id="interface-language"[^>]* translate="no"/);
   assert.match(markup, /<option value="ko" selected>한국어<\/option>/);
   assert.equal(markup.match(/<option value="[a-z]{2}"/g).length, CODES.length);

@@ -8,13 +8,14 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
+const { createPage, pageText, pageValue, runScripts, shellDocument } = require('./page-context.js');
 
 function loadOverview() {
   const page = runScripts(createPage({ document: shellDocument(), interfaceLanguage: 'en' }),
     'preferences.js', 'icons.js', 'overview.js', 'app.js');
   return {
     value: (expression) => pageValue(page, expression),
+    text: (expression) => pageText(page, expression),
     setDocument: (appointments) => { page.db = { settings: { currency: 'EUR' }, appointments, clients: [], staff: [] }; },
   };
 }
@@ -23,7 +24,7 @@ const overview = loadOverview();
 const clockHourAngle = overview.value('clockHourAngle');
 const summarizeActivityDays = overview.value('summarizeActivityDays');
 const summarizeBookingPeriod = overview.value('summarizeBookingPeriod');
-const bookingActivity = overview.value('bookingActivity');
+const bookingActivity = () => overview.text('bookingActivity()');
 
 const at = (text) => {
   const [date, time = '12:00'] = text.split(' ');

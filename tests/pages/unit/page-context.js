@@ -46,6 +46,26 @@ function pageValue(page, expression) {
   return vm.runInContext(expression, page);
 }
 
+// A value as pageValue reads it, except that an html result reads as its
+// markup text.
+function pageText(page, expression) {
+  const value = pageValue(page, expression);
+  return value instanceof pageValue(page, 'html``.constructor') ? String(value) : value;
+}
+
+// The frame's `html` template from app.js, for a page that runs a script
+// without the frame; it escapes with the page's `esc`, app.js's own unless the
+// page was given one.
+function addFrameMarkup(page) {
+  const source = readUiFile('app.js');
+  const declaration = (name) =>
+    source.match(new RegExp(`^const ${name} = \\(\\(\\) => \\{[\\s\\S]*?^\\}\\)\\(\\);$`, 'm'))[0]
+      .replace(`const ${name} =`, `globalThis.${name} =`);
+  if (vm.runInContext('typeof esc', page) === 'undefined') vm.runInContext(declaration('esc'), page);
+  vm.runInContext(declaration('html'), page);
+  return page;
+}
+
 // A product constant as it is written in the program's configuration header.
 function configuredConstant(name) {
   const header = readRepoFile('src/config/app_config.h');
@@ -71,8 +91,10 @@ function shellDocument() {
 }
 
 module.exports = {
+  addFrameMarkup,
   configuredConstant,
   createPage,
+  pageText,
   pageValue,
   readRepoFile,
   readUiFile,

@@ -9,7 +9,7 @@ const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
 const { byId, descendants, parseHtml, textOf } = require('./html-outline.js');
-const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
+const { createPage, pageText, pageValue, runScripts, shellDocument } = require('./page-context.js');
 
 const HOSTILE = '<img src=x onerror="alert(1)"> & \'quotes\'';
 
@@ -100,7 +100,7 @@ function loadPanel({ bridge = true } = {}) {
     alerts,
     // The outline reader knows no self-closing tags; an icon's drawing is
     // not the section's concern, so it is read as an empty image.
-    markup: () => pageValue(page, 'appUpdatesSettings()').replace(/<svg[^>]*>[\s\S]*?<\/svg>/g, '<svg></svg>'),
+    markup: () => pageText(page, 'appUpdatesSettings()').replace(/<svg[^>]*>[\s\S]*?<\/svg>/g, '<svg></svg>'),
     // Draws the section as a render does, replacing the one shown.
     render() {
       shown = liveTree(parseHtml(panel.markup()));

@@ -2,7 +2,7 @@
 
 // The four scripts of the booking rules (model, service-pricing,
 // employee-availability, booking-rules) in a page of their own whose clock
-// stands still at a local moment, with the frame's `today` and `db`.
+// stands still at a local moment, with the globals a case gives.
 
 const vm = require('node:vm');
 
@@ -29,10 +29,9 @@ function stopClock(page, now) {
   })();`, page);
 }
 
-// Options: now (the page's clock, local), today (the frame's `today`; the
-// date of `now` when left out), db and other globals.
-function loadRules({ now = '2025-06-12T09:00', today = now.slice(0, 10), globals = {} } = {}) {
-  const page = createPage({ today, ...globals });
+// Options: now (the page's clock, local) and the page's other globals (db, document).
+function loadRules({ now = '2025-06-12T09:00', globals = {} } = {}) {
+  const page = createPage(globals);
   stopClock(page, now);
   runScripts(page, ...RULE_SCRIPTS);
   const rules = Object.fromEntries(RULE_NAMES.map((name) => [name, pageValue(page, name)]));

@@ -10,7 +10,7 @@ const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
 const { byId, descendants, find, hasClasses, parseHtml, textOf } = require('./html-outline.js');
-const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
+const { createPage, pageText, pageValue, runScripts, shellDocument } = require('./page-context.js');
 
 const OPEN_WEEK = Array.from({ length: 7 }, () => ({ closed: false, open: '09:00', close: '18:00' }));
 
@@ -25,17 +25,13 @@ function savedSettings(overrides = {}) {
 // The page scripts preferences.js draws with; the panels of other scripts
 // are stand-ins, and `desktop` is the bridge or its absence.
 function loadSettings({ settings = savedSettings(), desktop = {}, canChangePassword = true } = {}) {
-  const panel = (className) => () => `<section class="panel settings-panel ${className}"><h2>${className}</h2></section>`;
-  const page = createPage({
-    document: shellDocument(),
-    accessibilitySettings: panel('reading-panel'),
-    languageSettings: panel('language-panel'),
-    desktop,
-  });
+  const panel = (className) => `() => html\`<section class="panel settings-panel ${className}"><h2>${className}</h2></section>\``;
+  const page = createPage({ document: shellDocument(), desktop });
   runScripts(page, 'preferences.js', 'icons.js', 'app.js');
   pageValue(page, `globalThis.db = { settings: ${JSON.stringify(settings)} };
-    window.desktop = globalThis.desktop; canChangeWorkspacePassword = ${canChangePassword};`);
-  return (expression) => pageValue(page, expression);
+    window.desktop = globalThis.desktop; canChangeWorkspacePassword = ${canChangePassword};
+    globalThis.accessibilitySettings = ${panel('reading-panel')}; globalThis.languageSettings = ${panel('language-panel')};`);
+  return (expression) => pageText(page, expression);
 }
 
 const settingsPage = loadSettings();

@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageText, pageValue, runScripts, shellDocument } = require('./page-context.js');
 const { descendants, hasClasses, parseHtml, textOf } = require('./html-outline.js');
 
 // Just enough of an element for the guide's listeners: attributes and
@@ -58,21 +58,22 @@ function loadGuide() {
   const frame = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'app.js');
   const listeners = {};
   const calls = [];
-  const page = runScripts(createPage({
+  const page = addFrameMarkup(createPage({
     document: { addEventListener: (type, listener) => { (listeners[type] ??= []).push(listener); } },
     Element: GuideElement,
     esc: pageValue(frame, 'esc'),
-    uiIcon: (name) => `<svg class="line-icon" data-icon="${name}"></svg>`,
     navigate: (name) => calls.push(['navigate', name]),
     selectSettingsSection: (key) => calls.push(['selectSettingsSection', key]),
-  }), 'user-guide.js');
+  }));
+  pageValue(page, 'globalThis.uiIcon = (name) => html`<svg class="line-icon" data-icon="${name}"></svg>`');
+  runScripts(page, 'user-guide.js');
   const dispatch = (type, target) => listeners[type].forEach((listener) => listener({ type, target }));
   return {
     // Copied into this realm, so that deepEqual compares plain values.
     topics: JSON.parse(JSON.stringify(pageValue(page, 'userGuideTopics'))),
     frozen: pageValue(page, `Object.isFrozen(userGuideTopics)
       && userGuideTopics.every((topic) => Object.isFrozen(topic) && Object.isFrozen(topic.steps))`),
-    markup: () => pageValue(page, 'userGuideSettings()'),
+    markup: () => pageText(page, 'userGuideSettings()'),
     esc: pageValue(frame, 'esc'),
     dispatch,
     calls,

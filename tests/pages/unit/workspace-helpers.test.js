@@ -6,11 +6,11 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { createPage, pageValue, runScripts, shellDocument } = require('./page-context.js');
+const { createPage, pageText, runScripts, shellDocument } = require('./page-context.js');
 
 function loadFrame() {
   const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'app.js');
-  return (expression) => pageValue(page, expression);
+  return (expression) => pageText(page, expression);
 }
 
 const frame = loadFrame();
@@ -77,7 +77,7 @@ describe('markup helpers', () => {
   });
 
   test('title escapes its name and subtitle and keeps the actions markup', () => {
-    const head = frame(`title('<img src=x>', 'A & B', '<button>Go</button>')`);
+    const head = frame(`title('<img src=x>', 'A & B', html\`<button>Go</button>\`)`);
     assert.match(head, /<h1>&lt;img src=x&gt;<\/h1>/);
     assert.match(head, /<p class="page-subtitle">A &amp; B<\/p>/);
     assert.match(head, /<div class="page-actions"><button>Go<\/button><\/div>/);

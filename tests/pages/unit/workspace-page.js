@@ -5,7 +5,21 @@
 // call, a local storage, and optionally a desktop bridge whose load, save and
 // authStatus answers the test settles by hand.
 
-const { createPage, runScripts } = require('./page-context.js');
+const vm = require('node:vm');
+
+const { addFrameMarkup, createPage, pageValue, runScripts } = require('./page-context.js');
+
+// The setters and resets of the scripts that own the state stood in for
+// below, each changing that stand-in as its owner changes its own.
+const OWNER_STAND_INS = `
+  function setWorkspaceOwnerName(name) { workspaceOwnerName = name; }
+  function setWorkspaceOwnerPicture(picture) { workspaceOwnerPicture = picture; }
+  function forgetAutomaticBackupState() { automaticBackupState = null; }
+  function forgetCalendarDayPages() { calendarDayPages.clear(); }
+  function resetBookingActivity() { activityWeek = 0; activityVisibleStatuses = new Set(activityStatuses); }
+  function resetPage() { page = 'Overview'; }
+  function resetAppointmentSearch() { query = ''; statusFilter = 'All statuses'; }
+`;
 
 class FakeElement {
   constructor(id = '') {
@@ -104,7 +118,6 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     crypto: globalThis.crypto,
     localStorage: storage,
     matchMedia: (query) => ({ matches: prefersDark && query === '(prefers-color-scheme: dark)' }),
-    uiIcon: (name) => `<svg data-icon="${name}"></svg>`,
     render: () => { frame.renders += 1; },
     showWorkspaceLoading: () => {
       frame.loadingShown += 1;
@@ -137,7 +150,10 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
     workspaceOwnerPicture: undefined,
   };
   if (desktop) globals.desktop = desktop;
-  const page = runScripts(createPage(globals), 'preferences.js', 'workspace-session.js', 'directory.js');
+  const page = addFrameMarkup(createPage(globals));
+  pageValue(page, 'globalThis.uiIcon = (name) => html`<svg data-icon="${name}"></svg>`');
+  vm.runInContext(OWNER_STAND_INS, page);
+  runScripts(page, 'preferences.js', 'workspace-session.js', 'directory.js');
   const click = (target) => listeners.filter(({ type }) => type === 'click')
     .forEach(({ listener }) => listener({ target }));
   return { page, elements, document, frame, storage, click };

@@ -7,7 +7,7 @@
 const assert = require('node:assert/strict');
 const { describe, test } = require('node:test');
 
-const { pageValue } = require('./page-context.js');
+const { pageText, pageValue } = require('./page-context.js');
 const {
   FakeElement, flush, loadWorkspacePage, manualDesktop, memoryStorage,
 } = require('./workspace-page.js');
@@ -559,7 +559,7 @@ describe('theme', () => {
   test('themeSwitch draws the two choices with the current one pressed', () => {
     const { page, document } = loadWorkspacePage({ storage: memoryStorage({ 'orvane-theme': 'dark' }) });
     assert.equal(document.body.dataset.theme, 'dark');
-    assert.equal(pageValue(page, 'themeSwitch()'),
+    assert.equal(pageText(page, 'themeSwitch()'),
       '<div class="theme-switch" role="group" aria-label="Appearance">'
       + '<button type="button" class="theme-switch-option" data-theme-choice="light" aria-pressed="false" title="Light">'
       + '<svg data-icon="Light"></svg><span>Light</span></button>'
