@@ -493,6 +493,11 @@ const {
     const status = String(booking.status ?? '');
     const options = bookingStatuses.map((choice) =>
       html`<option value="${choice}"${choice === status ? ' selected' : ''}>${choice}</option>`);
+    // A stored status the control does not list comes first, chosen, as the
+    // dialog's select shows it, so the table never shows another status.
+    if (status && !bookingStatuses.includes(status)) {
+      options.unshift(html`<option value="${status}" selected translate="no" data-stored-choice>${status}</option>`);
+    }
     return html`<select class="quick-status ${status.toLowerCase()}" data-booking-status="${booking.id}" aria-label="${`Status for ${booking.client ?? ''}`}">${options}</select>`;
   }
 

@@ -37,6 +37,13 @@ function salon({ waiting = [] } = {}) {
   return document.build();
 }
 
+// The salon with a1 in a stored status that the pages do not list.
+function rescheduledSalon() {
+  const document = salon();
+  document.appointments.find((booking) => booking.id === 'a1').status = 'Rescheduled';
+  return document;
+}
+
 // Nimali waits for a haircut from tomorrow with anyone, which fits a1's 45
 // minutes with Asha once they are free; a colour is longer than that slot.
 const WAITING = [
@@ -94,6 +101,26 @@ describe('the quick status control', () => {
     assert.equal(await page.$eval(control('a2'), (select) => select.className), 'quick-status cancelled');
     assert.deepEqual(problems, []);
   }, { document: salon() });
+
+  browser.test('shows a stored status it does not list, first and chosen, until the owner picks a listed one',
+    async ({ host, openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await showAppointments(page);
+      const shown = await page.$eval(control('a1'), (select) => ({
+        options: [...select.options].map((option) => option.value),
+        value: select.value,
+      }));
+      assert.deepEqual(shown, {
+        options: ['Rescheduled', 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'],
+        value: 'Rescheduled',
+      });
+      await changeStatus(page, 'a1', 'Confirmed');
+      await waitForAlert(page, 'Appointment status updated');
+      assert.equal(await storedStatus(host, 'a1'), 'Confirmed');
+      assert.deepEqual(await page.$eval(control('a1'), (select) => [...select.options].map((option) => option.value)),
+        ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show']);
+      assert.deepEqual(problems, []);
+    }, { document: rescheduledSalon() });
 
   browser.test('saves a change in place; cancelling offers the freed slot, "No-show" does not',
     async ({ host, openWindow }) => {
