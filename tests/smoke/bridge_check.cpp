@@ -67,6 +67,13 @@ const outcome = async (promise) => {
   const cut = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 3]] }));
   results.badPiece = await post(['file', 'AA*A']);
   results.badPieceCall = await cut;
+  // A call refused before its pieces abandons the call still waiting, so its
+  // pieces fill nothing.
+  const waiting = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
+  await post(['file', 'AAAA']);
+  results.refusedCall = await post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: 'file' }));
+  results.pieceOfRefusedCall = await post(['file', 'AAAA']);
+  results.abandonedCall = await waiting;
   results.junk = await window.webkit.messageHandlers.orvane.postMessage('junk')
     .then(() => 'resolved', (error) => error.message);
   try { eval('1'); results.eval = 'allowed'; } catch (error) { results.eval = 'refused'; }
@@ -214,6 +221,11 @@ class BridgeCheck {
         "invalid args `file` for command `bytes`: the base64 text does not decode from character 0 on";
     expect(r.value("badPiece", "") == bad_piece && r.value("badPieceCall", "") == bad_piece,
            "a piece that does not decode refuses its call as an invalid argument");
+    expect(r.value("refusedCall", "").starts_with("Invalid command message") &&
+               r.value("pieceOfRefusedCall", "") == "Invalid command message: no call waits for these bytes" &&
+               r.value("abandonedCall", "") == "Invalid command message: its bytes were cut short",
+           "a refused call abandons the call still waiting for its bytes: " + r.value("refusedCall", "") +
+               " / " + r.value("pieceOfRefusedCall", "") + " / " + r.value("abandonedCall", ""));
     expect(r.value("eval", "") == "refused", "the served policy applies to the page");
     expect(r.value("image", json()) == 3, "the page loads its own images");
     expect(r.value("fetch", json()).contains("rejected"),

@@ -110,7 +110,7 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
 }
 
 std::optional<PiecedCall::Ready> PiecedCall::begin(PageMessage message, PageRespond respond) {
-  if (waiting_) waiting_->respond(fail(kCutShortText));
+  abandon();
   const std::size_t first = message.dense.empty() ? 0 : message.dense.front().size;
   waiting_.emplace(Waiting{.message = std::move(message), .respond = std::move(respond),
                            .filling = Base64Bytes(first)});
@@ -145,6 +145,12 @@ std::optional<PiecedCall::Ready> PiecedCall::settle() {
   Ready ready{std::move(waiting.message), std::move(waiting.respond)};
   waiting_.reset();
   return ready;
+}
+
+void PiecedCall::abandon() {
+  if (!waiting_) return;
+  waiting_->respond(fail(kCutShortText));
+  waiting_.reset();
 }
 
 Status PiecedCall::refuse(std::string text) {

@@ -98,6 +98,10 @@ class PiecedCall {
   // Base64Bytes) refuses the call with the invalid-args text of its command
   // and key, before the command ever runs.
   Added add(std::string_view key, std::string_view base64);
+  // Fails a waiting call as cut short: its page went away, or sent a call
+  // that was refused, whose pieces must not fill it. Pieces that still come
+  // find no call.
+  void abandon();
 
  private:
   struct Waiting {

@@ -85,9 +85,20 @@ struct ViewBridge {
 void free_view_bridge(gpointer data, GClosure*) {
   auto* bridge = static_cast<ViewBridge*>(data);
   if (bridge->view != nullptr) {
+    g_signal_handlers_disconnect_by_data(bridge->view, bridge);
     g_object_remove_weak_pointer(G_OBJECT(bridge->view), reinterpret_cast<gpointer*>(&bridge->view));
   }
   delete bridge;
+}
+
+// A page that goes (a new load, or its web process ended) sends no more
+// pieces: the call that waits for them is failed, and its buffer let go.
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_STARTED) static_cast<ViewBridge*>(data)->pieced.abandon();
+}
+
+void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  static_cast<ViewBridge*>(data)->pieced.abandon();
 }
 
 // The host object posts each call as its JSON text.
@@ -144,6 +155,8 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   }
   Result<PageMessage> message = read_message(value);
   if (!message) {
+    // Its pieces may follow; they must not fill a call still waiting.
+    bridge->pieced.abandon();
     respond(fail(message.error()));
     return TRUE;
   }
@@ -347,6 +360,8 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
     first_view_ = view;
     g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&first_view_));
   }
+  g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), bridge);
+  g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated), bridge);
   g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), nullptr);
   g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), nullptr);
   if (definition.visible) {

@@ -272,5 +272,25 @@ TEST(PiecedCallTest, ANewCallFailsTheOneWhosePageWentAway) {
             (std::vector<std::string>{"first: Invalid command message: its bytes were cut short"}));
 }
 
+// The page that sent a call went away (it navigated, or its web process
+// ended) or sent a call that was refused before its pieces: the waiting call
+// is answered as cut short, and pieces that still come find no call, so a
+// later page's bytes never fill it.
+TEST(PiecedCallTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
+  Answers answers;
+  PiecedCall pieced;
+  pieced.abandon();  // nothing waits: nothing is answered
+  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
+  pieced.abandon();
+  EXPECT_EQ(answers.given,
+            (std::vector<std::string>{"call: Invalid command message: its bytes were cut short"}));
+  PiecedCall::Added late = pieced.add("bytes", "AAAA");
+  EXPECT_FALSE(late.ready);
+  EXPECT_EQ(late.piece.error(), "Invalid command message: no call waits for these bytes");
+  pieced.abandon();
+  EXPECT_EQ(answers.given.size(), 1U);
+}
+
 }  // namespace
 }  // namespace orvane
