@@ -495,7 +495,7 @@ const {
       html`<option value="${choice}"${choice === status ? ' selected' : ''}>${choice}</option>`);
     // A stored status the control does not list comes first, chosen, as the
     // dialog's select shows it, so the table never shows another status.
-    if (status && !bookingStatuses.includes(status)) {
+    if (!bookingStatuses.includes(status)) {
       options.unshift(html`<option value="${status}" selected translate="no" data-stored-choice>${status}</option>`);
     }
     return html`<select class="quick-status ${status.toLowerCase()}" data-booking-status="${booking.id}" aria-label="${`Status for ${booking.client ?? ''}`}">${options}</select>`;

@@ -37,10 +37,11 @@ function salon({ waiting = [] } = {}) {
   return document.build();
 }
 
-// The salon with a1 in a stored status that the pages do not list.
+// The salon with a1 and a2 in stored statuses that the pages do not list.
 function rescheduledSalon() {
   const document = salon();
   document.appointments.find((booking) => booking.id === 'a1').status = 'Rescheduled';
+  document.appointments.find((booking) => booking.id === 'a2').status = '';
   return document;
 }
 
@@ -106,14 +107,16 @@ describe('the quick status control', () => {
     async ({ host, openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       await showAppointments(page);
-      const shown = await page.$eval(control('a1'), (select) => ({
+      const shown = (id) => page.$eval(control(id), (select) => ({
         options: [...select.options].map((option) => option.value),
         value: select.value,
       }));
-      assert.deepEqual(shown, {
-        options: ['Rescheduled', 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'],
-        value: 'Rescheduled',
-      });
+      for (const [id, stored] of [['a1', 'Rescheduled'], ['a2', '']]) {
+        assert.deepEqual(await shown(id), {
+          options: [stored, 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'],
+          value: stored,
+        });
+      }
       await changeStatus(page, 'a1', 'Confirmed');
       await waitForAlert(page, 'Appointment status updated');
       assert.equal(await storedStatus(host, 'a1'), 'Confirmed');
