@@ -42,6 +42,7 @@ function rescheduledSalon() {
   const document = salon();
   document.appointments.find((booking) => booking.id === 'a1').status = 'Rescheduled';
   document.appointments.find((booking) => booking.id === 'a2').status = '';
+  document.appointments.find((booking) => booking.id === 'a3').status = 'Moved at the customer\'s request '.repeat(4);
   return document;
 }
 
@@ -117,6 +118,11 @@ describe('the quick status control', () => {
           value: stored,
         });
       }
+      // A long one does not widen the column past the rows' Edit buttons.
+      const width = page.viewportSize().width;
+      const editsRight = await page.$$eval('#content .appointment-table [data-edit]',
+        (buttons) => buttons.map((button) => button.getBoundingClientRect().right));
+      assert.ok(editsRight.every((right) => right <= width), `Edit buttons end at ${editsRight} of ${width}`);
       await changeStatus(page, 'a1', 'Confirmed');
       await waitForAlert(page, 'Appointment status updated');
       assert.equal(await storedStatus(host, 'a1'), 'Confirmed');
