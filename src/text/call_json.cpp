@@ -13,8 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "text/base64.h"
-
 namespace orvane {
 namespace {
 
@@ -374,23 +372,6 @@ std::vector<std::uint8_t> file_buffer(std::size_t size) {
   ask_for_large_pages(bytes.data(), size);
   bytes.resize(size);
   return bytes;
-}
-
-Status Base64Bytes::add(std::string_view piece) {
-  const std::size_t from = characters_;
-  characters_ += piece.size();
-  if (piece.empty()) return {};
-  const std::optional<std::string> decoded = decode_base64(piece);
-  if (!decoded) {
-    return fail("the base64 text does not decode from character " + std::to_string(from) + " on");
-  }
-  if (decoded->size() > bytes_.size() - filled_) {
-    return fail("the base64 text holds more than its " + std::to_string(bytes_.size()) + " bytes");
-  }
-  std::memcpy(bytes_.data() + filled_, decoded->data(), decoded->size());
-  filled_ += decoded->size();
-  if (piece.ends_with('=') && !full()) return fail("the base64 text is padded before its end");
-  return {};
 }
 
 }  // namespace orvane

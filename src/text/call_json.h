@@ -20,9 +20,10 @@
 // - Nothing recurses, so no nesting exhausts the stack.
 //
 // Dense byte arguments. A desktop layer may also carry a byte argument beside
-// the call's text, densely: the GTK layer in base64 pieces (WebKit's script
-// messages carry text, and a typed array only as an object of numbers), the
-// headless host as raw bytes after the text in the same request. Such a call
+// the call's text, densely: the GTK layer as the bodies of requests that
+// follow the call (WebKit's script messages carry text, and a typed array only
+// as an object of numbers), the headless host as raw bytes after the text in
+// the same request. Such a call
 // names them in its top object's member "bytes", an array of [key, size]
 // pairs in the order their bytes follow; the layer reads each straight into
 // one buffer of that size and puts it into "args" as a binary value of
@@ -88,27 +89,5 @@ void attach_dense_bytes(nlohmann::json& args, const std::string& key,
 // A buffer of `size` bytes for a file that is about to be filled from end to
 // end, asked for the system's large pages.
 std::vector<std::uint8_t> file_buffer(std::size_t size);
-
-// One dense byte argument arriving as base64 pieces, each decoded on its own
-// (text/base64.h) into the argument's buffer, so its text is never held
-// whole. Every piece is strict base64 of its own; only the piece that ends
-// the argument may be padded.
-class Base64Bytes {
- public:
-  explicit Base64Bytes(std::size_t size) : bytes_(file_buffer(size)) {}
-
-  // Decodes the next piece. The reason why not, for invalid_args_text, when
-  // it does not decode, pads before the argument's end, or holds more bytes
-  // than the argument's size.
-  Status add(std::string_view piece);
-  bool full() const { return filled_ == bytes_.size(); }
-  // The bytes, once full.
-  std::vector<std::uint8_t> take() { return std::move(bytes_); }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-  std::size_t filled_ = 0;
-  std::size_t characters_ = 0;  // read so far, to say where a fault is
-};
 
 }  // namespace orvane

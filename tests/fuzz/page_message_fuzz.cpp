@@ -1,19 +1,22 @@
 // The messages of a page in the program's window, as the GTK layer's bridge
-// reads them: call texts, and the base64 pieces of the dense byte arguments a
-// call names, in any order and any number. Every call is answered at most
+// reads them: call texts, and the request bodies that bring the dense byte
+// arguments a call names in pieces, in any order and any number. Every call is answered at most
 // once, a piece only while a call waits, and a call that goes on holds each
 // byte argument it named, of the size it named, marked dense.
 //
 // Input, as FuzzedDataProvider splits it: a run of messages, each a byte that
 // says which kind (a call, a piece for the key the input gives, or a piece
-// for the key the waiting call expects) and a random-length text.
+// for the key the waiting call expects) and a random-length text, the call's
+// JSON text or the piece's body.
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,7 +39,7 @@ PageRespond counted(const std::shared_ptr<int>& answers) {
   };
 }
 
-void check_ready(const PiecedCall::Ready& ready, const std::vector<DenseBytes>& named) {
+void check_ready(const CallAwaitingBytes::Ready& ready, const std::vector<DenseBytes>& named) {
   for (const DenseBytes& bytes : named) {
     const nlohmann::json& value = ready.message.args.at(bytes.key);
     check(value.is_binary() && value.get_binary().size() == bytes.size &&
@@ -48,7 +51,7 @@ void check_ready(const PiecedCall::Ready& ready, const std::vector<DenseBytes>& 
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  PiecedCall pieced;
+  CallAwaitingBytes awaiting;
   std::vector<DenseBytes> waiting;  // what the waiting call named
   std::size_t next_key = 0;
   while (input.remaining_bytes() > 0) {
@@ -62,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const DenseBytes& bytes : message->dense) small = small && bytes.size <= (1U << 12);
       if (!small) continue;
       std::vector<DenseBytes> named = message->dense;
-      std::optional<PiecedCall::Ready> ready =
-          pieced.begin(std::move(*message), counted(std::make_shared<int>(0)));
+      std::optional<CallAwaitingBytes::Ready> ready =
+          awaiting.begin(std::move(*message), counted(std::make_shared<int>(0)));
       if (ready) check_ready(*ready, named);
       waiting = ready ? std::vector<DenseBytes>{} : std::move(named);
       next_key = 0;
@@ -71,7 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::string key = kind == 1 || waiting.empty() ? input.ConsumeRandomLengthString(16)
                                                          : waiting[next_key % waiting.size()].key;
-    PiecedCall::Added added = pieced.add(key, text);
+    CallAwaitingBytes::Added added = awaiting.add(key, [&text](std::span<std::uint8_t> into) {
+      const std::size_t read = std::min(text.size(), into.size() + 1);
+      std::copy_n(text.begin(), std::min(read, into.size()), into.begin());
+      return Result<std::size_t>(read);
+    });
     if (!added.piece) waiting.clear();
     if (added.ready) {
       check(added.piece.has_value());

@@ -2,7 +2,7 @@
 // what only real web views can show: the pages are served under the asset
 // origin with their policy, the host object is there before page scripts,
 // calls arrive labelled with their window and origin, a Uint8Array argument
-// arrives whole as dense bytes (and a piece of it that does not decode refuses
+// arrives whole as dense bytes (and a piece of it that does not fit refuses
 // its call), answers and error texts come back (also from other threads),
 // navigation away is refused, and local storage survives a restart.
 //
@@ -60,20 +60,27 @@ const outcome = async (promise) => {
   results.later = await host.core.invoke('later');
   results.badText = await host.core.invoke('bad-text');
   results.numberName = await outcome(host.core.invoke(42));
-  const file = Uint8Array.from({ length: 500000 }, (_, at) => (at * 31) % 256);
+  const file = Uint8Array.from({ length: 2500000 }, (_, at) => (at * 31) % 256);
   results.bytes = await host.core.invoke('bytes', { file, name: 'f', empty: new Uint8Array(0) });
   const post = (message) => window.webkit.messageHandlers.orvane.postMessage(message)
     .then(() => 'resolved', (error) => error.message);
+  const send = (body, method = 'POST') => fetch('ipc://localhost/bytes/file', { method, body })
+    .then(async (answer) => `${answer.status} ${await answer.text()}`, (error) => `failed: ${error}`);
   const cut = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 3]] }));
-  results.badPiece = await post(['file', 'AA*A']);
+  results.badPiece = await send(new Uint8Array(4));
   results.badPieceCall = await cut;
   // A call refused before its pieces abandons the call still waiting, so its
   // pieces fill nothing.
   const waiting = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
-  await post(['file', 'AAAA']);
+  await send(new Uint8Array(3));
   results.refusedCall = await post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: 'file' }));
-  results.pieceOfRefusedCall = await post(['file', 'AAAA']);
+  results.pieceOfRefusedCall = await send(new Uint8Array(3));
   results.abandonedCall = await waiting;
+  // A page that cannot send its bytes says so, and the call ends.
+  const unsent = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
+  results.unsentNotice = await post(['file']);
+  results.unsentCall = await unsent;
+  results.getBytes = await send(undefined, 'GET');
   results.junk = await window.webkit.messageHandlers.orvane.postMessage('junk')
     .then(() => 'resolved', (error) => error.message);
   try { eval('1'); results.eval = 'allowed'; } catch (error) { results.eval = 'refused'; }
@@ -190,7 +197,7 @@ class BridgeCheck {
     };
     if (!dense("file") || !dense("empty")) return json("not dense bytes: " + args.dump());
     const std::vector<std::uint8_t>& file = args["file"].get_binary();
-    bool same = file.size() == 500000;
+    bool same = file.size() == 2500000;
     for (std::size_t at = 0; same && at < file.size(); ++at) same = file[at] == at * 31 % 256;
     return json{{"file", same}, {"empty", args["empty"].get_binary().size()}, {"name", args["name"]}};
   }
@@ -217,15 +224,20 @@ class BridgeCheck {
            "a message that is not a call is refused");
     expect(r.value("bytes", json()) == json({{"file", true}, {"empty", 0}, {"name", "f"}}),
            "a Uint8Array argument arrives whole, as dense bytes: " + r.value("bytes", json()).dump());
-    const std::string bad_piece =
-        "invalid args `file` for command `bytes`: the base64 text does not decode from character 0 on";
-    expect(r.value("badPiece", "") == bad_piece && r.value("badPieceCall", "") == bad_piece,
-           "a piece that does not decode refuses its call as an invalid argument");
+    const std::string bad_piece = "invalid args `file` for command `bytes`: the bytes sent are more than its 3";
+    expect(r.value("badPiece", "") == "400 " + bad_piece && r.value("badPieceCall", "") == bad_piece,
+           "a piece that does not fit refuses its call as an invalid argument: " + r.value("badPiece", "") +
+               " / " + r.value("badPieceCall", ""));
     expect(r.value("refusedCall", "").starts_with("Invalid command message") &&
-               r.value("pieceOfRefusedCall", "") == "Invalid command message: no call waits for these bytes" &&
+               r.value("pieceOfRefusedCall", "") == "400 Invalid command message: no call waits for these bytes" &&
                r.value("abandonedCall", "") == "Invalid command message: its bytes were cut short",
            "a refused call abandons the call still waiting for its bytes: " + r.value("refusedCall", "") +
                " / " + r.value("pieceOfRefusedCall", "") + " / " + r.value("abandonedCall", ""));
+    expect(r.value("unsentNotice", "") == "resolved" &&
+               r.value("unsentCall", "") == "Invalid command message: its bytes were cut short",
+           "a call whose bytes could not be sent ends as cut short: " + r.value("unsentCall", ""));
+    expect(r.value("getBytes", "") == "400 Only POST carries bytes",
+           "only a POST brings bytes: " + r.value("getBytes", ""));
     expect(r.value("eval", "") == "refused", "the served policy applies to the page");
     expect(r.value("image", json()) == 3, "the page loads its own images");
     expect(r.value("fetch", json()).contains("rejected"),

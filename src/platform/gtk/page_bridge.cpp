@@ -15,48 +15,52 @@ std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 // needs: it resolves with the answer or rejects with an Error of the text.
 // Calls and answers cross as JSON text: WebKit copies a posted object from
 // process to process value by value, which took 5 s each way for a booking
-// document of 10 MB, against a third of a second for its text. A typed array
-// crosses as an object of numbers, so a call's byte arguments follow it as
-// base64 pieces of 256 KiB of text (see PiecedCall), at most four on their way
-// at once: the core then holds a few pieces beside the file, where one message
-// of the whole file held it five times over, and the web process encodes the
-// next pieces while the core decodes the last (one at a time took nearly
-// twice as long). Byte calls take turns, so that a call's pieces follow it and
-// nothing else's. The handler and the functions used are taken once, before
-// any page script could shadow them.
-constexpr std::string_view kMessageTransport = R"JS(((handler, { stringify, parse }, toBase64) => {
-  const PIECE_BYTES = 196608;
-  const IN_FLIGHT = 4;
+// document of 10 MB, against a third of a second for its text. A call's byte
+// arguments follow it, each as the body of a request to kBytesAddress (see
+// CallAwaitingBytes): 43 MB cross that way in under a second, as bytes. When
+// such a request cannot be made at all, the page says so with a message
+// ["<key>"], so the call does not wait for bytes that never come. Byte calls
+// take turns, so that a call's bytes follow it and nothing else's. The
+// handler and the functions used are taken once, before any page script
+// could shadow them.
+constexpr std::string_view kMessageTransport = R"JS(((handler, { stringify, parse }, send, encode) => {
   const post = (message) => handler.postMessage(message);
-  const postPieces = async (bytes) => {
-    const posted = [];
+  const PIECE_BYTES = 1 << 20;
+  const sendPiece = async (key, body) => {
+    try {
+      return (await send(`ipc://localhost/bytes/${encode(key)}`, { method: 'POST', body })).ok;
+    } catch {
+      post([key]).catch(() => {});
+      return false;
+    }
+  };
+  // A refused piece stops the rest; the call's answer carries the reason.
+  const sendBytes = async (bytes) => {
     for (const [key, data] of Object.entries(bytes)) {
       for (let at = 0; at < data.length; at += PIECE_BYTES) {
-        const piece = post([key, toBase64(data.subarray(at, at + PIECE_BYTES))]);
-        piece.catch(() => {});
-        posted.push(piece);
-        if (posted.length === IN_FLIGHT) await posted.shift();
+        if (!(await sendPiece(key, data.subarray(at, at + PIECE_BYTES)))) return;
       }
     }
-    for (const piece of posted) await piece;
   };
   let turn = Promise.resolve();
   const postWithBytes = ({ cmd, args, bytes }) => {
     const named = Object.entries(bytes).map(([key, data]) => [key, data.length]);
     const posted = turn.then(() => {
       const answer = post(stringify({ cmd, args, bytes: named }));
-      return { answer, pieces: postPieces(bytes) };
+      return { answer, sent: sendBytes(bytes) };
     });
-    // A refused piece stops the rest; the call's answer carries the reason.
-    turn = posted.then(({ pieces }) => pieces).catch(() => {});
+    turn = posted.then(({ sent }) => sent).catch(() => {});
     return posted.then(({ answer }) => answer);
   };
   return (call) => (call.bytes ? postWithBytes(call) : post(stringify(call))).then((text) => parse(text));
-})(window.webkit.messageHandlers.orvane, JSON, Function.prototype.call.bind(Uint8Array.prototype.toBase64)))JS";
+})(window.webkit.messageHandlers.orvane, JSON, window.fetch.bind(window), encodeURIComponent))JS";
 static_assert(kBridgeHandlerName == "orvane" &&
                   kMessageTransport.find("(window.webkit.messageHandlers.orvane, JSON, ") !=
                       std::string_view::npos,
               "the host object must post to the registered handler");
+static_assert(kMessageTransport.find("`ipc://localhost/bytes/${") != std::string_view::npos &&
+                  kBytesAddress == "ipc://localhost/bytes/",
+              "the host object must send bytes where the layer takes them");
 
 constexpr const char* kCutShortText = "Invalid command message: its bytes were cut short";
 constexpr const char* kNoCallText = "Invalid command message: no call waits for these bytes";
@@ -109,15 +113,26 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
   return call;
 }
 
-std::optional<PiecedCall::Ready> PiecedCall::begin(PageMessage message, PageRespond respond) {
+Result<std::string> bytes_request_key(std::string_view address, std::string_view method,
+                                      std::string_view origin) {
+  if (method != "POST") return fail("Only POST carries bytes");
+  if (origin != kAssetOrigin) return fail("Only the program's own pages send bytes");
+  if (!address.starts_with(kBytesAddress) || address.size() == kBytesAddress.size()) {
+    return fail("Not an address for bytes");
+  }
+  return std::string(address.substr(kBytesAddress.size()));
+}
+
+std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::begin(PageMessage message,
+                                                                 PageRespond respond) {
   abandon();
   const std::size_t first = message.dense.empty() ? 0 : message.dense.front().size;
   waiting_.emplace(Waiting{.message = std::move(message), .respond = std::move(respond),
-                           .filling = Base64Bytes(first)});
+                           .filling = file_buffer(first)});
   return settle();
 }
 
-PiecedCall::Added PiecedCall::add(std::string_view key, std::string_view base64) {
+CallAwaitingBytes::Added CallAwaitingBytes::add(std::string_view key, const BodyReader& read) {
   if (!waiting_) return {fail(kNoCallText), std::nullopt};
   Waiting& waiting = *waiting_;
   const std::string& expected = waiting.message.dense[waiting.next].key;
@@ -126,20 +141,27 @@ PiecedCall::Added PiecedCall::add(std::string_view key, std::string_view base64)
                    "` came out of turn"),
             std::nullopt};
   }
-  if (Status added = waiting.filling.add(base64); !added) {
-    return {refuse(invalid_args_text(waiting.message.name, expected, added.error())), std::nullopt};
+  const std::span<std::uint8_t> rest = std::span(waiting.filling).subspan(waiting.filled);
+  Result<std::size_t> held = read(rest);
+  if (!held || *held > rest.size()) {
+    const std::string reason = !held ? "its bytes could not be read: " + held.error()
+                                     : "the bytes sent are more than its " +
+                                           std::to_string(waiting.filling.size());
+    return {refuse(invalid_args_text(waiting.message.name, expected, reason)), std::nullopt};
   }
+  waiting.filled += *held;
   return {{}, settle()};
 }
 
 // Puts every full argument into the call, from the one being filled on, and
 // hands the call back once the last is in.
-std::optional<PiecedCall::Ready> PiecedCall::settle() {
+std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::settle() {
   Waiting& waiting = *waiting_;
   const std::vector<DenseBytes>& dense = waiting.message.dense;
-  while (waiting.next < dense.size() && waiting.filling.full()) {
-    attach_dense_bytes(waiting.message.args, dense[waiting.next].key, waiting.filling.take());
-    if (++waiting.next < dense.size()) waiting.filling = Base64Bytes(dense[waiting.next].size);
+  while (waiting.next < dense.size() && waiting.filled == waiting.filling.size()) {
+    attach_dense_bytes(waiting.message.args, dense[waiting.next].key, std::move(waiting.filling));
+    waiting.filled = 0;
+    if (++waiting.next < dense.size()) waiting.filling = file_buffer(dense[waiting.next].size);
   }
   if (waiting.next < dense.size()) return std::nullopt;
   Ready ready{std::move(waiting.message), std::move(waiting.respond)};
@@ -147,13 +169,13 @@ std::optional<PiecedCall::Ready> PiecedCall::settle() {
   return ready;
 }
 
-void PiecedCall::abandon() {
+void CallAwaitingBytes::abandon() {
   if (!waiting_) return;
   waiting_->respond(fail(kCutShortText));
   waiting_.reset();
 }
 
-Status PiecedCall::refuse(std::string text) {
+Status CallAwaitingBytes::refuse(std::string text) {
   waiting_->respond(fail(text));
   waiting_.reset();
   return fail(std::move(text));

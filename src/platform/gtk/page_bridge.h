@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,37 +72,58 @@ Result<PageMessage> parse_page_message(std::string_view json_text);
 // Answers one message of a page; callable once, from any thread.
 using PageRespond = std::function<void(Result<JsonAnswer>)>;
 
-// The call of a page whose dense byte arguments are on their way. They come
-// after it in pieces of base64 text, one script message each, ["<key>",
-// "<text>"]: each argument's pieces in turn, in the order the call names them.
-// The call goes on to the core once its last byte is in; its answer is the
-// command's. A piece is answered null, or refused with the text that the call
-// is refused with.
+// A page sends a call's dense byte arguments (text/call_json.h) after the
+// call, in pieces, each the body of one POST to kBytesAddress + <key>: WebKit's script
+// messages carry text well and a typed array only as an object of numbers,
+// where a request body crosses to the program as the bytes they are. The
+// pages' policy already names "ipc:" among the addresses they may connect to,
+// as their channel to the core.
+inline constexpr std::string_view kBytesScheme = "ipc";
+inline constexpr std::string_view kBytesAddress = "ipc://localhost/bytes/";
+
+// The argument that a request for kBytesScheme carries, from its address,
+// method and Origin header; the reason why not, as the request's answer, when
+// it is not a POST from a page of the program's own origin to kBytesAddress
+// and a key.
+Result<std::string> bytes_request_key(std::string_view address, std::string_view method,
+                                      std::string_view origin);
+
+// Fills `into` from a request body, answering how many bytes the body held:
+// all of them when they fit, or one more than `into` holds when there were
+// more; the reason why not when the body cannot be read.
+using BodyReader = std::function<Result<std::size_t>(std::span<std::uint8_t> into)>;
+
+// The call of a page whose dense byte arguments are on their way, in pieces:
+// the bodies of requests to kBytesAddress + <key>, each argument's pieces in
+// turn, in the order the call names them. The call goes on to the core once
+// its last byte is in; its answer is the command's.
 //
 // One call waits at a time: the transport posts the next such call only when
-// every piece of the one before is posted. A call that finds another still
+// every piece of the one before is sent. A call that finds another still
 // waiting replaces it and fails it (its page went away halfway).
-class PiecedCall {
+class CallAwaitingBytes {
  public:
   struct Ready {
     PageMessage message;
     PageRespond respond;
   };
   struct Added {
-    Status piece;
+    Status piece;  // the request's answer
     std::optional<Ready> ready;
   };
 
   // `message` names its dense bytes; it is ready at once when they are all
   // empty.
   std::optional<Ready> begin(PageMessage message, PageRespond respond);
-  // The next piece. A piece that does not decode (text/call_json.h's
-  // Base64Bytes) refuses the call with the invalid-args text of its command
-  // and key, before the command ever runs.
-  Added add(std::string_view key, std::string_view base64);
-  // Fails a waiting call as cut short: its page went away, or sent a call
-  // that was refused, whose pieces must not fill it. Pieces that still come
-  // find no call.
+  // The next piece of argument `key`, read straight into the argument's
+  // buffer after the pieces before it. A piece that holds more than the
+  // argument's rest, or cannot be read, refuses the call with the
+  // invalid-args text of its command and key, before the command ever runs;
+  // a piece of another argument than the one being filled refuses it too.
+  Added add(std::string_view key, const BodyReader& read);
+  // Fails a waiting call as cut short: its page went away, could not send
+  // its bytes, or sent a call that was refused, whose pieces must not fill
+  // it. Pieces that still come find no call.
   void abandon();
 
  private:
@@ -108,7 +131,8 @@ class PiecedCall {
     PageMessage message;
     PageRespond respond;
     std::size_t next = 0;  // the argument that `filling` fills
-    Base64Bytes filling;
+    std::vector<std::uint8_t> filling;
+    std::size_t filled = 0;
   };
 
   std::optional<Ready> settle();

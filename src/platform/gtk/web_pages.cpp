@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -79,26 +80,35 @@ struct ViewBridge {
   WebKitWebView* view = nullptr;  // weak: cleared when the view goes
   WebPages::CallHandler on_call;
   std::shared_ptr<MainThreadQueue> main_thread;
-  PiecedCall pieced;  // a call whose bytes are on their way
+  CallAwaitingBytes awaiting;  // a call whose bytes are on their way
 };
+
+// Each bridged view carries its bridge, for the requests that bring bytes.
+constexpr const char* kViewBridgeKey = "orvane-view-bridge";
+
+ViewBridge* bridge_of(WebKitWebView* view) {
+  return view != nullptr ? static_cast<ViewBridge*>(g_object_get_data(G_OBJECT(view), kViewBridgeKey))
+                         : nullptr;
+}
 
 void free_view_bridge(gpointer data, GClosure*) {
   auto* bridge = static_cast<ViewBridge*>(data);
   if (bridge->view != nullptr) {
     g_signal_handlers_disconnect_by_data(bridge->view, bridge);
+    g_object_set_data(G_OBJECT(bridge->view), kViewBridgeKey, nullptr);
     g_object_remove_weak_pointer(G_OBJECT(bridge->view), reinterpret_cast<gpointer*>(&bridge->view));
   }
   delete bridge;
 }
 
 // A page that goes (a new load, or its web process ended) sends no more
-// pieces: the call that waits for them is failed, and its buffer let go.
+// bytes: the call that waits for them is failed.
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  if (event == WEBKIT_LOAD_STARTED) static_cast<ViewBridge*>(data)->pieced.abandon();
+  if (event == WEBKIT_LOAD_STARTED) static_cast<ViewBridge*>(data)->awaiting.abandon();
 }
 
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  static_cast<ViewBridge*>(data)->pieced.abandon();
+  static_cast<ViewBridge*>(data)->awaiting.abandon();
 }
 
 // The host object posts each call as its JSON text.
@@ -110,17 +120,7 @@ Result<PageMessage> read_message(JSCValue* value) {
   return message;
 }
 
-using GText = std::unique_ptr<gchar, decltype(&g_free)>;
-
-// The text of element `index` of a posted array; null when it is no text.
-GText text_at(JSCValue* array, guint index) {
-  JSCValue* element = jsc_value_object_get_property_at_index(array, index);
-  GText text(jsc_value_is_string(element) ? jsc_value_to_string(element) : nullptr, &g_free);
-  g_object_unref(element);
-  return text;
-}
-
-void send_on(ViewBridge& bridge, PiecedCall::Ready call) {
+void send_on(ViewBridge& bridge, CallAwaitingBytes::Ready call) {
   // The page that sent the message is the one the view shows now.
   const char* address = bridge.view != nullptr ? webkit_web_view_get_uri(bridge.view) : nullptr;
   bridge.on_call(PageCall{.name = std::move(call.message.name),
@@ -128,17 +128,6 @@ void send_on(ViewBridge& bridge, PiecedCall::Ready call) {
                           .window = bridge.label,
                           .origin = page_origin_of(address != nullptr ? address : ""),
                           .reply = std::move(call.respond)});
-}
-
-// A piece of a call's bytes: ["<key>", "<base64>"] (page_bridge.h).
-void take_piece(ViewBridge& bridge, JSCValue* value, PageRespond respond) {
-  const GText key = text_at(value, 0);
-  const GText base64 = text_at(value, 1);
-  if (!key || !base64) return respond(fail("Invalid command message: not a piece of bytes"));
-  PiecedCall::Added added = bridge.pieced.add(key.get(), base64.get());
-  if (!added.piece) return respond(fail(added.piece.error()));
-  respond(JsonAnswer());
-  if (added.ready) send_on(bridge, std::move(*added.ready));
 }
 
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
@@ -149,20 +138,20 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   PageRespond respond = [channel](Result<JsonAnswer> answer) {
     ReplyChannel::answer(channel, std::move(answer));
   };
+  // ["<key>"]: the page could not send the bytes of the call that waits.
   if (jsc_value_is_array(value)) {
-    take_piece(*bridge, value, std::move(respond));
+    bridge->awaiting.abandon();
+    respond(JsonAnswer());
     return TRUE;
   }
   Result<PageMessage> message = read_message(value);
   if (!message) {
-    // Its pieces may follow; they must not fill a call still waiting.
-    bridge->pieced.abandon();
+    // Its bytes may follow; they must not fill a call still waiting.
+    bridge->awaiting.abandon();
     respond(fail(message.error()));
     return TRUE;
   }
-  if (message->dense.empty()) {
-    send_on(*bridge, {std::move(*message), std::move(respond)});
-  } else if (auto ready = bridge->pieced.begin(std::move(*message), std::move(respond))) {
+  if (auto ready = bridge->awaiting.begin(std::move(*message), std::move(respond))) {
     send_on(*bridge, std::move(*ready));
   }
   return TRUE;
@@ -321,6 +310,12 @@ WebPages::WebPages(const Context& context, const std::filesystem::path& data_fol
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+  const std::string bytes_scheme(kBytesScheme);
+  webkit_web_context_register_uri_scheme(web_context_, bytes_scheme.c_str(), &receive_bytes, nullptr,
+                                         nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(security, bytes_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, bytes_scheme.c_str());
 }
 
 WebPages::~WebPages() {
@@ -341,7 +336,7 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
                                 .view = nullptr,
                                 .on_call = std::move(on_call),
                                 .main_thread = main_thread_,
-                                .pieced = {}};
+                                .awaiting = {}};
   WebKitUserContentManager* content = bridged_content(bridge);
   WebKitSettings* settings = page_settings(definition);
   // A related view takes its web context from the view it is related to.
@@ -355,6 +350,7 @@ WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHan
   g_object_unref(settings);
   g_object_unref(content);
   bridge->view = view;
+  g_object_set_data(G_OBJECT(view), kViewBridgeKey, bridge);
   g_object_add_weak_pointer(G_OBJECT(view), reinterpret_cast<gpointer*>(&bridge->view));
   if (first_view_ == nullptr) {
     first_view_ = view;
@@ -424,6 +420,68 @@ void WebPages::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+namespace {
+
+// Reads a request body into `into`, and one byte more to tell a longer body.
+Result<std::size_t> read_body(GInputStream* body, std::span<std::uint8_t> into) {
+  if (body == nullptr) return std::size_t{0};
+  gsize read = 0;
+  GError* error = nullptr;
+  std::uint8_t beyond = 0;
+  if (g_input_stream_read_all(body, into.data(), into.size(), &read, nullptr, &error) &&
+      read == into.size()) {
+    gsize more = 0;
+    g_input_stream_read_all(body, &beyond, 1, &more, nullptr, &error);
+    read += more;
+  }
+  if (error != nullptr) {
+    std::string text = error->message;
+    g_error_free(error);
+    return fail(std::move(text));
+  }
+  return std::size_t{read};
+}
+
+// The answer to a request that brought bytes: empty, or the reason it was
+// refused. Only the program's own pages may read it.
+void answer_bytes(WebKitURISchemeRequest* request, const Status& taken) {
+  const std::string text = taken ? std::string() : std::string(taken.error());
+  GBytes* bytes = g_bytes_new(text.data(), text.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
+  webkit_uri_scheme_response_set_status(response, taken ? 200 : 400, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAssetOrigin).c_str());
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void WebPages::receive_bytes(WebKitURISchemeRequest* request, gpointer) {
+  ViewBridge* bridge = bridge_of(webkit_uri_scheme_request_get_web_view(request));
+  const char* method = webkit_uri_scheme_request_get_http_method(request);
+  SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
+  const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
+  Result<std::string> key =
+      bytes_request_key(webkit_uri_scheme_request_get_uri(request), method != nullptr ? method : "",
+                        origin != nullptr ? origin : "");
+  if (bridge == nullptr || !key) {
+    return answer_bytes(request, fail(key ? std::string("Not a page of the program") : key.error()));
+  }
+  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
+  CallAwaitingBytes::Added added =
+      bridge->awaiting.add(*key, [body](std::span<std::uint8_t> into) { return read_body(body, into); });
+  if (body != nullptr) g_object_unref(body);
+  answer_bytes(request, added.piece);
+  if (added.ready) send_on(*bridge, std::move(*added.ready));
 }
 
 }  // namespace orvane

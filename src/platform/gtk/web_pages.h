@@ -1,7 +1,8 @@
 // The web side of the GTK layer: one web context for every window, with the
 // pages served from the embedded assets under the "orvane" scheme, local
 // storage kept in a persistent folder, and the host object injected into
-// each web view together with the script message handler behind it.
+// each web view together with the script message handler behind it and the
+// "ipc" scheme that takes the bytes of its calls (page_bridge.h).
 // Main thread only.
 #pragma once
 
@@ -58,6 +59,8 @@ class WebPages {
   };
 
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
+  // A request that brings a page call's bytes (page_bridge.h, kBytesScheme).
+  static void receive_bytes(WebKitURISchemeRequest* request, gpointer unused);
   static gboolean on_hidden_page_time(gpointer self);
 
   const Context& context_;

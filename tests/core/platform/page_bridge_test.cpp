@@ -1,7 +1,9 @@
 #include "platform/gtk/page_bridge.h"
 #include "platform/host_object.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ TEST(HostObjectScriptTest, InstallsTheSharedHostObjectOverTheRegisteredHandler) 
   const std::string head = "(" + std::string(host_object_source()) + ")(";
   EXPECT_TRUE(script.starts_with(head));
   EXPECT_TRUE(script.ends_with(")(window.webkit.messageHandlers." + std::string(kBridgeHandlerName) +
-                               ", JSON, Function.prototype.call.bind(Uint8Array.prototype.toBase64)));\n"));
+                               ", JSON, window.fetch.bind(window), encodeURIComponent));\n"));
   EXPECT_NE(host_object_source().find("'__ORVANE__'"), std::string_view::npos);
   EXPECT_NE(host_object_source().find("cmd: name"), std::string_view::npos);
 }
@@ -161,7 +163,7 @@ TEST(PageMessageTest, TellsTheBytesNamedBesideTheArguments) {
 }
 
 // ---------------------------------------------------------------------------
-// A call whose bytes follow it in pieces
+// A call whose bytes follow it in pieces, as request bodies
 
 // What reached the page: each message's answer in the order given.
 struct Answers {
@@ -183,89 +185,104 @@ std::vector<std::uint8_t> bytes_of(const json& args, const std::string& key) {
   return static_cast<const std::vector<std::uint8_t>&>(args.at(key).get_binary());
 }
 
-TEST(PiecedCallTest, GoesOnOnceItsLastPieceIsIn) {
+// A request body as the layer reads it: `body` into the buffer given, and
+// one byte more when it holds more.
+BodyReader body_of(std::string body) {
+  return [body = std::move(body)](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    const std::size_t read = std::min(body.size(), into.size() + 1);
+    std::copy_n(body.begin(), std::min(read, into.size()), into.begin());
+    return read;
+  };
+}
+
+BodyReader unreadable_body() {
+  return [](std::span<std::uint8_t>) -> Result<std::size_t> { return fail("Connection closed"); };
+}
+
+TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
   Answers answers;
-  PiecedCall pieced;
-  EXPECT_FALSE(pieced.begin(call_naming({{"bytes", 4}, {"more", 1}}), answers.respond("call")));
-  PiecedCall::Added first = pieced.add("bytes", "JVBE");  // "%PD"
+  CallAwaitingBytes awaiting;
+  EXPECT_FALSE(awaiting.begin(call_naming({{"bytes", 4}, {"empty", 0}, {"more", 1}}),
+                              answers.respond("call")));
+  CallAwaitingBytes::Added first = awaiting.add("bytes", body_of("%PD"));
   EXPECT_TRUE(first.piece.has_value());
   EXPECT_FALSE(first.ready);
-  EXPECT_FALSE(pieced.add("bytes", "Rg==").ready);  // "F"
-  PiecedCall::Added last = pieced.add("more", "/w==");
+  EXPECT_FALSE(awaiting.add("bytes", body_of("")).ready);
+  EXPECT_FALSE(awaiting.add("bytes", body_of("F")).ready);
+  CallAwaitingBytes::Added last = awaiting.add("more", body_of("\xff"));
   ASSERT_TRUE(last.ready);
   EXPECT_EQ(last.ready->message.name, "export_report");
   const json& args = last.ready->message.args;
   EXPECT_EQ(args["filename"], "a.pdf");
   EXPECT_EQ(bytes_of(args, "bytes"), (std::vector<std::uint8_t>{'%', 'P', 'D', 'F'}));
+  EXPECT_TRUE(bytes_of(args, "empty").empty());
   EXPECT_EQ(bytes_of(args, "more"), (std::vector<std::uint8_t>{255}));
   EXPECT_EQ(args["bytes"].get_binary().subtype(), kDenseBytesSubtype);
   last.ready->respond(JsonAnswer(true));
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call answered"}));
   // Nothing waits any more.
-  EXPECT_EQ(pieced.add("more", "AAAA").piece.error(),
+  EXPECT_EQ(awaiting.add("more", body_of("A")).piece.error(),
             "Invalid command message: no call waits for these bytes");
 }
 
-TEST(PiecedCallTest, IsReadyAtOnceWhenItsBytesAreEmpty) {
+TEST(CallAwaitingBytesTest, IsReadyAtOnceWhenItsBytesAreEmpty) {
   Answers answers;
-  PiecedCall pieced;
-  std::optional<PiecedCall::Ready> ready =
-      pieced.begin(call_naming({{"bytes", 0}}), answers.respond("call"));
+  CallAwaitingBytes awaiting;
+  std::optional<CallAwaitingBytes::Ready> ready =
+      awaiting.begin(call_naming({{"bytes", 0}}), answers.respond("call"));
   ASSERT_TRUE(ready);
   EXPECT_TRUE(bytes_of(ready->message.args, "bytes").empty());
+  // A call that names no bytes goes on as it is.
+  ready = awaiting.begin(call_naming({}), answers.respond("plain"));
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(ready->message.args, (json{{"filename", "a.pdf"}}));
 }
 
 struct BadPieceCase {
   std::string name;
   std::string key;
-  std::string piece;
+  BodyReader body;
   std::string text;  // the call's and the piece's
 };
 
 class BadPieceTest : public ::testing::TestWithParam<BadPieceCase> {};
 
-// A piece that does not decode refuses its call as an invalid array of
-// numbers is refused, before the command runs; the rest find no call.
+// A piece that does not fit refuses its call as an invalid array of numbers
+// is refused, before the command runs; the rest find no call.
 TEST_P(BadPieceTest, RefusesTheCallWithTheSameText) {
   const BadPieceCase& c = GetParam();
   Answers answers;
-  PiecedCall pieced;
-  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
-  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
-  PiecedCall::Added added = pieced.add(c.key, c.piece);
+  CallAwaitingBytes awaiting;
+  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
+  CallAwaitingBytes::Added added = awaiting.add(c.key, c.body);
   EXPECT_FALSE(added.ready);
   ASSERT_FALSE(added.piece.has_value());
   EXPECT_EQ(added.piece.error(), c.text);
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
-  EXPECT_FALSE(pieced.add("bytes", "AAAA").piece.has_value());
+  EXPECT_FALSE(awaiting.add("bytes", body_of("def")).piece.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, BadPieceTest,
     ::testing::Values(
-        BadPieceCase{"OutsideTheAlphabet", "bytes", "AA*A",
-                     "invalid args `bytes` for command `export_report`: the base64 text does not "
-                     "decode from character 4 on"},
-        BadPieceCase{"WrongPadding", "bytes", "A===",
-                     "invalid args `bytes` for command `export_report`: the base64 text does not "
-                     "decode from character 4 on"},
-        BadPieceCase{"PaddedBeforeTheEnd", "bytes", "AA==",
-                     "invalid args `bytes` for command `export_report`: the base64 text is "
-                     "padded before its end"},
-        BadPieceCase{"MoreThanNamed", "bytes", "AAAAAAAA",
-                     "invalid args `bytes` for command `export_report`: the base64 text holds "
-                     "more than its 6 bytes"},
-        BadPieceCase{"AnotherKey", "other", "AAAA",
+        BadPieceCase{"MoreThanNamed", "bytes", body_of("defg"),
+                     "invalid args `bytes` for command `export_report`: the bytes sent are more "
+                     "than its 6"},
+        BadPieceCase{"Unreadable", "bytes", unreadable_body(),
+                     "invalid args `bytes` for command `export_report`: its bytes could not be "
+                     "read: Connection closed"},
+        BadPieceCase{"AnotherKey", "other", body_of("def"),
                      "Invalid command message: the bytes of `other` came out of turn"}),
     [](const auto& param_info) { return param_info.param.name; });
 
-TEST(PiecedCallTest, ANewCallFailsTheOneWhosePageWentAway) {
+TEST(CallAwaitingBytesTest, ANewCallFailsTheOneWhosePageWentAway) {
   Answers answers;
-  PiecedCall pieced;
-  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("first"));
-  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
-  pieced.begin(call_naming({{"bytes", 3}}), answers.respond("second"));
-  PiecedCall::Added added = pieced.add("bytes", "AAEC");
+  CallAwaitingBytes awaiting;
+  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("first"));
+  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
+  awaiting.begin(call_naming({{"bytes", 3}}), answers.respond("second"));
+  CallAwaitingBytes::Added added = awaiting.add("bytes", body_of(std::string("\0\1\2", 3)));
   ASSERT_TRUE(added.ready);
   EXPECT_EQ(bytes_of(added.ready->message.args, "bytes"), (std::vector<std::uint8_t>{0, 1, 2}));
   EXPECT_EQ(answers.given,
@@ -273,23 +290,56 @@ TEST(PiecedCallTest, ANewCallFailsTheOneWhosePageWentAway) {
 }
 
 // The page that sent a call went away (it navigated, or its web process
-// ended) or sent a call that was refused before its pieces: the waiting call
-// is answered as cut short, and pieces that still come find no call, so a
-// later page's bytes never fill it.
-TEST(PiecedCallTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
+// ended), could not send its bytes, or sent a call that was refused before
+// its pieces: the waiting call is answered as cut short, and pieces that
+// still come find no call, so a later page's bytes never fill it.
+TEST(CallAwaitingBytesTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
   Answers answers;
-  PiecedCall pieced;
-  pieced.abandon();  // nothing waits: nothing is answered
-  pieced.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
-  ASSERT_TRUE(pieced.add("bytes", "AAAA").piece.has_value());
-  pieced.abandon();
+  CallAwaitingBytes awaiting;
+  awaiting.abandon();  // nothing waits: nothing is answered
+  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
+  awaiting.abandon();
   EXPECT_EQ(answers.given,
             (std::vector<std::string>{"call: Invalid command message: its bytes were cut short"}));
-  PiecedCall::Added late = pieced.add("bytes", "AAAA");
+  CallAwaitingBytes::Added late = awaiting.add("bytes", body_of("def"));
   EXPECT_FALSE(late.ready);
   EXPECT_EQ(late.piece.error(), "Invalid command message: no call waits for these bytes");
-  pieced.abandon();
+  awaiting.abandon();
   EXPECT_EQ(answers.given.size(), 1U);
+}
+
+struct BytesRequestCase {
+  std::string address;
+  std::string method;
+  std::string origin;
+  std::string key;  // empty: refused
+};
+
+// Only a POST of the program's own pages to the bytes address names an
+// argument; the key is taken as written, so one the page escaped never
+// matches and comes out of turn.
+TEST(BytesRequestTest, NamesTheArgumentOfAPostFromTheProgramsOwnPages) {
+  const std::vector<BytesRequestCase> cases = {
+      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost", "bytes"},
+      {"ipc://localhost/bytes/pngBytes", "POST", "orvane://localhost", "pngBytes"},
+      {"ipc://localhost/bytes/a%20b", "POST", "orvane://localhost", "a%20b"},
+      {"ipc://localhost/bytes/", "POST", "orvane://localhost", ""},
+      {"ipc://localhost/bytes", "POST", "orvane://localhost", ""},
+      {"ipc://localhost/other/bytes", "POST", "orvane://localhost", ""},
+      {"ipc://elsewhere/bytes/bytes", "POST", "orvane://localhost", ""},
+      {"ipc://localhost/bytes/bytes", "GET", "orvane://localhost", ""},
+      {"ipc://localhost/bytes/bytes", "PUT", "orvane://localhost", ""},
+      {"ipc://localhost/bytes/bytes", "POST", "", ""},
+      {"ipc://localhost/bytes/bytes", "POST", "null", ""},
+      {"ipc://localhost/bytes/bytes", "POST", "https://example.com", ""},
+      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost.evil", ""},
+      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost/", ""},
+  };
+  for (const BytesRequestCase& c : cases) {
+    Result<std::string> key = bytes_request_key(c.address, c.method, c.origin);
+    EXPECT_EQ(key.value_or(""), c.key) << c.address << " " << c.method << " " << c.origin;
+  }
 }
 
 }  // namespace

@@ -97,31 +97,36 @@ describe('host object', () => {
   });
 });
 
-// The GTK layer's transport (src/platform/gtk/page_bridge.cpp), run over a
-// fake of WebKit's script message handler: calls go as their JSON text, and
-// a call's bytes follow it in base64 pieces, one message each.
+// The GTK layer's transport (src/platform/gtk/page_bridge.cpp), run over
+// fakes of WebKit's script message handler and of fetch: calls go as their
+// JSON text, and a call's bytes follow it in pieces, each the body of a POST
+// to the layer's own address for bytes.
 describe('the GTK layer\'s message transport', () => {
-  const PIECE_BYTES = 196608;
+  const PIECE_BYTES = 1 << 20;
   const TRANSPORT = (() => {
     const match = /kMessageTransport = R"JS\(([\s\S]*?)\)JS"/.exec(readRepoFile('src/platform/gtk/page_bridge.cpp'));
     if (!match) throw new Error('no kMessageTransport in page_bridge.cpp');
     return match[1];
   })();
 
-  // WebKit's handler: each message is recorded (a piece as [key, bytes]) and
-  // answered by `answer`, which gets the message as posted.
-  function programPage(answer) {
+  // WebKit's handler answers each message by `answer`, which gets the message
+  // as posted; fetch answers each request by `send`, which gets its address
+  // and options. Both are recorded in one list, a piece as [key, bytes].
+  function programPage(answer, send = () => Promise.resolve({ ok: true })) {
     const posted = [];
     const handler = {
       postMessage(message) {
-        posted.push(typeof message === 'string' ? JSON.parse(message) : [message[0], [...Buffer.from(message[1], 'base64')]]);
+        posted.push(typeof message === 'string' ? JSON.parse(message) : ['notice', ...message]);
         return answer(message, posted.length - 1);
       },
     };
+    const fetch = (address, options) => {
+      const key = decodeURIComponent(address.slice('ipc://localhost/bytes/'.length));
+      posted.push({ address, method: options.method, key, body: options.body });
+      return send(address, options, posted.length - 1);
+    };
     const page = createPage({ webkit: { messageHandlers: { orvane: handler } } });
-    page.base64Of = (bytes) => Buffer.from(bytes).toString('base64');
-    // Node has no Uint8Array.prototype.toBase64 yet; WebKit has.
-    vm.runInContext('Uint8Array.prototype.toBase64 = function toBase64() { return base64Of(this); };', page);
+    page.fetch = fetch;
     vm.runInContext(`(${SOURCE})(${TRANSPORT});`, page);
     return { page, posted };
   }
@@ -129,6 +134,8 @@ describe('the GTK layer\'s message transport', () => {
   const plain = (value) => JSON.parse(JSON.stringify(value));
   const answered = (message) => Promise.resolve(typeof message === 'string' ? JSON.stringify({ echo: JSON.parse(message).cmd }) : null);
   const bytesIn = (page, length) => vm.runInContext(`Uint8Array.from({ length: ${length} }, (_, at) => (at * 7) % 256)`, page);
+  const isPiece = (message) => 'body' in message;
+  const settle = () => new Promise((resolve) => setImmediate(resolve));
 
   test('posts a call without bytes as its JSON text and parses the answer', async () => {
     const { page, posted } = programPage(answered);
@@ -136,49 +143,83 @@ describe('the GTK layer\'s message transport', () => {
     assert.deepEqual(posted, [{ cmd: 'auth_login', args: { email: 'a@b.c' } }]);
   });
 
-  test('posts a call with bytes, then its bytes in whole pieces of base64', async () => {
+  test('posts a call with bytes, then sends its bytes in pieces, views of the file itself', async () => {
     const { page, posted } = programPage(answered);
     const size = 2 * PIECE_BYTES + 5;
     const file = bytesIn(page, size);
     const answer = await page.__ORVANE__.core.invoke('export_report', { bytes: file, filename: 'a.pdf', none: bytesIn(page, 0) });
     assert.deepEqual(plain(answer), { echo: 'export_report' });
+    await settle();
     assert.deepEqual(posted[0], { cmd: 'export_report', args: { filename: 'a.pdf' }, bytes: [['bytes', size], ['none', 0]] });
-    assert.deepEqual(posted.slice(1).map(([key, bytes]) => [key, bytes.length]),
-      [['bytes', PIECE_BYTES], ['bytes', PIECE_BYTES], ['bytes', 5]], 'no piece for empty bytes');
-    assert.deepEqual(posted.slice(1).flatMap(([, bytes]) => bytes), [...file]);
+    const pieces = posted.slice(1);
+    assert.deepEqual(pieces.map(({ address, method, body }) => [address, method, body.length]),
+      [['ipc://localhost/bytes/bytes', 'POST', PIECE_BYTES], ['ipc://localhost/bytes/bytes', 'POST', PIECE_BYTES],
+        ['ipc://localhost/bytes/bytes', 'POST', 5]], 'no piece for empty bytes');
+    assert.ok(pieces.every(({ body }) => body.buffer === file.buffer), 'no piece is a copy');
+    assert.deepEqual(Buffer.concat(pieces.map(({ body }) => body)), Buffer.from(file));
   });
 
-  test('posts one call with bytes after the other, each followed by its own pieces', async () => {
-    const { page, posted } = programPage(answered);
+  test('sends one piece at a time, and one call with bytes after the other', async () => {
+    let open = 0;
+    let most = 0;
+    const { page, posted } = programPage(answered, async () => {
+      most = Math.max(most, ++open);
+      await settle();
+      open -= 1;
+      return { ok: true };
+    });
     const { invoke } = page.__ORVANE__.core;
     await Promise.all([
       invoke('first', { a: bytesIn(page, PIECE_BYTES + 1) }),
       invoke('second', { b: bytesIn(page, 1) }),
       invoke('plain', {}),
     ]);
-    const order = posted.map((message) => (Array.isArray(message) ? message[0] : message.cmd));
+    const order = posted.map((message) => (isPiece(message) ? message.key : message.cmd));
     assert.deepEqual(order.filter((name) => name !== 'plain'), ['first', 'a', 'a', 'second', 'b']);
+    assert.equal(most, 1);
+  });
+
+  test('names a key in the address escaped, so it cannot change the address', async () => {
+    const { page, posted } = programPage(answered);
+    await page.__ORVANE__.core.invoke('x', { 'a/../b?c': bytesIn(page, 1) });
+    assert.equal(posted[1].address, 'ipc://localhost/bytes/a%2F..%2Fb%3Fc');
   });
 
   test('stops at a refused piece and rejects with the call\'s text', async () => {
-    const refusal = 'invalid args `bytes` for command `export_report`: the base64 text is padded before its end';
+    const refusal = 'invalid args `bytes` for command `export_report`: the bytes sent are more than its 3';
     let refuseCall;
-    const { page, posted } = programPage((message, index) => {
+    const { page, posted } = programPage((message) => {
       if (typeof message === 'string') return new Promise((_, reject) => { refuseCall = reject; });
-      if (index !== 2) return Promise.resolve(null);
+      return Promise.resolve(null);
+    }, (address, options, index) => {
+      if (index !== 1) return Promise.resolve({ ok: true });
       refuseCall(new Error(refusal));
-      return Promise.reject(new Error(refusal));
+      return Promise.resolve({ ok: false });
     });
     const { invoke } = page.__ORVANE__.core;
     await assert.rejects(invoke('export_report', { bytes: bytesIn(page, 20 * PIECE_BYTES) }), (error) => error === refusal);
-    await new Promise((resolve) => setImmediate(resolve));
-    const sent = posted.length;
-    assert.ok(sent <= 1 + 2 + 4, `${sent} messages: the rest of the 20 pieces are not sent, at most the few already on their way`);
+    await settle();
+    assert.equal(posted.length, 2, 'no piece after the refused one, and no notice');
     // The next call with bytes has its turn all the same.
     const next = assert.rejects(invoke('export_customer_pass', { bytes: bytesIn(page, 1) }), (error) => error === 'done');
-    await new Promise((resolve) => setImmediate(resolve));
-    assert.deepEqual(plain(posted.slice(sent)), [{ cmd: 'export_customer_pass', args: {}, bytes: [['bytes', 1]] }, ['bytes', [0]]]);
+    await settle();
+    assert.deepEqual(plain(posted.slice(2).map((message) => (isPiece(message) ? message.key : message))),
+      [{ cmd: 'export_customer_pass', args: {}, bytes: [['bytes', 1]] }, 'bytes']);
     refuseCall(new Error('done'));
     await next;
+  });
+
+  test('says so when a piece cannot be sent at all, and the call ends with the core\'s answer', async () => {
+    const cutShort = 'Invalid command message: its bytes were cut short';
+    let endCall;
+    const { page, posted } = programPage((message) => {
+      if (typeof message === 'string') return new Promise((_, reject) => { endCall = reject; });
+      endCall(new Error(cutShort));
+      return Promise.resolve(null);
+    }, () => Promise.reject(new TypeError('Load failed')));
+    await assert.rejects(page.__ORVANE__.core.invoke('export_report', { bytes: bytesIn(page, 3 * PIECE_BYTES) }),
+      (error) => error === cutShort);
+    assert.deepEqual(plain(posted.slice(1).map((message) => (isPiece(message) ? message.key : message))),
+      ['bytes', ['notice', 'bytes']]);
   });
 });
