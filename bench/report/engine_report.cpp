@@ -12,12 +12,14 @@
 // (the core's) resident sets at their peak during it, above what each held
 // as it began and, for the page, before the click (VmHWM after a reset
 // through clear_refs); then the drawing of the same report (createReportPdf
-// less the packing) and the packing, timed apart.
+// less the packing) and the packing, timed apart by <make-report.js> (the
+// chromium bench's own script for it).
 //
 // The wall clock of the core reads 2024-01-01 08:00, so that the document's
 // bookings of 2024 and 2025 are stored as they are for a later today.
 //
-//   orvane-report-engine-bench <document.json> <folder> <rounds> <year:YYYY | month:YYYY-MM>...
+//   orvane-report-engine-bench <document.json> <folder> <make-report.js> <rounds>
+//                              <year:YYYY | month:YYYY-MM>...
 //
 // Run by bench/report/report_bench.mjs on a virtual display with a scratch
 // home.
@@ -109,24 +111,6 @@ constexpr std::string_view kExport = R"(return (async () => {
   }
 })())";
 
-// The drawing and the packing of the same report, timed apart (as the
-// chromium bench does): the packing again over the file's own page images.
-constexpr std::string_view kMake = R"(return (async () => {
-  const started = performance.now();
-  const pdf = await createReportPdf(db, period, value, new Date());
-  const made = performance.now() - started;
-  const text = new TextDecoder('latin1').decode(pdf);
-  const images = [];
-  for (const match of text.matchAll(/\/DCTDecode \/Length (\d+) >>\nstream\n/g)) {
-    const from = match.index + match[0].length;
-    images.push(pdf.subarray(from, from + Number(match[1])));
-  }
-  const packStarted = performance.now();
-  packageReportPdf(images, 1224, 1584);
-  const pack = performance.now() - packStarted;
-  return { made: { build_ms: made - pack, pack_ms: pack, bytes: pdf.length, pages: images.length } };
-})())";
-
 // 2024-01-01 08:00 in the local zone; the steady clock as it runs.
 class NewYearClock final : public Clock {
  public:
@@ -192,11 +176,12 @@ struct Report {
 
 class ReportEngineBench final : public DesktopLayer {
  public:
-  ReportEngineBench(GtkLayer& inner, json document, fs::path folder, std::size_t rounds,
-                    std::vector<Report> reports)
+  ReportEngineBench(GtkLayer& inner, json document, fs::path folder, std::string make_report,
+                    std::size_t rounds, std::vector<Report> reports)
       : inner_(inner),
         document_(std::move(document)),
         dialogs_(std::move(folder)),
+        make_report_(std::move(make_report)),
         rounds_(rounds),
         reports_(std::move(reports)) {}
 
@@ -283,9 +268,10 @@ class ReportEngineBench final : public DesktopLayer {
       line["page_above_call"] = page_peak_ - page_at_call_;
       line["page_above_click"] = page_peak_ - page_at_click_;
       line["core_above"] = core_peak_ - core_at_call_;
-      evaluate(chosen + std::string(kMake), [this, done, line](const json& made) mutable {
-        if (!made.is_object() || !made.contains("made")) return give_up(made.dump());
-        line.update(made["made"]);
+      const std::string make = chosen + "return (" + make_report_ + ")(period, value);";
+      evaluate(make, [this, done, line](const json& made) mutable {
+        if (!made.is_object() || !made.contains("pages")) return give_up(made.dump());
+        line.update(made);
         std::cout << "engine report: " << line.dump() << std::endl;
         measured_ = done + 1;
         measure(done + 1);
@@ -353,6 +339,7 @@ class ReportEngineBench final : public DesktopLayer {
   GtkLayer& inner_;
   json document_;
   SaveInFolder dialogs_;
+  std::string make_report_;  // make-report.js
   NewYearClock clock_;
   std::size_t rounds_;
   std::vector<Report> reports_;
@@ -374,15 +361,21 @@ std::optional<Report> report_of(std::string_view text) {
   return report;
 }
 
+std::string file_text(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 int run(int argc, char** argv) {
-  const int rounds = argc >= 5 ? std::atoi(argv[3]) : 0;
+  constexpr int kFirstReport = 5;
+  const int rounds = argc > kFirstReport ? std::atoi(argv[4]) : 0;
   std::vector<Report> reports;
-  for (int index = 4; index < argc; ++index) {
+  for (int index = kFirstReport; index < argc; ++index) {
     if (std::optional<Report> report = report_of(argv[index])) reports.push_back(*report);
   }
-  if (rounds < 1 || reports.size() != static_cast<std::size_t>(argc - 4)) {
-    std::cerr << "usage: orvane-report-engine-bench <document.json> <folder> <rounds> "
-                 "<year:YYYY | month:YYYY-MM>...\n";
+  if (rounds < 1 || reports.size() != static_cast<std::size_t>(argc - kFirstReport)) {
+    std::cerr << "usage: orvane-report-engine-bench <document.json> <folder> <make-report.js> "
+                 "<rounds> <year:YYYY | month:YYYY-MM>...\n";
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -391,13 +384,18 @@ int run(int argc, char** argv) {
     std::cout << "FAILED: cannot read the document " << argv[1] << '\n';
     return 1;
   }
+  std::string make_report = file_text(argv[3]);
+  if (make_report.empty()) {
+    std::cout << "FAILED: cannot read the script " << argv[3] << '\n';
+    return 1;
+  }
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
   if (!layer) {
     std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
     return 1;
   }
-  ReportEngineBench bench(**layer, std::move(document), argv[2], static_cast<std::size_t>(rounds),
-                          std::move(reports));
+  ReportEngineBench bench(**layer, std::move(document), argv[2], std::move(make_report),
+                          static_cast<std::size_t>(rounds), std::move(reports));
   const int status = run_core(bench);
   return status == 0 && bench.passed() ? 0 : 1;
 }

@@ -55,6 +55,9 @@ import {
 import { fetchHostObjectInstaller } from '../pages/fetch-transport.mjs';
 import { median } from '../pages/median.mjs';
 
+const MAKE_REPORT_FILE = new URL('./make-report.js', import.meta.url).pathname;
+const MAKE_REPORT = await readFile(MAKE_REPORT_FILE, 'utf8');
+
 const YEARS = [{ year: '2025', bookings: 10_000 }, { year: '2024', bookings: 2_000 }];
 // What is exported: the refused year, the year near the limit, and a month of
 // the busy year.
@@ -140,30 +143,9 @@ function showReport(page, { period, value }) {
   }, [period, value]);
 }
 
-// createReportPdf, then packageReportPdf again over the file's own page
-// images (found by their stream headers), in the page's clock.
+// The drawing and the packing of the report, timed apart (make-report.js).
 function timeMaking(page, { period, value }) {
-  return page.evaluate(async ([chosen, shown]) => {
-    const started = performance.now();
-    let pdf;
-    try {
-      pdf = await createReportPdf(db, chosen, shown, new Date());
-    } catch (error) {
-      return { refused: error.message, build: performance.now() - started };
-    }
-    const made = performance.now() - started;
-    const text = new TextDecoder('latin1').decode(pdf);
-    const images = [];
-    for (const match of text.matchAll(/\/DCTDecode \/Length (\d+) >>\nstream\n/g)) {
-      const from = match.index + match[0].length;
-      images.push(pdf.subarray(from, from + Number(match[1])));
-    }
-    const packStarted = performance.now();
-    const again = packageReportPdf(images, 1224, 1584);
-    const pack = performance.now() - packStarted;
-    if (again.length !== pdf.length) throw new Error('the packed file differs from the report');
-    return { build: made - pack, pack, bytes: pdf.length, pages: images.length };
-  }, [period, value]);
+  return page.evaluate(`(${MAKE_REPORT})(${JSON.stringify(period)}, ${JSON.stringify(value)})`);
 }
 
 // The page count a saved file's page tree gives, or 0 without a file.
@@ -348,7 +330,7 @@ async function measureInEngine(folder, documentFile, rounds) {
   const display = new URL('../../tests/smoke/with_display.sh', import.meta.url).pathname;
   const saved = REPORTS.slice(1);
   try {
-    const { stdout } = await promisify(execFile)('bash', [display, bench, documentFile, folder, String(rounds),
+    const { stdout } = await promisify(execFile)('bash', [display, bench, documentFile, folder, MAKE_REPORT_FILE, String(rounds),
       ...saved.map(({ period, value }) => `${period}:${value}`)],
     { env: { ...hostEnvironment(home, HOST_TIME_ZONE), NO_AT_BRIDGE: '1' }, maxBuffer: 1 << 24, timeout: PATIENCE_MS * 4 });
     const lines = stdout.split('\n').filter((line) => line.startsWith('engine report: '))
@@ -360,7 +342,7 @@ async function measureInEngine(folder, documentFile, rounds) {
       const at = (key) => median(rows.map((row) => row[key]));
       const { bytes, pages } = rows[0];
       console.log(`\n${report.what} (${report.value}), in the program's engine:`);
-      console.log(`  pages: ${pages}; file: ${bytes.toLocaleString('en-GB')} bytes; drawing the pages: ${at('build_ms').toFixed(0)} ms; packing: ${at('pack_ms').toFixed(1)} ms`);
+      console.log(`  pages: ${pages}; file: ${bytes.toLocaleString('en-GB')} bytes; drawing the pages: ${at('build').toFixed(0)} ms; packing: ${at('pack').toFixed(1)} ms`);
       console.log(`  export: ${rows.map((row) => row.alert).join(' | ')}`);
       const figures = {
         bytes,
