@@ -5,9 +5,10 @@
 // byte argument it named, of the size it named, marked dense.
 //
 // Input, as FuzzedDataProvider splits it: a run of messages, each a byte that
-// says which kind (a call, a piece for the key the input gives, or a piece
-// for the key the waiting call expects) and a random-length text, the call's
-// JSON text or the piece's body.
+// says which kind (a call, a piece for the argument that the address the
+// input gives names, or a piece for one of the waiting call's arguments,
+// chosen by the next byte) and a random-length text, the call's JSON text or
+// the piece's body.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -53,7 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   CallAwaitingBytes awaiting;
   std::vector<DenseBytes> waiting;  // what the waiting call named
-  std::size_t next_key = 0;
   while (input.remaining_bytes() > 0) {
     const auto kind = input.ConsumeIntegral<std::uint8_t>() % 3;
     const std::string text = input.ConsumeRandomLengthString(1 << 12);
@@ -69,12 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           awaiting.begin(std::move(*message), counted(std::make_shared<int>(0)));
       if (ready) check_ready(*ready, named);
       waiting = ready ? std::vector<DenseBytes>{} : std::move(named);
-      next_key = 0;
       continue;
     }
-    const std::string key = kind == 1 || waiting.empty() ? input.ConsumeRandomLengthString(16)
-                                                         : waiting[next_key % waiting.size()].key;
-    CallAwaitingBytes::Added added = awaiting.add(key, [&text](std::span<std::uint8_t> into) {
+    std::size_t argument = 0;
+    if (kind == 2 && !waiting.empty()) {
+      argument = input.ConsumeIntegral<std::uint8_t>() % waiting.size();
+    } else {
+      const std::string address = std::string(kBytesAddress) + input.ConsumeRandomLengthString(8);
+      Result<std::size_t> named = bytes_request_argument(address, "POST", kAssetOrigin);
+      if (!named) continue;
+      argument = *named;
+    }
+    CallAwaitingBytes::Added added = awaiting.add(argument, [&text](std::span<std::uint8_t> into) {
       const std::size_t read = std::min(text.size(), into.size() + 1);
       std::copy_n(text.begin(), std::min(read, into.size()), into.begin());
       return Result<std::size_t>(read);
@@ -85,7 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check_ready(*added.ready, waiting);
       waiting.clear();
     }
-    ++next_key;
   }
   return 0;
 }

@@ -63,9 +63,15 @@ const outcome = async (promise) => {
   const file = Uint8Array.from({ length: 2500000 }, (_, at) => (at * 31) % 256);
   results.bytes = await host.core.invoke('bytes', { file, name: 'f', empty: new Uint8Array(0) });
   const post = (message) => window.webkit.messageHandlers.orvane.postMessage(message)
-    .then(() => 'resolved', (error) => error.message);
-  const send = (body, method = 'POST') => fetch('ipc://localhost/bytes/file', { method, body })
+    .then((answer) => (typeof answer === 'string' ? JSON.parse(answer) : 'resolved'), (error) => error.message);
+  const send = (body, method = 'POST') => fetch('ipc://localhost/bytes/0', { method, body })
     .then(async (answer) => `${answer.status} ${await answer.text()}`, (error) => `failed: ${error}`);
+  // A call without bytes goes on at once while one with bytes waits for them.
+  const upload = post(JSON.stringify({ cmd: 'bytes', args: { name: 'g' }, bytes: [['file', 2500000], ['empty', 0]] }));
+  await send(file.subarray(0, 1000000));
+  results.echoMeanwhile = await host.core.invoke('echo', { n: 2 });
+  results.uploadPieces = [await send(file.subarray(1000000, 2000000)), await send(file.subarray(2000000))];
+  results.upload = await upload;
   const cut = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 3]] }));
   results.badPiece = await send(new Uint8Array(4));
   results.badPieceCall = await cut;
@@ -78,7 +84,7 @@ const outcome = async (promise) => {
   results.abandonedCall = await waiting;
   // A page that cannot send its bytes says so, and the call ends.
   const unsent = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
-  results.unsentNotice = await post(['file']);
+  results.unsentNotice = await post([]);
   results.unsentCall = await unsent;
   results.getBytes = await send(undefined, 'GET');
   results.junk = await window.webkit.messageHandlers.orvane.postMessage('junk')
@@ -224,6 +230,12 @@ class BridgeCheck {
            "a message that is not a call is refused");
     expect(r.value("bytes", json()) == json({{"file", true}, {"empty", 0}, {"name", "f"}}),
            "a Uint8Array argument arrives whole, as dense bytes: " + r.value("bytes", json()).dump());
+    expect(r.value("echoMeanwhile", json()) == json({{"n", 2}}) &&
+               r.value("uploadPieces", json()) == json({"200 ", "200 "}) &&
+               r.value("upload", json()) == json({{"file", true}, {"empty", 0}, {"name", "g"}}),
+           "a call without bytes goes on while another waits for its bytes, which still arrive: " +
+               r.value("echoMeanwhile", json()).dump() + " / " + r.value("uploadPieces", json()).dump() +
+               " / " + r.value("upload", json()).dump());
     const std::string bad_piece = "invalid args `file` for command `bytes`: the bytes sent are more than its 3";
     expect(r.value("badPiece", "") == "400 " + bad_piece && r.value("badPieceCall", "") == bad_piece,
            "a piece that does not fit refuses its call as an invalid argument: " + r.value("badPiece", "") +
@@ -233,7 +245,7 @@ class BridgeCheck {
                r.value("abandonedCall", "") == "Invalid command message: its bytes were cut short",
            "a refused call abandons the call still waiting for its bytes: " + r.value("refusedCall", "") +
                " / " + r.value("pieceOfRefusedCall", "") + " / " + r.value("abandonedCall", ""));
-    expect(r.value("unsentNotice", "") == "resolved" &&
+    expect(r.value("unsentNotice", json("none")).is_null() &&
                r.value("unsentCall", "") == "Invalid command message: its bytes were cut short",
            "a call whose bytes could not be sent ends as cut short: " + r.value("unsentCall", ""));
     expect(r.value("getBytes", "") == "400 Only POST carries bytes",

@@ -1,6 +1,8 @@
 #include "platform/gtk/page_bridge.h"
 
 #include <array>
+#include <charconv>
+#include <system_error>
 #include <utility>
 
 #include "platform/host_object.h"
@@ -16,49 +18,51 @@ std::string own_prefix() { return std::string(kAssetOrigin) + "/"; }
 // Calls and answers cross as JSON text: WebKit copies a posted object from
 // process to process value by value, which took 5 s each way for a booking
 // document of 10 MB, against a third of a second for its text. A call's byte
-// arguments follow it, each as the body of a request to kBytesAddress (see
-// CallAwaitingBytes): 43 MB cross that way in under a second, as bytes. When
-// such a request cannot be made at all, the page says so with a message
-// ["<key>"], so the call does not wait for bytes that never come. Byte calls
+// arguments follow it in pieces of 1 MiB, one request at a time, each the
+// body of a POST to kBytesAddress and the argument's place in the call (see
+// CallAwaitingBytes): 43 MB cross that way in about half a second, as bytes,
+// and each piece is a view of the file, never a copy or a text left to the
+// collector. When a piece is refused or cannot be sent at all, the page says
+// so with the message [], so the call never waits for bytes that will not
+// come (a call the core refused already is not touched by it). Byte calls
 // take turns, so that a call's bytes follow it and nothing else's. The
-// handler and the functions used are taken once, before any page script
+// handler, JSON's functions and fetch are taken once, before any page script
 // could shadow them.
-constexpr std::string_view kMessageTransport = R"JS(((handler, { stringify, parse }, send, encode) => {
+constexpr std::string_view kMessageTransport = R"JS(((handler, { stringify, parse }, send) => {
   const post = (message) => handler.postMessage(message);
   const PIECE_BYTES = 1 << 20;
-  const sendPiece = async (key, body) => {
-    try {
-      return (await send(`ipc://localhost/bytes/${encode(key)}`, { method: 'POST', body })).ok;
-    } catch {
-      post([key]).catch(() => {});
-      return false;
-    }
-  };
-  // A refused piece stops the rest; the call's answer carries the reason.
+  // Whether every piece was taken; false at the first that was not.
   const sendBytes = async (bytes) => {
-    for (const [key, data] of Object.entries(bytes)) {
+    let argument = 0;
+    for (const data of Object.values(bytes)) {
       for (let at = 0; at < data.length; at += PIECE_BYTES) {
-        if (!(await sendPiece(key, data.subarray(at, at + PIECE_BYTES)))) return;
+        const body = data.subarray(at, at + PIECE_BYTES);
+        if (!(await send(`ipc://localhost/bytes/${argument}`, { method: 'POST', body })).ok) return false;
       }
+      argument += 1;
     }
+    return true;
   };
+  const sendOrGiveUp = (bytes) => sendBytes(bytes).catch(() => false).then((all) => {
+    if (!all) post([]).catch(() => {});
+  });
   let turn = Promise.resolve();
   const postWithBytes = ({ cmd, args, bytes }) => {
     const named = Object.entries(bytes).map(([key, data]) => [key, data.length]);
     const posted = turn.then(() => {
       const answer = post(stringify({ cmd, args, bytes: named }));
-      return { answer, sent: sendBytes(bytes) };
+      return { answer, sent: sendOrGiveUp(bytes) };
     });
     turn = posted.then(({ sent }) => sent).catch(() => {});
     return posted.then(({ answer }) => answer);
   };
   return (call) => (call.bytes ? postWithBytes(call) : post(stringify(call))).then((text) => parse(text));
-})(window.webkit.messageHandlers.orvane, JSON, window.fetch.bind(window), encodeURIComponent))JS";
+})(window.webkit.messageHandlers.orvane, JSON, window.fetch.bind(window)))JS";
 static_assert(kBridgeHandlerName == "orvane" &&
                   kMessageTransport.find("(window.webkit.messageHandlers.orvane, JSON, ") !=
                       std::string_view::npos,
               "the host object must post to the registered handler");
-static_assert(kMessageTransport.find("`ipc://localhost/bytes/${") != std::string_view::npos &&
+static_assert(kMessageTransport.find("`ipc://localhost/bytes/${argument}`") != std::string_view::npos &&
                   kBytesAddress == "ipc://localhost/bytes/",
               "the host object must send bytes where the layer takes them");
 
@@ -113,14 +117,18 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
   return call;
 }
 
-Result<std::string> bytes_request_key(std::string_view address, std::string_view method,
-                                      std::string_view origin) {
+Result<std::size_t> bytes_request_argument(std::string_view address, std::string_view method,
+                                           std::string_view origin) {
   if (method != "POST") return fail("Only POST carries bytes");
   if (origin != kAssetOrigin) return fail("Only the program's own pages send bytes");
-  if (!address.starts_with(kBytesAddress) || address.size() == kBytesAddress.size()) {
+  if (!address.starts_with(kBytesAddress)) return fail("Not an address for bytes");
+  const std::string_view place = address.substr(kBytesAddress.size());
+  std::size_t argument = 0;
+  const auto [end, error] = std::from_chars(place.data(), place.data() + place.size(), argument);
+  if (place.empty() || place.size() > 6 || error != std::errc() || end != place.data() + place.size()) {
     return fail("Not an address for bytes");
   }
-  return std::string(address.substr(kBytesAddress.size()));
+  return argument;
 }
 
 std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::begin(PageMessage message,
@@ -132,15 +140,15 @@ std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::begin(PageMessage mes
   return settle();
 }
 
-CallAwaitingBytes::Added CallAwaitingBytes::add(std::string_view key, const BodyReader& read) {
+CallAwaitingBytes::Added CallAwaitingBytes::add(std::size_t argument, const BodyReader& read) {
   if (!waiting_) return {fail(kNoCallText), std::nullopt};
   Waiting& waiting = *waiting_;
-  const std::string& expected = waiting.message.dense[waiting.next].key;
-  if (key != expected) {
-    return {refuse("Invalid command message: the bytes of `" + std::string(key) +
-                   "` came out of turn"),
+  if (argument != waiting.next) {
+    return {refuse("Invalid command message: the bytes of argument " + std::to_string(argument) +
+                   " came out of turn"),
             std::nullopt};
   }
+  const std::string& expected = waiting.message.dense[waiting.next].key;
   const std::span<std::uint8_t> rest = std::span(waiting.filling).subspan(waiting.filled);
   Result<std::size_t> held = read(rest);
   if (!held || *held > rest.size()) {

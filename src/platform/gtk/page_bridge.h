@@ -73,7 +73,8 @@ Result<PageMessage> parse_page_message(std::string_view json_text);
 using PageRespond = std::function<void(Result<JsonAnswer>)>;
 
 // A page sends a call's dense byte arguments (text/call_json.h) after the
-// call, in pieces, each the body of one POST to kBytesAddress + <key>: WebKit's script
+// call, in pieces, each the body of one POST to kBytesAddress + <the
+// argument's place among those the call names, from 0>: WebKit's script
 // messages carry text well and a typed array only as an object of numbers,
 // where a request body crosses to the program as the bytes they are. The
 // pages' policy already names "ipc:" among the addresses they may connect to,
@@ -81,12 +82,12 @@ using PageRespond = std::function<void(Result<JsonAnswer>)>;
 inline constexpr std::string_view kBytesScheme = "ipc";
 inline constexpr std::string_view kBytesAddress = "ipc://localhost/bytes/";
 
-// The argument that a request for kBytesScheme carries, from its address,
-// method and Origin header; the reason why not, as the request's answer, when
-// it is not a POST from a page of the program's own origin to kBytesAddress
-// and a key.
-Result<std::string> bytes_request_key(std::string_view address, std::string_view method,
-                                      std::string_view origin);
+// The argument whose piece a request for kBytesScheme carries, from its
+// address, method and Origin header; the reason why not, as the request's
+// answer, when it is not a POST from a page of the program's own origin to
+// kBytesAddress and a place of at most six digits.
+Result<std::size_t> bytes_request_argument(std::string_view address, std::string_view method,
+                                           std::string_view origin);
 
 // Fills `into` from a request body, answering how many bytes the body held:
 // all of them when they fit, or one more than `into` holds when there were
@@ -94,13 +95,14 @@ Result<std::string> bytes_request_key(std::string_view address, std::string_view
 using BodyReader = std::function<Result<std::size_t>(std::span<std::uint8_t> into)>;
 
 // The call of a page whose dense byte arguments are on their way, in pieces:
-// the bodies of requests to kBytesAddress + <key>, each argument's pieces in
-// turn, in the order the call names them. The call goes on to the core once
-// its last byte is in; its answer is the command's.
+// the bodies of requests to kBytesAddress, each argument's pieces in turn, in
+// the order the call names them. The call goes on to the core once its last
+// byte is in; its answer is the command's. Calls without byte arguments never
+// come here: they go on at once, and leave a waiting call waiting.
 //
 // One call waits at a time: the transport posts the next such call only when
-// every piece of the one before is sent. A call that finds another still
-// waiting replaces it and fails it (its page went away halfway).
+// every piece of the one before is sent. A call with bytes that finds another
+// still waiting replaces it and fails it (its page went away halfway).
 class CallAwaitingBytes {
  public:
   struct Ready {
@@ -115,12 +117,13 @@ class CallAwaitingBytes {
   // `message` names its dense bytes; it is ready at once when they are all
   // empty.
   std::optional<Ready> begin(PageMessage message, PageRespond respond);
-  // The next piece of argument `key`, read straight into the argument's
-  // buffer after the pieces before it. A piece that holds more than the
-  // argument's rest, or cannot be read, refuses the call with the
-  // invalid-args text of its command and key, before the command ever runs;
-  // a piece of another argument than the one being filled refuses it too.
-  Added add(std::string_view key, const BodyReader& read);
+  // The next piece of argument `argument` (its place in the call), read
+  // straight into the argument's buffer after the pieces before it. A piece
+  // that holds more than the argument's rest, or cannot be read, refuses the
+  // call with the invalid-args text of its command and key, before the
+  // command ever runs; a piece of another argument than the one being filled
+  // refuses it too.
+  Added add(std::size_t argument, const BodyReader& read);
   // Fails a waiting call as cut short: its page went away, could not send
   // its bytes, or sent a call that was refused, whose pieces must not fill
   // it. Pieces that still come find no call.

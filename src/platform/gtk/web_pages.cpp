@@ -138,7 +138,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
   PageRespond respond = [channel](Result<JsonAnswer> answer) {
     ReplyChannel::answer(channel, std::move(answer));
   };
-  // ["<key>"]: the page could not send the bytes of the call that waits.
+  // []: the page could not send the bytes of the call that waits.
   if (jsc_value_is_array(value)) {
     bridge->awaiting.abandon();
     respond(JsonAnswer());
@@ -151,7 +151,9 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
     respond(fail(message.error()));
     return TRUE;
   }
-  if (auto ready = bridge->awaiting.begin(std::move(*message), std::move(respond))) {
+  if (message->dense.empty()) {
+    send_on(*bridge, {std::move(*message), std::move(respond)});
+  } else if (auto ready = bridge->awaiting.begin(std::move(*message), std::move(respond))) {
     send_on(*bridge, std::move(*ready));
   }
   return TRUE;
@@ -470,15 +472,16 @@ void WebPages::receive_bytes(WebKitURISchemeRequest* request, gpointer) {
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);
   const char* origin = headers != nullptr ? soup_message_headers_get_one(headers, "Origin") : nullptr;
-  Result<std::string> key =
-      bytes_request_key(webkit_uri_scheme_request_get_uri(request), method != nullptr ? method : "",
-                        origin != nullptr ? origin : "");
-  if (bridge == nullptr || !key) {
-    return answer_bytes(request, fail(key ? std::string("Not a page of the program") : key.error()));
+  Result<std::size_t> argument = bytes_request_argument(
+      webkit_uri_scheme_request_get_uri(request), method != nullptr ? method : "",
+      origin != nullptr ? origin : "");
+  if (bridge == nullptr || !argument) {
+    return answer_bytes(request,
+                        fail(argument ? std::string("Not a page of the program") : argument.error()));
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  CallAwaitingBytes::Added added =
-      bridge->awaiting.add(*key, [body](std::span<std::uint8_t> into) { return read_body(body, into); });
+  CallAwaitingBytes::Added added = bridge->awaiting.add(
+      *argument, [body](std::span<std::uint8_t> into) { return read_body(body, into); });
   if (body != nullptr) g_object_unref(body);
   answer_bytes(request, added.piece);
   if (added.ready) send_on(*bridge, std::move(*added.ready));

@@ -98,7 +98,7 @@ TEST(HostObjectScriptTest, InstallsTheSharedHostObjectOverTheRegisteredHandler) 
   const std::string head = "(" + std::string(host_object_source()) + ")(";
   EXPECT_TRUE(script.starts_with(head));
   EXPECT_TRUE(script.ends_with(")(window.webkit.messageHandlers." + std::string(kBridgeHandlerName) +
-                               ", JSON, window.fetch.bind(window), encodeURIComponent));\n"));
+                               ", JSON, window.fetch.bind(window)));\n"));
   EXPECT_NE(host_object_source().find("'__ORVANE__'"), std::string_view::npos);
   EXPECT_NE(host_object_source().find("cmd: name"), std::string_view::npos);
 }
@@ -204,12 +204,12 @@ TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
   CallAwaitingBytes awaiting;
   EXPECT_FALSE(awaiting.begin(call_naming({{"bytes", 4}, {"empty", 0}, {"more", 1}}),
                               answers.respond("call")));
-  CallAwaitingBytes::Added first = awaiting.add("bytes", body_of("%PD"));
+  CallAwaitingBytes::Added first = awaiting.add(0, body_of("%PD"));
   EXPECT_TRUE(first.piece.has_value());
   EXPECT_FALSE(first.ready);
-  EXPECT_FALSE(awaiting.add("bytes", body_of("")).ready);
-  EXPECT_FALSE(awaiting.add("bytes", body_of("F")).ready);
-  CallAwaitingBytes::Added last = awaiting.add("more", body_of("\xff"));
+  EXPECT_FALSE(awaiting.add(0, body_of("")).ready);
+  EXPECT_FALSE(awaiting.add(0, body_of("F")).ready);
+  CallAwaitingBytes::Added last = awaiting.add(2, body_of("\xff"));
   ASSERT_TRUE(last.ready);
   EXPECT_EQ(last.ready->message.name, "export_report");
   const json& args = last.ready->message.args;
@@ -221,7 +221,7 @@ TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
   last.ready->respond(JsonAnswer(true));
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call answered"}));
   // Nothing waits any more.
-  EXPECT_EQ(awaiting.add("more", body_of("A")).piece.error(),
+  EXPECT_EQ(awaiting.add(2, body_of("A")).piece.error(),
             "Invalid command message: no call waits for these bytes");
 }
 
@@ -240,7 +240,7 @@ TEST(CallAwaitingBytesTest, IsReadyAtOnceWhenItsBytesAreEmpty) {
 
 struct BadPieceCase {
   std::string name;
-  std::string key;
+  std::size_t argument;
   BodyReader body;
   std::string text;  // the call's and the piece's
 };
@@ -254,35 +254,35 @@ TEST_P(BadPieceTest, RefusesTheCallWithTheSameText) {
   Answers answers;
   CallAwaitingBytes awaiting;
   awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
-  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
-  CallAwaitingBytes::Added added = awaiting.add(c.key, c.body);
+  ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
+  CallAwaitingBytes::Added added = awaiting.add(c.argument, c.body);
   EXPECT_FALSE(added.ready);
   ASSERT_FALSE(added.piece.has_value());
   EXPECT_EQ(added.piece.error(), c.text);
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
-  EXPECT_FALSE(awaiting.add("bytes", body_of("def")).piece.has_value());
+  EXPECT_FALSE(awaiting.add(0, body_of("def")).piece.has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Pieces, BadPieceTest,
     ::testing::Values(
-        BadPieceCase{"MoreThanNamed", "bytes", body_of("defg"),
+        BadPieceCase{"MoreThanNamed", 0, body_of("defg"),
                      "invalid args `bytes` for command `export_report`: the bytes sent are more "
                      "than its 6"},
-        BadPieceCase{"Unreadable", "bytes", unreadable_body(),
+        BadPieceCase{"Unreadable", 0, unreadable_body(),
                      "invalid args `bytes` for command `export_report`: its bytes could not be "
                      "read: Connection closed"},
-        BadPieceCase{"AnotherKey", "other", body_of("def"),
-                     "Invalid command message: the bytes of `other` came out of turn"}),
+        BadPieceCase{"AnotherArgument", 1, body_of("def"),
+                     "Invalid command message: the bytes of argument 1 came out of turn"}),
     [](const auto& param_info) { return param_info.param.name; });
 
 TEST(CallAwaitingBytesTest, ANewCallFailsTheOneWhosePageWentAway) {
   Answers answers;
   CallAwaitingBytes awaiting;
   awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("first"));
-  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
+  ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
   awaiting.begin(call_naming({{"bytes", 3}}), answers.respond("second"));
-  CallAwaitingBytes::Added added = awaiting.add("bytes", body_of(std::string("\0\1\2", 3)));
+  CallAwaitingBytes::Added added = awaiting.add(0, body_of(std::string("\0\1\2", 3)));
   ASSERT_TRUE(added.ready);
   EXPECT_EQ(bytes_of(added.ready->message.args, "bytes"), (std::vector<std::uint8_t>{0, 1, 2}));
   EXPECT_EQ(answers.given,
@@ -298,11 +298,11 @@ TEST(CallAwaitingBytesTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
   CallAwaitingBytes awaiting;
   awaiting.abandon();  // nothing waits: nothing is answered
   awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
-  ASSERT_TRUE(awaiting.add("bytes", body_of("abc")).piece.has_value());
+  ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
   awaiting.abandon();
   EXPECT_EQ(answers.given,
             (std::vector<std::string>{"call: Invalid command message: its bytes were cut short"}));
-  CallAwaitingBytes::Added late = awaiting.add("bytes", body_of("def"));
+  CallAwaitingBytes::Added late = awaiting.add(0, body_of("def"));
   EXPECT_FALSE(late.ready);
   EXPECT_EQ(late.piece.error(), "Invalid command message: no call waits for these bytes");
   awaiting.abandon();
@@ -313,32 +313,41 @@ struct BytesRequestCase {
   std::string address;
   std::string method;
   std::string origin;
-  std::string key;  // empty: refused
+  std::optional<std::size_t> argument;  // none: refused
 };
 
-// Only a POST of the program's own pages to the bytes address names an
-// argument; the key is taken as written, so one the page escaped never
-// matches and comes out of turn.
+// Only a POST of the program's own pages to the bytes address and an
+// argument's place names an argument.
 TEST(BytesRequestTest, NamesTheArgumentOfAPostFromTheProgramsOwnPages) {
+  const std::string own = "orvane://localhost";
   const std::vector<BytesRequestCase> cases = {
-      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost", "bytes"},
-      {"ipc://localhost/bytes/pngBytes", "POST", "orvane://localhost", "pngBytes"},
-      {"ipc://localhost/bytes/a%20b", "POST", "orvane://localhost", "a%20b"},
-      {"ipc://localhost/bytes/", "POST", "orvane://localhost", ""},
-      {"ipc://localhost/bytes", "POST", "orvane://localhost", ""},
-      {"ipc://localhost/other/bytes", "POST", "orvane://localhost", ""},
-      {"ipc://elsewhere/bytes/bytes", "POST", "orvane://localhost", ""},
-      {"ipc://localhost/bytes/bytes", "GET", "orvane://localhost", ""},
-      {"ipc://localhost/bytes/bytes", "PUT", "orvane://localhost", ""},
-      {"ipc://localhost/bytes/bytes", "POST", "", ""},
-      {"ipc://localhost/bytes/bytes", "POST", "null", ""},
-      {"ipc://localhost/bytes/bytes", "POST", "https://example.com", ""},
-      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost.evil", ""},
-      {"ipc://localhost/bytes/bytes", "POST", "orvane://localhost/", ""},
+      {"ipc://localhost/bytes/0", "POST", own, 0},
+      {"ipc://localhost/bytes/12", "POST", own, 12},
+      {"ipc://localhost/bytes/999999", "POST", own, 999999},
+      {"ipc://localhost/bytes/1000000", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/99999999999999999999999", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/-1", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/+1", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/1a", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/0/0", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/0?x=1", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/bytes", "POST", own, std::nullopt},
+      {"ipc://localhost/other/0", "POST", own, std::nullopt},
+      {"ipc://elsewhere/bytes/0", "POST", own, std::nullopt},
+      {"ipc://localhost/bytes/0", "GET", own, std::nullopt},
+      {"ipc://localhost/bytes/0", "PUT", own, std::nullopt},
+      {"ipc://localhost/bytes/0", "POST", "", std::nullopt},
+      {"ipc://localhost/bytes/0", "POST", "null", std::nullopt},
+      {"ipc://localhost/bytes/0", "POST", "https://example.com", std::nullopt},
+      {"ipc://localhost/bytes/0", "POST", "orvane://localhost.evil", std::nullopt},
+      {"ipc://localhost/bytes/0", "POST", "orvane://localhost/", std::nullopt},
   };
   for (const BytesRequestCase& c : cases) {
-    Result<std::string> key = bytes_request_key(c.address, c.method, c.origin);
-    EXPECT_EQ(key.value_or(""), c.key) << c.address << " " << c.method << " " << c.origin;
+    Result<std::size_t> argument = bytes_request_argument(c.address, c.method, c.origin);
+    EXPECT_EQ(argument ? std::optional<std::size_t>(*argument) : std::nullopt, c.argument)
+        << c.address << " " << c.method << " " << c.origin;
   }
 }
 

@@ -100,9 +100,10 @@ describe('host object', () => {
 // The GTK layer's transport (src/platform/gtk/page_bridge.cpp), run over
 // fakes of WebKit's script message handler and of fetch: calls go as their
 // JSON text, and a call's bytes follow it in pieces, each the body of a POST
-// to the layer's own address for bytes.
+// to the layer's own address for bytes and the argument's place in the call.
 describe('the GTK layer\'s message transport', () => {
   const PIECE_BYTES = 1 << 20;
+  const BYTES_ADDRESS = 'ipc://localhost/bytes/';
   const TRANSPORT = (() => {
     const match = /kMessageTransport = R"JS\(([\s\S]*?)\)JS"/.exec(readRepoFile('src/platform/gtk/page_bridge.cpp'));
     if (!match) throw new Error('no kMessageTransport in page_bridge.cpp');
@@ -110,8 +111,9 @@ describe('the GTK layer\'s message transport', () => {
   })();
 
   // WebKit's handler answers each message by `answer`, which gets the message
-  // as posted; fetch answers each request by `send`, which gets its address
-  // and options. Both are recorded in one list, a piece as [key, bytes].
+  // as posted; fetch answers each request by `send`, which gets the request
+  // and its place in the list. Both are recorded in one list: a call as its
+  // object, a notice as ['notice', ...], a piece as { argument, body, ... }.
   function programPage(answer, send = () => Promise.resolve({ ok: true })) {
     const posted = [];
     const handler = {
@@ -121,9 +123,9 @@ describe('the GTK layer\'s message transport', () => {
       },
     };
     const fetch = (address, options) => {
-      const key = decodeURIComponent(address.slice('ipc://localhost/bytes/'.length));
-      posted.push({ address, method: options.method, key, body: options.body });
-      return send(address, options, posted.length - 1);
+      const piece = { address, method: options.method, argument: Number(address.slice(BYTES_ADDRESS.length)), body: options.body };
+      posted.push(piece);
+      return send(piece, posted.length - 1);
     };
     const page = createPage({ webkit: { messageHandlers: { orvane: handler } } });
     page.fetch = fetch;
@@ -135,6 +137,11 @@ describe('the GTK layer\'s message transport', () => {
   const answered = (message) => Promise.resolve(typeof message === 'string' ? JSON.stringify({ echo: JSON.parse(message).cmd }) : null);
   const bytesIn = (page, length) => vm.runInContext(`Uint8Array.from({ length: ${length} }, (_, at) => (at * 7) % 256)`, page);
   const isPiece = (message) => 'body' in message;
+  // Each message as a short name: a call's command, a piece's argument, or 'notice'.
+  const named = (posted) => posted.map((message) => {
+    if (isPiece(message)) return message.argument;
+    return Array.isArray(message) ? message[0] : message.cmd;
+  });
   const settle = () => new Promise((resolve) => setImmediate(resolve));
 
   test('posts a call without bytes as its JSON text and parses the answer', async () => {
@@ -147,16 +154,21 @@ describe('the GTK layer\'s message transport', () => {
     const { page, posted } = programPage(answered);
     const size = 2 * PIECE_BYTES + 5;
     const file = bytesIn(page, size);
-    const answer = await page.__ORVANE__.core.invoke('export_report', { bytes: file, filename: 'a.pdf', none: bytesIn(page, 0) });
+    const more = bytesIn(page, 3);
+    const answer = await page.__ORVANE__.core.invoke('export_report',
+      { bytes: file, filename: 'a.pdf', 'a name/that ?needs escaping': bytesIn(page, 0), more });
     assert.deepEqual(plain(answer), { echo: 'export_report' });
     await settle();
-    assert.deepEqual(posted[0], { cmd: 'export_report', args: { filename: 'a.pdf' }, bytes: [['bytes', size], ['none', 0]] });
+    assert.deepEqual(posted[0], { cmd: 'export_report', args: { filename: 'a.pdf' },
+      bytes: [['bytes', size], ['a name/that ?needs escaping', 0], ['more', 3]] });
     const pieces = posted.slice(1);
     assert.deepEqual(pieces.map(({ address, method, body }) => [address, method, body.length]),
-      [['ipc://localhost/bytes/bytes', 'POST', PIECE_BYTES], ['ipc://localhost/bytes/bytes', 'POST', PIECE_BYTES],
-        ['ipc://localhost/bytes/bytes', 'POST', 5]], 'no piece for empty bytes');
-    assert.ok(pieces.every(({ body }) => body.buffer === file.buffer), 'no piece is a copy');
-    assert.deepEqual(Buffer.concat(pieces.map(({ body }) => body)), Buffer.from(file));
+      [[`${BYTES_ADDRESS}0`, 'POST', PIECE_BYTES], [`${BYTES_ADDRESS}0`, 'POST', PIECE_BYTES],
+        [`${BYTES_ADDRESS}0`, 'POST', 5], [`${BYTES_ADDRESS}2`, 'POST', 3]],
+      'each argument named by its place, and no piece for empty bytes');
+    assert.ok(pieces.every(({ body }) => body.buffer === file.buffer || body.buffer === more.buffer), 'no piece is a copy');
+    assert.deepEqual(Buffer.concat(pieces.slice(0, 3).map(({ body }) => body)), Buffer.from(file));
+    assert.deepEqual(Buffer.from(pieces[3].body), Buffer.from(more));
   });
 
   test('sends one piece at a time, and one call with bytes after the other', async () => {
@@ -174,52 +186,34 @@ describe('the GTK layer\'s message transport', () => {
       invoke('second', { b: bytesIn(page, 1) }),
       invoke('plain', {}),
     ]);
-    const order = posted.map((message) => (isPiece(message) ? message.key : message.cmd));
-    assert.deepEqual(order.filter((name) => name !== 'plain'), ['first', 'a', 'a', 'second', 'b']);
+    assert.deepEqual(named(posted).filter((name) => name !== 'plain'), ['first', 0, 0, 'second', 0]);
     assert.equal(most, 1);
   });
 
-  test('names a key in the address escaped, so it cannot change the address', async () => {
-    const { page, posted } = programPage(answered);
-    await page.__ORVANE__.core.invoke('x', { 'a/../b?c': bytesIn(page, 1) });
-    assert.equal(posted[1].address, 'ipc://localhost/bytes/a%2F..%2Fb%3Fc');
-  });
-
-  test('stops at a refused piece and rejects with the call\'s text', async () => {
-    const refusal = 'invalid args `bytes` for command `export_report`: the bytes sent are more than its 3';
-    let refuseCall;
-    const { page, posted } = programPage((message) => {
-      if (typeof message === 'string') return new Promise((_, reject) => { refuseCall = reject; });
-      return Promise.resolve(null);
-    }, (address, options, index) => {
-      if (index !== 1) return Promise.resolve({ ok: true });
-      refuseCall(new Error(refusal));
-      return Promise.resolve({ ok: false });
+  // The core answers the call itself when it refuses a piece; when a piece
+  // cannot be sent, or is refused where no call waits for it, only the
+  // notice ends the call.
+  const stops = [
+    { what: 'refused', send: () => Promise.resolve({ ok: false }) },
+    { what: 'cannot be sent', send: () => Promise.reject(new TypeError('Load failed')) },
+  ];
+  for (const { what, send } of stops) {
+    test(`stops at a piece that is ${what}, says so, and lets the next call with bytes have its turn`, async () => {
+      const cutShort = 'Invalid command message: its bytes were cut short';
+      const ends = [];
+      const { page, posted } = programPage((message) => {
+        if (typeof message === 'string') return new Promise((_, reject) => { ends.push(reject); });
+        ends.shift()(new Error(cutShort));
+        return Promise.resolve(null);
+      }, (piece, index) => (index === 1 ? send() : Promise.resolve({ ok: true })));
+      const { invoke } = page.__ORVANE__.core;
+      await assert.rejects(invoke('export_report', { bytes: bytesIn(page, 20 * PIECE_BYTES) }), (error) => error === cutShort);
+      assert.deepEqual(named(posted), ['export_report', 0, 'notice'], 'no piece after the one that failed');
+      const next = invoke('export_customer_pass', { bytes: bytesIn(page, 1) });
+      await settle();
+      assert.deepEqual(named(posted.slice(3)), ['export_customer_pass', 0]);
+      ends.shift()(new Error('done'));
+      await assert.rejects(next, (error) => error === 'done');
     });
-    const { invoke } = page.__ORVANE__.core;
-    await assert.rejects(invoke('export_report', { bytes: bytesIn(page, 20 * PIECE_BYTES) }), (error) => error === refusal);
-    await settle();
-    assert.equal(posted.length, 2, 'no piece after the refused one, and no notice');
-    // The next call with bytes has its turn all the same.
-    const next = assert.rejects(invoke('export_customer_pass', { bytes: bytesIn(page, 1) }), (error) => error === 'done');
-    await settle();
-    assert.deepEqual(plain(posted.slice(2).map((message) => (isPiece(message) ? message.key : message))),
-      [{ cmd: 'export_customer_pass', args: {}, bytes: [['bytes', 1]] }, 'bytes']);
-    refuseCall(new Error('done'));
-    await next;
-  });
-
-  test('says so when a piece cannot be sent at all, and the call ends with the core\'s answer', async () => {
-    const cutShort = 'Invalid command message: its bytes were cut short';
-    let endCall;
-    const { page, posted } = programPage((message) => {
-      if (typeof message === 'string') return new Promise((_, reject) => { endCall = reject; });
-      endCall(new Error(cutShort));
-      return Promise.resolve(null);
-    }, () => Promise.reject(new TypeError('Load failed')));
-    await assert.rejects(page.__ORVANE__.core.invoke('export_report', { bytes: bytesIn(page, 3 * PIECE_BYTES) }),
-      (error) => error === cutShort);
-    assert.deepEqual(plain(posted.slice(1).map((message) => (isPiece(message) ? message.key : message))),
-      ['bytes', ['notice', 'bytes']]);
-  });
+  }
 });
