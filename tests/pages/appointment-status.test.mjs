@@ -13,7 +13,7 @@ import {
   alertMessages, storedDocument, waitForAlert, withPastBookings,
 } from './support/editor.mjs';
 import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
-import { openWorkspace } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
@@ -105,7 +105,7 @@ describe('the quick status control', () => {
   }, { document: salon() });
 
   browser.test('shows a stored status it does not list, first and chosen, until the owner picks a listed one',
-    async ({ host, openWindow }) => {
+    async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
       await showAppointments(page);
       const shown = (id) => page.$eval(control(id), (select) => ({
@@ -123,6 +123,7 @@ describe('the quick status control', () => {
       const editsRight = await page.$$eval('#content .appointment-table [data-edit]',
         (buttons) => buttons.map((button) => button.getBoundingClientRect().right));
       assert.ok(editsRight.every((right) => right <= width), `Edit buttons end at ${editsRight} of ${width}`);
+      await photograph(page, screenshot, 'unlisted-statuses');
       await changeStatus(page, 'a1', 'Confirmed');
       await waitForAlert(page, 'Appointment status updated');
       assert.equal(await storedStatus(host, 'a1'), 'Confirmed');

@@ -295,6 +295,26 @@ WebKitSettings* page_settings(const WindowDefinition& definition) {
 
 void free_body(gpointer body) { delete static_cast<std::vector<std::uint8_t>*>(body); }
 
+// Finishes `request` with `answer`: its status, type, headers and body.
+void finish_with(WebKitURISchemeRequest* request, ServedAsset answer) {
+  auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), &free_body, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(response, static_cast<guint>(answer.status), nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
 }  // namespace
 
 WebPages::WebPages(const Context& context, const std::filesystem::path& data_folder,
@@ -403,25 +423,8 @@ void WebPages::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
     g_error_free(error);
     return;
   }
-  ServedAsset asset = serve(pages.context_.assets, request_path_from_address(address, kAssetOrigin),
-                            pages.context_.config.content_security_policy, kAssetOrigin);
-
-  auto* body = new std::vector<std::uint8_t>(std::move(asset.body));
-  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(), &free_body, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
-  webkit_uri_scheme_response_set_status(response, static_cast<guint>(asset.status), nullptr);
-  webkit_uri_scheme_response_set_content_type(response, asset.content_type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  for (const auto& [name, value] : asset.headers) {
-    soup_message_headers_append(headers, name.c_str(), value.c_str());
-  }
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_with(request, serve(pages.context_.assets, request_path_from_address(address, kAssetOrigin),
+                             pages.context_.config.content_security_policy, kAssetOrigin));
 }
 
 namespace {
@@ -450,19 +453,10 @@ Result<std::size_t> read_body(GInputStream* body, std::span<std::uint8_t> into) 
 // refused. Only the program's own pages may read it.
 void answer_bytes(WebKitURISchemeRequest* request, const Status& taken) {
   const std::string text = taken ? std::string() : std::string(taken.error());
-  GBytes* bytes = g_bytes_new(text.data(), text.size());
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response =
-      webkit_uri_scheme_response_new(stream, static_cast<gint64>(text.size()));
-  webkit_uri_scheme_response_set_status(response, taken ? 200 : 400, nullptr);
-  webkit_uri_scheme_response_set_content_type(response, "text/plain; charset=utf-8");
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", std::string(kAssetOrigin).c_str());
-  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
+  finish_with(request, ServedAsset{.status = taken ? 200 : 400,
+                                   .content_type = "text/plain; charset=utf-8",
+                                   .headers = {{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}},
+                                   .body = std::vector<std::uint8_t>(text.begin(), text.end())});
 }
 
 }  // namespace
