@@ -145,9 +145,14 @@ class SaveInFolder final : public Dialogs {
   fs::path folder_;
 };
 
-std::string proc_text(pid_t pid, const char* name) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/" + name);
+// The whole text of a file; empty when it cannot be read.
+std::string file_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string proc_text(pid_t pid, const char* name) {
+  return file_text("/proc/" + std::to_string(pid) + "/" + name);
 }
 
 // A "Vm...:" figure of /proc/<pid>/status, in bytes.
@@ -359,11 +364,6 @@ std::optional<Report> report_of(std::string_view text) {
   Report report{std::string(text.substr(0, colon)), std::string(text.substr(colon + 1))};
   if (report.period != "year" && report.period != "month") return std::nullopt;
   return report;
-}
-
-std::string file_text(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 int run(int argc, char** argv) {
