@@ -206,9 +206,12 @@ const {
   cameraScannerDialog.querySelector('[data-retry-camera]').addEventListener('click', () => openCameraScanner());
   cameraSelect.addEventListener('change', () => openCameraScanner(cameraSelect.value));
   // The camera runs only while the scanner is open, and the scanner only over the appointment dialog.
-  cameraScannerDialog.addEventListener('close', stopCustomerCamera);
+  // A close event comes a task later, when the dialog may be open again: then it is not closed.
+  cameraScannerDialog.addEventListener('close', () => {
+    if (!cameraScannerDialog.open) stopCustomerCamera();
+  });
   appointmentDialog.addEventListener('close', () => {
-    if (cameraScannerDialog.open) cameraScannerDialog.close();
+    if (!appointmentDialog.open && cameraScannerDialog.open) cameraScannerDialog.close();
   });
   window.addEventListener('pagehide', stopCustomerCamera);
 

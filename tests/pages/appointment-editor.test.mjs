@@ -18,7 +18,7 @@ import {
   withPastBookings,
 } from './support/editor.mjs';
 import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
-import { openWorkspace } from './support/workspace-page.mjs';
+import { finishTransitions, openWorkspace } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const TOMORROW = dayFrom(FIXED_TODAY, 1);
@@ -572,8 +572,7 @@ describe('the appointment dialog', () => {
       ]), ['waiting', 'Add to waiting list', 'Add to waiting list', 'Available from', 'Preferred employee',
         'Estimated service price', 'Service & preferences', false, [true, true, true]]);
       assert.equal(await page.isVisible('#appointment-time'), false);
-      // The tiles' colours settle after their short transition.
-      await page.waitForTimeout(250);
+      await finishTransitions(page);
       await screenshot(page, 'waiting-mode');
 
       await page.selectOption('#staff-select', '');
@@ -688,7 +687,7 @@ describe('the appointment dialog', () => {
         await page.click('#customer-address summary');
         await page.evaluate(() => document.querySelectorAll('#modal *').forEach((element) =>
           element.getAnimations().forEach((animation) => animation.finish())));
-        await page.waitForTimeout(250);
+        await finishTransitions(page);
         await screenshot(page, `step-1-${width}-${theme}`);
         await goToStepTwo(page);
         await page.evaluate(() => document.querySelectorAll('#modal, #modal *').forEach((element) =>

@@ -13,7 +13,7 @@ import { describe } from 'node:test';
 import { BookingDocument, dayFrom, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { holdAQuickStatusChange, releaseSaves } from './support/saves.mjs';
-import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
+import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const DAY_NAMES = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'];
@@ -116,8 +116,7 @@ async function photograph(page, screenshot, name) {
   for (const width of [1440, 600]) {
     await page.setViewportSize({ width, height: 900 });
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((chosen) => applyTheme(chosen), theme);
-      await page.waitForTimeout(250);
+      await useTheme(page, theme);
       assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
       const sideways = await page.$eval('#availability-dialog', (dialog) => dialog.scrollWidth > dialog.clientWidth);
       assert.equal(sideways, false, `${name} scrolls sideways inside at ${width} in ${theme}`);

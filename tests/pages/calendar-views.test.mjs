@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
+import { PATIENCE_MS } from './support/browser.mjs';
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
@@ -322,7 +323,9 @@ describe('the calendar views', () => {
         getComputedStyle(card).borderInlineStartStyle,
         getComputedStyle(card.querySelector('.calendar-booking-client')).textDecorationLine]), ['0.38', 'dashed', 'line-through']);
       await cancelled.focus();
-      await page.waitForTimeout(250);
+      // Its opacity changes by a short transition, which starts when a busy page gets to it.
+      await page.waitForFunction((card) => getComputedStyle(card).opacity === '0.8', await cancelled.elementHandle(),
+        { timeout: PATIENCE_MS }).catch(() => {});
       assert.equal(await cancelled.evaluate((card) => getComputedStyle(card).opacity), '0.8');
       assert.deepEqual(problems, []);
     }, { document: calendarDocument() });

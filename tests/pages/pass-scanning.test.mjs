@@ -345,4 +345,47 @@ describe('a pass read by the camera', () => {
       assert.deepEqual([stopped.open, stopped.attached, stopped.scanning], [false, false, false]);
       assert.deepEqual(problems, []);
     }, { document: passDocument() });
+
+  // A dialog's close event comes a task later; on a busy machine the owner's
+  // next clicks may come first. Each case closes a dialog, opens it again and
+  // chooses Scan customer QR in one task: the late event must leave the new
+  // scanner and its camera running.
+  const REOPENED = [
+    ['#modal', () => {
+      document.getElementById('modal').close();
+      openAppointment();
+      document.getElementById('start-customer-scan').click();
+    }],
+    ['#camera-scanner', () => {
+      cameraScannerDialog.close();
+      document.getElementById('start-customer-scan').click();
+    }],
+  ];
+
+  browser.test('a scanner opened again before the last close event arrives stays open and scanning',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      // Nimali is no regular customer here, so the scanner keeps reading.
+      await page.evaluate(() => { db.clients.find((client) => client.id === 'c1').regular = false; });
+      await openNewAppointment(page);
+      await page.click('#start-customer-scan');
+      const scanning = () => page.waitForFunction((text) =>
+        document.querySelector('.camera-status').textContent === text, NOT_A_PASS, { timeout: PATIENCE_MS });
+      await scanning();
+      for (const [closed, reopen] of REOPENED) {
+        // Listened to after the page's own handler, so it counts once that has run.
+        await page.evaluate((selector) => {
+          window.lateClose = false;
+          document.querySelector(selector).addEventListener('close', () => { window.lateClose = true; }, { once: true });
+        }, closed);
+        await page.evaluate(reopen);
+        await page.waitForFunction(() => window.lateClose);
+        assert.deepEqual(await page.evaluate(() => [document.getElementById('modal').open, cameraScannerDialog.open]),
+          [true, true], closed);
+        await scanning();
+        assert.equal(await page.evaluate(() => cameraScannerDialog.querySelector('video').srcObject?.active), true,
+          closed);
+      }
+      assert.deepEqual(problems, []);
+    }, { document: passDocument() });
 });

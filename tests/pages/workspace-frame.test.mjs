@@ -8,7 +8,7 @@ import { describe } from 'node:test';
 
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
+import { finishTransitions, openWorkspace, scrollsSideways } from './support/workspace-page.mjs';
 
 const PAGES = ['Overview', 'Appointments', 'Calendar', 'Clients', 'Services', 'Employees', 'Waiting list',
   'Reports', 'Settings'];
@@ -79,8 +79,7 @@ describe('the workspace frame', () => {
             await page.evaluate((shown) => navigate(shown), name);
             await page.evaluate(() => { document.querySelector('#notification-bar').open = true; });
             await page.evaluate(() => finishEntrances());
-            // The theme switch's colours settle after their short transition.
-            await page.waitForTimeout(250);
+            await finishTransitions(page);
             await screenshot(page, `${name.toLowerCase()}-${width}-${theme}`);
           }
         }

@@ -22,8 +22,18 @@ export async function openWorkspace(openWindow) {
 
 export async function useTheme(page, theme) {
   await page.evaluate((chosen) => applyTheme(chosen), theme);
-  // The theme's colours settle after their short transition.
-  await page.waitForTimeout(250);
+  await finishTransitions(page);
+}
+
+// Brings the transitions under way (a theme's colours, a hover's tint) to
+// their end, so that what is checked or pictured is how they settle: a
+// busy page may not even have started them after a fixed wait.
+export function finishTransitions(page) {
+  return page.evaluate(() => {
+    for (const animation of document.getAnimations()) {
+      if (animation instanceof CSSTransition) animation.finish();
+    }
+  });
 }
 
 export function scrollsSideways(page) {
@@ -39,8 +49,7 @@ export async function photograph(page, screenshot, name) {
   for (const width of [1440, 600]) {
     await page.setViewportSize({ width, height: 900 });
     for (const theme of ['light', 'dark']) {
-      await page.evaluate((chosen) => applyTheme(chosen), theme);
-      await page.waitForTimeout(250);
+      await useTheme(page, theme);
       assert.equal(await scrollsSideways(page), false, `${name} at ${width} in ${theme}`);
       await screenshot(page, `${name}-${width}-${theme}`);
     }
