@@ -172,15 +172,20 @@ describe('the workspace frame', () => {
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       const messages = () => page.$$eval('#toast .app-alert-message', (shown) => shown.map((text) => text.textContent));
+      // The page's clock is moved on here, so that a page a busy machine keeps
+      // waiting cannot be late with an alert's end and fail a check made by the
+      // wall clock.
       await page.evaluate(() => { toast('Client added.'); toast('Could not export the report.'); });
-      await page.waitForTimeout(5500);
+      await page.clock.runFor(5500);
       assert.deepEqual(await messages(), ['Could not export the report.']);
       await page.hover('#toast .app-alert');
-      await page.waitForTimeout(4000);
+      await page.clock.runFor(4000);
       assert.deepEqual(await messages(), ['Could not export the report.'], 'held while the pointer is on it');
       await page.mouse.move(5, 5);
-      await page.waitForTimeout(1000);
+      await page.clock.runFor(1000);
       assert.deepEqual(await messages(), ['Could not export the report.'], 'leaving restarts the full time');
+      await page.clock.runFor(8000);
+      assert.deepEqual(await messages(), [], 'gone once its full time has run out');
       assert.deepEqual(problems, []);
     }, { signedIn: true });
 
