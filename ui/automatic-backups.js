@@ -214,7 +214,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
   function paintAutomaticBackups() {
     const status = document.getElementById('automatic-backup-status');
     if (status) {
-      status.innerHTML = automaticBackupStatusMarkup();
+      putMarkup(status, automaticBackupStatusMarkup());
       paginateTables(status);
     }
     const form = document.getElementById('automatic-backup-form');
@@ -347,7 +347,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
     const entry = files.find((file) => file.id === id);
     if (!entry || restoreBackupDialog.open) return;
     restoring = false;
-    restoreBackupDialog.innerHTML = restoreDialogMarkup(entry);
+    putMarkup(restoreBackupDialog, restoreDialogMarkup(entry));
     restoreBackupDialog.showModal();
   }
 

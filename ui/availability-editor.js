@@ -111,7 +111,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const inherit = draft.useBusinessHours === true;
     const week = inherit ? businessWeek() : draft.days;
     const gap = Number.isFinite(draft.bufferMinutes) ? String(draft.bufferMinutes) : '';
-    availabilityDialog.innerHTML = html`<form class="availability-form" novalidate>
+    putMarkup(availabilityDialog, html`<form class="availability-form" novalidate>
       <header class="availability-head">
         <div class="availability-head-text">
           <p class="eyebrow">A LITTLE ROOM BETWEEN VISITS</p>
@@ -160,7 +160,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
         <button type="button" class="button secondary" data-close-availability>Cancel</button>
         <button type="submit" class="button primary availability-save">Save availability →</button>
       </footer>
-    </form>`;
+    </form>`);
     updateAvailabilityInputs();
   }
 

@@ -256,7 +256,7 @@ const {
   function showSlotDialog(kind, markup) {
     const dialog = slotDialog();
     dialog.dataset.kind = kind;
-    dialog.innerHTML = markup;
+    putMarkup(dialog, markup);
     if (!dialog.open) dialog.showModal();
     dialog.querySelector('[data-focus-first]')?.focus();
   }
@@ -283,7 +283,7 @@ const {
     // Searching again from another day refills the list and leaves the date
     // field (and its focus) alone.
     if (dialog.open && dialog.dataset.kind === 'search' && dialog.dataset.waitingId === entry.id) {
-      dialog.querySelector('.slot-list').innerHTML = searchResults(entry, from);
+      putMarkup(dialog.querySelector('.slot-list'), searchResults(entry, from));
       return;
     }
     const results = searchResults(entry, from);

@@ -180,7 +180,7 @@ const {
   layer.id = 'dashboard-tour';
   layer.className = 'dashboard-tour';
   layer.hidden = true;
-  layer.innerHTML = html`
+  putMarkup(layer, html`
     <div class="tour-spotlight" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
@@ -200,7 +200,7 @@ const {
           <button type="button" class="button primary" data-tour-next></button>
         </span>
       </div>
-    </section>`;
+    </section>`);
   document.body.append(layer);
 
   const spotlightBox = layer.querySelector('.tour-spotlight');
@@ -211,7 +211,7 @@ const {
   const backButton = cardPart('[data-tour-back]');
   const nextButton = cardPart('[data-tour-next]');
   const dots = cardPart('.tour-dots');
-  dots.innerHTML = html`${dashboardTourSteps.map(() => html`<li class="tour-dot"></li>`)}`;
+  putMarkup(dots, html`${dashboardTourSteps.map(() => html`<li class="tour-dot"></li>`)}`);
 
   const tourShown = () => !layer.hidden;
   const sessionHolds = () => workspaceReady && dashboardTourSession === workspaceSession;
@@ -505,8 +505,12 @@ const {
 
   // --- The header's Guide button and the Settings section --------------------
 
-  topActions?.querySelector(':scope > .shortcuts-button')?.insertAdjacentHTML('afterend',
-    html`<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`);
+  const shortcutsButton = topActions?.querySelector(':scope > .shortcuts-button');
+  if (shortcutsButton) {
+    putMarkup(shortcutsButton,
+      html`<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`,
+      'afterend');
+  }
 
   function dashboardGuideSettings() {
     return html`<section class="panel settings-panel guide-panel" data-settings-section="guide" aria-labelledby="guide-heading">

@@ -334,7 +334,7 @@ const {
     if (!form) return;
     const { name, role, photo } = form.elements;
     const preview = form.querySelector('[data-employee-preview]');
-    preview.innerHTML = employeeAvatar({ name: name.value.trim() || 'New employee', role: role.value, photo: photo.value });
+    putMarkup(preview, employeeAvatar({ name: name.value.trim() || 'New employee', role: role.value, photo: photo.value }));
     paintRoleColors(preview);
     role.style.setProperty('--role-color', roleColor(role.value));
     for (const option of role.options) option.style.color = roleColor(option.value);

@@ -322,7 +322,7 @@ const {
   function repaintPanel(id, markup, focusSelector) {
     const panel = document.getElementById(id);
     if (!panel) return;
-    panel.outerHTML = markup;
+    putMarkup(panel, markup, 'instead');
     document.getElementById(id)?.querySelector(focusSelector)?.focus({ preventScroll: true });
   }
 

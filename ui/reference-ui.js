@@ -21,8 +21,9 @@ const topActions = document.querySelector('.header-right');
 
 (() => {
   if (topActions) {
-    topActions.insertAdjacentHTML('afterbegin',
-      html`<button type="button" class="shortcuts-button" data-open-shortcuts title="Keyboard shortcuts">${uiIcon('Keyboard')}<span>Shortcuts</span></button>`);
+    putMarkup(topActions,
+      html`<button type="button" class="shortcuts-button" data-open-shortcuts title="Keyboard shortcuts">${uiIcon('Keyboard')}<span>Shortcuts</span></button>`,
+      'afterbegin');
   }
 
   document.addEventListener('click', (event) => {

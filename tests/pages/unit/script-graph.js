@@ -20,7 +20,7 @@ const BROWSER_GLOBALS = new Set([
   'Array', 'BigInt', 'Blob', 'Boolean', 'CSS', 'DOMException', 'Date', 'Element', 'Error', 'FormData',
   'HTMLFormElement', 'HTMLInputElement', 'HTMLMediaElement', 'HTMLSelectElement', 'HTMLTextAreaElement', 'Infinity',
   'Intl', 'JSON', 'Map', 'Math', 'MutationObserver', 'NaN', 'Node', 'Number', 'Object', 'Option', 'Promise',
-  'RadioNodeList', 'ResizeObserver', 'Set', 'String', 'TextEncoder', 'URL', 'Uint8Array', 'WeakMap', 'WeakSet',
+  'RadioNodeList', 'ResizeObserver', 'Set', 'String', 'TextEncoder', 'TypeError', 'URL', 'Uint8Array', 'WeakMap', 'WeakSet',
   'cancelAnimationFrame', 'clearInterval', 'clearTimeout', 'createImageBitmap', 'crypto', 'document',
   'encodeURIComponent', 'localStorage', 'matchMedia', 'navigator', 'performance', 'queueMicrotask',
   'requestAnimationFrame', 'setInterval', 'setTimeout', 'structuredClone', 'undefined', 'window',
