@@ -209,9 +209,9 @@ const {
     }
     const details = customerDetailsFromForm(values);
     const previous = editing ? bookingCustomerDetails(editing, findClient(editing.clientId)) : undefined;
-    const detailsError = customerDetailsError(details, !editing, previous);
-    if (detailsError) {
-      showCustomerDetailsError(detailsError);
+    const detailsProblem = customerDetailsProblem(details, !editing, previous);
+    if (detailsProblem) {
+      showCustomerDetailsProblem(detailsProblem);
       return false;
     }
     const copy = structuredClone(db);
