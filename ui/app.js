@@ -48,18 +48,10 @@ function setWorkspaceOwnerPicture(picture) {
 let calendarView = 'week';
 let calendarAnchor = dateKey();
 let calendarEmployee = '';
-let calendarStatus = '';
-const WEEK_DAY_PAGE_SIZE = 5;
 const calendarDayPages = new Map();
 
 function forgetCalendarDayPages() {
   calendarDayPages.clear();
-}
-
-function $(selector) {
-  const element = document.querySelector(selector);
-  if (!element) throw new Error(`Element not found: ${selector}`);
-  return element;
 }
 
 const esc = (() => {
@@ -184,8 +176,14 @@ function downloadFile(blob, fileName) {
 }
 
 const {
-  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
 } = (() => {
+  function $(selector) {
+    const element = document.querySelector(selector);
+    if (!element) throw new Error(`Element not found: ${selector}`);
+    return element;
+  }
+
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
@@ -412,6 +410,16 @@ const {
     return html`<li class="notice-item"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${message}</span>${button}</li>`;
   }
 
+  // At sign-out: the bar closes and forgets what it showed.
+  function closeNotificationBar() {
+    const bar = $('#notification-bar');
+    bar.open = false;
+    bar.hidden = true;
+    const list = $('#notice-list');
+    list.replaceChildren();
+    delete list.dataset.lastMarkup;
+  }
+
   function updateNotificationBar() {
     if (!workspaceReady) return;
     const upcoming = upcomingVisits();
@@ -485,7 +493,7 @@ const {
   putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
   return {
-    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
   };
 })();
 
@@ -595,7 +603,10 @@ const { appointments, rows } = (() => {
 // bookings by date once; the day cells read that grouping, never the whole
 // document. Dates are handled at local noon, so a change of the clocks never
 // moves a day.
-const { calendar, calendarDayCell } = (() => {
+const { calendar } = (() => {
+  let calendarStatus = '';
+  const WEEK_DAY_PAGE_SIZE = 5;
+
   const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];
   const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
   const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
@@ -930,5 +941,5 @@ const { calendar, calendarDayCell } = (() => {
     render();
   });
 
-  return { calendar, calendarDayCell };
+  return { calendar };
 })();

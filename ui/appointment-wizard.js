@@ -11,7 +11,6 @@
 
 let selectedClientId = '';
 let appointmentStep = 1;
-let appointmentDraftVersion = 0;
 let appointmentSavePending = false;
 let bookingFromWaitingId = '';
 
@@ -24,13 +23,14 @@ function setBookingFromWaitingId(id) {
   bookingFromWaitingId = id;
 }
 
-const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
-
 const {
   openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
-  validateAppointmentSection, showCustomerDetailsProblem, updateAppointmentAvailabilityHint,
-  appointmentStatusControl, saveAppointmentDialog,
+  showCustomerDetailsProblem, updateAppointmentAvailabilityHint, appointmentStatusControl, saveAppointmentDialog,
+  resetAppointmentDialog,
 } = (() => {
+  let appointmentDraftVersion = 0;
+  const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
+
   const NEW_REQUIRED_HINT = 'Name, phone, NIC and gender are required. Email and address are optional.';
   const EDIT_REQUIRED_HINT = 'Update customer details. Email and address are optional.';
   const OVERLAP_ON_SAVE = 'This team member already has an overlapping appointment.';
@@ -593,9 +593,17 @@ const {
     }
   });
 
+  // At sign-out: the dialog closes and keeps nothing of the last workspace.
+  function resetAppointmentDialog() {
+    if (dialog.open) dialog.close();
+    form.reset();
+    document.getElementById('staff-select').replaceChildren();
+    document.getElementById('service-select').replaceChildren();
+  }
+
   return {
     openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
-    validateAppointmentSection, showCustomerDetailsProblem, updateAppointmentAvailabilityHint,
-    appointmentStatusControl, saveAppointmentDialog,
+    showCustomerDetailsProblem, updateAppointmentAvailabilityHint, appointmentStatusControl, saveAppointmentDialog,
+    resetAppointmentDialog,
   };
 })();

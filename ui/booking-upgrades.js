@@ -9,10 +9,7 @@
 // The choices the slot dialog shows: { entry, slot } pairs, picked by index.
 let offeredSlots = [];
 
-const {
-  waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
-  bookWaitingEntry,
-} = (() => {
+const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog } = (() => {
   const STALE_ENTRY = 'This waiting entry is no longer available. Reopen it from the waiting list.';
   const INVALID_PREFERENCES = 'Choose a service, valid duration and price, and an available-from date of today or later.';
   const EDIT_HINT = 'Update customer details. Email and address are optional.';
@@ -374,8 +371,5 @@ const {
     }
   });
 
-  return {
-    waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
-    bookWaitingEntry,
-  };
+  return { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog };
 })();

@@ -4,7 +4,6 @@
 // booking dates and service, and one customer's booking history dialog.
 // Clients are never entered here: saving a booking creates or updates them.
 
-let clientNameFilter = '';
 let clientDateFrom = '';
 let clientDateTo = '';
 let clientServiceFilter = '';
@@ -12,9 +11,9 @@ let clientServiceFilter = '';
 const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-history-dialog',
   { 'aria-labelledby': 'client-history-title' });
 
-const {
-  resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory,
-} = (() => {
+const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory } = (() => {
+  let clientNameFilter = '';
+
   const ALL_SERVICES = 'All services';
   const NOT_PROVIDED = 'Not provided';
   const NONE = '—';
@@ -347,5 +346,5 @@ const {
     }
   });
 
-  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory };
+  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory };
 })();

@@ -6,12 +6,13 @@
 // snapshot of its customer's details; the client holds the current ones.
 
 const customerDetailFields = ['phone', 'email', 'nic', 'gender', 'addressLine1', 'addressLine2', 'city', 'postalCode'];
-const customerGenderOptions = ['female', 'male', 'other', 'prefer-not-to-say'];
 
 const {
-  customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem,
-  customerGenderLabel, linkBookingClient,
+  customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem, customerGenderLabel,
+  linkBookingClient,
 } = (() => {
+  const customerGenderOptions = ['female', 'male', 'other', 'prefer-not-to-say'];
+
   const GENDER_LABELS = { female: 'Female', male: 'Male', other: 'Other', 'prefer-not-to-say': 'Prefer not to say' };
   const ADDRESS_LIMITS = { addressLine1: 200, addressLine2: 200, city: 100, postalCode: 20 };
   const PHONE_SHAPE = /^\+?[\d\s().-]+$/;
@@ -135,7 +136,7 @@ const {
   }
 
   return {
-    customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem,
-    customerGenderLabel, linkBookingClient,
+    customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem, customerGenderLabel,
+    linkBookingClient,
   };
 })();

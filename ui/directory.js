@@ -121,24 +121,24 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
   return { normalizeDirectory, nextEmployeeCode };
 })();
 
-
 // The Employees page: the team with codes, roles and photos, the role colours
 // that mark everyone in one position, and the employee and role forms that the
 // catalogue dialog shows.
 
-const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
-let employeeNameFilter = '';
 let employeeRoleFilter = '';
 
-function resetEmployeeFilters() {
-  employeeNameFilter = '';
-  employeeRoleFilter = '';
-}
-
 const {
-  team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
-  refreshEmployeePreview, refreshRolePreview,
+  team, safeRoleColor, roleColor, paintRoleColors, validEmployeePhoto, employeeAvatar, refreshEmployeePreview,
+  refreshRolePreview, resetEmployeeFilters,
 } = (() => {
+  const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
+  let employeeNameFilter = '';
+
+  function resetEmployeeFilters() {
+    employeeNameFilter = '';
+    employeeRoleFilter = '';
+  }
+
   const DEFAULT_ROLE_COLOR = rolePalette[0];
   const HEX_COLOR = /^#[0-9a-f]{6}$/i;
   const EMPLOYEE_PHOTO = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
@@ -550,7 +550,7 @@ const {
   });
 
   return {
-    team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
-    refreshEmployeePreview, refreshRolePreview,
+    team, safeRoleColor, roleColor, paintRoleColors, validEmployeePhoto, employeeAvatar, refreshEmployeePreview,
+    refreshRolePreview, resetEmployeeFilters,
   };
 })();

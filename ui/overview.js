@@ -10,18 +10,18 @@
 const activityStatuses = Object.freeze(['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show']);
 let activityVisibleStatuses = new Set(activityStatuses);
 let activityWeek = 0;
-let performancePeriod = 'month';
-
-// Sign-out shows the next owner this week's chart with every status.
-function resetBookingActivity() {
-  activityWeek = 0;
-  activityVisibleStatuses = new Set(activityStatuses);
-}
 
 const {
-  overview, clockHourAngle, deskBanner, summarizeActivityDays, bookingActivity, repaintActivity,
-  summarizeBookingPeriod, bookingPerformance, updateReferenceClock,
+  overview, clockHourAngle, summarizeActivityDays, bookingActivity, summarizeBookingPeriod, resetBookingActivity,
 } = (() => {
+  let performancePeriod = 'month';
+
+  // Sign-out shows the next owner this week's chart with every status.
+  function resetBookingActivity() {
+    activityWeek = 0;
+    activityVisibleStatuses = new Set(activityStatuses);
+  }
+
   const CLOCK_TICK_MS = 1000;
   const DATE_FORM = /^(\d{4})-(\d{2})-(\d{2})$/;
   const TIME_FORM = /^(\d{2}):(\d{2})$/;
@@ -536,7 +536,6 @@ const {
   });
 
   return {
-    overview, clockHourAngle, deskBanner, summarizeActivityDays, bookingActivity, repaintActivity,
-    summarizeBookingPeriod, bookingPerformance, updateReferenceClock,
+    overview, clockHourAngle, summarizeActivityDays, bookingActivity, summarizeBookingPeriod, resetBookingActivity,
   };
 })();

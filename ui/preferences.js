@@ -132,7 +132,7 @@ const { money, applyTheme, themeSwitch } = (() => {
 // render into a frame of a navigation column and one visible section.
 let settingsSection = 'business';
 
-const { shopSettings, organizeSettings, selectSettingsSection, appearance, submittedShopSettings } = (() => {
+const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSettings } = (() => {
   const CATEGORIES = ['Salon', 'Clinic', 'Consultant', 'Studio', 'Other'];
   const CURRENCIES = ['LKR', 'USD', 'EUR', 'GBP', 'INR', 'AUD'];
   const BOOKING_STATUSES = ['Confirmed', 'Pending'];
@@ -506,5 +506,5 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     saveShopSettings(form).catch(() => {});
   });
 
-  return { shopSettings, organizeSettings, selectSettingsSection, appearance, submittedShopSettings };
+  return { shopSettings, organizeSettings, selectSettingsSection, submittedShopSettings };
 })();
