@@ -11,7 +11,9 @@ let clientServiceFilter = '';
 const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-history-dialog',
   { 'aria-labelledby': 'client-history-title' });
 
-const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory } = (() => {
+const {
+  resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory, closeClientHistory,
+} = (() => {
   let clientNameFilter = '';
 
   const ALL_SERVICES = 'All services';
@@ -277,9 +279,13 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, rese
     if (!clientHistoryDialog.open) clientHistoryDialog.showModal();
   }
 
+  function closeClientHistory() {
+    if (clientHistoryDialog.open) clientHistoryDialog.close();
+  }
+
   // At sign-out: no customer's history stays in the page, open or not.
   function resetClientHistory() {
-    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    closeClientHistory();
     clientHistoryDialog.replaceChildren();
   }
 
@@ -346,5 +352,7 @@ const { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, rese
     }
   });
 
-  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory };
+  return {
+    resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory, closeClientHistory,
+  };
 })();

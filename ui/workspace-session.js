@@ -219,7 +219,7 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     normalizeDirectory(opened);
     opened.settings = mergeSettings(opened.settings);
     closeEmployeeAvailability();
-    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    closeClientHistory();
     resetDirectoryFilters();
     // The tour is remembered per owner; the browser preview has one of its own.
     prepareWorkspaceTour(window.desktop ? status?.profile?.email ?? '' : 'browser-preview');

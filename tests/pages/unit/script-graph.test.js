@@ -63,7 +63,7 @@ const KEPT_AT_TOP_LEVEL = {
   },
   'client-history.js': {
     clientDateFrom: 'clients.test.mjs', clientDateTo: 'clients.test.mjs', clientServiceFilter: 'clients.test.mjs',
-    clientVisits: 'unit/client-history.test.js', matchesClientFilters: 'unit/client-history.test.js',
+    clientHistoryDialog: 'clients.test.mjs', clientVisits: 'unit/client-history.test.js', matchesClientFilters: 'unit/client-history.test.js',
   },
   'customer-passes.js': { cameraTimer: 'pass-scanning.test.mjs', cameraScannerDialog: 'pass-scanning.test.mjs' },
   'languages.js': {

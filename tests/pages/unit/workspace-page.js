@@ -41,6 +41,7 @@ const OWNER_STAND_INS = `
   function closeEmployeeAvailability() { availabilityDialog.close(); }
   function closeRegularCustomerDialogs() { regularCustomerDialog.close(); customerPassDialog.close(); }
   function closeCameraScanner() { cameraScannerDialog.close(); }
+  function closeClientHistory() { clientHistoryDialog.close(); }
 `;
 
 class FakeElement {
