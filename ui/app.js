@@ -48,6 +48,7 @@ function setWorkspaceOwnerPicture(picture) {
 let calendarView = 'week';
 let calendarAnchor = dateKey();
 let calendarEmployee = '';
+let calendarStatus = '';
 const calendarDayPages = new Map();
 
 function forgetCalendarDayPages() {
@@ -604,7 +605,6 @@ const { appointments, rows } = (() => {
 // document. Dates are handled at local noon, so a change of the clocks never
 // moves a day.
 const { calendar } = (() => {
-  let calendarStatus = '';
   const WEEK_DAY_PAGE_SIZE = 5;
 
   const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];

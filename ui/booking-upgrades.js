@@ -9,7 +9,7 @@
 // The choices the slot dialog shows: { entry, slot } pairs, picked by index.
 let offeredSlots = [];
 
-const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog } = (() => {
+const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog, findWaitingSlot } = (() => {
   const STALE_ENTRY = 'This waiting entry is no longer available. Reopen it from the waiting list.';
   const INVALID_PREFERENCES = 'Choose a service, valid duration and price, and an available-from date of today or later.';
   const EDIT_HINT = 'Update customer details. Email and address are optional.';
@@ -371,5 +371,5 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     }
   });
 
-  return { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog };
+  return { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog, findWaitingSlot };
 })();

@@ -4,6 +4,7 @@
 // booking dates and service, and one customer's booking history dialog.
 // Clients are never entered here: saving a booking creates or updates them.
 
+let clientNameFilter = '';
 let clientDateFrom = '';
 let clientDateTo = '';
 let clientServiceFilter = '';
@@ -14,8 +15,6 @@ const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-hi
 const {
   resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory, closeClientHistory,
 } = (() => {
-  let clientNameFilter = '';
-
   const ALL_SERVICES = 'All services';
   const NOT_PROVIDED = 'Not provided';
   const NONE = '—';

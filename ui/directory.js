@@ -125,6 +125,7 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
 // that mark everyone in one position, and the employee and role forms that the
 // catalogue dialog shows.
 
+let employeeNameFilter = '';
 let employeeRoleFilter = '';
 
 const {
@@ -132,8 +133,6 @@ const {
   refreshRolePreview, resetEmployeeFilters,
 } = (() => {
   const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
-  let employeeNameFilter = '';
-
   function resetEmployeeFilters() {
     employeeNameFilter = '';
     employeeRoleFilter = '';

@@ -10,12 +10,11 @@
 const activityStatuses = Object.freeze(['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show']);
 let activityVisibleStatuses = new Set(activityStatuses);
 let activityWeek = 0;
+let performancePeriod = 'month';
 
 const {
   overview, clockHourAngle, summarizeActivityDays, bookingActivity, summarizeBookingPeriod, resetBookingActivity,
 } = (() => {
-  let performancePeriod = 'month';
-
   // Sign-out shows the next owner this week's chart with every status.
   function resetBookingActivity() {
     activityWeek = 0;

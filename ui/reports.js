@@ -4,14 +4,13 @@
 // same report saved as a PDF document.
 
 const reportStatuses = Object.freeze(['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show']);
+let reportPeriod = 'month';
+let reportMonth = dateKey().slice(0, 7);
+let reportYear = dateKey().slice(0, 4);
 let reportExporting = false;
 const reportDefinition = 'Grouped by appointment date. Active bookings, service value and recorded deposits exclude Cancelled and No-show. Earnings are the full service prices of completed appointments whose end time has passed; deposits are already included and are not added again. Recorded deposits reflect the current booking records, not the date money was received. Final payment collection, refunds, taxes and expenses are not tracked. This is a booking activity report, not a profit or cash flow statement.';
 
 const { reportsPage, summarizeReport, reportMoney } = (() => {
-  let reportPeriod = 'month';
-  let reportMonth = dateKey().slice(0, 7);
-  let reportYear = dateKey().slice(0, 4);
-
   const BAD_PERIOD = 'Choose a valid month or year from 1900 onwards.';
   const PREVIEW_ONLY = 'Open the updated desktop application to save a PDF report.';
   const SAVED = 'PDF report saved successfully.';

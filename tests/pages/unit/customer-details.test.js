@@ -75,7 +75,8 @@ describe('customer detail rules', () => {
   const ADDRESS = { field: 'addressLine1', message: 'One of the address fields is too long.' };
   const cases = [
     ['a complete new customer', VALID, true, undefined, null],
-    ['no phone', { ...VALID, phone: '' }, true, undefined, { field: 'phone', message: 'Enter the customer’s phone number.' }],
+    ['no phone', { ...VALID, phone: '' }, true, undefined,
+      { field: 'phone', message: 'Enter the customer’s phone number.' }],
     ['five digits', { ...VALID, phone: '12345' }, true, undefined, PHONE],
     ['six digits', { ...VALID, phone: '123456' }, true, undefined, null],
     ['twenty-one digits', { ...VALID, phone: '1'.repeat(21) }, true, undefined, PHONE],

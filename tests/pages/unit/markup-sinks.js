@@ -215,7 +215,9 @@ function markupFaults(sources) {
       const fallback = fn.params[index]?.right;
       return fallback && isHtml(fallback, null) ? null : `${callee} is given no markup`;
     }
-    if (kind === 'markup') return isHtml(argument, needs) ? null : `${callee} is given \`${sourceOf(argument)}\`, not html`;
+    if (kind === 'markup') {
+      return isHtml(argument, needs) ? null : `${callee} is given \`${sourceOf(argument)}\`, not html`;
+    }
     const meaning = argument.type === 'Identifier' ? meaningOf(argument) : null;
     if (meaning?.parameter) {
       needs({ fn: meaning.parameter.fn, index: meaning.parameter.index, kind: 'maker' });
@@ -271,7 +273,8 @@ function markupFaults(sources) {
     }
   }
   for (const fn of takers) {
-    const named = fn.type === 'FunctionDeclaration' || (fn.parent.type === 'VariableDeclarator' && fn.parent.init === fn);
+    const named = fn.type === 'FunctionDeclaration'
+      || (fn.parent.type === 'VariableDeclarator' && fn.parent.init === fn);
     if (!named && !calledOnTheSpot(fn)) faults.push(`${where(fn)}: a function that takes markup, passed on unnamed`);
   }
 

@@ -99,10 +99,12 @@ test('allows the sink html values and calls of functions that return them', () =
     "function f(el, ok) { putMarkup(el, ok ? html`<b></b>` : html`<i></i>`, 'afterend'); }",
     'function item(name) { return html`<li>${name}</li>`; }\nfunction f(el) { putMarkup(el, item("a")); }',
     'const icon = (name) => html`<i>${name}</i>`;\nfunction f(el) { const markup = icon("x"); putMarkup(el, markup); }',
-    'const { item } = (() => { function item() { return html`<li></li>`; } return { item }; })();\nputMarkup(document.body, item());',
+    'const { item } = (() => { function item() { return html`<li></li>`; } return { item }; })();\n'
+      + 'putMarkup(document.body, item());',
     'const PAGES = { a: () => html`<a></a>`, b: () => html`<b></b>` };\n'
       + 'function f(el, key) { const draw = Object.hasOwn(PAGES, key) ? PAGES[key] : PAGES.a; putMarkup(el, draw()); }',
-    'function show(el, markup = html``) { putMarkup(el, markup); }\nshow(document.body);\nshow(document.body, html`<b></b>`);',
+    'function show(el, markup = html``) { putMarkup(el, markup); }\n'
+      + 'show(document.body);\nshow(document.body, html`<b></b>`);',
     'function fill(el, cells) { putMarkup(el, cells(1)); }\nfunction cell(n) { return html`<td>${n}</td>`; }\n'
       + 'fill(document.body, cell);\nfill(document.body, (n) => cell(n));',
     'function table(cells) { return (el) => putMarkup(el, cells()); }\ntable(() => html`<td></td>`);',

@@ -24,70 +24,126 @@ const BOOKING_RULES = ['model.js', 'service-pricing.js', 'employee-availability.
 const SHARED = 'shared within its script';
 
 // Top-level names that no other script reads, each with its reason: SHARED,
-// or the test file (under tests/pages/) that reads it by name. A unit suite
-// calls a script's pure rules in its vm context; a browser suite reads or
-// sets the page's state, or calls a script's function, from the page.
+// or the test file (under tests/pages/) or benchmark (under bench/) that
+// reads it by name. A unit suite calls a script's pure rules in its vm
+// context; a browser suite or a benchmark reads or sets the page's state, or
+// calls a script's function, from the page.
 const KEPT_AT_TOP_LEVEL = {
   'preferences.js': {
-    applyTheme: 'access-screens.test.mjs', settingsSection: 'settings.test.mjs',
+    applyTheme: 'access-screens.test.mjs',
+    settingsSection: 'settings.test.mjs',
     submittedShopSettings: 'unit/shop-settings.test.js',
   },
   'overview.js': {
-    activityStatuses: SHARED, activityVisibleStatuses: 'unit/overview.test.js', activityWeek: 'overview.test.mjs',
-    clockHourAngle: 'unit/overview.test.js', summarizeActivityDays: 'unit/overview.test.js',
-    bookingActivity: 'unit/overview.test.js', summarizeBookingPeriod: 'unit/overview.test.js',
+    activityStatuses: SHARED,
+    activityVisibleStatuses: 'unit/overview.test.js',
+    activityWeek: 'overview.test.mjs',
+    performancePeriod: 'bench/pages/workloads/overview.mjs',
+    clockHourAngle: 'unit/overview.test.js',
+    summarizeActivityDays: 'unit/overview.test.js',
+    bookingActivity: 'unit/overview.test.js',
+    summarizeBookingPeriod: 'unit/overview.test.js',
   },
   'motion.js': {
-    startupShownAt: 'unit/motion-startup.test.js', startupFinished: 'guided-tour.test.mjs',
+    startupShownAt: 'unit/motion-startup.test.js',
+    startupFinished: 'guided-tour.test.mjs',
     finishEntrances: 'workspace-frame.test.mjs',
   },
   'directory.js': {
-    employeeRoleFilter: 'employees.test.mjs', safeRoleColor: 'unit/team.test.js', roleColor: 'unit/team.test.js',
+    employeeNameFilter: 'bench/pages/workloads/employee-photo.mjs',
+    employeeRoleFilter: 'employees.test.mjs',
+    safeRoleColor: 'unit/team.test.js',
+    roleColor: 'unit/team.test.js',
     validEmployeePhoto: 'unit/team.test.js',
   },
-  'reports.js': { reportExporting: 'reports.test.mjs' },
-  'report-pdf.js': { packageReportPdf: 'unit/reports.test.js' },
-  'appointment-wizard.js': { appointmentStep: 'pass-scanning.test.mjs', showAppointmentStep: 'hostile-document.test.mjs' },
-  'app.js': {
-    pages: 'unit/workspace-helpers.test.js', query: SHARED, statusFilter: SHARED, workspaceOwnerName: SHARED,
-    workspaceOwnerPicture: SHARED, calendarView: 'calendar-views.test.mjs', calendarAnchor: 'calendar-views.test.mjs',
-    calendarEmployee: 'calendar-views.test.mjs', calendarDayPages: SHARED, esc: 'unit/html-template.test.js',
-    appointments: SHARED, calendar: SHARED,
+  'reports.js': {
+    reportPeriod: 'bench/report/report_bench.mjs',
+    reportMonth: 'bench/report/report_bench.mjs',
+    reportYear: 'bench/report/report_bench.mjs',
+    reportExporting: 'reports.test.mjs',
   },
-  'catalog-dialog.js': { catalogEdit: 'services.test.mjs', serviceFormRate: 'services.test.mjs' },
+  'report-pdf.js': {
+    packageReportPdf: 'unit/reports.test.js',
+  },
+  'appointment-wizard.js': {
+    appointmentStep: 'pass-scanning.test.mjs',
+    showAppointmentStep: 'hostile-document.test.mjs',
+  },
+  'app.js': {
+    pages: 'unit/workspace-helpers.test.js',
+    query: SHARED,
+    statusFilter: SHARED,
+    workspaceOwnerName: SHARED,
+    workspaceOwnerPicture: SHARED,
+    calendarView: 'calendar-views.test.mjs',
+    calendarAnchor: 'calendar-views.test.mjs',
+    calendarEmployee: 'calendar-views.test.mjs',
+    calendarStatus: 'bench/pages/workloads/calendar.mjs',
+    calendarDayPages: SHARED,
+    esc: 'unit/html-template.test.js',
+    appointments: SHARED,
+    calendar: SHARED,
+  },
+  'catalog-dialog.js': {
+    catalogEdit: 'services.test.mjs',
+    serviceFormRate: 'services.test.mjs',
+  },
   'regular-customer.js': {
-    confirmingRegularCustomer: 'customer-pass.test.mjs', promotionSession: 'customer-pass.test.mjs',
-    creatingCustomerPass: 'customer-pass.test.mjs', regularCustomerDialog: 'customer-pass.test.mjs',
-    customerPassDialog: 'customer-pass.test.mjs', openRegularCustomerConfirmation: 'customer-pass.test.mjs',
+    confirmingRegularCustomer: 'customer-pass.test.mjs',
+    promotionSession: 'customer-pass.test.mjs',
+    creatingCustomerPass: 'customer-pass.test.mjs',
+    regularCustomerDialog: 'customer-pass.test.mjs',
+    customerPassDialog: 'customer-pass.test.mjs',
+    openRegularCustomerConfirmation: 'customer-pass.test.mjs',
     openCustomerPass: 'customer-pass.test.mjs',
   },
   'client-history.js': {
-    clientDateFrom: 'clients.test.mjs', clientDateTo: 'clients.test.mjs', clientServiceFilter: 'clients.test.mjs',
-    clientHistoryDialog: 'clients.test.mjs', clientVisits: 'unit/client-history.test.js', matchesClientFilters: 'unit/client-history.test.js',
+    clientNameFilter: 'bench/pages/workloads/clients.mjs',
+    clientDateFrom: 'clients.test.mjs',
+    clientDateTo: 'clients.test.mjs',
+    clientServiceFilter: 'clients.test.mjs',
+    clientHistoryDialog: 'clients.test.mjs',
+    clientVisits: 'unit/client-history.test.js',
+    matchesClientFilters: 'unit/client-history.test.js',
   },
-  'customer-passes.js': { cameraTimer: 'pass-scanning.test.mjs', cameraScannerDialog: 'pass-scanning.test.mjs' },
+  'customer-passes.js': {
+    cameraTimer: 'pass-scanning.test.mjs',
+    cameraScannerDialog: 'pass-scanning.test.mjs',
+  },
   'languages.js': {
-    interfaceLanguages: 'unit/languages.test.js', languageRows: 'localisation.test.mjs',
-    interfaceDirection: 'localisation.test.mjs', localizeInterface: 'unit/languages.test.js',
+    interfaceLanguages: 'unit/languages.test.js',
+    languageRows: 'localisation.test.mjs',
+    interfaceDirection: 'localisation.test.mjs',
+    localizeInterface: 'unit/languages.test.js',
     setInterfaceDirection: 'text-size-and-shortcuts.test.mjs',
   },
   'accessibility.js': {
-    interfaceScale: 'text-size-and-shortcuts.test.mjs', shortcutsEnabled: 'unit/accessibility.test.js',
+    interfaceScale: 'text-size-and-shortcuts.test.mjs',
+    shortcutsEnabled: 'unit/accessibility.test.js',
     setInterfaceScale: 'text-size-and-shortcuts.test.mjs',
   },
-  'booking-upgrades.js': { offeredSlots: 'waiting-list.test.mjs' },
+  'booking-upgrades.js': {
+    offeredSlots: 'waiting-list.test.mjs',
+    findWaitingSlot: 'bench/pages/workloads/waiting-list.mjs',
+  },
   'availability-editor.js': {
-    availabilityEmployeeId: 'availability.test.mjs', availabilityDraft: 'availability.test.mjs',
-    availabilityDialog: 'availability.test.mjs', openEmployeeAvailability: 'availability.test.mjs',
+    availabilityEmployeeId: 'availability.test.mjs',
+    availabilityDraft: 'availability.test.mjs',
+    availabilityDialog: 'availability.test.mjs',
+    openEmployeeAvailability: 'availability.test.mjs',
     drawAvailabilityEditor: 'availability.test.mjs',
   },
   'automatic-backups.js': {
-    automaticBackupBusy: 'unit/automatic-backups.test.js', automaticBackupFormDirty: 'unit/automatic-backups.test.js',
+    automaticBackupBusy: 'unit/automatic-backups.test.js',
+    automaticBackupFormDirty: 'unit/automatic-backups.test.js',
     automaticBackupStatusMarkup: 'unit/automatic-backups.test.js',
   },
-  'user-guide.js': { userGuideTopics: 'unit/user-guide.test.js' },
+  'user-guide.js': {
+    userGuideTopics: 'unit/user-guide.test.js',
+  },
   'dashboard-tour.js': {
-    dashboardTourIndex: 'guided-tour.test.mjs', dashboardTourSeenKey: 'unit/dashboard-tour.test.js',
+    dashboardTourIndex: 'guided-tour.test.mjs',
+    dashboardTourSeenKey: 'unit/dashboard-tour.test.js',
     dashboardTourPlacement: 'unit/dashboard-tour.test.js',
   },
 };
@@ -184,13 +240,15 @@ describe('the page scripts', () => {
   }
 
   test('a top-level name is used by another script, or kept with its reason', () => {
-    const kept = Object.fromEntries(Object.entries(KEPT_AT_TOP_LEVEL).map(([file, names]) => [file, Object.keys(names)]));
+    const kept = Object.fromEntries(Object.entries(KEPT_AT_TOP_LEVEL)
+      .map(([file, names]) => [file, Object.keys(names)]));
     assert.deepEqual(unusedTopLevelNames(graph), kept,
       'a name only its own script uses belongs in that script\'s function scope (ui/README.md)');
   });
 
   test('each kept name\'s reason holds', () => {
-    assert.deepEqual(unfoundedReasons(graph, KEPT_AT_TOP_LEVEL, (file) => readRepoFile(`tests/pages/${file}`)), []);
+    const read = (file) => readRepoFile(file.startsWith('bench/') ? file : `tests/pages/${file}`);
+    assert.deepEqual(unfoundedReasons(graph, KEPT_AT_TOP_LEVEL, read), []);
   });
 
   test('the README\'s list of which script uses which is up to date', () => {
