@@ -75,7 +75,7 @@ const setAccessWindow = (() => {
     bar.className = className;
     bar.setAttribute('role', 'group');
     bar.setAttribute('aria-label', 'Window controls');
-    bar.innerHTML = accessWindowButtonsMarkup();
+    putMarkup(bar, accessWindowButtonsMarkup());
     document.body.append(bar);
     return bar;
   }

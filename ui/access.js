@@ -216,7 +216,7 @@
     setAccessWindow(true);
     shell.hidden = true;
     authRoot.hidden = false;
-    authRoot.innerHTML = html`
+    putMarkup(authRoot, html`
       <div class="auth-layout">
         ${accessStory()}
         <section class="auth-entry">
@@ -224,7 +224,7 @@
           <div class="auth-form-wrap">${formAreaMarkup}${TRUST_NOTE}</div>
           ${ENTRY_FOOTER}
         </section>
-      </div>`;
+      </div>`);
     // The brand link is only a picture here; it leads nowhere.
     authRoot.querySelector('.auth-brand').addEventListener('click', (event) => event.preventDefault());
   }
@@ -499,10 +499,10 @@
   // ---- Start ----
 
   // Just before the avatar: the Shortcuts button stays first among the header's actions.
-  headerActions.querySelector(':scope > .avatar').insertAdjacentHTML('beforebegin', themeSwitch());
+  putMarkup(headerActions.querySelector(':scope > .avatar'), themeSwitch(), 'beforebegin');
   if (window.desktop) {
-    headerActions.insertAdjacentHTML('beforeend',
-      html`<button type="button" class="access-signout" data-signout>Sign out ↗</button>`);
+    putMarkup(headerActions, html`<button type="button" class="access-signout" data-signout>Sign out ↗</button>`,
+      'beforeend');
   }
 
   function showStatusUnreadable() {

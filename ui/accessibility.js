@@ -4,25 +4,26 @@
 // multiply every font size by --text-scale), the shortcut keys, their hints
 // in the sidebar, and the "Text size & shortcuts" panel of Settings.
 
-// The sidebar pages' keys, in the sidebar's order; each works with Ctrl+Alt
-// (Command+Option on macOS).
-const sidebarShortcuts = Object.freeze({
-  Overview: '1',
-  Appointments: '2',
-  Calendar: '3',
-  Clients: '4',
-  Services: '5',
-  Employees: '6',
-  'Waiting list': 'W',
-  Reports: 'R',
-  Settings: 'S',
-});
 let interfaceScale = 100;
 let shortcutsEnabled = true;
 
 const {
   setInterfaceScale, sidebarShortcutAttributes, updateSidebarShortcutHints, accessibilitySettings, shortcutList,
 } = (() => {
+  // The sidebar pages' keys, in the sidebar's order; each works with Ctrl+Alt
+  // (Command+Option on macOS).
+  const sidebarShortcuts = Object.freeze({
+    Overview: '1',
+    Appointments: '2',
+    Calendar: '3',
+    Clients: '4',
+    Services: '5',
+    Employees: '6',
+    'Waiting list': 'W',
+    Reports: 'R',
+    Settings: 'S',
+  });
+
   const SCALE_KEY = 'orvane-text-scale';
   const SHORTCUTS_KEY = 'orvane-shortcuts';
   const DEFAULT_SCALE = 100;
@@ -206,5 +207,7 @@ const {
   shortcutsEnabled = readPreference(SHORTCUTS_KEY) !== 'off';
   setInterfaceScale(storedScale());
 
-  return { setInterfaceScale, sidebarShortcutAttributes, updateSidebarShortcutHints, accessibilitySettings, shortcutList };
+  return {
+    setInterfaceScale, sidebarShortcutAttributes, updateSidebarShortcutHints, accessibilitySettings, shortcutList,
+  };
 })();

@@ -117,7 +117,7 @@ const { showAppAlert, clearAppAlerts } = (() => {
     alert.setAttribute('aria-atomic', 'true');
     const icon = document.createElement('span');
     icon.className = 'app-alert-icon';
-    icon.innerHTML = uiIcon(look.icon);
+    putMarkup(icon, uiIcon(look.icon));
     const body = document.createElement('div');
     body.className = 'app-alert-body';
     const heading = document.createElement('strong');

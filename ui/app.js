@@ -49,17 +49,10 @@ let calendarView = 'week';
 let calendarAnchor = dateKey();
 let calendarEmployee = '';
 let calendarStatus = '';
-const WEEK_DAY_PAGE_SIZE = 5;
 const calendarDayPages = new Map();
 
 function forgetCalendarDayPages() {
   calendarDayPages.clear();
-}
-
-function $(selector) {
-  const element = document.querySelector(selector);
-  if (!element) throw new Error(`Element not found: ${selector}`);
-  return element;
 }
 
 const esc = (() => {
@@ -69,8 +62,9 @@ const esc = (() => {
 
 // The one way page markup is built: html`...` escapes every interpolated value
 // as `esc` does, except markup made by `html` itself, which goes in as it is;
-// an array goes in as its items, each by the same rule.
-const html = (() => {
+// an array goes in as its items, each by the same rule. `putMarkup` is the
+// page's one markup sink, and takes only what `html` made.
+const { html, putMarkup } = (() => {
   class Markup {
     #text;
 
@@ -95,8 +89,19 @@ const html = (() => {
     return esc(value);
   };
 
-  return (strings, ...values) =>
+  const html = (strings, ...values) =>
     new Markup(values.reduce((text, value, index) => text + piece(value) + strings[index + 1], strings[0]));
+
+  // Puts `markup` into the page: 'inside' `element` in place of its children,
+  // 'instead' of the element, or at one of insertAdjacentHTML's positions.
+  function putMarkup(element, markup, where = 'inside') {
+    if (!Markup.madeBy(markup)) throw new TypeError('Only markup made by html reaches the page');
+    if (where === 'inside') element.innerHTML = markup;
+    else if (where === 'instead') element.outerHTML = markup;
+    else element.insertAdjacentHTML(where, markup);
+  }
+
+  return { html, putMarkup };
 })();
 
 // The first character of each of the first two space-separated pieces.
@@ -152,7 +157,7 @@ function pageDialog(id, className, attributes = {}, markup = html``) {
   dialog.id = id;
   dialog.className = className;
   for (const [name, value] of Object.entries(attributes)) dialog.setAttribute(name, value);
-  dialog.innerHTML = markup;
+  putMarkup(dialog, markup);
   document.body.append(dialog);
   return dialog;
 }
@@ -172,8 +177,14 @@ function downloadFile(blob, fileName) {
 }
 
 const {
-  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
 } = (() => {
+  function $(selector) {
+    const element = document.querySelector(selector);
+    if (!element) throw new Error(`Element not found: ${selector}`);
+    return element;
+  }
+
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
@@ -274,9 +285,9 @@ const {
     updateWorkspaceIdentity();
     $('#page-label').textContent = page;
     const nav = $('#nav');
-    nav.innerHTML = navMarkup();
+    putMarkup(nav, navMarkup());
     updateSidebarShortcutHints();
-    content.innerHTML = pageMarkup();
+    putMarkup(content, pageMarkup());
     if (catalogPage) organizeCatalogForms(keptInDialog);
     if (page === 'Settings') organizeSettings();
     putBackForms(content, kept, focus);
@@ -400,6 +411,16 @@ const {
     return html`<li class="notice-item"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${message}</span>${button}</li>`;
   }
 
+  // At sign-out: the bar closes and forgets what it showed.
+  function closeNotificationBar() {
+    const bar = $('#notification-bar');
+    bar.open = false;
+    bar.hidden = true;
+    const list = $('#notice-list');
+    list.replaceChildren();
+    delete list.dataset.lastMarkup;
+  }
+
   function updateNotificationBar() {
     if (!workspaceReady) return;
     const upcoming = upcomingVisits();
@@ -430,7 +451,7 @@ const {
     const markup = items.length ? html`${items}`
       : html`<li class="notice-item notice-empty">No pending confirmations and no visits in the next hour.</li>`;
     if (list.dataset.lastMarkup === String(markup)) return;
-    list.innerHTML = markup;
+    putMarkup(list, markup);
     list.dataset.lastMarkup = String(markup);
   }
 
@@ -469,11 +490,11 @@ const {
   document.addEventListener('reset', (event) => formSaved(event.target), true);
 
   $('#settings-shortcut').addEventListener('click', () => navigate('Settings'));
-  $('#notice-icon').innerHTML = uiIcon('Bell');
-  $('.sidebar-signout').innerHTML = uiIcon('Sign out');
+  putMarkup($('#notice-icon'), uiIcon('Bell'));
+  putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
   return {
-    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateWorkspaceIdentity, updateNotificationBar,
+    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
   };
 })();
 
@@ -537,10 +558,7 @@ const { appointments, rows } = (() => {
         <td class="appointment-edit"><button type="button" class="text-button" data-edit="${booking.id}">Edit ↗</button></td>`;
   }
 
-  // A long table is mostly hidden by its paging, so only its first page is
-  // built at once; its paging bar fills the other rows as it shows them.
-  const EAGER_ROWS = 10;
-  let lazyTableCount = 0;
+  let tableCount = 0;
 
   function rows(list) {
     if (!list.length) {
@@ -550,16 +568,10 @@ const { appointments, rows } = (() => {
           <button type="button" class="text-button" data-action="new">Create an appointment ↗</button>
         </div>`;
     }
-    const body = list.map((booking, index) =>
-      (index < EAGER_ROWS ? html`<tr>${rowCells(booking)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
-    let id = '';
-    if (list.length > EAGER_ROWS) {
-      id = `appointment-table-${++lazyTableCount}`;
-      setRowFiller(id, (index) => rowCells(list[index]));
-    }
-    return html`<div class="table-wrap"><table class="appointment-table"${id && html` id="${id}"`}>
+    const id = `appointment-table-${++tableCount}`;
+    return html`<div class="table-wrap"><table class="appointment-table" id="${id}">
         <thead><tr><th scope="col">CLIENT / SERVICE</th><th scope="col">DATE &amp; TIME</th><th scope="col">TEAM MEMBER</th><th scope="col">STATUS</th><th scope="col" aria-label="Actions"></th></tr></thead>
-        <tbody>${body}</tbody>
+        <tbody>${lazyTableRows(id, list, rowCells)}</tbody>
       </table></div>`;
   }
 
@@ -592,7 +604,9 @@ const { appointments, rows } = (() => {
 // bookings by date once; the day cells read that grouping, never the whole
 // document. Dates are handled at local noon, so a change of the clocks never
 // moves a day.
-const { calendar, calendarDayCell } = (() => {
+const { calendar } = (() => {
+  const WEEK_DAY_PAGE_SIZE = 5;
+
   const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];
   const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
   const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
@@ -882,7 +896,7 @@ const { calendar, calendarDayCell } = (() => {
     if (!cell) return;
     const forward = requested > (calendarDayPages.get(date) ?? 1);
     calendarDayPages.set(date, requested);
-    cell.outerHTML = calendarDayCell(date);
+    putMarkup(cell, calendarDayCell(date), 'instead');
     const redrawn = [...document.querySelectorAll('#content [data-calendar-date]')]
       .find((candidate) => candidate.dataset.calendarDate === date);
     const wanted = redrawn?.querySelector(`[data-calendar-paging="${forward ? 'next' : 'previous'}"]`);
@@ -927,5 +941,5 @@ const { calendar, calendarDayCell } = (() => {
     render();
   });
 
-  return { calendar, calendarDayCell };
+  return { calendar };
 })();

@@ -6,15 +6,15 @@
 // and renames the fields. The employee chosen in each mode is kept while
 // the other is shown, so switching back and forth loses nothing.
 
-let scheduledStaffDraft = '';
-let waitingStaffDraft;
+const { appointmentDestination, setAppointmentDestination, setScheduledStaffDraft } = (() => {
+  let scheduledStaffDraft = '';
+  let waitingStaffDraft;
 
-// A booking made from a waiting entry starts on the freed slot's employee.
-function setScheduledStaffDraft(staff) {
-  scheduledStaffDraft = staff;
-}
+  // A booking made from a waiting entry starts on the freed slot's employee.
+  function setScheduledStaffDraft(staff) {
+    scheduledStaffDraft = staff;
+  }
 
-const { appointmentDestination, setAppointmentDestination } = (() => {
   const ANY_EMPLOYEE = 'Any employee';
 
   const LABELS = {
@@ -122,5 +122,5 @@ const { appointmentDestination, setAppointmentDestination } = (() => {
     updateAppointmentAvailabilityHint();
   }
 
-  return { appointmentDestination, setAppointmentDestination };
+  return { appointmentDestination, setAppointmentDestination, setScheduledStaffDraft };
 })();

@@ -11,7 +11,6 @@
 
 let selectedClientId = '';
 let appointmentStep = 1;
-let appointmentDraftVersion = 0;
 let appointmentSavePending = false;
 let bookingFromWaitingId = '';
 
@@ -24,13 +23,14 @@ function setBookingFromWaitingId(id) {
   bookingFromWaitingId = id;
 }
 
-const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
-
 const {
   openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
-  validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
-  appointmentStatusControl, saveAppointmentDialog,
+  showCustomerDetailsProblem, updateAppointmentAvailabilityHint, appointmentStatusControl, saveAppointmentDialog,
+  resetAppointmentDialog,
 } = (() => {
+  let appointmentDraftVersion = 0;
+  const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
+
   const NEW_REQUIRED_HINT = 'Name, phone, NIC and gender are required. Email and address are optional.';
   const EDIT_REQUIRED_HINT = 'Update customer details. Email and address are optional.';
   const OVERLAP_ON_SAVE = 'This team member already has an overlapping appointment.';
@@ -42,8 +42,6 @@ const {
   const ADDRESS_FIELDS = ['addressLine1', 'addressLine2', 'city', 'postalCode'];
   // The form field that holds each customer detail.
   const DETAIL_FIELD = { phone: 'contact' };
-  // Where a customer-details message sends the focus, by a word it holds.
-  const MESSAGE_FIELDS = [['phone', 'contact'], ['email', 'email'], ['NIC', 'nic'], ['gender', 'gender']];
   // Fixed selects that show a stored value they do not offer through an option of its own.
   const KEPT_CHOICES = ['gender', 'status'];
   // Amounts whose stored value may have more decimals than the field's step.
@@ -247,9 +245,9 @@ const {
     field.focus();
   }
 
-  function customerDetailsProblem() {
+  function formCustomerProblem() {
     const required = !fields.id.value && !fields.waitingEntryId.value;
-    return customerDetailsError(customerDetailsFromForm(formValues()), required, previousDetails());
+    return customerDetailsProblem(customerDetailsFromForm(formValues()), required, previousDetails());
   }
 
   // A stored amount with more decimals than the field's step stays as it is
@@ -269,19 +267,17 @@ const {
       return false;
     }
     if (step !== 1) return true;
-    const message = customerDetailsProblem();
-    if (!message) return true;
-    showCustomerDetailsError(message);
+    const problem = formCustomerProblem();
+    if (!problem) return true;
+    showCustomerDetailsProblem(problem);
     return false;
   }
 
-  // A customer detail message is shown on step one, with focus in the field
-  // it names.
-  function showCustomerDetailsError(message) {
+  // A customer details problem is shown on step one, with focus in its field.
+  function showCustomerDetailsProblem({ field, message }) {
     showAppointmentStep(1, false);
     showError(message);
-    const name = MESSAGE_FIELDS.find(([word]) => message.includes(word))?.[1] ?? 'addressLine1';
-    focusField(fields[name]);
+    focusField(fields[DETAIL_FIELD[field] ?? field]);
   }
 
   function nextStep() {
@@ -377,7 +373,7 @@ const {
   function appointmentProblem(appointment, earlier, previous, data = db) {
     const isActive = active(appointment);
     const checks = [
-      () => customerDetailsError(appointment, !earlier, previous),
+      () => customerDetailsProblem(appointment, !earlier, previous)?.message ?? '',
       () => BookingModel.validate(appointment),
       () => (isActive && (!earlier || moved(appointment, earlier) || !active(earlier))
         ? BookingModel.validateHours(appointment, data.settings) : ''),
@@ -597,9 +593,17 @@ const {
     }
   });
 
+  // At sign-out: the dialog closes and keeps nothing of the last workspace.
+  function resetAppointmentDialog() {
+    if (dialog.open) dialog.close();
+    form.reset();
+    document.getElementById('staff-select').replaceChildren();
+    document.getElementById('service-select').replaceChildren();
+  }
+
   return {
     openAppointment, selectCustomer, fillAppointmentCustomerDetails, showAppointmentStep, focusCustomerScanStep,
-    validateAppointmentSection, showCustomerDetailsError, updateAppointmentAvailabilityHint,
-    appointmentStatusControl, saveAppointmentDialog,
+    showCustomerDetailsProblem, updateAppointmentAvailabilityHint, appointmentStatusControl, saveAppointmentDialog,
+    resetAppointmentDialog,
   };
 })();

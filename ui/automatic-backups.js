@@ -9,15 +9,19 @@ let automaticBackupState = null;
 let automaticBackupBusy = false;
 let automaticBackupFormDirty = false;
 
-// A workspace being opened has no backup status until its first check.
-function forgetAutomaticBackupState() {
-  automaticBackupState = null;
-}
+const {
+  automaticBackupSettings, automaticBackupStatusMarkup, checkAutomaticBackups, forgetAutomaticBackupState,
+} = (() => {
+  const restoreBackupDialog = pageDialog('restore-backup-dialog', 'modal restore-backup-dialog',
+    { 'aria-labelledby': 'restore-backup-title' });
 
-const restoreBackupDialog = pageDialog('restore-backup-dialog', 'modal restore-backup-dialog',
-  { 'aria-labelledby': 'restore-backup-title' });
+  // A workspace being opened has no backup status until its first check, and
+  // no restore dialog of the last one open.
+  function forgetAutomaticBackupState() {
+    automaticBackupState = null;
+    if (restoreBackupDialog.open) restoreBackupDialog.close();
+  }
 
-const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBackups, checkAutomaticBackups } = (() => {
   const CHECK_INTERVAL_MS = 60_000;
   const EXPORT_FILE_NAME = 'orvane-backup.json';
   const DEFAULT_SETTINGS = Object.freeze({ enabled: true, intervalHours: 24, keep: 30, folder: null });
@@ -214,7 +218,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
   function paintAutomaticBackups() {
     const status = document.getElementById('automatic-backup-status');
     if (status) {
-      status.innerHTML = automaticBackupStatusMarkup();
+      putMarkup(status, automaticBackupStatusMarkup());
       paginateTables(status);
     }
     const form = document.getElementById('automatic-backup-form');
@@ -347,7 +351,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
     const entry = files.find((file) => file.id === id);
     if (!entry || restoreBackupDialog.open) return;
     restoring = false;
-    restoreBackupDialog.innerHTML = restoreDialogMarkup(entry);
+    putMarkup(restoreBackupDialog, restoreDialogMarkup(entry));
     restoreBackupDialog.showModal();
   }
 
@@ -445,5 +449,7 @@ const { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBack
 
   setInterval(() => checkAutomaticBackups(), CHECK_INTERVAL_MS);
 
-  return { automaticBackupSettings, automaticBackupStatusMarkup, paintAutomaticBackups, checkAutomaticBackups };
+  return {
+    automaticBackupSettings, automaticBackupStatusMarkup, checkAutomaticBackups, forgetAutomaticBackupState,
+  };
 })();

@@ -8,15 +8,15 @@
 // then the field, the rest of the form and the selected client get back what
 // they held before the burst, and the pass is read.
 
-let scanBuffer = '';
-let scanLastKey = 0;
-let scanCompletedAt = 0;
-let scanTarget = null;
-let scanOriginalValue = '';
-let scanOriginalClient = '';
-let scanOriginalFields = [];
-
 const { resetAutomaticScanner } = (() => {
+  let scanBuffer = '';
+  let scanLastKey = 0;
+  let scanCompletedAt = 0;
+  let scanTarget = null;
+  let scanOriginalValue = '';
+  let scanOriginalClient = '';
+  let scanOriginalFields = [];
+
   // Scanners type far faster than people; a longer gap ends the burst.
   const BURST_GAP_MS = 120;
   const BUFFER_LENGTH = 80;

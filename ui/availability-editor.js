@@ -11,7 +11,7 @@ let availabilityDraft = null;
 const availabilityDialog = pageDialog('availability-dialog', 'modal availability-dialog',
   { 'aria-labelledby': 'availability-title' });
 
-const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft, updateAvailabilityInputs } = (() => {
+const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailability } = (() => {
   const DEFAULT_OPEN = '09:00';
   const DEFAULT_CLOSE = '18:00';
   const BOOKED = new Set(['Confirmed', 'Pending']);
@@ -111,7 +111,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     const inherit = draft.useBusinessHours === true;
     const week = inherit ? businessWeek() : draft.days;
     const gap = Number.isFinite(draft.bufferMinutes) ? String(draft.bufferMinutes) : '';
-    availabilityDialog.innerHTML = html`<form class="availability-form" novalidate>
+    putMarkup(availabilityDialog, html`<form class="availability-form" novalidate>
       <header class="availability-head">
         <div class="availability-head-text">
           <p class="eyebrow">A LITTLE ROOM BETWEEN VISITS</p>
@@ -160,7 +160,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
         <button type="button" class="button secondary" data-close-availability>Cancel</button>
         <button type="submit" class="button primary availability-save">Save availability →</button>
       </footer>
-    </form>`;
+    </form>`);
     updateAvailabilityInputs();
   }
 
@@ -327,7 +327,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     if (saved) {
       // Saved even when the owner closed the dialog meanwhile: the page
       // shows the new hours either way.
-      if (stillEditing) closeEditor();
+      if (stillEditing) closeEmployeeAvailability();
       renderAfterSave();
       toast(SAVED, 'success');
       return;
@@ -380,7 +380,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     if (!(event.target instanceof Element) || !availabilityDraft) return;
     const button = event.target.closest('[data-close-availability], [data-add-time-off], [data-remove-time-off]');
     if (!button) return;
-    if (button.hasAttribute('data-close-availability')) closeEditor();
+    if (button.hasAttribute('data-close-availability')) closeEmployeeAvailability();
     else if (button.hasAttribute('data-add-time-off')) addTimeOff();
     else removeTimeOff(button.dataset.removeTimeOff);
   });
@@ -406,7 +406,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     availabilityDialog.replaceChildren();
   }
 
-  function closeEditor() {
+  function closeEmployeeAvailability() {
     if (availabilityDialog.open) availabilityDialog.close();
     dropDraft();
   }
@@ -416,5 +416,5 @@ const { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft,
     if (!availabilityDialog.open && availabilityDraft) dropDraft();
   });
 
-  return { openEmployeeAvailability, drawAvailabilityEditor, readAvailabilityDraft, updateAvailabilityInputs };
+  return { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailability };
 })();

@@ -9,10 +9,7 @@
 // The choices the slot dialog shows: { entry, slot } pairs, picked by index.
 let offeredSlots = [];
 
-const {
-  waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
-  bookWaitingEntry,
-} = (() => {
+const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog, findWaitingSlot } = (() => {
   const STALE_ENTRY = 'This waiting entry is no longer available. Reopen it from the waiting list.';
   const INVALID_PREFERENCES = 'Choose a service, valid duration and price, and an available-from date of today or later.';
   const EDIT_HINT = 'Update customer details. Email and address are optional.';
@@ -209,9 +206,9 @@ const {
     }
     const details = customerDetailsFromForm(values);
     const previous = editing ? bookingCustomerDetails(editing, findClient(editing.clientId)) : undefined;
-    const detailsError = customerDetailsError(details, !editing, previous);
-    if (detailsError) {
-      showCustomerDetailsError(detailsError);
+    const detailsProblem = customerDetailsProblem(details, !editing, previous);
+    if (detailsProblem) {
+      showCustomerDetailsProblem(detailsProblem);
       return false;
     }
     const copy = structuredClone(db);
@@ -256,7 +253,7 @@ const {
   function showSlotDialog(kind, markup) {
     const dialog = slotDialog();
     dialog.dataset.kind = kind;
-    dialog.innerHTML = markup;
+    putMarkup(dialog, markup);
     if (!dialog.open) dialog.showModal();
     dialog.querySelector('[data-focus-first]')?.focus();
   }
@@ -283,7 +280,7 @@ const {
     // Searching again from another day refills the list and leaves the date
     // field (and its focus) alone.
     if (dialog.open && dialog.dataset.kind === 'search' && dialog.dataset.waitingId === entry.id) {
-      dialog.querySelector('.slot-list').innerHTML = searchResults(entry, from);
+      putMarkup(dialog.querySelector('.slot-list'), searchResults(entry, from));
       return;
     }
     const results = searchResults(entry, from);
@@ -374,8 +371,5 @@ const {
     }
   });
 
-  return {
-    waitingListPage, openWaitingForm, saveWaitingFromAppointment, findWaitingSlot, offerWaitingSlot,
-    bookWaitingEntry,
-  };
+  return { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlotDialog, findWaitingSlot };
 })();

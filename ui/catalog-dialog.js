@@ -4,16 +4,16 @@
 // at a time, the service form of the Services page and the employee and role
 // forms of the Employees page, with the service form's duration pricing.
 
-// The reference rate (duration, price) of each open service form.
-const serviceFormRates = new WeakMap();
-const catalogFormLabels = { 'team-form': 'Register employee', 'role-form': 'Add role', 'service-form': 'Add service' };
-
 const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
-  services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, servicePricingFields,
-  serviceFormRate, restoreServiceFormRate, refreshServicePricing,
+  services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
+  resetCatalogDialog,
 } = (() => {
+  // The reference rate (duration, price) of each open service form.
+  const serviceFormRates = new WeakMap();
+  const catalogFormLabels = { 'team-form': 'Register employee', 'role-form': 'Add role', 'service-form': 'Add service' };
+
   // The dialog's forms, in the order their create buttons stand.
   const CATALOG_FORM_IDS = ['team-form', 'role-form', 'service-form'];
   // A form opened for a new record never keeps these from an earlier edit.
@@ -470,8 +470,14 @@ const {
     saveService(form);
   });
 
+  // At sign-out: no form of the last workspace stays in the dialog.
+  function resetCatalogDialog() {
+    if (catalogDialog.open) catalogDialog.close();
+    catalogDialog.replaceChildren();
+  }
+
   return {
-    services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, servicePricingFields,
-    serviceFormRate, restoreServiceFormRate, refreshServicePricing,
+    services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
+    resetCatalogDialog,
   };
 })();

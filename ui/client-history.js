@@ -13,7 +13,7 @@ const clientHistoryDialog = pageDialog('client-history-dialog', 'modal client-hi
   { 'aria-labelledby': 'client-history-title' });
 
 const {
-  resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory,
+  resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory, closeClientHistory,
 } = (() => {
   const ALL_SERVICES = 'All services';
   const NOT_PROVIDED = 'Not provided';
@@ -169,20 +169,15 @@ const {
         <td><div class="client-actions"><button type="button" class="text-button" data-client-history="${id}">View bookings</button><button type="button" class="text-button" data-book-client="${id}">Book appointment ↗</button>${passButtons(customer, id)}</div></td>`;
   }
 
-  // Paging hides all but ten rows, so only the first page's rows are built
-  // with the page; the paging bar fills the others as it shows them.
-  // Thousands of clients would otherwise cost a quarter of a second of
-  // markup to parse on every keystroke of the search.
-  const EAGER_ROWS = 10;
+  // Thousands of clients would cost a quarter of a second of markup to parse
+  // on every keystroke of the search, so only the first page's rows are built
+  // with the page (lazyTableRows).
   let tableCount = 0;
 
   function clientTable(shown, index) {
     const table = `client-table-${++tableCount}`;
-    const cells = (customer) => rowCells(customer, index.visitsOf(customer));
-    setRowFiller(table, (at) => cells(shown[at]));
     const body = shown.length
-      ? shown.map((customer, at) => (at < EAGER_ROWS
-        ? html`<tr>${cells(customer)}</tr>` : html`<tr data-lazy-row="${at}"></tr>`))
+      ? lazyTableRows(table, shown, (customer) => rowCells(customer, index.visitsOf(customer)))
       : html`<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
     return html`<section class="panel client-list">
         <div class="directory-table client-table-wrap"><table class="client-table" id="${table}">
@@ -262,7 +257,7 @@ const {
     if (!customer) return;
     const visits = clientVisits(db, customer).sort(latestFirst);
     const contact = text(customer.contact).trim();
-    clientHistoryDialog.innerHTML = html`<div class="client-history">
+    putMarkup(clientHistoryDialog, html`<div class="client-history">
       <header class="client-history-head">
         <div class="client-history-head-text">
           <p class="eyebrow">CLIENT BOOKINGS</p>
@@ -278,14 +273,18 @@ const {
       <footer class="client-history-footer">
         <button type="button" class="button secondary" data-close-history>Close</button>
       </footer>
-    </div>`;
+    </div>`);
     paginateTables(clientHistoryDialog);
     if (!clientHistoryDialog.open) clientHistoryDialog.showModal();
   }
 
+  function closeClientHistory() {
+    if (clientHistoryDialog.open) clientHistoryDialog.close();
+  }
+
   // At sign-out: no customer's history stays in the page, open or not.
   function resetClientHistory() {
-    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    closeClientHistory();
     clientHistoryDialog.replaceChildren();
   }
 
@@ -352,5 +351,7 @@ const {
     }
   });
 
-  return { resetDirectoryFilters, clients, clientVisits, matchesClientFilters, openClientHistory, resetClientHistory };
+  return {
+    resetDirectoryFilters, clients, clientVisits, matchesClientFilters, resetClientHistory, closeClientHistory,
+  };
 })();

@@ -6,12 +6,13 @@
 // snapshot of its customer's details; the client holds the current ones.
 
 const customerDetailFields = ['phone', 'email', 'nic', 'gender', 'addressLine1', 'addressLine2', 'city', 'postalCode'];
-const customerGenderOptions = ['female', 'male', 'other', 'prefer-not-to-say'];
 
 const {
-  customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsError,
-  customerGenderLabel, linkBookingClient,
+  customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem, customerGenderLabel,
+  linkBookingClient,
 } = (() => {
+  const customerGenderOptions = ['female', 'male', 'other', 'prefer-not-to-say'];
+
   const GENDER_LABELS = { female: 'Female', male: 'Male', other: 'Other', 'prefer-not-to-say': 'Prefer not to say' };
   const ADDRESS_LIMITS = { addressLine1: 200, addressLine2: 200, city: 100, postalCode: 20 };
   const PHONE_SHAPE = /^\+?[\d\s().-]+$/;
@@ -69,28 +70,33 @@ const {
     return email.length <= 150 && EMAIL_SHAPE.test(email);
   }
 
-  // A value is checked when the customer is new or the value changed: a
-  // stored detail that an older rule let through may stay as it is. A phone
-  // cleared on an edit is a changed phone without digits; an e-mail may be
-  // left blank.
-  function customerDetailsError(details, required, previous) {
+  // The first rule `details` break, as the detail field it concerns and the
+  // message to show, or null. A value is checked when the customer is new
+  // or the value changed: a stored detail that an older rule let through may
+  // stay as it is. A phone cleared on an edit is a changed phone without
+  // digits; an e-mail may be left blank. The address is judged as a whole,
+  // by its first line.
+  function customerDetailsProblem(details, required, previous) {
     const changed = (field) => required || previous === undefined || details[field] !== previous[field];
     const checked = (field) => changed(field) && (field === 'phone' || details[field] !== '');
-    if (required && !details.phone) return 'Enter the customer’s phone number.';
+    const problem = (field, message) => ({ field, message });
+    if (required && !details.phone) return problem('phone', 'Enter the customer’s phone number.');
     if (checked('phone') && !validPhone(details.phone)) {
-      return 'Enter a valid phone number using digits and an optional country code.';
+      return problem('phone', 'Enter a valid phone number using digits and an optional country code.');
     }
-    if (checked('email') && !validEmail(details.email)) return 'Enter a valid email address or leave it blank.';
-    if (required && !details.nic) return 'Enter the customer’s NIC or national identity number.';
-    if (details.nic.length > 40) return 'NIC must be 40 characters or fewer.';
+    if (checked('email') && !validEmail(details.email)) {
+      return problem('email', 'Enter a valid email address or leave it blank.');
+    }
+    if (required && !details.nic) return problem('nic', 'Enter the customer’s NIC or national identity number.');
+    if (details.nic.length > 40) return problem('nic', 'NIC must be 40 characters or fewer.');
     const unknownGender = details.gender !== '' && !customerGenderOptions.includes(details.gender);
     if ((required && !details.gender) || (changed('gender') && unknownGender)) {
-      return 'Choose the customer’s gender or Prefer not to say.';
+      return problem('gender', 'Choose the customer’s gender or Prefer not to say.');
     }
     if (Object.entries(ADDRESS_LIMITS).some(([field, limit]) => details[field].length > limit)) {
-      return 'One of the address fields is too long.';
+      return problem('addressLine1', 'One of the address fields is too long.');
     }
-    return '';
+    return null;
   }
 
   function customerGenderLabel(value) {
@@ -130,7 +136,7 @@ const {
   }
 
   return {
-    customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsError,
-    customerGenderLabel, linkBookingClient,
+    customerDetailsFrom, customerDetailsFromForm, bookingCustomerDetails, customerDetailsProblem, customerGenderLabel,
+    linkBookingClient,
   };
 })();

@@ -3,7 +3,6 @@
 // Reading a regular customer's QR pass into the appointment dialog: the pass
 // payload, the reader every scanner hands its text to, and the camera scanner.
 
-let cameraSession = 0;
 let cameraTimer = 0;
 
 const cameraScannerDialog = pageDialog('camera-scanner', 'modal camera-scanner',
@@ -29,10 +28,9 @@ const cameraScannerDialog = pageDialog('camera-scanner', 'modal camera-scanner',
       <button type="button" class="button secondary" data-retry-camera>Try camera again</button>
     </div>`);
 
-const {
-  customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, openCameraScanner,
-  stopCustomerCamera,
-} = (() => {
+const { customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, closeCameraScanner } = (() => {
+  let cameraSession = 0;
+
   const PAYLOAD_PREFIX = 'ORVANE:CUSTOMER:1:';
   // The prefix and a UUID's five groups of hexadecimal digits, letters in any case.
   const PAYLOAD_PATTERN = /^ORVANE:CUSTOMER:1:([0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12})$/i;
@@ -215,8 +213,10 @@ const {
   });
   window.addEventListener('pagehide', stopCustomerCamera);
 
-  return {
-    customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, openCameraScanner,
-    stopCustomerCamera,
-  };
+  // Closing the scanner stops the camera.
+  function closeCameraScanner() {
+    if (cameraScannerDialog.open) cameraScannerDialog.close();
+  }
+
+  return { customerPassPayload, isCustomerPassPayload, readCustomerPass, startCustomerScan, closeCameraScanner };
 })();

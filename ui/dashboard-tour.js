@@ -4,45 +4,45 @@
 // pointer and a card that says what the button is for. It never changes a
 // record; whether an owner has seen it is remembered on this device.
 
-// A step highlights the first element of `selector`, showing `page` first.
-const dashboardTourSteps = Object.freeze([
-  ['Overview', 'Your day starts here',
-    'Click Overview to see today’s bookings, balances and booking trends.'],
-  ['Services', 'Start with your services',
-    'Click Services to add what you offer, with a duration and fixed or duration-based price.'],
-  ['Employees', 'Bring your team together',
-    'Click Employees to register your team, choose roles and set working hours or time off.'],
-  ['Calendar', 'Find the right time',
-    'Click Calendar to view bookings by day, week, month or year. Filter by date, employee or status, and browse busy days five bookings at a time.'],
-  ['Clients', 'Know your customers',
-    'Click Clients to see booking history, promote regular customers and create their QR passes.'],
-  ['Waiting list', 'Keep a place in the queue',
-    'Click Waiting list to review queued customers, edit preferences or find a free slot. Add them using the Waiting list option in New appointment, with customer details entered once.'],
-  ['Reports', 'Review your business',
-    'Click Reports to choose a month or year, review bookings, statuses, completed-service earnings and deposits, and download a PDF report.'],
-  ['Settings', 'Make the workspace yours',
-    'Click Settings for business details, language, text size and backups. Use Guide in the top bar to replay this tour anytime.'],
-].map(([name, title, text]) => Object.freeze({ selector: `#nav [data-page="${name}"]`, page: '', title, text }))
-  .concat(Object.freeze({
-    selector: '[data-action="new"]',
-    page: 'Overview',
-    title: 'Ready for your first booking',
-    text: 'Click New appointment. Fill customer details, choose Next, then select Schedule appointment or Waiting list. Review the service and schedule or preferences before saving.',
-  })));
-// Seen keys of this page run: they stand in for a storage that refuses.
-const dashboardTourSeen = new Set();
-let dashboardTourKey = '';
 let dashboardTourIndex = -1;
-let dashboardTourSession = 0;
-let dashboardTourTarget = null;
-let dashboardTourFocus = null;
-let dashboardTourFrame = 0;
 
 const {
-  dashboardTourSeenKey, dashboardTourPlacement,
-  prepareWorkspaceTour, maybeStartDashboardTour, startDashboardTour, stopDashboardTour, showDashboardTourStep,
-  positionDashboardTour, scheduleDashboardTourPosition, dashboardGuideSettings,
+  dashboardTourSeenKey, dashboardTourPlacement, prepareWorkspaceTour, maybeStartDashboardTour, stopDashboardTour,
+  scheduleDashboardTourPosition, dashboardGuideSettings,
 } = (() => {
+  // A step highlights the first element of `selector`, showing `page` first.
+  const dashboardTourSteps = Object.freeze([
+    ['Overview', 'Your day starts here',
+      'Click Overview to see today’s bookings, balances and booking trends.'],
+    ['Services', 'Start with your services',
+      'Click Services to add what you offer, with a duration and fixed or duration-based price.'],
+    ['Employees', 'Bring your team together',
+      'Click Employees to register your team, choose roles and set working hours or time off.'],
+    ['Calendar', 'Find the right time',
+      'Click Calendar to view bookings by day, week, month or year. Filter by date, employee or status, and browse busy days five bookings at a time.'],
+    ['Clients', 'Know your customers',
+      'Click Clients to see booking history, promote regular customers and create their QR passes.'],
+    ['Waiting list', 'Keep a place in the queue',
+      'Click Waiting list to review queued customers, edit preferences or find a free slot. Add them using the Waiting list option in New appointment, with customer details entered once.'],
+    ['Reports', 'Review your business',
+      'Click Reports to choose a month or year, review bookings, statuses, completed-service earnings and deposits, and download a PDF report.'],
+    ['Settings', 'Make the workspace yours',
+      'Click Settings for business details, language, text size and backups. Use Guide in the top bar to replay this tour anytime.'],
+  ].map(([name, title, text]) => Object.freeze({ selector: `#nav [data-page="${name}"]`, page: '', title, text }))
+    .concat(Object.freeze({
+      selector: '[data-action="new"]',
+      page: 'Overview',
+      title: 'Ready for your first booking',
+      text: 'Click New appointment. Fill customer details, choose Next, then select Schedule appointment or Waiting list. Review the service and schedule or preferences before saving.',
+    })));
+  // Seen keys of this page run: they stand in for a storage that refuses.
+  const dashboardTourSeen = new Set();
+  let dashboardTourKey = '';
+  let dashboardTourSession = 0;
+  let dashboardTourTarget = null;
+  let dashboardTourFocus = null;
+  let dashboardTourFrame = 0;
+
   const KEY_PREFIX = 'orvane-guide-v1:';
   const SEEN = 'seen';
   const CLOSE_DIALOG_TEXT = 'Close the open dialog before starting the guide.';
@@ -180,7 +180,7 @@ const {
   layer.id = 'dashboard-tour';
   layer.className = 'dashboard-tour';
   layer.hidden = true;
-  layer.innerHTML = html`
+  putMarkup(layer, html`
     <div class="tour-spotlight" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
     <div class="tour-blocker" aria-hidden="true"></div>
@@ -200,7 +200,7 @@ const {
           <button type="button" class="button primary" data-tour-next></button>
         </span>
       </div>
-    </section>`;
+    </section>`);
   document.body.append(layer);
 
   const spotlightBox = layer.querySelector('.tour-spotlight');
@@ -211,7 +211,7 @@ const {
   const backButton = cardPart('[data-tour-back]');
   const nextButton = cardPart('[data-tour-next]');
   const dots = cardPart('.tour-dots');
-  dots.innerHTML = html`${dashboardTourSteps.map(() => html`<li class="tour-dot"></li>`)}`;
+  putMarkup(dots, html`${dashboardTourSteps.map(() => html`<li class="tour-dot"></li>`)}`);
 
   const tourShown = () => !layer.hidden;
   const sessionHolds = () => workspaceReady && dashboardTourSession === workspaceSession;
@@ -505,8 +505,12 @@ const {
 
   // --- The header's Guide button and the Settings section --------------------
 
-  topActions?.querySelector(':scope > .shortcuts-button')?.insertAdjacentHTML('afterend',
-    html`<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`);
+  const shortcutsButton = topActions?.querySelector(':scope > .shortcuts-button');
+  if (shortcutsButton) {
+    putMarkup(shortcutsButton,
+      html`<button type="button" class="guide-button" data-replay-tour data-tour-immediate title="Start dashboard guide">${uiIcon('Guide')}<span>Guide</span></button>`,
+      'afterend');
+  }
 
   function dashboardGuideSettings() {
     return html`<section class="panel settings-panel guide-panel" data-settings-section="guide" aria-labelledby="guide-heading">
@@ -519,8 +523,7 @@ const {
   }
 
   return {
-    dashboardTourSeenKey, dashboardTourPlacement,
-    prepareWorkspaceTour, maybeStartDashboardTour, startDashboardTour, stopDashboardTour, showDashboardTourStep,
-    positionDashboardTour, scheduleDashboardTourPosition, dashboardGuideSettings,
+    dashboardTourSeenKey, dashboardTourPlacement, prepareWorkspaceTour, maybeStartDashboardTour, stopDashboardTour,
+    scheduleDashboardTourPosition, dashboardGuideSettings,
   };
 })();

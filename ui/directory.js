@@ -121,24 +121,23 @@ const { normalizeDirectory, nextEmployeeCode } = (() => {
   return { normalizeDirectory, nextEmployeeCode };
 })();
 
-
 // The Employees page: the team with codes, roles and photos, the role colours
 // that mark everyone in one position, and the employee and role forms that the
 // catalogue dialog shows.
 
-const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
 let employeeNameFilter = '';
 let employeeRoleFilter = '';
 
-function resetEmployeeFilters() {
-  employeeNameFilter = '';
-  employeeRoleFilter = '';
-}
-
 const {
-  team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
-  refreshEmployeePreview, refreshRolePreview,
+  team, safeRoleColor, roleColor, paintRoleColors, validEmployeePhoto, employeeAvatar, refreshEmployeePreview,
+  refreshRolePreview, resetEmployeeFilters,
 } = (() => {
+  const rolePalette = ['#538bc6', '#7775c8', '#b777a5', '#c68b53', '#6283a5', '#5c91a3'];
+  function resetEmployeeFilters() {
+    employeeNameFilter = '';
+    employeeRoleFilter = '';
+  }
+
   const DEFAULT_ROLE_COLOR = rolePalette[0];
   const HEX_COLOR = /^#[0-9a-f]{6}$/i;
   const EMPLOYEE_PHOTO = /^data:image\/(?:jpeg|png|webp);base64,[A-Za-z0-9+/=]+$/;
@@ -334,7 +333,7 @@ const {
     if (!form) return;
     const { name, role, photo } = form.elements;
     const preview = form.querySelector('[data-employee-preview]');
-    preview.innerHTML = employeeAvatar({ name: name.value.trim() || 'New employee', role: role.value, photo: photo.value });
+    putMarkup(preview, employeeAvatar({ name: name.value.trim() || 'New employee', role: role.value, photo: photo.value }));
     paintRoleColors(preview);
     role.style.setProperty('--role-color', roleColor(role.value));
     for (const option of role.options) option.style.color = roleColor(option.value);
@@ -550,7 +549,7 @@ const {
   });
 
   return {
-    team, safeRoleColor, roleColor, roleBadge, paintRoleColors, validEmployeePhoto, employeeAvatar,
-    refreshEmployeePreview, refreshRolePreview,
+    team, safeRoleColor, roleColor, paintRoleColors, validEmployeePhoto, employeeAvatar, refreshEmployeePreview,
+    refreshRolePreview, resetEmployeeFilters,
   };
 })();

@@ -114,7 +114,7 @@ const { revealPage, finishEntrances, showWorkspaceLoading } = (() => {
     renderedPage = '';
     const content = document.getElementById('content');
     content.setAttribute('aria-busy', 'true');
-    content.innerHTML = skeleton();
+    putMarkup(content, skeleton());
     document.getElementById('save-status').textContent = 'Opening workspace';
   }
 

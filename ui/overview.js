@@ -12,16 +12,15 @@ let activityVisibleStatuses = new Set(activityStatuses);
 let activityWeek = 0;
 let performancePeriod = 'month';
 
-// Sign-out shows the next owner this week's chart with every status.
-function resetBookingActivity() {
-  activityWeek = 0;
-  activityVisibleStatuses = new Set(activityStatuses);
-}
-
 const {
-  overview, clockHourAngle, deskBanner, summarizeActivityDays, bookingActivity, repaintActivity,
-  summarizeBookingPeriod, bookingPerformance, updateReferenceClock,
+  overview, clockHourAngle, summarizeActivityDays, bookingActivity, summarizeBookingPeriod, resetBookingActivity,
 } = (() => {
+  // Sign-out shows the next owner this week's chart with every status.
+  function resetBookingActivity() {
+    activityWeek = 0;
+    activityVisibleStatuses = new Set(activityStatuses);
+  }
+
   const CLOCK_TICK_MS = 1000;
   const DATE_FORM = /^(\d{4})-(\d{2})-(\d{2})$/;
   const TIME_FORM = /^(\d{2}):(\d{2})$/;
@@ -322,7 +321,7 @@ const {
   function repaintPanel(id, markup, focusSelector) {
     const panel = document.getElementById(id);
     if (!panel) return;
-    panel.outerHTML = markup;
+    putMarkup(panel, markup, 'instead');
     document.getElementById(id)?.querySelector(focusSelector)?.focus({ preventScroll: true });
   }
 
@@ -536,7 +535,6 @@ const {
   });
 
   return {
-    overview, clockHourAngle, deskBanner, summarizeActivityDays, bookingActivity, repaintActivity,
-    summarizeBookingPeriod, bookingPerformance, updateReferenceClock,
+    overview, clockHourAngle, summarizeActivityDays, bookingActivity, summarizeBookingPeriod, resetBookingActivity,
   };
 })();

@@ -4,18 +4,24 @@
 // builds the page afresh, so paging starts on page 1 each time and nothing
 // about it is remembered.
 
-const { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowFiller } = (() => {
+const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
+  // A long table is mostly hidden by its paging, so only the rows of its
+  // first page are built with it.
+  const EAGER_ROWS = TABLE_PAGE_SIZE;
   const GAP = '…';
   let pagedTableCount = 0;
-  // A long table may leave the rows past its first page empty, marked
-  // data-lazy-row with their index; its owner registers, by the table's id,
-  // what fills such a row (the index's cells as html), and the table's paging
-  // bar fills each row as it first shows it.
+  // What fills a table's rows past its first page, by the table's id: the
+  // table's paging bar fills each such row as it first shows it.
   const rowFillers = new Map();
 
-  function setRowFiller(tableId, fill) {
-    rowFillers.set(tableId, fill);
+  // The body rows of table `tableId` for `items`, the cells of each being
+  // `cells(item)`: the first page's rows filled, the others empty, marked
+  // data-lazy-row with their index.
+  function lazyTableRows(tableId, items, cells) {
+    if (items.length > EAGER_ROWS) rowFillers.set(tableId, (row, index) => putMarkup(row, cells(items[index])));
+    return items.map((item, index) => (index < EAGER_ROWS
+      ? html`<tr>${cells(item)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
   }
 
   function fillLazyRows(rows, fill) {
@@ -23,7 +29,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowF
       if (row.dataset.lazyRow === undefined) continue;
       const index = Number(row.dataset.lazyRow);
       row.removeAttribute('data-lazy-row');
-      row.innerHTML = fill(index);
+      fill(row, index);
     }
   }
 
@@ -174,5 +180,5 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowF
       { barClass: 'overview-employee-pagination', noun: 'employees', navLabel: 'Employee pages' });
   }
 
-  return { paginateTables, paginateServiceCards, paginateOverviewEmployees, setRowFiller };
+  return { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows };
 })();

@@ -132,7 +132,7 @@ const { money, applyTheme, themeSwitch } = (() => {
 // render into a frame of a navigation column and one visible section.
 let settingsSection = 'business';
 
-const { shopSettings, organizeSettings, selectSettingsSection, appearance, submittedShopSettings } = (() => {
+const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSettings } = (() => {
   const CATEGORIES = ['Salon', 'Clinic', 'Consultant', 'Studio', 'Other'];
   const CURRENCIES = ['LKR', 'USD', 'EUR', 'GBP', 'INR', 'AUD'];
   const BOOKING_STATUSES = ['Confirmed', 'Pending'];
@@ -353,8 +353,8 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
   function navigation() {
     const aside = newElement('aside', 'panel settings-navigation');
     aside.setAttribute('aria-label', 'Settings sections');
-    aside.innerHTML = html`${SECTIONS.map(([key, label, icon]) =>
-      html`<button type="button" class="settings-option" data-settings-target="${key}">${uiIcon(icon)}<span class="settings-option-label">${label}</span><span class="settings-option-arrow" aria-hidden="true">›</span></button>`)}`;
+    putMarkup(aside, html`${SECTIONS.map(([key, label, icon]) =>
+      html`<button type="button" class="settings-option" data-settings-target="${key}">${uiIcon(icon)}<span class="settings-option-label">${label}</span><span class="settings-option-arrow" aria-hidden="true">›</span></button>`)}`);
     aside.addEventListener('click', (event) => {
       const button = event.target instanceof Element ? event.target.closest('[data-settings-target]') : null;
       if (button) selectSettingsSection(button.dataset.settingsTarget);
@@ -367,7 +367,7 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
       const icon = SECTION_ICONS.get(section.dataset.settingsSection);
       for (const heading of section.querySelectorAll('h2')) {
         heading.classList.add('settings-icon-heading');
-        if (icon) heading.insertAdjacentHTML('afterbegin', uiIcon(icon));
+        if (icon) putMarkup(heading, uiIcon(icon), 'afterbegin');
       }
     }
   }
@@ -411,10 +411,10 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     panels.forEach((panel, index) => {
       const key = PANEL_SECTIONS[index];
       if (key) panel.dataset.settingsSection = key;
-      if (key === 'data') panel.innerHTML = automaticBackupSettings();
+      if (key === 'data') putMarkup(panel, automaticBackupSettings());
       content.append(panel);
     });
-    content.insertAdjacentHTML('beforeend', html`${appUpdatesSettings()}${dashboardGuideSettings()}${userGuideSettings()}`);
+    putMarkup(content, html`${appUpdatesSettings()}${dashboardGuideSettings()}${userGuideSettings()}`, 'beforeend');
     if (note) content.append(note);
     markSectionHeadings(content);
     const frame = newElement('div', 'settings-frame');
@@ -506,5 +506,5 @@ const { shopSettings, organizeSettings, selectSettingsSection, appearance, submi
     saveShopSettings(form).catch(() => {});
   });
 
-  return { shopSettings, organizeSettings, selectSettingsSection, appearance, submittedShopSettings };
+  return { shopSettings, organizeSettings, selectSettingsSection, submittedShopSettings };
 })();

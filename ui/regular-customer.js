@@ -50,7 +50,7 @@ const customerPassDialog = pageDialog('customer-pass-dialog', 'modal customer-pa
       <button type="button" class="button primary" data-save-pass>Save pass image</button>
     </footer>`);
 
-const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
+const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerDialogs } = (() => {
   const NO_WORKSPACE = 'This workspace is no longer available for changes.';
   const PROMOTED = 'Customer marked as regular. You can now generate their QR pass.';
   const PROMOTION_FAILED = 'Could not save this change. Please try again.';
@@ -309,5 +309,11 @@ const { openRegularCustomerConfirmation, openCustomerPass } = (() => {
     if (pass) openCustomerPass(pass.dataset.customerPass);
   });
 
-  return { openRegularCustomerConfirmation, openCustomerPass };
+  function closeRegularCustomerDialogs() {
+    for (const dialog of [regularCustomerDialog, customerPassDialog]) {
+      if (dialog.open) dialog.close();
+    }
+  }
+
+  return { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerDialogs };
 })();

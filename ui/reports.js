@@ -18,7 +18,6 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   const FIRST_YEAR = 1900;
   const PERIOD_PATTERNS = { month: /^(\d{4})-(0[1-9]|1[0-2])$/, year: /^(\d{4})$/ };
   const MINUTE_MS = 60 * 1000;
-  const EAGER_ROWS = 10;
 
   // --- Figures -------------------------------------------------------------
 
@@ -169,17 +168,13 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
         <td>${badge(booking.status)}</td><td class="report-amount">${amount(booking.price)}</td><td class="report-amount">${amount(booking.deposit)}</td>`;
   }
 
-  // Only the table's first page is built at once: a busy year holds
-  // thousands of rows that its paging hides. Its paging bar fills the rest
-  // as it shows them.
+  // A busy year holds thousands of rows that the table's paging hides, so
+  // only its first page is built at once (lazyTableRows).
   function detailsTable(rows) {
     if (!rows.length) return html`<p class="report-empty">No bookings in this period. Choose another month or year.</p>`;
-    setRowFiller('report-table', (index) => rowCells(rows[index]));
-    const body = rows.map((booking, index) =>
-      (index < EAGER_ROWS ? html`<tr>${rowCells(booking)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
     return html`<div class="table-wrap report-table-wrap"><table class="report-table" id="report-table">
         <thead><tr><th scope="col">Date and time</th><th scope="col">Client</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit</th></tr></thead>
-        <tbody>${body}</tbody>
+        <tbody>${lazyTableRows('report-table', rows, rowCells)}</tbody>
       </table></div>`;
   }
 
@@ -221,7 +216,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     const button = document.querySelector('[data-export-report]');
     if (!button) return;
     button.disabled = reportExporting;
-    button.innerHTML = exportButtonContent();
+    putMarkup(button, exportButtonContent());
   }
 
   async function saveReport() {

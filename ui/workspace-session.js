@@ -218,8 +218,8 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     if (loaded == null) seedFromProfile(opened, status?.profile);
     normalizeDirectory(opened);
     opened.settings = mergeSettings(opened.settings);
-    if (availabilityDialog.open) availabilityDialog.close();
-    if (clientHistoryDialog.open) clientHistoryDialog.close();
+    closeEmployeeAvailability();
+    closeClientHistory();
     resetDirectoryFilters();
     // The tour is remembered per owner; the browser preview has one of its own.
     prepareWorkspaceTour(window.desktop ? status?.profile?.email ?? '' : 'browser-preview');
@@ -233,7 +233,6 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
   async function loadWorkspace() {
     const session = workspaceSession;
     forgetAutomaticBackupState();
-    if (restoreBackupDialog.open) restoreBackupDialog.close();
     try {
       showWorkspaceLoading();
       await openDocument(session);
@@ -249,15 +248,8 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
 
   // --- Signing out ------------------------------------------------------------
 
-  function closeNotificationBar() {
-    const bar = document.getElementById('notification-bar');
-    bar.open = false;
-    bar.hidden = true;
-    const list = document.getElementById('notice-list');
-    list.replaceChildren();
-    delete list.dataset.lastMarkup;
-  }
-
+  // Every script that holds something of the workspace forgets it through its
+  // own reset; the dialogs close and empty themselves.
   function endWorkspaceSession() {
     clearAppAlerts();
     workspaceSession += 1;
@@ -265,19 +257,13 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     allowWorkspacePasswordChange(false);
     closeNotificationBar();
     forgetCalendarDayPages();
-    const modal = document.getElementById('modal');
-    if (modal.open) modal.close();
-    // The slot dialog is made on its first use.
-    const slotDialog = document.getElementById('slot-dialog');
-    if (slotDialog?.open) slotDialog.close();
-    if (catalogDialog.open) catalogDialog.close();
-    catalogDialog.replaceChildren();
-    if (availabilityDialog.open) availabilityDialog.close();
+    resetAppointmentDialog();
+    closeSlotDialog();
+    resetCatalogDialog();
+    closeEmployeeAvailability();
     resetClientHistory();
-    // Closing the camera scanner stops the camera.
-    for (const dialog of [regularCustomerDialog, customerPassDialog, cameraScannerDialog]) {
-      if (dialog.open) dialog.close();
-    }
+    closeRegularCustomerDialogs();
+    closeCameraScanner();
     stopDashboardTour(false);
     resetBookingActivity();
     db = null;
@@ -285,9 +271,6 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     content.replaceChildren();
     content.removeAttribute('aria-busy');
     resetPage();
-    document.getElementById('appointment-form').reset();
-    document.getElementById('staff-select').replaceChildren();
-    document.getElementById('service-select').replaceChildren();
     document.getElementById('nav').replaceChildren();
     document.getElementById('business-label').textContent = '';
     resetAppointmentSearch();

@@ -68,45 +68,48 @@ describe('customer details of a record', () => {
 });
 
 describe('customer detail rules', () => {
-  const PHONE = 'Enter a valid phone number using digits and an optional country code.';
-  const EMAIL = 'Enter a valid email address or leave it blank.';
-  const GENDER = 'Choose the customer’s gender or Prefer not to say.';
+  // Each problem names the field it concerns, which the dialog focuses.
+  const PHONE = { field: 'phone', message: 'Enter a valid phone number using digits and an optional country code.' };
+  const EMAIL = { field: 'email', message: 'Enter a valid email address or leave it blank.' };
+  const GENDER = { field: 'gender', message: 'Choose the customer’s gender or Prefer not to say.' };
+  const ADDRESS = { field: 'addressLine1', message: 'One of the address fields is too long.' };
   const cases = [
-    ['a complete new customer', VALID, true, undefined, ''],
-    ['no phone', { ...VALID, phone: '' }, true, undefined, 'Enter the customer’s phone number.'],
+    ['a complete new customer', VALID, true, undefined, null],
+    ['no phone', { ...VALID, phone: '' }, true, undefined,
+      { field: 'phone', message: 'Enter the customer’s phone number.' }],
     ['five digits', { ...VALID, phone: '12345' }, true, undefined, PHONE],
-    ['six digits', { ...VALID, phone: '123456' }, true, undefined, ''],
+    ['six digits', { ...VALID, phone: '123456' }, true, undefined, null],
     ['twenty-one digits', { ...VALID, phone: '1'.repeat(21) }, true, undefined, PHONE],
     ['a plus sign inside', { ...VALID, phone: '077+123456' }, true, undefined, PHONE],
     ['letters', { ...VALID, phone: '077 CALL ME1' }, true, undefined, PHONE],
     ['over 40 characters', { ...VALID, phone: `${'1 '.repeat(20)}1` }, true, undefined, PHONE],
-    ['an unchanged old phone of an edit', { ...VALID, phone: '12' }, false, { ...VALID, phone: '12' }, ''],
+    ['an unchanged old phone of an edit', { ...VALID, phone: '12' }, false, { ...VALID, phone: '12' }, null],
     ['a changed phone of an edit', { ...VALID, phone: '13' }, false, { ...VALID, phone: '12' }, PHONE],
     ['an edit that clears the phone', { ...VALID, phone: '' }, false, VALID, PHONE],
-    ['an edit of a customer who never had a phone', { ...VALID, phone: '' }, false, { ...VALID, phone: '' }, ''],
-    ['an e-mail with a dotted domain', { ...VALID, email: 'a.b@mail.example.lk' }, true, undefined, ''],
+    ['an edit of a customer who never had a phone', { ...VALID, phone: '' }, false, { ...VALID, phone: '' }, null],
+    ['an e-mail with a dotted domain', { ...VALID, email: 'a.b@mail.example.lk' }, true, undefined, null],
     ['an e-mail without a dot after the at sign', { ...VALID, email: 'a@b' }, true, undefined, EMAIL],
     ['an e-mail with a space', { ...VALID, email: 'a b@c.lk' }, true, undefined, EMAIL],
     ['an e-mail with two at signs', { ...VALID, email: 'a@b@c.lk' }, true, undefined, EMAIL],
     ['an e-mail over 150 characters', { ...VALID, email: `${'a'.repeat(146)}@b.lk` }, true, undefined, EMAIL],
-    ['an unchanged old e-mail of an edit', { ...VALID, email: 'old' }, false, { ...VALID, email: 'old' }, ''],
-    ['an edit that clears the e-mail', { ...VALID, email: '' }, false, { ...VALID, email: 'a@b.lk' }, ''],
-    ['no NIC', { ...VALID, nic: '' }, true, undefined, 'Enter the customer’s NIC or national identity number.'],
-    ['a NIC over 40 characters', { ...VALID, nic: 'N'.repeat(41) }, false, VALID, 'NIC must be 40 characters or fewer.'],
+    ['an unchanged old e-mail of an edit', { ...VALID, email: 'old' }, false, { ...VALID, email: 'old' }, null],
+    ['an edit that clears the e-mail', { ...VALID, email: '' }, false, { ...VALID, email: 'a@b.lk' }, null],
+    ['no NIC', { ...VALID, nic: '' }, true, undefined, { field: 'nic',
+      message: 'Enter the customer’s NIC or national identity number.' }],
+    ['a NIC over 40 characters', { ...VALID, nic: 'N'.repeat(41) }, false, VALID, { field: 'nic',
+      message: 'NIC must be 40 characters or fewer.' }],
     ['no gender', { ...VALID, gender: '' }, true, undefined, GENDER],
-    ['an edit without gender', { ...VALID, gender: '' }, false, VALID, ''],
+    ['an edit without gender', { ...VALID, gender: '' }, false, VALID, null],
     ['an unknown gender', { ...VALID, gender: 'robot' }, false, VALID, GENDER],
     ['an unknown gender for a new customer', { ...VALID, gender: 'robot' }, true, undefined, GENDER],
     ['an unchanged stored gender the dialog does not offer', { ...VALID, gender: 'non-binary' }, false,
-      { ...VALID, gender: 'non-binary' }, ''],
-    ['an address line over 200', { ...VALID, addressLine2: 'x'.repeat(201) }, true, undefined,
-      'One of the address fields is too long.'],
-    ['a city of 100', { ...VALID, city: 'x'.repeat(100) }, true, undefined, ''],
-    ['a postal code over 20', { ...VALID, postalCode: '1'.repeat(21) }, true, undefined,
-      'One of the address fields is too long.'],
+      { ...VALID, gender: 'non-binary' }, null],
+    ['an address line over 200', { ...VALID, addressLine2: 'x'.repeat(201) }, true, undefined, ADDRESS],
+    ['a city of 100', { ...VALID, city: 'x'.repeat(100) }, true, undefined, null],
+    ['a postal code over 20', { ...VALID, postalCode: '1'.repeat(21) }, true, undefined, ADDRESS],
   ];
   for (const [name, details, required, previous, expected] of cases) {
-    test(name, () => assert.equal(call('customerDetailsError', details, required, previous), expected));
+    test(name, () => assert.deepEqual(call('customerDetailsProblem', details, required, previous), expected));
   }
 });
 

@@ -1,223 +1,165 @@
 'use strict';
 
-// Every piece of page markup is built by the `html` template, so text from
-// the document or the core can reach the screen only escaped. A small reader
-// of the scripts' strings, templates and punctuation finds the markup sinks
-// and the markup written outside `html`.
+// Every piece of page markup is built by the `html` template and reaches the
+// page through its one sink, `putMarkup`, so text from the document or the
+// core can reach the screen only escaped. markup-sinks.js reads the scripts;
+// this suite proves it on made-up scripts, then runs it on the pages.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { readUiFile, uiFiles } = require('./page-context.js');
+const { addFrameMarkup, createPage, pageValue, readUiFile } = require('./page-context.js');
+const { pageScripts } = require('./script-graph.js');
+const { markupFaults, markupTextFaults } = require('./markup-sinks.js');
 
-// A tag, an attribute with its value, or a character reference.
-const MARKUP = /<\/?[a-z][a-z0-9-]*[\s>/]|(^|\s)[a-z][a-z0-9-]*="|&#?[a-z0-9]+;/i;
-const WORD = /[\w$]/;
-// After these words a slash starts a regular expression, not a division.
-const BEFORE_REGEX = new Set(['return', 'typeof', 'case', 'do', 'else', 'in', 'of', 'new', 'delete', 'void',
-  'throw', 'yield', 'await']);
-
-// The script as tokens in source order: strings, templates (with their tag,
-// their text, their shape with each substitution as `${}`, and the source of
-// their substitutions), words and single punctuation marks.
-function tokenize(source) {
-  const tokens = [];
-  let at = 0;
-
-  function regexMayStart() {
-    const last = tokens.at(-1);
-    if (!last) return true;
-    if (last.type === 'word') return BEFORE_REGEX.has(last.text);
-    return last.type === 'punct' && !')]'.includes(last.text);
+// A made-up frame: `html` and its sink, as app.js declares them.
+const FRAME = `const { html, putMarkup } = (() => {
+  const html = (strings, ...values) => strings.join('');
+  function putMarkup(element, markup, where = 'inside') {
+    if (where === 'inside') element.innerHTML = markup;
+    else element.insertAdjacentHTML(where, markup);
   }
+  return { html, putMarkup };
+})();`;
 
-  function skipQuoted(close) {
-    at += 1;
-    while (source[at] !== close) at += source[at] === '\\' ? 2 : 1;
-    at += 1;
-  }
+const faultsOf = (source) => markupFaults([{ file: 'frame.js', source: FRAME }, { file: 's.js', source }]).faults;
 
-  function skipRegex() {
-    let inClass = false;
-    at += 1;
-    while (inClass || source[at] !== '/') {
-      if (source[at] === '\\') at += 1;
-      else if (source[at] === '[') inClass = true;
-      else if (source[at] === ']') inClass = false;
-      at += 1;
-    }
-    at += 1;
-    while (WORD.test(source[at])) at += 1;
-  }
-
-  function template() {
-    const last = tokens.at(-1);
-    const token = { type: 'template', tag: last?.type === 'word' && last.end === at ? last.text : null, start: at,
-      text: '', shape: '', substitutions: [] };
-    tokens.push(token);
-    at += 1;
-    while (source[at] !== '`') {
-      if (source[at] === '\\') {
-        token.text += source.slice(at, at + 2);
-        token.shape += source.slice(at, at + 2);
-        at += 2;
-      } else if (source.startsWith('${', at)) {
-        at += 2;
-        const start = at;
-        code(true);
-        token.substitutions.push(source.slice(start, at - 1));
-        token.shape += '${}';
-      } else {
-        token.text += source[at];
-        token.shape += source[at];
-        at += 1;
-      }
-    }
-    at += 1;
-    token.end = at;
-  }
-
-  // Reads code up to the end, or up to the brace that closes a substitution.
-  function code(inSubstitution) {
-    let depth = 0;
-    while (at < source.length) {
-      const character = source[at];
-      const start = at;
-      if (source.startsWith('//', at)) {
-        at = source.indexOf('\n', at) + 1 || source.length;
-      } else if (source.startsWith('/*', at)) {
-        at = source.indexOf('*/', at) + 2;
-      } else if (/\s/.test(character)) {
-        at += 1;
-      } else if (character === '"' || character === "'") {
-        skipQuoted(character);
-        tokens.push({ type: 'string', start, end: at, text: source.slice(start + 1, at - 1) });
-      } else if (character === '`') {
-        template();
-      } else if (character === '/' && regexMayStart()) {
-        skipRegex();
-        tokens.push({ type: 'regex', start, end: at });
-      } else if (WORD.test(character)) {
-        while (WORD.test(source[at])) at += 1;
-        tokens.push({ type: 'word', start, end: at, text: source.slice(start, at) });
-      } else {
-        if (character === '}' && inSubstitution && depth === 0) {
-          at += 1;
-          return;
-        }
-        if (character === '{') depth += 1;
-        if (character === '}') depth -= 1;
-        tokens.push({ type: 'punct', start, end: at + 1, text: character });
-        at += 1;
-      }
-    }
-  }
-
-  code(false);
-  return tokens;
-}
-
-const isHtml = (token) => token.type === 'template' && token.tag === 'html';
-
-// The tokens of the expression that starts at `index`, outside any bracket or
-// template of its own, up to the `;`, `,` or closing bracket that ends it.
-function expressionAt(tokens, index) {
-  const parts = [];
-  let depth = 0;
-  let insideUntil = -1;
-  for (const token of tokens.slice(index)) {
-    if (token.start < insideUntil) continue;
-    if (token.type === 'template') insideUntil = token.end;
-    if (token.type === 'punct' && '([{'.includes(token.text)) depth += 1;
-    else if (token.type === 'punct' && ')]}'.includes(token.text)) depth -= 1;
-    if (depth < 0 || (depth === 0 && token.type === 'punct' && ';,'.includes(token.text))) break;
-    if (depth === 0) parts.push(token);
-  }
-  return parts;
-}
-
-// A sink takes an html template, or a name or call that gives one; never a
-// string, a template of another kind, a sum of pieces or a joined list.
-function sinkFault(parts) {
-  if (!parts.length) return 'nothing';
-  for (const [index, token] of parts.entries()) {
-    if (token.type === 'string') return `the string '${token.text}'`;
-    if (token.type === 'template' && !isHtml(token)) return 'a template not tagged html';
-    if (token.type === 'punct' && token.text === '+') return 'a sum of pieces';
-    if (token.type === 'word' && token.text === 'join' && parts[index - 1]?.text === '.') return 'a joined list';
-  }
-  return null;
-}
-
-function sinkValues(tokens) {
-  const values = [];
-  tokens.forEach((token, index) => {
-    if (token.type !== 'word' || tokens[index - 1]?.text !== '.') return;
-    const next = tokens[index + 1];
-    if ((token.text === 'innerHTML' || token.text === 'outerHTML') && next?.text === '=' && tokens[index + 2]?.text !== '=') {
-      values.push({ sink: token.text, line: token, parts: expressionAt(tokens, index + 2) });
-    } else if ((token.text === 'innerHTML' || token.text === 'outerHTML') && next?.text === '+') {
-      values.push({ sink: token.text, line: token, parts: [next] });
-    } else if (token.text === 'insertAdjacentHTML') {
-      const comma = tokens.findIndex((candidate, at) => at > index && candidate.text === ',');
-      values.push({ sink: token.text, line: token, parts: expressionAt(tokens, comma + 1) });
-    }
-  });
-  return values;
-}
-
-function lineOf(source, token) {
-  return source.slice(0, token.start).split('\n').length;
-}
-
-const scripts = uiFiles().filter((file) => file.endsWith('.js')).map((file) => {
-  const source = readUiFile(file);
-  return { file, source, tokens: tokenize(source) };
-});
-
-function faults(find) {
-  return scripts.flatMap(({ file, source, tokens }) =>
-    find(tokens).map(({ token, what }) => `${file}:${lineOf(source, token)}: ${what}`));
-}
-
-test('the reader sees the script pieces the checks rely on', () => {
-  const tokens = tokenize("a.innerHTML = html`<b>${x ? `y` : '/'}</b>`; // `<i>`\nconst r = /`'/g;");
-  const templates = tokens.filter((token) => token.type === 'template');
-  assert.deepEqual(templates.map((token) => [token.tag, token.text, token.shape, token.substitutions]),
-    [['html', '<b></b>', '<b>${}</b>', ["x ? `y` : '/'"]], [null, 'y', 'y', []]]);
-  assert.deepEqual(sinkValues(tokens).map(({ parts }) => sinkFault(parts)), [null]);
-  const faulty = ["e.innerHTML = '<b>';", 'e.innerHTML = `<b>`;', "e.innerHTML = a + b;", "e.innerHTML = list.join('');",
-    "e.insertAdjacentHTML('beforeend', `<b>${x}</b>`);", 'e.outerHTML = html`<b>` + tail;', "e.innerHTML += html`<b>`;"];
-  for (const source of faulty) {
-    assert.notEqual(sinkValues(tokenize(source)).map(({ parts }) => sinkFault(parts))[0], null, source);
+test('refuses markup that html did not make, however it reaches a sink', () => {
+  const refused = [
+    // The four that passed the tokenizer this reader replaced.
+    ['function f(el, name) { el.innerHTML = name; }',
+      'innerHTML outside putMarkup'],
+    ['function f(el, name) { el.innerHTML = String(name); }',
+      'innerHTML outside putMarkup'],
+    ["function f(el, name) { el.insertAdjacentHTML('beforeend', name.trim()); }",
+      'insertAdjacentHTML outside putMarkup'],
+    ['function f(el, name) { Object.assign(el, { innerHTML: name }); }',
+      'innerHTML outside putMarkup'],
+    // Other sinks, reached directly.
+    ['function f(el) { el.outerHTML = html`<b></b>`; }',
+      'outerHTML outside putMarkup'],
+    ["function f(el, name) { el['innerHTML'] = name; }",
+      'innerHTML outside putMarkup'],
+    ["function f(el, name) { Object.defineProperty(el, 'innerHTML', { value: name }); }",
+      'innerHTML outside putMarkup'],
+    ['function f(frame, name) { frame.srcdoc = name; }',
+      'srcdoc outside putMarkup'],
+    ['function f(name) { document.write(name); }',
+      'document.write outside putMarkup'],
+    ["function f(name) { return new DOMParser().parseFromString(name, 'text/html'); }",
+      'parseFromString outside putMarkup'],
+    ['function f(name) { return document.createRange().createContextualFragment(name); }',
+      'createContextualFragment outside putMarkup'],
+    ['function f(el, name) { el.setHTMLUnsafe(name); }',
+      'setHTMLUnsafe outside putMarkup'],
+    // The sink given what html did not make.
+    ['function f(el, client) { const name = client.name; putMarkup(el, name); }',
+      'putMarkup is given `name`, not html'],
+    ['function f(el, client) { putMarkup(el, String(client.name)); }',
+      'putMarkup is given `String(client.name)`, not html'],
+    ["function f(el, client) { putMarkup(el, client.name.trim(), 'beforeend'); }",
+      'putMarkup is given `client.name.trim()`, not html'],
+    ["function f(el, client) { putMarkup(el, '<b>' + client.name); }",
+      'putMarkup is given `\'<b>\' + client.name`, not html'],
+    ['function f(el, client) { putMarkup(el, `<b>${client.name}</b>`); }',
+      'putMarkup is given ``<b>${client.name}</b>``, not html'],
+    ['function f(el, list) { putMarkup(el, list.join("")); }',
+      'putMarkup is given `list.join("")`, not html'],
+    ['function f(el, ok, client) { putMarkup(el, ok ? html`<b></b>` : client.name); }',
+      'putMarkup is given `ok ? html`<b></b>` : client.name`, not html'],
+    ['function f(el) { putMarkup(el); }',
+      'putMarkup is given no markup'],
+    ['function f(el, list) { putMarkup(el, ...list); }',
+      'putMarkup is given spread arguments'],
+    ['function make(name) { return name; }\nfunction f(el, name) { putMarkup(el, make(name)); }',
+      'putMarkup is given `make(name)`, not html'],
+    ['function make(ok) { if (ok) return html`<b></b>`; }\nfunction f(el) { putMarkup(el, make(true)); }',
+      'putMarkup is given `make(true)`, not html'],
+    ['(() => { const html = (s) => s[0]; putMarkup(document.body, html`<b></b>`); })();',
+      'putMarkup is given `html`<b></b>``, not html'],
+    // A parameter passed on makes its function a sink whose callers are checked.
+    ['function show(el, markup) { putMarkup(el, markup); }\nshow(document.body, location.hash);',
+      'show is given `location.hash`, not html'],
+    ['function show(el, markup = "") { putMarkup(el, markup); }\nshow(document.body);',
+      'putMarkup is given `markup`, not html'],
+    ['function fill(el, cells) { putMarkup(el, cells()); }\nfill(document.body, () => location.hash);',
+      'fill is given `() => location.hash`, not a function that returns html'],
+    // A function that takes markup may not leave the reader's sight.
+    ['const sink = putMarkup;',
+      'putMarkup, which takes markup, used as a value'],
+    ['function show(el, markup) { putMarkup(el, markup); }\nwindow.show = show;',
+      'show, which takes markup, used as a value'],
+  ];
+  for (const [source, fault] of refused) {
+    assert.deepEqual(faultsOf(source).map((found) => found.replace(/^s\.js:\d+: /, '')), [fault], source);
   }
 });
 
-test('every markup sink of the pages is given html markup', () => {
-  assert.deepEqual(faults((tokens) => sinkValues(tokens).flatMap(({ sink, line, parts }) => {
-    const fault = sinkFault(parts);
-    return fault ? [{ token: line, what: `${sink} is given ${fault}` }] : [];
-  })), []);
+test('allows the sink html values and calls of functions that return them', () => {
+  const allowed = [
+    'function f(el, name) { putMarkup(el, html`<b>${name}</b>`); }',
+    "function f(el, ok) { putMarkup(el, ok ? html`<b></b>` : html`<i></i>`, 'afterend'); }",
+    'function item(name) { return html`<li>${name}</li>`; }\nfunction f(el) { putMarkup(el, item("a")); }',
+    'const icon = (name) => html`<i>${name}</i>`;\nfunction f(el) { const markup = icon("x"); putMarkup(el, markup); }',
+    'const { item } = (() => { function item() { return html`<li></li>`; } return { item }; })();\n'
+      + 'putMarkup(document.body, item());',
+    'const PAGES = { a: () => html`<a></a>`, b: () => html`<b></b>` };\n'
+      + 'function f(el, key) { const draw = Object.hasOwn(PAGES, key) ? PAGES[key] : PAGES.a; putMarkup(el, draw()); }',
+    'function show(el, markup = html``) { putMarkup(el, markup); }\n'
+      + 'show(document.body);\nshow(document.body, html`<b></b>`);',
+    'function fill(el, cells) { putMarkup(el, cells(1)); }\nfunction cell(n) { return html`<td>${n}</td>`; }\n'
+      + 'fill(document.body, cell);\nfill(document.body, (n) => cell(n));',
+    'function table(cells) { return (el) => putMarkup(el, cells()); }\ntable(() => html`<td></td>`);',
+  ];
+  for (const source of allowed) assert.deepEqual(faultsOf(source), [], source);
+});
+
+const pageFiles = [...new Set(['index.html', 'splash.html'].flatMap(pageScripts))]
+  .filter((file) => !['qrcode.js', 'jsQR.js'].includes(file));
+const { faults, scripts } = markupFaults(pageFiles.map((file) => ({ file, source: readUiFile(file) })));
+const textFaults = markupTextFaults(scripts);
+
+test('every markup sink of the pages is putMarkup, given html markup', () => {
+  assert.deepEqual(faults, []);
+});
+
+test('putMarkup refuses at run time whatever html did not make', () => {
+  const page = addFrameMarkup(createPage());
+  const element = `({ innerHTML: '', outerHTML: '', adjacent: [],
+    insertAdjacentHTML(where, markup) { this.adjacent.push([where, String(markup)]); } })`;
+  const put = (markup, where = 'inside') => pageValue(page,
+    `(() => { const element = ${element}; putMarkup(element, ${markup}, '${where}');
+      return JSON.stringify([String(element.innerHTML), String(element.outerHTML), element.adjacent]); })()`);
+  assert.deepEqual(JSON.parse(put('html`<b>${"<"}</b>`')), ['<b>&lt;</b>', '', []]);
+  assert.deepEqual(JSON.parse(put('html`<b></b>`', 'instead')), ['', '<b></b>', []]);
+  assert.deepEqual(JSON.parse(put('html`<b></b>`', 'beforeend')), ['', '', [['beforeend', '<b></b>']]]);
+  for (const value of ['"<b>"', 'new String("<b>")', '{ toString: () => "<b>" }',
+    'Object.create(Object.getPrototypeOf(html``))']) {
+    assert.throws(() => put(value), { name: 'TypeError' }, value);
+  }
 });
 
 test('markup is written only in html templates', () => {
-  assert.deepEqual(faults((tokens) => tokens
-    .filter((token) => (token.type === 'string' || (token.type === 'template' && !isHtml(token))) && MARKUP.test(token.text))
-    .map((token) => ({ token, what: `markup outside html: ${token.text.slice(0, 60)}` }))), []);
+  assert.deepEqual(textFaults.outsideHtml, []);
 });
 
 // Escaping keeps a value inside a quoted attribute only.
 test('html templates put values in plain, and attribute values in quotes', () => {
-  assert.deepEqual(faults((tokens) => tokens.filter(isHtml).flatMap((token) => [
-    ...(token.substitutions.some((source) => /\besc\(/.test(source)) ? [{ token, what: 'esc( inside an html template' }] : []),
-    ...(/=\s*\$\{\}/.test(token.shape) ? [{ token, what: 'an attribute value without quotes' }] : []),
-  ])), []);
+  assert.deepEqual(textFaults.htmlTemplates, []);
 });
 
 // Text escaped anywhere else would be carried about escaped, or escaped twice.
 test('only html itself calls esc', () => {
-  const calls = faults((tokens) => tokens
-    .filter((token, index) => token.type === 'word' && token.text === 'esc' && tokens[index + 1]?.text === '('
-      && tokens[index - 1]?.text !== '.')
-    .map((token) => ({ token, what: 'esc(' })));
-  assert.equal(calls.length, 1, calls.join('\n'));
-  assert.match(calls[0], /^app\.js:/);
+  assert.equal(textFaults.escCalls.length, 1, textFaults.escCalls.join('\n'));
+  assert.match(textFaults.escCalls[0], /^app\.js:/);
+});
+
+test('the text checks see markup, unquoted attributes and esc where they are', () => {
+  const found = markupTextFaults(markupFaults([{ file: 's.js', source: [
+    "const a = '<b>';", 'const b = `<i class="x">${c}</i>`;', 'const d = html`<p title=${c}>${esc(c)}</p>`;',
+    'const ok = html`<p title="${c}">${c}</p>`;',
+  ].join('\n') }]).scripts);
+  assert.deepEqual(found, {
+    outsideHtml: ['s.js:1: markup outside html: <b>', 's.js:2: markup outside html: <i class="x"></i>'],
+    htmlTemplates: ['s.js:3: an attribute value without quotes', 's.js:3: esc( inside an html template'],
+    escCalls: ['s.js:3'],
+  });
 });

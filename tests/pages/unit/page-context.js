@@ -53,16 +53,20 @@ function pageText(page, expression) {
   return value instanceof pageValue(page, 'html``.constructor') ? String(value) : value;
 }
 
-// The frame's `html` template from app.js, for a page that runs a script
-// without the frame; it escapes with the page's `esc`, app.js's own unless the
-// page was given one.
+// The frame's `html` template and its sink `putMarkup` from app.js, for a
+// page that runs a script without the frame; it escapes with the page's
+// `esc`, app.js's own unless the page was given one.
 function addFrameMarkup(page) {
   const source = readUiFile('app.js');
-  const declaration = (name) =>
-    source.match(new RegExp(`^const ${name} = \\(\\(\\) => \\{[\\s\\S]*?^\\}\\)\\(\\);$`, 'm'))[0]
-      .replace(`const ${name} =`, `globalThis.${name} =`);
-  if (vm.runInContext('typeof esc', page) === 'undefined') vm.runInContext(declaration('esc'), page);
-  vm.runInContext(declaration('html'), page);
+  // The value of app.js's top-level `const <binding> = (() => { ... })();`.
+  const value = (binding) => {
+    const head = `\nconst ${binding} = `;
+    const start = source.indexOf(`${head}(() => {`);
+    if (start < 0) throw new Error(`app.js declares no ${binding}`);
+    return source.slice(start + head.length, source.indexOf('\n})();', start) + '\n})()'.length);
+  };
+  if (vm.runInContext('typeof esc', page) === 'undefined') vm.runInContext(`globalThis.esc = ${value('esc')};`, page);
+  vm.runInContext(`Object.assign(globalThis, ${value('{ html, putMarkup }')});`, page);
   return page;
 }
 

@@ -20,7 +20,8 @@ const BROWSER_GLOBALS = new Set([
   'Array', 'BigInt', 'Blob', 'Boolean', 'CSS', 'DOMException', 'Date', 'Element', 'Error', 'FormData',
   'HTMLFormElement', 'HTMLInputElement', 'HTMLMediaElement', 'HTMLSelectElement', 'HTMLTextAreaElement', 'Infinity',
   'Intl', 'JSON', 'Map', 'Math', 'MutationObserver', 'NaN', 'Node', 'Number', 'Object', 'Option', 'Promise',
-  'RadioNodeList', 'ResizeObserver', 'Set', 'String', 'TextEncoder', 'URL', 'Uint8Array', 'WeakMap', 'WeakSet',
+  'RadioNodeList', 'ResizeObserver', 'Set', 'String', 'TextEncoder', 'TypeError', 'URL', 'Uint8Array', 'WeakMap',
+  'WeakSet',
   'cancelAnimationFrame', 'clearInterval', 'clearTimeout', 'createImageBitmap', 'crypto', 'document',
   'encodeURIComponent', 'localStorage', 'matchMedia', 'navigator', 'performance', 'queueMicrotask',
   'requestAnimationFrame', 'setInterval', 'setTimeout', 'structuredClone', 'undefined', 'window',
@@ -82,6 +83,23 @@ function analyzeScript(file, source) {
   const declared = new Map(variables.map((variable) => [variable.name, variable.defs[0].name.loc.start.line]));
   const mutable = new Set(variables.filter(({ defs: [def] }) => def.type === 'Variable' && def.parent.kind !== 'const')
     .map((variable) => variable.name));
+  // A top-level name that two statements of its own script share besides the
+  // one declaring it, or that a function called on the spot hands out to
+  // another: no one function scope of the script could hold it. (A script's
+  // own let, const and class are bound where they are used; its var and
+  // function names are reached through the global object.)
+  const statementOf = (node) => ast.body.find((statement) =>
+    statement.range[0] <= node.range[0] && node.range[1] <= statement.range[1]);
+  const sharedWithin = new Set(variables.filter((variable) => {
+    const declaring = statementOf(variable.defs[0].name);
+    const uses = [...variable.references,
+      ...scopes.globalScope.through.filter((reference) => reference.identifier.name === variable.name)];
+    const others = new Set(uses.map((reference) => statementOf(reference.identifier)));
+    others.delete(declaring);
+    const [def] = variable.defs;
+    const handedOut = def.node.type === 'VariableDeclarator' && def.node.id !== def.name;
+    return others.size > 1 || (others.size === 1 && handedOut);
+  }).map((variable) => variable.name));
   const references = scopes.globalScope.through.map((reference) => ({
     name: reference.identifier.name,
     line: reference.identifier.loc.start.line,
@@ -96,7 +114,7 @@ function analyzeScript(file, source) {
     if (write && !declared.has(name)) declared.set(name, node.loc.start.line);
     references.push({ name, line: node.loc.start.line, write, atLoad: runsAtLoad(scope, calledOnTheSpot) });
   }
-  return { file, declared, mutable, references };
+  return { file, declared, mutable, sharedWithin, references };
 }
 
 function innermostScope(scopes, node) {
@@ -111,7 +129,10 @@ function innermostScope(scopes, node) {
 
 function bundledLibrary(file) {
   const names = BUNDLED_LIBRARIES.get(file);
-  return { file, bundled: true, declared: new Map(names.map((name) => [name, 0])), mutable: new Set(), references: [] };
+  return {
+    file, bundled: true, declared: new Map(names.map((name) => [name, 0])), mutable: new Set(), sharedWithin: new Set(),
+    references: [],
+  };
 }
 
 function readScript(file) {

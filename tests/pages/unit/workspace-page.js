@@ -14,11 +14,34 @@ const { addFrameMarkup, createPage, pageValue, runScripts } = require('./page-co
 const OWNER_STAND_INS = `
   function setWorkspaceOwnerName(name) { workspaceOwnerName = name; }
   function setWorkspaceOwnerPicture(picture) { workspaceOwnerPicture = picture; }
-  function forgetAutomaticBackupState() { automaticBackupState = null; }
+  function forgetAutomaticBackupState() {
+    automaticBackupState = null;
+    if (restoreBackupDialog.open) restoreBackupDialog.close();
+  }
   function forgetCalendarDayPages() { calendarDayPages.clear(); }
   function resetBookingActivity() { activityWeek = 0; activityVisibleStatuses = new Set(activityStatuses); }
   function resetPage() { page = 'Overview'; }
   function resetAppointmentSearch() { query = ''; statusFilter = 'All statuses'; }
+  function closeNotificationBar() {
+    const bar = document.getElementById('notification-bar');
+    bar.open = false;
+    bar.hidden = true;
+    const list = document.getElementById('notice-list');
+    list.replaceChildren();
+    delete list.dataset.lastMarkup;
+  }
+  function resetAppointmentDialog() {
+    document.getElementById('modal').close();
+    document.getElementById('appointment-form').reset();
+    document.getElementById('staff-select').replaceChildren();
+    document.getElementById('service-select').replaceChildren();
+  }
+  function closeSlotDialog() { document.getElementById('slot-dialog').close(); }
+  function resetCatalogDialog() { catalogDialog.close(); catalogDialog.replaceChildren(); }
+  function closeEmployeeAvailability() { availabilityDialog.close(); }
+  function closeRegularCustomerDialogs() { regularCustomerDialog.close(); customerPassDialog.close(); }
+  function closeCameraScanner() { cameraScannerDialog.close(); }
+  function closeClientHistory() { clientHistoryDialog.close(); }
 `;
 
 class FakeElement {
