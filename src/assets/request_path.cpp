@@ -1,40 +1,13 @@
 #include "assets/request_path.h"
 
 #include <cstddef>
-#include <optional>
-
+#include "text/percent_coding.h"
 #include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
 
 constexpr std::string_view kMainPage = "index.html";
-
-std::optional<int> hex_value(char digit) {
-  if (digit >= '0' && digit <= '9') return digit - '0';
-  if (digit >= 'a' && digit <= 'f') return digit - 'a' + 10;
-  if (digit >= 'A' && digit <= 'F') return digit - 'A' + 10;
-  return std::nullopt;
-}
-
-// A "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view path) {
-  std::string bytes;
-  bytes.reserve(path.size());
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] == '%' && i + 2 < path.size()) {
-      const std::optional<int> high = hex_value(path[i + 1]);
-      const std::optional<int> low = hex_value(path[i + 2]);
-      if (high && low) {
-        bytes.push_back(static_cast<char>(*high * 16 + *low));
-        i += 2;
-        continue;
-      }
-    }
-    bytes.push_back(path[i]);
-  }
-  return bytes;
-}
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -51,7 +24,7 @@ std::string request_path_from_address(std::string_view address, std::string_view
 
 std::string normalize_request_path(std::string_view path) {
   if (path.ends_with('/')) path.remove_suffix(1);
-  std::string decoded = utf8_lossy(percent_decode(path));
+  std::string decoded = utf8_lossy(percent_decode(path, PercentForm::kAddress));
   if (decoded.empty()) return std::string(kMainPage);
   if (decoded.starts_with('/')) decoded.erase(0, 1);
   return decoded;

@@ -21,9 +21,7 @@ constexpr std::string_view kUrnPrefix = "urn:uuid:";
 constexpr std::array<std::size_t, 4> kHyphenAt = {8, 13, 18, 23};
 constexpr const char* kNoRandomText = "Cannot name the backup: no random source.";
 
-bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+bool is_hex_digit(char c) { return hex_digit_value(c).has_value(); }
 
 bool all_hex(std::string_view text) { return std::ranges::all_of(text, is_hex_digit); }
 

@@ -1,6 +1,6 @@
 #include "google/form_encoding.h"
 
-#include <optional>
+#include "text/percent_coding.h"
 
 namespace orvane {
 namespace {
@@ -10,50 +10,19 @@ bool stays_unencoded(char c) {
          c == '*' || c == '-' || c == '.' || c == '_';
 }
 
-std::optional<int> hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return std::nullopt;
-}
-
-std::string form_decode_part(std::string_view part) {
-  std::string out;
-  out.reserve(part.size());
-  for (std::size_t i = 0; i < part.size(); ++i) {
-    const char c = part[i];
-    const bool escape_fits = c == '%' && i + 2 < part.size();
-    const auto high = escape_fits ? hex_digit(part[i + 1]) : std::nullopt;
-    const auto low = high ? hex_digit(part[i + 2]) : std::nullopt;
-    if (high && low) {
-      out.push_back(static_cast<char>(*high * 16 + *low));
-      i += 2;
-    } else {
-      out.push_back(c == '+' ? ' ' : c);
-    }
+EscapedBytes form_escaped_bytes() {
+  EscapedBytes escaped;
+  for (std::size_t byte = 0; byte < escaped.size(); ++byte) {
+    escaped.set(byte, !stays_unencoded(static_cast<char>(byte)));
   }
-  return out;
+  return escaped;
 }
 
 }  // namespace
 
 std::string form_encode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == ' ') {
-      out.push_back('+');
-    } else if (stays_unencoded(c)) {
-      out.push_back(c);
-    } else {
-      const auto byte = static_cast<unsigned char>(c);
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
-    }
-  }
-  return out;
+  static const EscapedBytes kEscaped = form_escaped_bytes();
+  return percent_encode(text, kEscaped, PercentForm::kForm);
 }
 
 std::string form_encode_pairs(const std::vector<FormPair>& pairs) {
@@ -78,7 +47,8 @@ std::vector<FormPair> form_decode(std::string_view query) {
     const std::string_view key = piece.substr(0, equals);
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view{} : piece.substr(equals + 1);
-    pairs.emplace_back(form_decode_part(key), form_decode_part(value));
+    pairs.emplace_back(percent_decode(key, PercentForm::kForm),
+                       percent_decode(value, PercentForm::kForm));
   }
   return pairs;
 }

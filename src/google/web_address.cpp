@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "text/percent_coding.h"
+
 namespace orvane {
 namespace {
 
@@ -75,20 +77,15 @@ constexpr std::string_view kPathEscaped = "\"<>`{}^";
 constexpr std::string_view kQueryEscaped = "\"<>'";
 constexpr std::string_view kFragmentEscaped = "\"<>`";
 
-std::string percent_encode(std::string_view text, std::string_view escaped) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte > 0x7E || escaped.find(c) != std::string_view::npos) {
-      out.push_back('%');
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 0x0F]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
+EscapedBytes browser_escaped(std::string_view listed) {
+  EscapedBytes escaped;
+  for (const char c : listed) escaped.set(static_cast<unsigned char>(c));
+  for (std::size_t byte = 0x7F; byte < escaped.size(); ++byte) escaped.set(byte);
+  return escaped;
+}
+
+std::string browser_encode(std::string_view text, std::string_view listed) {
+  return percent_encode(text, browser_escaped(listed), PercentForm::kAddress);
 }
 
 bool is_single_dot(std::string_view segment) {
@@ -113,7 +110,7 @@ std::string normalise_path(std::string_view raw) {
     } else if (is_single_dot(segments[i])) {
       if (last) kept.emplace_back();
     } else {
-      kept.push_back(percent_encode(segments[i], kPathEscaped));
+      kept.push_back(browser_encode(segments[i], kPathEscaped));
     }
   }
   std::string path;
@@ -162,12 +159,12 @@ std::optional<WebAddress> parse_web_address(std::string_view text) {
 
   const std::size_t hash = text.find('#');
   if (hash != std::string_view::npos) {
-    address.fragment = percent_encode(text.substr(hash + 1), kFragmentEscaped);
+    address.fragment = browser_encode(text.substr(hash + 1), kFragmentEscaped);
     text = text.substr(0, hash);
   }
   const std::size_t question = text.find('?');
   if (question != std::string_view::npos) {
-    address.query = percent_encode(text.substr(question + 1), kQueryEscaped);
+    address.query = browser_encode(text.substr(question + 1), kQueryEscaped);
     text = text.substr(0, question);
   }
   address.path = normalise_path(text);

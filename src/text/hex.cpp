@@ -8,14 +8,14 @@ namespace {
 
 constexpr std::string_view kDigits = "0123456789abcdef";
 
-std::optional<std::uint8_t> digit_value(char digit) {
+}  // namespace
+
+std::optional<std::uint8_t> hex_digit_value(char digit) {
   if (digit >= '0' && digit <= '9') return static_cast<std::uint8_t>(digit - '0');
   if (digit >= 'a' && digit <= 'f') return static_cast<std::uint8_t>(digit - 'a' + 10);
   if (digit >= 'A' && digit <= 'F') return static_cast<std::uint8_t>(digit - 'A' + 10);
   return std::nullopt;
 }
-
-}  // namespace
 
 std::string to_hex(std::span<const std::uint8_t> bytes) {
   std::string text;
@@ -32,8 +32,8 @@ std::optional<std::vector<std::uint8_t>> from_hex(std::string_view text) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(text.size() / 2);
   for (std::size_t at = 0; at < text.size(); at += 2) {
-    const std::optional<std::uint8_t> high = digit_value(text[at]);
-    const std::optional<std::uint8_t> low = digit_value(text[at + 1]);
+    const std::optional<std::uint8_t> high = hex_digit_value(text[at]);
+    const std::optional<std::uint8_t> low = hex_digit_value(text[at + 1]);
     if (!high || !low) return std::nullopt;
     bytes.push_back(static_cast<std::uint8_t>(*high << 4 | *low));
   }

@@ -1,5 +1,6 @@
 // Hexadecimal text of bytes: stored salts and hashes, and the random
-// identifiers and tokens the program makes.
+// identifiers and tokens the program makes; and the one reader of a
+// hexadecimal digit, which percent escapes and identifiers use too.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,10 @@
 #include <vector>
 
 namespace orvane {
+
+// The value (0 to 15) of one hexadecimal digit, upper- or lower-case; none
+// for any other character.
+std::optional<std::uint8_t> hex_digit_value(char digit);
 
 // Two lower-case hexadecimal digits per byte.
 std::string to_hex(std::span<const std::uint8_t> bytes);

@@ -3,40 +3,30 @@
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 
-#include <cstdint>
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
 
-// One character of UTF-8 text; `code_point` is negative for an ill-formed
-// byte.
+// One character of UTF-8 text as the one decoder reads it, with where its
+// bytes begin and end.
 struct Character {
   std::size_t begin;
   std::size_t end;
-  UChar32 code_point;
+  char32_t code_point;
 };
 
-Character character_at(std::string_view text, std::size_t begin) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  auto index = static_cast<std::int32_t>(begin);
-  UChar32 code_point = 0;
-  U8_NEXT(bytes, index, length, code_point);
-  return {begin, static_cast<std::size_t>(index), code_point};
-}
-
-bool is_white_space(UChar32 code_point) {
-  return code_point >= 0 && u_isUWhiteSpace(code_point);
+bool is_white_space(char32_t code_point) {
+  return u_isUWhiteSpace(static_cast<UChar32>(code_point));
 }
 
 template <class Visit>
 void for_each_character(std::string_view text, Visit visit) {
   for (std::size_t at = 0; at < text.size();) {
-    const Character character = character_at(text, at);
-    visit(character);
-    at = character.end;
+    const Utf8Character character = read_utf8_character(text, at);
+    visit(Character{at, at + character.length, character.code_point});
+    at += character.length;
   }
 }
 
@@ -63,8 +53,10 @@ bool has_white_space(std::string_view text) {
 }
 
 std::string to_lower_full(std::string_view text) {
-  icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
+  icu::UnicodeString unicode;
+  for_each_character(text, [&](const Character& character) {
+    unicode.append(static_cast<UChar32>(character.code_point));
+  });
   std::string lowered;
   unicode.toLower(icu::Locale::getRoot()).toUTF8String(lowered);
   return lowered;

@@ -3,9 +3,10 @@
 // White_Space property, full lower-casing, and lengths in UTF-16 code units
 // or scalar values.
 //
-// Ill-formed UTF-8 never makes these fail: each ill-formed sequence counts
-// as one character that is not white space (lower-casing turns it into
-// U+FFFD).
+// The text is read by the one UTF-8 decoder (utf8_text.h). Ill-formed UTF-8
+// never makes these fail: each ill-formed character (one maximal ill-formed
+// subpart) is read as U+FFFD, so it counts as one character that is not
+// white space, trimming keeps its bytes, and lower-casing writes U+FFFD.
 #pragma once
 
 #include <cstddef>

@@ -10,32 +10,28 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// One step of the decoder from `at`: the bytes of a well-formed sequence, or
-// of the maximal ill-formed subpart found there.
-struct Utf8Step {
-  std::size_t length;
-  bool well_formed;
-};
-
-Utf8Step step_at(std::string_view text, std::size_t at) {
-  constexpr std::size_t kLongestSequence = 4;
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
-  // A window of one sequence keeps the decoder's 32-bit offsets in range
-  // whatever the length of the text.
-  const auto window = static_cast<std::int32_t>(std::min(kLongestSequence, text.size() - at));
-  std::int32_t next = 0;
-  UChar32 code_point = 0;
-  U8_NEXT(bytes, next, window, code_point);
-  return {static_cast<std::size_t>(next), code_point >= 0};
-}
-
 bool is_ascii(char byte) { return static_cast<unsigned char>(byte) < 0x80u; }
 
 }  // namespace
 
+Utf8Character read_utf8_character(std::string_view text, std::size_t at) {
+  constexpr std::size_t kLongestSequence = 4;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data() + at);
+  // A window of one sequence keeps the decoder's 32-bit offsets in range
+  // whatever the length of the text. ICU's U8_NEXT reads one maximal
+  // ill-formed subpart at a time, which the table tests hold it to.
+  const auto window = static_cast<std::int32_t>(std::min(kLongestSequence, text.size() - at));
+  std::int32_t next = 0;
+  UChar32 code_point = 0;
+  U8_NEXT(bytes, next, window, code_point);
+  const bool well_formed = code_point >= 0;
+  return {static_cast<std::size_t>(next),
+          well_formed ? static_cast<char32_t>(code_point) : kReplacementCharacter, well_formed};
+}
+
 std::size_t utf8_sequence_length(std::string_view text, std::size_t at) {
-  const Utf8Step step = step_at(text, at);
-  return step.well_formed ? step.length : 0;
+  const Utf8Character character = read_utf8_character(text, at);
+  return character.well_formed ? character.length : 0;
 }
 
 bool is_valid_utf8(std::string_view text) {
@@ -68,13 +64,13 @@ std::string utf8_lossy(std::string_view bytes) {
   text.reserve(bytes.size());
   std::size_t at = 0;
   while (at < bytes.size()) {
-    const Utf8Step step = step_at(bytes, at);
-    if (step.well_formed) {
-      text.append(bytes.substr(at, step.length));
+    const Utf8Character character = read_utf8_character(bytes, at);
+    if (character.well_formed) {
+      text.append(bytes.substr(at, character.length));
     } else {
       text.append(kReplacement);
     }
-    at += step.length;
+    at += character.length;
   }
   return text;
 }

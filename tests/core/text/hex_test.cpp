@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,15 @@ TEST(Hex, ReadsEitherCaseAndRefusesWhatIsNotWholeBytes) {
   for (const char* bad : {"0", "abc", "0g", " 0", "0x00"}) {
     EXPECT_EQ(from_hex(bad), std::nullopt) << bad;
   }
+}
+
+TEST(Hex, ReadsOneDigitOfEitherCase) {
+  const std::pair<char, std::optional<std::uint8_t>> cases[] = {
+      {'0', 0}, {'9', 9}, {'a', 10}, {'f', 15}, {'A', 10}, {'F', 15},
+      {'g', std::nullopt}, {'G', std::nullopt}, {'/', std::nullopt}, {':', std::nullopt},
+      {'@', std::nullopt}, {'`', std::nullopt}, {' ', std::nullopt}, {'\xC0', std::nullopt},
+  };
+  for (const auto& [digit, value] : cases) EXPECT_EQ(hex_digit_value(digit), value) << digit;
 }
 
 TEST(Hex, RandomTextHasTwoDigitsPerByte) {
