@@ -94,9 +94,15 @@ async function withDesk(browser, testName, options, body) {
   let desktop;
   try {
     await host.setClock({ now });
-    if (signedIn || document !== undefined) await signIn(host, document);
-    desktop = await openDesktop(browser, host,
+    // The context is made while the host hashes the owner's password: no page
+    // opens before both are done.
+    const opening = openDesktop(browser, host,
       { now: fixBrowserClock ? instantOf(now, host.timeZone) : undefined, guideSeen });
+    const signing = signedIn || document !== undefined ? signIn(host, document) : Promise.resolve();
+    const [opened, signed] = await Promise.allSettled([opening, signing]);
+    desktop = opened.value;
+    if (opened.status === 'rejected') throw opened.reason;
+    if (signed.status === 'rejected') throw signed.reason;
     const pages = new Map();
     const desk = {
       host,
