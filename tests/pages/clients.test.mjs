@@ -268,11 +268,11 @@ describe('long names in the directory', () => {
   const emailOf = (name) => `${name.split(' ')[0].toLowerCase()}@example.com`;
   const OWN_TEXTS = [ONE_WORD, ...[...LONG_NAMES, ONE_WORD].map(emailOf)];
 
-  browser.test('wrap between words at 1024 and 1280 pixels in both themes; the row controls stay in view at 1440',
+  browser.test('wrap between words from 600 to 1440 pixels in both themes; the row controls stay in view at 1440',
     async ({ openWindow, screenshot }) => {
       assert.deepEqual([ONE_WORD.length, ...LONG_NAMES.map((name) => name.length)], [56, 49, 46, 53]);
       const { page, problems } = await openClients(openWindow);
-      for (const width of [1024, 1280, 1440]) {
+      for (const width of [600, 1024, 1280, 1440]) {
         await page.setViewportSize({ width, height: 900 });
         for (const theme of ['light', 'dark']) {
           await useTheme(page, theme);
@@ -281,6 +281,10 @@ describe('long names in the directory', () => {
           await screenshot(page, `long-names-${width}-${theme}`);
         }
         assert.equal(await scrollsSideways(page), false, `${width} px: only the table scrolls sideways`);
+        if (width === 600) {
+          assert.equal(await page.$eval('#content .client-table', (table) =>
+            table.getBoundingClientRect().width <= table.parentElement.clientWidth), true, 'the narrow table fits its window');
+        }
       }
       assert.deepEqual(problems, []);
     }, {
