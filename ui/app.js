@@ -177,7 +177,8 @@ function downloadFile(blob, fileName) {
 }
 
 const {
-  render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
+  render, renderAfterSave, formSaved, formHasEdits, navigate, renderAccountAvatar, updateNotificationBar,
+  closeNotificationBar,
 } = (() => {
   function $(selector) {
     const element = document.querySelector(selector);
@@ -189,7 +190,10 @@ const {
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
   // Forms whose values the owner saves with a button of their own.
-  const DRAFT_FORMS = new Set(['shop-form', 'password-form', 'service-form', 'team-form', 'role-form']);
+  const DRAFT_FORMS = new Set(['shop-form', 'password-form', 'service-form', 'team-form', 'role-form',
+    'automatic-backup-form']);
+  // Buttons inside a draft form that change none of its values.
+  const NO_EDIT_BUTTONS = '[data-action="cancel-catalog"], [data-backup-now]';
 
   const PAGE_TABLE = {
     Overview: () => overview(),
@@ -242,6 +246,11 @@ const {
   // The owner's save went through: the form holds nothing unsaved any more.
   function formSaved(form) {
     changedForms.delete(form);
+  }
+
+  // Whether the form holds what the owner changed and has not saved.
+  function formHasEdits(form) {
+    return changedForms.has(form);
   }
 
   // The form the open catalogue dialog shows, when the owner has changed it.
@@ -485,7 +494,7 @@ const {
   // A colour swatch or "Remove photo" changes a value without a field's own event.
   document.addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button[type="button"]') : null;
-    if (button && !button.matches('[data-action="cancel-catalog"]')) noteChange(draftForm(button));
+    if (button && !button.matches(NO_EDIT_BUTTONS)) noteChange(draftForm(button));
   }, true);
   document.addEventListener('reset', (event) => formSaved(event.target), true);
 
@@ -494,7 +503,8 @@ const {
   putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
   return {
-    render, renderAfterSave, formSaved, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar,
+    render, renderAfterSave, formSaved, formHasEdits, navigate, renderAccountAvatar, updateNotificationBar,
+    closeNotificationBar,
   };
 })();
 
@@ -609,7 +619,6 @@ const { calendar } = (() => {
 
   const VIEWS = [['day', 'Day'], ['week', 'Week'], ['month', 'Month'], ['year', 'Year']];
   const STATUSES = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
-  const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
   const COMPACT_CARDS = 2;
 
   // The selected bookings of one date range, by date; a day's list is put in
@@ -667,12 +676,12 @@ const { calendar } = (() => {
 
   function atNoon(date) {
     const [year, month, day] = date.split('-').map(Number);
-    return new Date(year, month - 1, day, 12);
+    return dayAtNoon(year, month - 1, day);
   }
 
   function shiftDays(date, days) {
     const moment = atNoon(date);
-    return localBookingDate(new Date(moment.getFullYear(), moment.getMonth(), moment.getDate() + days, 12));
+    return localBookingDate(dayAtNoon(moment.getFullYear(), moment.getMonth(), moment.getDate() + days));
   }
 
   // Days from Monday up to the date's weekday.
@@ -702,8 +711,8 @@ const { calendar } = (() => {
     const year = moment.getFullYear();
     const month = moment.getMonth();
     const day = moment.getDate();
-    if (calendarView === 'year') return localBookingDate(new Date(year + direction, month, day, 12));
-    if (calendarView === 'month') return localBookingDate(new Date(year, month + direction, 1, 12));
+    if (calendarView === 'year') return localBookingDate(dayAtNoon(year + direction, month, day));
+    if (calendarView === 'month') return localBookingDate(dayAtNoon(year, month + direction, 1));
     return shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
   }
 
@@ -792,8 +801,8 @@ const { calendar } = (() => {
   }
 
   function monthCard(year, month, selection) {
-    const first = localBookingDate(new Date(year, month, 1, 12));
-    const days = new Date(year, month + 1, 0, 12).getDate();
+    const first = localBookingDate(dayAtNoon(year, month, 1));
+    const days = dayAtNoon(year, month + 1, 0).getDate();
     let count = 0;
     const cells = Array.from({ length: mondayOffset(first) }, () => html`<span class="calendar-mini-day blank"></span>`);
     for (let day = 1; day <= days; day += 1) {
@@ -838,7 +847,6 @@ const { calendar } = (() => {
       html`<button type="button" class="button ${view === calendarView ? 'primary' : 'secondary'}" data-calendar-view="${view}" aria-pressed="${view === calendarView}">${label}</button>`);
     const legend = STATUSES.map((status) =>
       html`<li class="calendar-legend-item" data-legend-status="${status}"><span class="calendar-legend-dot"></span>${status}</li>`);
-    const range = first === last ? longDate(first) : `${longDate(first)} – ${longDate(last)}`;
     return html`<section class="panel calendar-toolbar">
         <div class="calendar-tabs" role="group" aria-label="Calendar view">${tabs}</div>
         <div class="calendar-filters">
@@ -847,10 +855,7 @@ const { calendar } = (() => {
           <label class="calendar-filter">Status<select id="calendar-status">${statusOptions()}</select></label>
         </div>
         <div class="calendar-range">
-          <div class="calendar-range-text">
-            <strong class="calendar-range-label">${range}</strong>
-            <span class="calendar-range-count">${count} bookings in this view</span>
-          </div>
+          ${rangeText(first, last, count)}
           <div class="calendar-steps">
             <button type="button" class="button secondary calendar-step" data-calendar-step="-1" aria-label="Previous period">←</button>
             <button type="button" class="button secondary" data-calendar-today>Today</button>
@@ -861,17 +866,49 @@ const { calendar } = (() => {
       </section>`;
   }
 
-  function advancedCalendar() {
+  function rangeText(first, last, count) {
+    const range = first === last ? longDate(first) : `${longDate(first)} – ${longDate(last)}`;
+    return html`<div class="calendar-range-text">
+        <strong class="calendar-range-label">${range}</strong>
+        <span class="calendar-range-count">${count} bookings in this view</span>
+      </div>`;
+  }
+
+  // The view's first and last dates, and its selected bookings.
+  function viewRange() {
     const [first, last] = calendarBounds(calendarAnchor, calendarView);
-    const selection = bookingsBetween(first, last);
-    let view;
-    if (calendarView === 'year') view = yearView(first, selection);
-    else if (calendarView === 'month') view = monthView(first, last);
-    else if (calendarView === 'day') view = dayView();
-    else view = weekView(first, last);
+    return { first, last, selection: bookingsBetween(first, last) };
+  }
+
+  // One element, whatever the view.
+  function viewMarkup({ first, last, selection }) {
+    if (calendarView === 'year') return yearView(first, selection);
+    if (calendarView === 'month') return monthView(first, last);
+    if (calendarView === 'day') return dayView();
+    return weekView(first, last);
+  }
+
+  function advancedCalendar() {
+    const range = viewRange();
     return html`${title('Booking calendar', 'Your schedule, from today to the whole year.', newButton)}
-      ${toolbar(first, last, selection.count)}
-      ${view}`;
+      ${toolbar(range.first, range.last, range.selection.count)}
+      ${viewMarkup(range)}`;
+  }
+
+  // A new anchor: its range line and view drawn again beside the toolbar,
+  // which stays, so the date field keeps the owner's focus and keys, and a
+  // control pressed meanwhile is still the one clicked.
+  function followAnchor(anchor) {
+    calendarAnchor = anchor;
+    calendarDayPages.clear();
+    const content = document.getElementById('content');
+    const toolbar = content.querySelector('.calendar-toolbar');
+    if (!toolbar) return;
+    const range = viewRange();
+    putMarkup(toolbar.querySelector('.calendar-range-text'), rangeText(range.first, range.last, range.selection.count),
+      'instead');
+    putMarkup(toolbar.nextElementSibling, viewMarkup(range), 'instead');
+    paginateTables(content);
   }
 
   function calendar() {
@@ -921,16 +958,46 @@ const { calendar } = (() => {
     else if (paging && !paging.disabled) turnDayPage(paging);
   });
 
+  // "Jump to date". Keys change the field a part at a time (the month, the
+  // day, each digit of the year), and every part that completes a date fires
+  // `change`: following each would show the year 2, then 20, then 202 on the
+  // way to 2026. So a typed date is followed when the owner presses Enter or
+  // leaves the field; a date chosen in the picker, with no key, at once.
+  let jumpDateTyped = false;
+
+  function followJumpDate(field) {
+    jumpDateTyped = false;
+    if (!localNoon(field.value)) {
+      field.value = calendarAnchor;
+      return;
+    }
+    if (field.value !== calendarAnchor) followAnchor(field.value);
+  }
+
+  document.addEventListener('keydown', (event) => {
+    const field = event.target;
+    if (!(field instanceof HTMLInputElement) || field.id !== 'calendar-date') return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      followJumpDate(field);
+    } else if (event.key !== 'Tab') {
+      jumpDateTyped = true;
+    }
+  });
+
+  document.addEventListener('focusout', (event) => {
+    const field = event.target;
+    if (field instanceof HTMLInputElement && field.id === 'calendar-date' && jumpDateTyped) followJumpDate(field);
+  });
+
   document.addEventListener('change', (event) => {
     const field = event.target;
     if (!(field instanceof HTMLInputElement || field instanceof HTMLSelectElement)) return;
     if (field.id === 'calendar-date') {
-      if (!DATE_FORM.test(field.value)) {
-        field.value = calendarAnchor;
-        return;
-      }
-      calendarAnchor = field.value;
-    } else if (field.id === 'calendar-employee') {
+      if (!jumpDateTyped) followJumpDate(field);
+      return;
+    }
+    if (field.id === 'calendar-employee') {
       calendarEmployee = field.value;
     } else if (field.id === 'calendar-status') {
       calendarStatus = field.value;

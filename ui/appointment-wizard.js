@@ -203,7 +203,7 @@ const {
     showAppointmentStep(1, false);
     if (!dialog.open) dialog.showModal();
     updateAppointmentAvailabilityHint();
-    refreshAppointmentPricing(db);
+    refreshAppointmentPricing();
   }
 
   // --- Steps ------------------------------------------------------------------
@@ -301,7 +301,7 @@ const {
 
   function weekdayOf(date) {
     const [year, month, day] = date.split('-').map(Number);
-    return new Date(year, month - 1, day, 12).getDay();
+    return dayAtNoon(year, month - 1, day).getDay();
   }
 
   function workingSummary(employee, date) {
@@ -562,7 +562,7 @@ const {
       fields.price.value = String(service.price);
       ownerAmounts.delete('price');
     }
-    refreshAppointmentPricing(db, true);
+    refreshAppointmentPricing(true);
   }
 
   form.addEventListener('submit', (event) => {
@@ -573,7 +573,7 @@ const {
   form.addEventListener('input', (event) => {
     if (STORED_AMOUNTS.includes(event.target.name)) ownerAmounts.add(event.target.name);
     if (event.target === fields.client) forgetSelectedCustomer();
-    if (event.target === fields.duration) refreshAppointmentPricing(db, true);
+    if (event.target === fields.duration) refreshAppointmentPricing(true);
     updateAppointmentAvailabilityHint();
   });
   form.addEventListener('change', (event) => {

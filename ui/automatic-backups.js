@@ -7,7 +7,6 @@
 
 let automaticBackupState = null;
 let automaticBackupBusy = false;
-let automaticBackupFormDirty = false;
 
 const {
   automaticBackupSettings, automaticBackupStatusMarkup, checkAutomaticBackups, forgetAutomaticBackupState,
@@ -166,9 +165,10 @@ const {
       <div id="automatic-backup-status" class="backup-status" aria-live="polite">${automaticBackupStatusMarkup()}</div>`;
   }
 
-  // The content of the "Backups & recovery" section; the form is drawn clean.
+  // The content of the "Backups & recovery" section. The frame keeps the
+  // owner's unsaved form in place of the fresh one across a redraw after a
+  // save elsewhere (renderAfterSave), as it keeps its other forms.
   function automaticBackupSettings() {
-    automaticBackupFormDirty = false;
     const scheduled = command('backupRun')
       ? preferenceForm()
       : html`<p class="backup-preview-notice">Scheduled file backups are available in the desktop app. You can still export a copy below.</p>`;
@@ -222,7 +222,7 @@ const {
       paginateTables(status);
     }
     const form = document.getElementById('automatic-backup-form');
-    if (form && automaticBackupState && !automaticBackupFormDirty) fillForm(form, shownSettings());
+    if (form && automaticBackupState && !formHasEdits(form)) fillForm(form, shownSettings());
     if (workspaceReady) updateNotificationBar();
   }
 
@@ -297,7 +297,7 @@ const {
     try {
       const status = await backupConfigure(settings);
       if (session !== workspaceSession) return;
-      automaticBackupFormDirty = false;
+      formSaved(form);
       adopt(status);
       toast(PREFERENCES_SAVED, 'success');
       await checkAutomaticBackups();
@@ -425,14 +425,6 @@ const {
   document.addEventListener('click', (event) => {
     if (event.target instanceof Element) handleClick(event.target);
   });
-
-  const markDirty = (event) => {
-    if (event.target instanceof Element && event.target.closest('#automatic-backup-form')) {
-      automaticBackupFormDirty = true;
-    }
-  };
-  document.addEventListener('input', markDirty);
-  document.addEventListener('change', markDirty);
 
   document.addEventListener('submit', (event) => {
     if (!(event.target instanceof Element) || event.target.id !== 'automatic-backup-form') return;

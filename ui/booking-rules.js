@@ -31,7 +31,7 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
   }
 
   function noonOf(anchor) {
-    if (anchor instanceof Date) return new Date(anchor.getFullYear(), anchor.getMonth(), anchor.getDate(), 12);
+    if (anchor instanceof Date) return dayAtNoon(anchor.getFullYear(), anchor.getMonth(), anchor.getDate());
     return localNoon(anchor);
   }
 
@@ -47,10 +47,10 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
       last = shifted(first, 6);
     } else if (view === 'month') {
       first = shifted(noon, 1 - noon.getDate());
-      last = new Date(noon.getFullYear(), noon.getMonth() + 1, 0, 12);
+      last = dayAtNoon(noon.getFullYear(), noon.getMonth() + 1, 0);
     } else if (view === 'year') {
-      first = new Date(noon.getFullYear(), 0, 1, 12);
-      last = new Date(noon.getFullYear(), 11, 31, 12);
+      first = dayAtNoon(noon.getFullYear(), 0, 1);
+      last = dayAtNoon(noon.getFullYear(), 11, 31);
     }
     return [localBookingDate(first), localBookingDate(last)];
   }

@@ -15,7 +15,6 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
   const EDIT_HINT = 'Update customer details. Email and address are optional.';
   const BOOKING_STATUS_LINE = 'Review the slot and save. This customer stays in the queue until the booking is saved.';
   const SLOT_CANCELLED = 'Slot cancelled. Waiting customers can be scheduled from the Waiting list.';
-  const DATE_KEY = /^\d{4}-\d{2}-\d{2}$/;
 
   const waitlist = () => (Array.isArray(db?.waitlist) ? db.waitlist : []);
   const findEntry = (id) => waitlist().find((entry) => entry.id === id);
@@ -116,7 +115,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     setAppointmentDestination('waiting');
     // An employee who has left is no longer offered: the entry falls back to any.
     setField(form, 'staff', entry?.staff && hasEmployee(entry.staff) ? entry.staff : '');
-    refreshAppointmentPricing(db);
+    refreshAppointmentPricing();
     updateAppointmentAvailabilityHint();
   }
 
@@ -138,7 +137,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     setScheduledStaffDraft(slot.staff);
     setAppointmentDestination('scheduled');
     setField(form, 'staff', slot.staff);
-    refreshAppointmentPricing(db);
+    refreshAppointmentPricing();
     document.getElementById('modal-title').textContent = 'Book waiting customer';
     document.getElementById('customer-scan-status').textContent = BOOKING_STATUS_LINE;
     updateAppointmentAvailabilityHint();
@@ -152,12 +151,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
 
   const numberOf = (value) => (String(value ?? '').trim() === '' ? Number.NaN : Number(value));
 
-  function isCalendarDate(text) {
-    if (!DATE_KEY.test(text)) return false;
-    const [year, month, day] = text.split('-').map(Number);
-    const moment = new Date(year, month - 1, day, 12);
-    return moment.getFullYear() === year && moment.getMonth() === month - 1 && moment.getDate() === day;
-  }
+  const isCalendarDate = (text) => localNoon(text) !== null;
 
   function preferencesHold(values, editing) {
     const service = String(values.service ?? '');

@@ -52,6 +52,8 @@
       return;
     }
     splashEnterButton.disabled = false;
+    // The Return key enters: the owner need not reach for the mouse.
+    splashEnterButton.focus();
     splashStatus.textContent = SPLASH_READY_TEXT;
     stopSplashReadinessTimer();
   }

@@ -6,6 +6,16 @@
 // real instant, so a booking on a day the clocks change is judged as the
 // core judges it.
 
+// Local noon of the day `day` of month `monthIndex` (0 = January) of `year`;
+// days and months past their range roll over as Date's do. The year is taken
+// as written: `new Date(year, ...)` would read the years 0 to 99 as 1900 to
+// 1999.
+function dayAtNoon(year, monthIndex, day) {
+  const noon = new Date(2000, 0, 1, 12);
+  noon.setFullYear(year, monthIndex, day);
+  return noon;
+}
+
 // A date text YYYY-MM-DD taken at local noon (the hour every zone has on
 // every day), or null when the text is not a real calendar date. Read
 // character by character: the slot search asks this thousands of times.
@@ -16,8 +26,7 @@ function localNoon(date) {
     if (at === 4 || at === 7 ? code !== 45 : code < 48 || code > 57) return null;
   }
   const [year, month, day] = [Number(date.slice(0, 4)), Number(date.slice(5, 7)), Number(date.slice(8))];
-  const noon = new Date(2000, 0, 1, 12);
-  noon.setFullYear(year, month - 1, day);
+  const noon = dayAtNoon(year, month - 1, day);
   const real = noon.getFullYear() === year && noon.getMonth() === month - 1 && noon.getDate() === day;
   return real ? noon : null;
 }

@@ -36,12 +36,12 @@ const { servicePriceForDuration, refreshAppointmentPricing } = (() => {
     return hint;
   }
 
-  // `data`: the document whose services the form offers.
-  function refreshAppointmentPricing(data, recalculate = false) {
+  function refreshAppointmentPricing(recalculate = false) {
     const form = document.getElementById('appointment-form');
     const field = (name) => form?.elements.namedItem(name);
     const [serviceField, durationField, priceField] = ['service', 'duration', 'price'].map(field);
     if (!serviceField || !durationField || !priceField) return;
+    const data = workspaceDocument();
     const service = (data.services ?? []).find((candidate) => candidate.name === serviceField.value);
     const byDuration = service?.pricingMode === 'duration';
     priceField.readOnly = byDuration;

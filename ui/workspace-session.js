@@ -13,6 +13,12 @@ let workspaceSession = 0;
 let workspaceReady = false;
 let db = defaults();
 
+// The document as it stands, for the scripts loaded before this one (the
+// booking rules read no page state of their own).
+function workspaceDocument() {
+  return db;
+}
+
 const { persist, loadWorkspace, endWorkspaceSession } = (() => {
   const PREVIEW_KEY = 'orvane-bookings';
   const SAVED_TEXT = 'Saved on this device';

@@ -72,8 +72,9 @@ Result<JsonAnswer> backup_run(AppState& state, bool force) {
 }
 
 Result<JsonAnswer> backup_configure(AppState& state, const json& settings_argument) {
-  // The record is read as the settings file is; a mismatch is an argument
-  // error, and the command's body does not run.
+  // The record is read as the settings file is, its type as a whole too (an
+  // array of its fields included); a mismatch is an argument error, and the
+  // command's body does not run.
   Result<BackupSettings> settings = backup_settings_from_json(settings_argument);
   if (!settings) return fail(invalid_args_text("backup_configure", "settings", settings.error()));
   return status_answer(with_signed_in(state, [&](const fs::path& data, const fs::path& business) {
@@ -158,9 +159,9 @@ std::vector<CommandRow> backup_commands(AppState& state, Runtime& runtime) {
       {{"backup_run", sync, {{"force", boolean}}},
        CommandHandler(
            [&state](const CommandCall& call) { return backup_run(state, call.args.boolean("force")); })},
-      {{"backup_configure", sync, {{"settings", object}}},
+      {{"backup_configure", sync, {{"settings", any}}},
        CommandHandler([&state](const CommandCall& call) {
-         return backup_configure(state, call.args.object("settings"));
+         return backup_configure(state, call.args.any("settings"));
        })},
       {{"backup_choose_folder", async, {}},
        LaterCommandHandler([&state, &runtime](const CommandCall&, LaterAnswer answer) {

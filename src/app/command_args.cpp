@@ -96,10 +96,6 @@ bool CommandArgs::boolean(std::string_view key) const {
   return std::get<bool>(find(key, ArgType::boolean));
 }
 
-const nlohmann::json& CommandArgs::object(std::string_view key) const {
-  return std::get<nlohmann::json>(find(key, ArgType::object));
-}
-
 const std::vector<std::uint8_t>& CommandArgs::bytes(std::string_view key) const {
   return *shared_bytes(key);
 }
@@ -153,15 +149,6 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         if (!value.is_boolean()) return reject(mismatch("a boolean", value));
         typed.emplace<bool>(value.get<bool>());
         break;
-      case ArgType::object: {
-        if (is_dense(value)) return reject(mismatch("an object", value));
-        // An array of fields that happens to hold only small whole numbers
-        // was made bytes by the call's reader; the command gets the array.
-        Json record = as_plain_json(std::move(value));
-        if (!record.is_object() && !record.is_array()) return reject(mismatch("an object", record));
-        typed.emplace<nlohmann::json>(std::move(record));
-        break;
-      }
       case ArgType::bytes: {
         auto bytes = decode_bytes(value);
         if (!bytes) return reject(std::move(bytes.error()));

@@ -22,14 +22,14 @@
 
 namespace orvane {
 
-// `object` is a record: a JSON object, or the array of its fields in order,
-// which the command reads as it reads the object. `bytes` is a JSON array of
-// integers 0 to 255, or the binary value the call's reader (text/call_json.h)
-// made of one, or a dense byte argument that a desktop layer carried beside
-// the call's text; `any` is any JSON value, null included, a binary value
-// given back as its array. A dense byte argument is bytes and nothing else:
-// given for any other type, it is refused as bytes.
-enum class ArgType { string, boolean, object, bytes, any };
+// `bytes` is a JSON array of integers 0 to 255, or the binary value the
+// call's reader (text/call_json.h) made of one, or a dense byte argument that
+// a desktop layer carried beside the call's text; `any` is any JSON value,
+// null included, a binary value given back as its array. A record is `any`:
+// its command's reader judges its type, the whole value's as its fields'. A
+// dense byte argument is bytes and nothing else: given for any other type,
+// it is refused as bytes.
+enum class ArgType { string, boolean, bytes, any };
 
 struct ArgSpec {
   std::string key;
@@ -53,7 +53,6 @@ class CommandArgs {
   // answer).
   const std::string& string(std::string_view key) const;
   bool boolean(std::string_view key) const;
-  const nlohmann::json& object(std::string_view key) const;
   const std::vector<std::uint8_t>& bytes(std::string_view key) const;
   // The same bytes, shared: a command that keeps a large file past its
   // handler's return (an export) holds it without a copy.

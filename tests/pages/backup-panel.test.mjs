@@ -13,7 +13,7 @@ import path from 'node:path';
 import { sentCommand, sentCommands } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { waitForAlert } from './support/editor.mjs';
+import { storedDocument, waitForAlert } from './support/editor.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const HOSTILE = '<img src=x onerror="window.injected=1">';
@@ -196,6 +196,46 @@ browser.test('preferences: saved, refused by the form and by the core, and kept 
   assert.equal(await form.locator('[name="enabled"]').isChecked(), false);
   assert.deepEqual(problems, []);
 }, { document: studioDocument() });
+
+browser.test('preferences typed and not saved outlive a save of the shop profile, until saved or the page is left',
+  async ({ host, openWindow }) => {
+    const { page, problems } = await openBackups(openWindow);
+    const form = page.locator('#automatic-backup-form');
+    const shown = async () => [await form.locator('[name="enabled"]').isChecked(),
+      await form.locator('[name="intervalHours"]').inputValue(), await form.locator('[name="keep"]').inputValue()];
+    const saveShopProfile = async (name) => {
+      await page.click('.settings-navigation [data-settings-target="business"]');
+      await page.fill('#shop-form [name="business"]', name);
+      await page.click('#shop-form .settings-save-actions button[type="submit"]');
+      await waitForAlert(page, 'Shop settings saved');
+      await page.click('.settings-navigation [data-settings-target="data"]');
+    };
+
+    await form.locator('[name="intervalHours"]').selectOption('6');
+    await form.locator('[name="keep"]').fill('12');
+    await saveShopProfile('Harbour Nails');
+    assert.deepEqual(await shown(), [true, '6', '12'], 'the redraw after the save keeps the typed values');
+    await clickAndAnswer(page, '[data-backup-refresh]', 'backup_status');
+    assert.deepEqual(await shown(), [true, '6', '12'], 'so does a status answer');
+
+    await clickAndAnswer(page, '#automatic-backup-form [type="submit"]', 'backup_configure');
+    await waitForAlert(page, 'Automatic backup preferences saved');
+    assert.deepEqual((await host.invoke('main', 'backup_status')).value.settings,
+      { enabled: true, intervalHours: 6, keep: 12, folder: null });
+
+    // Saved, the form follows the stored settings again; leaving the page
+    // drops what was typed since.
+    await form.locator('[name="keep"]').fill('40');
+    await page.click('#nav [data-page="Overview"]');
+    await page.click('#settings-shortcut');
+    await page.evaluate(() => selectSettingsSection('data'));
+    assert.deepEqual(await shown(), [true, '6', '12']);
+    await host.invoke('main', 'backup_configure', { settings: { enabled: false, intervalHours: 12, keep: 9, folder: null } });
+    await clickAndAnswer(page, '[data-backup-refresh]', 'backup_status');
+    assert.deepEqual(await shown(), [false, '12', '9']);
+    assert.equal((await storedDocument(host)).settings.business, 'Harbour Nails');
+    assert.deepEqual(problems, []);
+  }, { document: studioDocument() });
 
 browser.test('the backup folder: chosen, cancelled, refused, failing with its text shown as text, and the default again', async ({ host, openWindow, screenshot }) => {
   const { page, problems } = await openBackups(openWindow);

@@ -246,6 +246,9 @@ describe('the calendar views', () => {
         ['year', '2024-02-29', 1, '2025-03-01', 'January 1, 2025 – December 31, 2025'],
         ['week', '2025-06-22', -1, '2025-06-15', 'June 9, 2025 – June 15, 2025'],
         ['week', '2025-06-16', 1, '2025-06-23', 'June 23, 2025 – June 29, 2025'],
+        // The years 0 to 99 are themselves, never 1900 to 1999.
+        ['month', '0002-12-15', -1, '0002-11-01', 'November 1, 2 – November 30, 2'],
+        ['year', '0099-06-12', 1, '0100-06-12', 'January 1, 100 – December 31, 100'],
         ['day', '2025-12-31', 1, '2026-01-01', 'January 1, 2026'],
         ['day', '2025-03-30', -1, '2025-03-29', 'March 29, 2025'],
       ];
@@ -269,6 +272,72 @@ describe('the calendar views', () => {
       await page.click('#nav [data-page="Appointments"]');
       await page.click('#nav [data-page="Calendar"]');
       assert.deepEqual(await page.evaluate(() => [calendarView, calendarAnchor]), ['day', FIXED_TODAY]);
+      assert.deepEqual(problems, []);
+    }, { document: calendarDocument() });
+
+  browser.test('a date typed into "Jump to date" keeps the focus and every digit; Enter or leaving the field follows',
+    async ({ openWindow }) => {
+      const { page, problems } = await openCalendar(openWindow);
+      const field = page.locator('#calendar-date');
+      const focused = () => page.evaluate(() => document.activeElement?.id);
+      // Marks on the view and the toolbar go with a redraw of either.
+      const mark = () => page.evaluate(() => {
+        for (const part of [document.querySelector('.calendar-toolbar'), document.querySelector('.calendar-toolbar + *')]) {
+          part.dataset.kept = 'yes';
+        }
+      });
+      const kept = (selector) => page.evaluate((wanted) => document.querySelector(wanted).dataset.kept === 'yes', selector);
+      const redrawn = async () => !(await kept('.calendar-toolbar + *'));
+      const TODAYS_WEEK = 'June 9, 2025 – June 15, 2025';
+
+      // Month, day and year, key by key: each part that completes a date
+      // changes the field's value, and nothing is drawn under the keys.
+      await mark();
+      await field.focus();
+      await page.keyboard.type('06152026');
+      assert.deepEqual([await focused(), await field.inputValue(), await redrawn()], ['calendar-date', '2026-06-15', false]);
+      assert.equal((await rangeLine(page))[0], TODAYS_WEEK);
+      await page.keyboard.press('Enter');
+      assert.equal((await rangeLine(page))[0], 'June 15, 2026 – June 21, 2026');
+      assert.deepEqual([await redrawn(), await kept('.calendar-toolbar')], [true, true], 'the view follows beside the toolbar');
+      assert.deepEqual([await focused(), await field.inputValue()], ['calendar-date', '2026-06-15'],
+        'the focus stays in the field');
+
+      // A year of one digit is that year; leaving the field follows it.
+      await mark();
+      await page.focus('#calendar-employee');
+      await field.focus();
+      await page.keyboard.type('12152');
+      assert.deepEqual([await focused(), await field.inputValue(), await redrawn()], ['calendar-date', '0002-12-15', false]);
+      await page.focus('#calendar-employee');
+      assert.deepEqual(await page.evaluate(() => calendarAnchor), '0002-12-15');
+      assert.equal((await rangeLine(page))[0], 'December 9, 2 – December 15, 2');
+      assert.deepEqual((await dayCells(page)).map((cell) => cell.date),
+        ['0002-12-09', '0002-12-10', '0002-12-11', '0002-12-12', '0002-12-13', '0002-12-14', '0002-12-15']);
+      await page.click('[data-calendar-view="month"]');
+      assert.equal((await rangeLine(page))[0], 'December 1, 2 – December 31, 2');
+      const month = (await dayCells(page)).map((cell) => cell.date);
+      assert.deepEqual([month.length, month[0], month[30]], [31, '0002-12-01', '0002-12-31']);
+      assert.equal(await page.locator('.calendar-grid.month .outside-month').count(), 6, 'it begins on a Sunday');
+
+      // Typed, then a step: the step starts from the typed date.
+      await page.click('[data-calendar-view="week"]');
+      await field.focus();
+      await page.keyboard.type('09012025');
+      await page.click('[aria-label="Next period"]');
+      assert.equal((await rangeLine(page))[0], 'September 8, 2025 – September 14, 2025');
+
+      // A date left unfinished is put back; the view stays.
+      await field.focus();
+      await page.keyboard.press('Backspace');
+      assert.equal(await field.inputValue(), '');
+      await page.focus('#calendar-employee');
+      assert.equal(await field.inputValue(), '2025-09-08');
+      assert.equal((await rangeLine(page))[0], 'September 8, 2025 – September 14, 2025');
+
+      // The picker, which sends no key, jumps at once.
+      await page.fill('#calendar-date', '2025-06-20');
+      assert.equal((await rangeLine(page))[0], 'June 16, 2025 – June 22, 2025');
       assert.deepEqual(problems, []);
     }, { document: calendarDocument() });
 

@@ -13,7 +13,8 @@ import { describe } from 'node:test';
 
 import { BookingDocument, dayFrom, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { openWorkspace, photograph } from './support/workspace-page.mjs';
+import { problemsInView } from './support/in-view.mjs';
+import { openWorkspace, photograph, scrollsSideways, useTheme } from './support/workspace-page.mjs';
 
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
 const HOSTILE_SERVICE = '<b>Spa</b>';
@@ -254,6 +255,44 @@ describe('the client directory', () => {
         (fields) => fields.map((field) => field.value)), ['', '', '', '']);
       assert.equal(await summary(page), `12 of 12 ${SUMMARY}`);
       assert.deepEqual(problems, []);
+    });
+});
+
+describe('long names in the directory', () => {
+  // Names of 41 to 56 characters as owners type them, and one single word
+  // longer than its column, which alone may break. Contacts are one word
+  // each and may break anywhere.
+  const LONG_NAMES = ['Maximiliane Hohenberg-Schwarzenfels von Altenburg', 'Dilrukshi Wickramasinghe Senanayake Jayasuriya',
+    'Anne-Marie Delacroix-Beaumont de Saint-Exupéry Vallée'];
+  const ONE_WORD = 'Tshilidzimmanuelakhanyisiwelindokuhlenkosinathimbalenhle';
+  const emailOf = (name) => `${name.split(' ')[0].toLowerCase()}@example.com`;
+  const OWN_TEXTS = [ONE_WORD, ...[...LONG_NAMES, ONE_WORD].map(emailOf)];
+
+  browser.test('wrap between words from 600 to 1440 pixels in both themes; the row controls stay in view at 1440',
+    async ({ openWindow, screenshot }) => {
+      assert.deepEqual([ONE_WORD.length, ...LONG_NAMES.map((name) => name.length)], [56, 49, 46, 53]);
+      const { page, problems } = await openClients(openWindow);
+      for (const width of [600, 1024, 1280, 1440]) {
+        await page.setViewportSize({ width, height: 900 });
+        for (const theme of ['light', 'dark']) {
+          await useTheme(page, theme);
+          const seen = await problemsInView(page, { rowControlsInView: width >= 1440, ownTexts: OWN_TEXTS });
+          assert.deepEqual(seen, [], `${width} px, ${theme}`);
+          await screenshot(page, `long-names-${width}-${theme}`);
+        }
+        assert.equal(await scrollsSideways(page), false, `${width} px: only the table scrolls sideways`);
+        if (width === 600) {
+          assert.equal(await page.$eval('#content .client-table', (table) =>
+            table.getBoundingClientRect().width <= table.parentElement.clientWidth), true, 'the narrow table fits its window');
+        }
+      }
+      assert.deepEqual(problems, []);
+    }, {
+      document: (() => {
+        const document = new BookingDocument().service({ name: 'Haircut', duration: 45, price: 2500 });
+        for (const name of [...LONG_NAMES, ONE_WORD]) document.client({ name, phone: '0771234567', email: emailOf(name) });
+        return document.build();
+      })(),
     });
 });
 

@@ -115,6 +115,16 @@ describe('entering from the splash', () => {
     assert.deepEqual((await sentCommand(main, 'finish_launch')).value, null);
   });
 
+  launchTest('Enter takes the focus once it is offered, so the Return key enters', async ({ host, openWindow, screenshot }) => {
+    const { splash, main } = await readyToEnter(openWindow);
+    assert.equal(await splash.evaluate(() => document.activeElement?.id), 'splash-enter');
+    await screenshot(splash, 'enter-focused');
+    await splash.keyboard.press('Enter');
+    assert.deepEqual((await sentCommand(splash, 'splash_enter')).value, null);
+    await windowsWhen(host, handedOver);
+    assert.deepEqual((await sentCommand(main, 'finish_launch')).value, null);
+  });
+
   launchTest('a later finish_launch answers at once once the owner has entered', async ({ host, openWindow }) => {
     const { splash, main } = await readyToEnter(openWindow);
     await splash.click('#splash-enter');

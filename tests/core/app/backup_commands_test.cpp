@@ -309,9 +309,19 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsArrayCase{"negative keep", R"([true, 24, -1, null])",
                           std::string(kSettingsArgumentPrefix) +
                               "invalid value: integer `-1`, expected u64"},
-        SettingsArrayCase{"neither an object nor an array", R"("daily")",
+        // The whole value of the wrong type reads as a field of one does.
+        SettingsArrayCase{"a string", R"("daily")",
                           std::string(kSettingsArgumentPrefix) +
-                              "expected an object, found the string \"daily\""}));
+                              "invalid type: string \"daily\", expected struct Settings"},
+        SettingsArrayCase{"a number", "24",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid type: integer `24`, expected struct Settings"},
+        SettingsArrayCase{"a boolean", "true",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid type: boolean `true`, expected struct Settings"},
+        SettingsArrayCase{"null", "null",
+                          std::string(kSettingsArgumentPrefix) +
+                              "invalid type: null, expected struct Settings"}));
 
 TEST_F(BackupCommands, RestoreTakesOnlyAListedIdOfTheSignedInBusiness) {
   sign_in(grace());

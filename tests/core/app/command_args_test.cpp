@@ -15,13 +15,11 @@ using nlohmann::json;
 
 const std::vector<ArgSpec> kProbeRow = {{"text", ArgType::string},
                                         {"flag", ArgType::boolean},
-                                        {"details", ArgType::object},
                                         {"bytes", ArgType::bytes},
                                         {"data", ArgType::any}};
 
 json valid_args() {
-  return json::parse(R"({"text": "hello", "flag": true, "details": {"a": 1},
-                         "bytes": [0, 255, 7], "data": [1, "two"]})");
+  return json::parse(R"({"text": "hello", "flag": true, "bytes": [0, 255, 7], "data": [1, "two"]})");
 }
 
 // One argument of otherwise valid arguments is replaced (or removed when
@@ -76,9 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         RejectCase{"long text is not repeated", "flag", json(kLongText),
                    "invalid args `flag` for command `probe`: "
                    "expected a boolean, found a long string"},
-        RejectCase{"boolean for object", "details", json(false),
-                   "invalid args `details` for command `probe`: "
-                   "expected an object, found the boolean false"},
         RejectCase{"byte 256", "bytes", json::array({0, 1, 2, 256}),
                    "invalid args `bytes` for command `probe`: "
                    "expected a byte (0 to 255), found the number 256 at index 3"},
@@ -109,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "invalid args `text` for command `probe`: expected a string, found bytes"},
         RejectCase{"dense bytes for a boolean", "flag", json::binary({1}, kDenseBytesSubtype),
                    "invalid args `flag` for command `probe`: expected a boolean, found bytes"},
-        RejectCase{"dense bytes for a record", "details", json::binary({1}, kDenseBytesSubtype),
-                   "invalid args `details` for command `probe`: expected an object, found bytes"},
         RejectCase{"dense bytes for any value", "data", json::binary({}, kDenseBytesSubtype),
                    "invalid args `data` for command `probe`: expected a JSON value, found bytes"}));
 
@@ -119,7 +112,6 @@ TEST(DecodeCommandArgs, ReportsTheFirstBadKeyInRowOrder) {
   args["data"] = nullptr;  // fine: any value
   args["bytes"] = "late";
   args["flag"] = "early";
-  args.erase("details");
   auto decoded = decode_command_args("probe", kProbeRow, args);
   ASSERT_FALSE(decoded.has_value());
   EXPECT_EQ(decoded.error(),
@@ -162,36 +154,20 @@ TEST(DecodeCommandArgs, GivesEveryValueThroughItsTypedAccessor) {
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->string("text"), "hello");
   EXPECT_TRUE(decoded->boolean("flag"));
-  EXPECT_EQ(decoded->object("details"), json::parse(R"({"a": 1})"));
   EXPECT_EQ(decoded->bytes("bytes"), (std::vector<std::uint8_t>{0, 255, 7}));
   EXPECT_EQ(decoded->any("data"), json::parse(R"([1, "two"])"));
-}
-
-// A record may also come as the array of its fields, which its command reads;
-// the call's reader makes an array of small whole numbers bytes, given back.
-TEST(DecodeCommandArgs, TakesARecordAsTheArrayOfItsFields) {
-  for (const json& fields : {json::parse(R"(["chosen", "/b", 7, "daily"])"), json::array({1, 2}),
-                             json::binary({1, 2})}) {
-    json args = valid_args();
-    args["details"] = fields;
-    auto decoded = decode_command_args("probe", kProbeRow, args);
-    ASSERT_TRUE(decoded.has_value()) << decoded.error();
-    EXPECT_EQ(decoded->object("details"), fields.is_binary() ? json::array({1, 2}) : fields);
-  }
 }
 
 TEST(DecodeCommandArgs, AcceptsEdgeValues) {
   json args = valid_args();
   args["text"] = "";
   args["flag"] = false;
-  args["details"] = json::object();
   args["bytes"] = json::array();
   args["data"] = nullptr;
   auto decoded = decode_command_args("probe", kProbeRow, args);
   ASSERT_TRUE(decoded.has_value()) << decoded.error();
   EXPECT_EQ(decoded->string("text"), "");
   EXPECT_FALSE(decoded->boolean("flag"));
-  EXPECT_TRUE(decoded->object("details").empty());
   EXPECT_TRUE(decoded->bytes("bytes").empty());
   EXPECT_TRUE(decoded->any("data").is_null());
 }
@@ -243,7 +219,7 @@ TEST(CommandArgs, ReadingOutsideTheRowIsAProgrammingError) {
   ASSERT_TRUE(decoded.has_value());
   EXPECT_THROW((void)decoded->string("flag"), std::logic_error);
   EXPECT_THROW((void)decoded->any("details"), std::logic_error);
-  EXPECT_THROW((void)decoded->object("data"), std::logic_error);
+  EXPECT_THROW((void)decoded->any("text"), std::logic_error);
   EXPECT_THROW((void)decoded->boolean("missing"), std::logic_error);
   EXPECT_THROW((void)CommandArgs().bytes("bytes"), std::logic_error);
 }

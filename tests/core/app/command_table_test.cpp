@@ -57,7 +57,7 @@ TEST_F(StandardCommandTable, HasTheProgramsCommandsInOrder) {
        {{"email", string}, {"password", string}, {"details", any}}},
       {"backup_status", sync, {}},
       {"backup_run", sync, {{"force", boolean}}},
-      {"backup_configure", sync, {{"settings", object}}},
+      {"backup_configure", sync, {{"settings", any}}},
       {"backup_choose_folder", async, {}},
       {"backup_restore", sync, {{"id", string}}},
       {"export_backup", async, {{"data", any}}},

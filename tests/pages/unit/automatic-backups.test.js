@@ -86,6 +86,8 @@ function loadPanel({ desktop, ready = true } = {}) {
     navigate: (name) => frame.navigations.push(name),
     selectSettingsSection: (key) => frame.sections.push(key),
     updateNotificationBar: () => { frame.notificationBars += 1; },
+    formHasEdits: () => false,
+    formSaved: () => {},
     loadWorkspace: async () => {},
     setInterval: (callback, ms) => frame.timers.push({ callback, ms }),
     workspaceReady: ready,
@@ -213,10 +215,8 @@ describe('the panel', () => {
 
   test('with the bridge: the form starts from the known settings; a hand-edited interval shows the default', () => {
     const { value, setState } = loadPanel({ desktop: manualBridge().desktop });
-    value('automaticBackupFormDirty = true');
     setState(status({ settings: { enabled: false, intervalHours: 6, keep: 12, folder: '/media/usb' } }));
     const form = formOf(value('automaticBackupSettings()'));
-    assert.equal(value('automaticBackupFormDirty'), false, 'drawing the panel draws the form clean');
     const controls = descendants(form);
     const named = (name) => controls.find((node) => node.attributes.name === name);
     assert.equal('checked' in named('enabled').attributes, false);

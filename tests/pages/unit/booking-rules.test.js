@@ -91,6 +91,11 @@ describe('calendarBounds', () => {
       expected: ['2025-06-12', '2025-06-12'] },
     { name: 'an anchor given as a moment', anchor: new page.Date(2025, 5, 11, 23, 30), view: 'week',
       expected: ['2025-06-09', '2025-06-15'] },
+    // The years 0 to 99 read as themselves, never as 1900 to 1999.
+    { name: 'December of the year 2', anchor: '0002-12-15', view: 'month', expected: ['0002-12-01', '0002-12-31'] },
+    { name: 'a Sunday\'s week in the year 2', anchor: '0002-12-15', view: 'week',
+      expected: ['0002-12-09', '0002-12-15'] },
+    { name: 'the year 99', anchor: '0099-06-12', view: 'year', expected: ['0099-01-01', '0099-12-31'] },
     { name: 'an anchor that is not a date gives a range of itself', anchor: '2025-02-30', view: 'month',
       expected: ['2025-02-30', '2025-02-30'] },
   ];

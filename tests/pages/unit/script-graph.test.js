@@ -135,7 +135,6 @@ const KEPT_AT_TOP_LEVEL = {
   },
   'automatic-backups.js': {
     automaticBackupBusy: 'unit/automatic-backups.test.js',
-    automaticBackupFormDirty: 'unit/automatic-backups.test.js',
     automaticBackupStatusMarkup: 'unit/automatic-backups.test.js',
   },
   'user-guide.js': {

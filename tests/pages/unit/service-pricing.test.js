@@ -68,8 +68,8 @@ function pricingPage({ fields = ['service', 'duration', 'price'], withForm = tru
     settings: { currency: 'LKR' },
     services: [{ id: 'v1', name: 'Haircut', duration: 30, price: 800 }, byDuration(60, 1500, { name: 'Colour' })],
   };
-  const { refreshAppointmentPricing: refresh } = loadRules({ globals: { document } });
-  const refreshAppointmentPricing = (recalculate) => refresh(db, recalculate);
+  // The document comes from its owner, the workspace session.
+  const { refreshAppointmentPricing } = loadRules({ globals: { document, workspaceDocument: () => db } });
   return { refreshAppointmentPricing, elements, inserted };
 }
 
