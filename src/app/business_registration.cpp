@@ -7,9 +7,9 @@
 #include "auth/business_profile.h"
 #include "auth/owner_session.h"
 #include "config/app_config.h"
+#include "db/database.h"
 #include "db/document_members.h"
 #include "files/json_file.h"
-#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {

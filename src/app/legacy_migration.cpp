@@ -11,11 +11,11 @@
 #include "app/installation_id.h"
 #include "auth/account_files.h"
 #include "auth/business_profile.h"
+#include "db/database.h"
 #include "files/folder_entries.h"
 #include "files/json_file.h"
 #include "files/private_folders.h"
 #include "files/staged_folder.h"
-#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {

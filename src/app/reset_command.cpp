@@ -13,8 +13,8 @@
 #include "app/legacy_migration.h"
 #include "auth/account_files.h"
 #include "auth/business_profile.h"
+#include "db/database.h"
 #include "files/folder_entries.h"
-#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {

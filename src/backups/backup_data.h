@@ -4,10 +4,9 @@
 // The store's document is read by the reader load_bookings uses
 // (storage/stored_document.h), so that a backup after a save costs about one
 // load of the document. A store written before the extension record existed
-// is completed from bookings.json (the clients' pass and barcode codes, the
-// employees' codes, photos and availability, and the roles, waiting list and
-// role colours); a business whose store holds no document is backed up from
-// bookings.json.
+// is completed from bookings.json with what it lacks, as the load completes
+// it (db/document_layout.h); a business whose store holds no document is
+// backed up from bookings.json.
 //
 // The document read from the store is checked against the store's own size
 // allowance (storage/compact_size.h), not the save limit: the store gives a

@@ -19,7 +19,6 @@
 #include "files/private_folders.h"
 #include "storage/availability_validation.h"
 #include "storage/document_validation.h"
-#include "storage/legacy_import.h"
 #include "text/utf8_text.h"
 
 namespace orvane {

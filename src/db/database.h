@@ -22,7 +22,11 @@
 
 namespace orvane {
 
+// A workspace folder's store: the database, and the JSON copy of its
+// document that every save writes beside it (an older installation's only
+// store, which the database imports once).
 inline constexpr const char* kDatabaseFileName = "bookings.db";
+inline constexpr const char* kBookingsCopyFileName = "bookings.json";
 
 inline constexpr const char* kInvalidDatabasePathText = "Invalid database path";
 inline constexpr const char* kCannotOpenDatabasePrefix = "Cannot open database: ";

@@ -71,7 +71,7 @@ constexpr std::array kClientColumns{
     flag("regular", 0),
 };
 constexpr std::array<std::string_view, 10> kClientExtras =
-    with_customer_details(std::array<std::string_view, 2>{"passCode", "barcodeCode"});
+    with_customer_details(kOlderStoreClientFields);
 
 constexpr std::array kStaffColumns{
     text("id", "id"),
@@ -80,7 +80,7 @@ constexpr std::array kStaffColumns{
     text("color", "color", "#6366f1"),
     flag("active", 1),
 };
-constexpr std::array<std::string_view, 3> kStaffExtras{"employeeCode", "photo", "availability"};
+constexpr std::array<std::string_view, 3> kStaffExtras = kOlderStoreStaffFields;
 
 constexpr std::array kServiceColumns{
     text("id", "id"),

@@ -1,7 +1,9 @@
 // How the booking document's four collections lie in their tables: the
 // columns with the document keys they hold, the defaults the writer uses for
 // a key that is missing or of another type, the extra keys kept in the
-// extension record, and the exact statements that read and write each table.
+// extension record, and the exact statements that read and write each table;
+// and which of those extra keys a store written before the extension record
+// existed lacks.
 //
 // Invariants:
 // - A layout's statements name its columns in the order of `columns`: the
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+
+#include "db/document_members.h"
 
 namespace orvane {
 
@@ -59,5 +63,27 @@ inline constexpr std::size_t kAppointmentsLayout = 0;
 inline constexpr std::size_t kClientsLayout = 1;
 inline constexpr std::size_t kStaffLayout = 2;
 inline constexpr std::size_t kServicesLayout = 3;
+
+// Record fields of one collection.
+struct CollectionFields {
+  std::string_view collection;
+  std::span<const std::string_view> keys;
+};
+
+// What a store written before the extension record existed lacks: older
+// installations kept these record fields and document members only in
+// bookings.json beside the store. (The extension record's other keys came
+// with it, so no older copy holds them.) Every reader of such a store
+// completes it from bookings.json with this one table, so that what a load
+// answers and a backup keeps is the same document, and the next save, which
+// writes an extension record, loses none of it.
+inline constexpr std::array<std::string_view, 2> kOlderStoreClientFields{"passCode",
+                                                                         "barcodeCode"};
+inline constexpr std::array<std::string_view, 3> kOlderStoreStaffFields{"employeeCode", "photo",
+                                                                        "availability"};
+inline constexpr std::array<CollectionFields, 2> kOlderStoreRecordFields{
+    {{kClientsMember, kOlderStoreClientFields}, {kStaffMember, kOlderStoreStaffFields}}};
+inline constexpr std::array<std::string_view, 3> kOlderStoreMembers{kRolesMember, kWaitlistMember,
+                                                                    kRoleColorsMember};
 
 }  // namespace orvane

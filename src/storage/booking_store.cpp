@@ -1,12 +1,10 @@
 #include "storage/booking_store.h"
 
-#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "db/database.h"
-#include "db/document_members.h"
 #include "db/document_store.h"
 #include "files/json_file.h"
 #include "storage/appointment_validation.h"
@@ -30,14 +28,6 @@ fs::path copy_of(const fs::path& workspace_folder) {
   return workspace_folder / kBookingsCopyFileName;
 }
 
-// Fields that stores written before the extension record existed do not
-// hold, per collection, filled from the copy.
-constexpr std::array<std::string_view, 2> kClientFields{"passCode", "barcodeCode"};
-constexpr std::array<std::string_view, 2> kEmployeeFields{"employeeCode", "photo"};
-constexpr std::array<CollectionFields, 2> kFieldsOutsideOldStores{
-    {{kClientsMember, kClientFields}, {kStaffMember, kEmployeeFields}}};
-constexpr FieldsFromCopy kFieldsFromCopy{.record_fields = kFieldsOutsideOldStores, .members = {}};
-
 // The copy's stored text (to_stored_json's, byte for byte), written in one
 // pass: the library's own writer takes twice as long on a large document.
 Status write_copy(const fs::path& workspace_folder, const json& document) {
@@ -60,7 +50,7 @@ Result<std::optional<json>> previous_schedule(const fs::path& workspace_folder) 
 
 Result<std::optional<std::string>> load_booking_document(const fs::path& workspace_folder) {
   Result<std::optional<std::string>> stored =
-      read_stored_document_text(workspace_folder, kFieldsFromCopy);
+      read_stored_document_text(workspace_folder);
   if (!stored || *stored) return stored;
   Result<std::optional<json>> copy = read_json_file(copy_of(workspace_folder));
   if (!copy) return fail(copy.error());
@@ -68,7 +58,7 @@ Result<std::optional<std::string>> load_booking_document(const fs::path& workspa
   // Only an empty store is read twice, which costs next to nothing.
   [[maybe_unused]] Status imported =
       migrate_legacy_document(database_of(workspace_folder), workspace_folder);
-  stored = read_stored_document_text(workspace_folder, kFieldsFromCopy);
+  stored = read_stored_document_text(workspace_folder);
   if (!stored || *stored) return stored;
   // The copy is the document as it was sent, or as an older installation
   // wrote it; the import left it out of the store (two records with one id,

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "db/database.h"
 #include "db/document_store.h"
 #include "files/json_file.h"
 #include "storage/document_validation.h"

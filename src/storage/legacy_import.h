@@ -23,9 +23,6 @@
 
 namespace orvane {
 
-// The name of the JSON copy in a workspace folder.
-inline constexpr const char* kBookingsCopyFileName = "bookings.json";
-
 // Stores `workspace_folder`/bookings.json in `database` when the database
 // holds no document. Fails only when the database cannot be opened or read
 // (the store's text); every fault of the copy answers success.

@@ -8,7 +8,6 @@
 #include "files/json_file.h"
 #include "storage/document_validation.h"
 #include "storage/json_values.h"
-#include "storage/legacy_import.h"
 #include "storage/record_index.h"
 #include "text/json_text.h"
 

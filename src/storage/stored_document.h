@@ -7,8 +7,8 @@
 // load of the document; it is built whole only for the few stores the text
 // load does not serve (a hand-edited extension record, a store written
 // before the extension record existed). Such an older store is completed
-// from bookings.json with the fields its caller names: the commands and the
-// backups ask for different ones.
+// from bookings.json with the fields it lacks (db/document_layout.h), the
+// same for the commands and the backups.
 //
 // Promises:
 // - The document read passes validate_loaded_document_text or
@@ -27,15 +27,9 @@
 #include <nlohmann/json.hpp>
 
 #include "base/result.h"
+#include "db/document_layout.h"
 
 namespace orvane {
-
-// Record fields that a store written before the extension record existed
-// does not hold, in one collection.
-struct CollectionFields {
-  std::string_view collection;
-  std::span<const std::string_view> keys;
-};
 
 // What bookings.json completes such a store with: each record's listed
 // fields that it lacks (absent or null), from the copy's first record with
@@ -46,12 +40,17 @@ struct FieldsFromCopy {
   std::span<const std::string_view> members;
 };
 
+// All that an older store lacks.
+inline constexpr FieldsFromCopy kFieldsOlderStoresLack{.record_fields = kOlderStoreRecordFields,
+                                                       .members = kOlderStoreMembers};
+
 // The store's document as compact text, or no value when the store holds
 // none. The store's own failures answer its texts (a damaged record, a
 // database that cannot be opened); a missing, unreadable or damaged
 // bookings.json completes nothing.
 Result<std::optional<std::string>> read_stored_document_text(
-    const std::filesystem::path& workspace_folder, const FieldsFromCopy& fields_from_copy);
+    const std::filesystem::path& workspace_folder,
+    const FieldsFromCopy& fields_from_copy = kFieldsOlderStoresLack);
 
 // `copy` (bookings.json as read) as compact text, once it passes
 // validate_booking_document.

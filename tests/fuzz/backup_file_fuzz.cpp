@@ -27,7 +27,6 @@
 #include "files/json_file.h"
 #include "fuzz/scratch_folder.h"
 #include "storage/booking_store.h"
-#include "storage/legacy_import.h"
 
 namespace {
 

@@ -20,7 +20,6 @@
 #include "db/document_layout.h"
 #include "fuzz/scratch_folder.h"
 #include "storage/booking_store.h"
-#include "storage/legacy_import.h"
 #include "text/call_json.h"
 
 namespace {

@@ -21,8 +21,8 @@
 #include "auth/account_files.h"
 #include "auth/business_profile.h"
 #include "backups/backup_records.h"
+#include "db/database.h"
 #include "files/json_file.h"
-#include "storage/legacy_import.h"
 #include "fuzz/scratch_folder.h"
 
 namespace {

@@ -3,6 +3,7 @@
 // workspace, the storage limit at its boundary, failed saves that must leave
 // every file as it was, the import of the JSON copy, and the date and
 // availability rules at a clock the test sets.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -554,6 +555,35 @@ TEST_F(BookingCommands, AStoreWithoutExtensionRecordIsCompletedFromTheCopy) {
   EXPECT_EQ((*loaded)["clients"][0]["barcodeCode"], "old-1");
   EXPECT_EQ((*loaded)["staff"][0]["employeeCode"], "EMP-0001");
   EXPECT_EQ((*loaded)["staff"][0]["photo"], "data:image/png;base64,AAAA");
+}
+
+// Such a store kept its employees' availability, its roles, role colours and
+// waiting list only in the copy too. The load takes them as a backup does,
+// so that the next save, which writes the extension record, keeps them.
+TEST_F(BookingCommands, AStoreWithoutExtensionRecordKeepsWhatOnlyTheCopyHeld) {
+  sign_in();
+  json sent = document_with(json::array());
+  sent["staff"].push_back(kasun());
+  sent["roles"] = json::array({"Owner", "Manager", "Employee", "Stylist"});
+  sent["roleColors"] = {{"Stylist", "#abcdef"}};
+  sent["waitlist"] = json::parse(R"([{"id": "w1", "client": "Nimali"}])");
+  ASSERT_EQ(outcome(save(sent)), "null");
+  {
+    Result<Connection> connection = open_database(database());
+    ASSERT_TRUE(connection.has_value());
+    ASSERT_TRUE(
+        connection->execute("DELETE FROM settings WHERE key = 'booking_extensions'").has_value());
+  }
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  const json& staff = (*loaded)["staff"];  // the store answers them by name
+  const auto employee = std::ranges::find(staff, json("s2"), [](const json& e) { return e["id"]; });
+  ASSERT_NE(employee, staff.end());
+  EXPECT_EQ((*employee)["availability"], kasun()["availability"]);
+  EXPECT_EQ((*loaded)["roles"], sent["roles"]);
+  EXPECT_EQ((*loaded)["roleColors"], sent["roleColors"]);
+  EXPECT_EQ((*loaded)["waitlist"], sent["waitlist"]);
 }
 
 // A stored document that no longer passes its checks (only a hand-edited

@@ -17,7 +17,6 @@
 #include "db/document_store.h"
 #include "files/json_file.h"
 #include "storage/document_validation.h"
-#include "storage/legacy_import.h"
 
 namespace orvane {
 namespace {
