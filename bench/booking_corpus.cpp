@@ -227,13 +227,13 @@ json booking_corpus(const CorpusShape& shape, const std::string& today) {
 json bench_document(std::size_t appointments, bool near_limit, const std::string& today) {
   json document = booking_corpus({appointments, 0}, today);
   if (!near_limit) return document;
-  // Each appointment's notes add `,"notes":""` around their text.
-  constexpr std::size_t kNotesMember = 11;
+  // The limit holds for the store's form, in which every appointment has
+  // its notes already: each character of them adds one byte.
   constexpr std::size_t kTarget = kStorageLimitBytes - kNearLimitMarginBytes;
-  const std::size_t size = compact_json_size(document).value_or(kTarget);
+  const std::size_t size = stored_document_size(document).value_or(kTarget);
   const std::size_t per_appointment = (kTarget - std::min(size, kTarget)) / appointments;
-  if (per_appointment <= kNotesMember) return document;
-  return booking_corpus({appointments, per_appointment - kNotesMember}, today);
+  if (per_appointment == 0) return document;
+  return booking_corpus({appointments, per_appointment}, today);
 }
 
 }  // namespace orvane::bench

@@ -23,8 +23,8 @@ struct CorpusShape {
 nlohmann::json booking_corpus(const CorpusShape& shape, const std::string& today);
 
 // The benchmarks' document of `appointments` appointments; with `near_limit`
-// every appointment carries notes long enough to bring the document close to
-// the storage limit (kNearLimitBytes as compact JSON).
+// every appointment carries notes long enough to bring the store's form of
+// the document close to the storage limit (kNearLimitMarginBytes below it).
 nlohmann::json bench_document(std::size_t appointments, bool near_limit, const std::string& today);
 
 // How close to the storage limit the near-limit document comes.

@@ -9,8 +9,10 @@
 // the rows back through the baseline. Each round also saves once with an
 // automatic backup due (written from the stored document, with one older
 // copy rotated away, as every day's first save does once the folder is
-// full), against the save with nothing due. Medians of the rounds are
-// printed with their ratios. The document is handed over already parsed, as the
+// full), against the save with nothing due. Then, for the largest document,
+// a folder full of 30 and of 100 copies: a save with nothing due and one with
+// a backup due each round, with the copies each one read and the writing of
+// the copy on its own. Medians of the rounds are printed with their ratios. The document is handed over already parsed, as the
 // desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
@@ -26,6 +28,7 @@
 //     {"bytes":...,"save_ms":median}.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -42,9 +45,12 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "auth/owner_session.h"
+#include "backups/backup_copies.h"
+#include "backups/backup_files.h"
 #include "backups/backup_records.h"
 #include "base/clock.h"
 #include "booking_corpus.h"
+#include "files/json_file.h"
 #include "storage/calendar_text.h"
 #include "storage/compact_size.h"
 #include "storage_baseline.h"
@@ -147,9 +153,10 @@ double median(std::vector<double> values) {
 
 // Hand-edited backup settings: an interval of 0 hours makes every save's
 // backup due, and keeping 2 copies makes each one rotate an older copy away.
-void make_backups_due(const fs::path& business_folder, bool due) {
+void make_backups_due(const fs::path& business_folder, bool due, std::size_t keep = 2) {
   std::ofstream(business_folder / kBackupSettingsFileName, std::ios::trunc)
-      << "{\"enabled\":true,\"intervalHours\":" << (due ? 0 : 24) << ",\"keep\":2,\"folder\":null}";
+      << "{\"enabled\":true,\"intervalHours\":" << (due ? 0 : 24) << ",\"keep\":" << keep
+      << ",\"folder\":null}";
 }
 
 struct Figures {
@@ -229,6 +236,107 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   figures.save_baseline = median(save_baselines);
   figures.load = median(loads);
   figures.load_baseline = median(load_baselines);
+  return ok;
+}
+
+struct CopiesFigures {
+  double save;           // nothing due
+  double save_reads;     // copies read by such a save
+  double due;            // a backup due, the folder's copies checked before
+  double due_reads;
+  double first_due;      // the run's first due backup, which checks every copy
+  double first_due_reads;
+  double copy_write;     // the copy's text written and flushed on its own
+};
+
+// The copies a full folder of `copies` holds besides the newest one: copies
+// of it under older names, dated as an earlier run of the program left them
+// (a day old, so that their checks are remembered).
+bool place_older_copies(const fs::path& backups, std::size_t copies) {
+  std::vector<fs::path> made;
+  for (const auto& entry : fs::directory_iterator(backups)) made.push_back(entry.path());
+  if (made.size() != 1) return false;
+  std::ifstream in(made.front(), std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count();
+  for (std::size_t n = 1; n < copies; ++n) {
+    char name[96];
+    std::snprintf(name, sizeof name, "orvane-auto-%lld-00000000-0000-4000-8000-%012zu.json",
+                  static_cast<long long>(now - static_cast<std::int64_t>(n) * 3600), n);
+    std::ofstream(backups / name, std::ios::binary) << text;
+    fs::last_write_time(backups / name, fs::file_time_type::clock::now() - std::chrono::hours(24));
+  }
+  return true;
+}
+
+// Each round saves with nothing due and with a backup due in a folder of
+// `copies` copies kept, counting the copies read (backup_copies.h); the first
+// due save is shown apart. Beside them, the copy's text written through the
+// core's atomic writer.
+bool measure_copies(const json& original, std::size_t copies, int rounds, CopiesFigures& figures) {
+  json document = original;
+  ScratchFolder scratch;
+  SignedInWorkspace workspace(scratch.path() / "data");
+  const fs::path backups = scratch.path() / "data" / kDefaultBackupsFolderName / "owner";
+  // The first save makes the first copy.
+  if (!workspace.call("save_bookings", {{"data", document}})) return false;
+  if (!place_older_copies(backups, copies)) return false;
+  make_backups_due(workspace.folder(), false, copies);
+  std::string copy_text;
+  for (const auto& entry : fs::directory_iterator(backups)) {
+    std::ifstream in(entry.path(), std::ios::binary);
+    copy_text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    break;
+  }
+
+  std::vector<double> saves, save_reads, dues, due_reads, copy_writes;
+  bool ok = true;
+  for (int round = 0; round <= rounds; ++round) {
+    document["appointments"][static_cast<std::size_t>(round)]["notes"] =
+        "Changed in round " + std::to_string(round);
+    json args = {{"data", document}};
+    std::uint64_t reads = backup_copy_reads();
+    saves.push_back(milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok));
+    save_reads.push_back(static_cast<double>(backup_copy_reads() - reads));
+    make_backups_due(workspace.folder(), true, copies);
+    json again = {{"data", document}};
+    reads = backup_copy_reads();
+    const double due = milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(again)).has_value(); }, ok);
+    const auto read = static_cast<double>(backup_copy_reads() - reads);
+    make_backups_due(workspace.folder(), false, copies);
+    if (round == 0) {
+      figures.first_due = due;
+      figures.first_due_reads = read;
+    } else {
+      dues.push_back(due);
+      due_reads.push_back(read);
+    }
+    const fs::path written = scratch.path() / "copy.json";
+    copy_writes.push_back(milliseconds_of(
+        [&] { return write_text_atomic(written, copy_text).has_value(); }, ok));
+    fs::remove(written);
+  }
+  if (Result<BackupHistory> history = read_backup_history(workspace.folder());
+      !history || history->last_error) {
+    std::fprintf(stderr, "backup: %s\n",
+                 history ? history->last_error->c_str() : history.error().c_str());
+    return false;
+  }
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(backups)) ++left;
+  if (left != copies) {
+    std::fprintf(stderr, "backup: %zu copies left, %zu kept\n", left, copies);
+    return false;
+  }
+  figures.save = median(saves);
+  figures.save_reads = median(save_reads);
+  figures.due = median(dues);
+  figures.due_reads = median(due_reads);
+  figures.copy_write = median(copy_writes);
   return ok;
 }
 
@@ -335,6 +443,32 @@ int compare_with_baseline(int rounds) {
   }
   std::printf("goal: a save with a backup due at most %.1fx the save at %zu appointments: %s\n",
               kBackupGoal, kBackupGoalSize, backup_met ? "met" : "not met");
+
+  const json largest = bench_document(kBackupGoalSize, true,
+                                      local_now(std::chrono::system_clock::now()).today);
+  std::printf("\n%zu appointments, a full backup folder (copies read in brackets):\n",
+              kBackupGoalSize);
+  std::printf("%-7s %15s %16s %9s %7s %21s\n", "copies", "nothing due, ms", "backup due, ms",
+              "copy, ms", "ratio", "first due of the run");
+  bool copies_met = true;
+  for (const std::size_t copies : {std::size_t{30}, std::size_t{100}}) {
+    CopiesFigures f{};
+    if (!measure_copies(largest, copies, rounds, f)) {
+      std::fprintf(stderr, "the run with %zu copies failed\n", copies);
+      return 1;
+    }
+    // The goal: the due save within 1.5x the save with nothing due, plus the
+    // writing of the copy itself.
+    const double ratio = (f.due - f.copy_write) / f.save;
+    copies_met = copies_met && ratio <= kBackupGoal && f.save_reads == 0;
+    std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f)\n", copies,
+                f.save, f.save_reads, f.due, f.due_reads, f.copy_write, ratio, f.first_due,
+                f.first_due_reads);
+  }
+  std::printf(
+      "goal: a save with a backup due at most %.1fx the save with nothing due plus the copy's "
+      "writing, and no copy read with nothing due: %s\n",
+      kBackupGoal, copies_met ? "met" : "not met");
   return 0;
 }
 

@@ -28,12 +28,11 @@ namespace orvane {
 
 inline constexpr std::string_view kBackupNamePrefix = "orvane-auto-";
 inline constexpr std::string_view kBackupNameSuffix = ".json";
-// A backup holds the store's form of the document, which is larger than the
-// form that was saved (every record with all its keys): about 5% for a
-// document of ordinary records at the 10,000,000-byte storage limit, more
-// for records with few fields. The bound admits every such backup;
-// create_backup refuses to write a larger one, so no copy it makes is ever
-// left unlisted, unrotated and unrestorable.
+// A backup holds the store's form of the document, which a save keeps
+// within the 10,000,000-byte storage limit; the bound leaves room for the
+// larger forms a store written by an earlier build may hold. create_backup
+// refuses to write a larger one, so no copy it makes is ever left unlisted,
+// unrotated and unrestorable.
 inline constexpr std::uint64_t kMaxListedBackupBytes = 25'000'000;
 inline constexpr const char* kDefaultBackupsFolderName = "backups";
 inline constexpr const char* kChosenBackupsFolderName = "Orvane Bookings Backups";

@@ -8,8 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include <simdjson.h>
-
+#include "backups/backup_copies.h"
 #include "backups/backup_data.h"
 #include "backups/backup_files.h"
 #include "files/folder_entries.h"
@@ -24,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t kSecondsPerHour = 3600;
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::int64_t saturate(bool overflowed, std::int64_t value, bool toward_max) {
   if (!overflowed) return value;
@@ -73,41 +71,18 @@ std::string backup_file_text(std::int64_t now, std::string_view data, const std:
   return text;
 }
 
-// Whether a rotation candidate is one of this workspace's backups: the
-// whole file parses as JSON (what read_json_file accepts, or less) and names
-// this kind and key. A file that cannot be read or parsed is left alone.
-// simdjson reads a copy about ten times faster than the JSON library, which
-// matters because every backup made after the folder is full reads one.
-bool is_own_backup(const fs::path& path, const std::string& key) {
-  simdjson::padded_string text;
-  if (simdjson::padded_string::load(path.string()).get(text) != simdjson::SUCCESS) return false;
-  const std::string_view bytes(text.data(), text.size());
-  // The stored-file reader refuses these; so does rotation.
-  if (bytes.starts_with(kByteOrderMark) || bytes.find('\0') != std::string_view::npos) return false;
-  simdjson::dom::parser parser;
-  simdjson::dom::element file;
-  if (parser.allocate(text.size(), kMaxStoredDepth) != simdjson::SUCCESS ||
-      parser.parse(text).get(file) != simdjson::SUCCESS) {
-    return false;
-  }
-  std::string_view kind;
-  std::string_view owner;
-  return file.is_object() && file["kind"].get(kind) == simdjson::SUCCESS && kind == kBackupKind &&
-         file["workspaceKey"].get(owner) == simdjson::SUCCESS && owner == key;
-}
-
 // The newest listed copy dated at or before `now` that is one of this
 // workspace's backups. A copy dated later proves no recent backup: the clock
-// may have been set back since it was made. Files are read newest first
-// until one is ours, so a folder of our own copies costs one read;
-// `known_own` names a copy already known to be ours, which is not read.
+// may have been set back since it was made. Files are checked newest first
+// until one is ours, so a folder of our own copies costs one check;
+// `known_own` names a copy already known to be ours, which is not checked.
 std::optional<BackupEntry> newest_own_backup(const fs::path& folder,
                                              const std::vector<BackupEntry>& entries,
                                              const std::string& key, std::int64_t now,
                                              std::string_view known_own = {}) {
   for (const BackupEntry& entry : entries) {
     if (entry.created_at > now) continue;
-    if (entry.id == known_own || is_own_backup(folder / entry.id, key)) return entry;
+    if (entry.id == known_own || is_whole_copy_of(folder / entry.id, key)) return entry;
   }
   return std::nullopt;
 }
@@ -126,7 +101,7 @@ Status rotate(const fs::path& folder, const std::string& new_name, std::uint64_t
   std::uint64_t kept = 0;
   for (const BackupEntry& entry : *others) {
     const fs::path path = folder / entry.id;
-    if (!is_own_backup(path, key)) continue;
+    if (!is_whole_copy_of(path, key)) continue;
     if (kept < keep - 1) {
       ++kept;
       continue;
@@ -134,6 +109,7 @@ Status rotate(const fs::path& folder, const std::string& new_name, std::uint64_t
     std::error_code error;
     fs::remove(path, error);
     if (error) return fail(kRotationFailedPrefix + error.message());
+    forget_copy(path);
   }
   return {};
 }
@@ -151,6 +127,7 @@ Result<std::string> write_new_backup(const fs::path& folder, const std::string& 
   if (Status written = write_backup_file(folder / *name, text); !written) {
     return fail(written.error());
   }
+  remember_written_copy(folder / *name, key);
   if (Status rotated = rotate(folder, *name, settings.keep, key); !rotated) {
     return fail(rotated.error());
   }

@@ -15,14 +15,17 @@
 // - The callers hold the workspace's session lock; nothing here takes a lock
 //   or starts a thread.
 // - A run that is not due reads the settings, the history and two folder
-//   listings, and the newest listed files dated at or before now until one
-//   is an own copy: in a folder of own copies, one file.
+//   listings, and checks the newest listed files dated at or before now
+//   until one is an own copy. A check reads a file only when the program has
+//   not read or written it as it now is (backup_copies.h): in a folder of
+//   copies made or checked earlier in the program's run, it reads none.
 // - A failed run leaves the files it had not yet written as they were,
 //   records its text as the history's lastError (lastBackup unchanged) and
 //   answers that text; a history file that cannot be read is left unchanged.
 // - Rotation counts and deletes own copies only: anything else in the folder
-//   stays and never takes the place of an own copy. It reads no file while
-//   the folder holds no more files than the copies to keep.
+//   stays and never takes the place of an own copy. It checks no file while
+//   the folder holds no more files than the copies to keep, and reads only
+//   the files its checks do not remember.
 // - The status's lastBackup is the newest own copy dated at or before now,
 //   and its nextBackup one interval after that: never more than one interval
 //   after now. Every listed file stays in its files.

@@ -1,10 +1,10 @@
 // Saving the booking document: every table rewritten in one transaction.
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "db/column_values.h"
 #include "db/database.h"
 #include "db/document_layout.h"
 #include "db/document_members.h"
@@ -25,84 +25,17 @@ constexpr std::string_view kWriteExtensionsSql =
     "INSERT INTO settings (key,value) VALUES ('booking_extensions',?1) "
     "ON CONFLICT(key) DO UPDATE SET value=?1";
 
-const json::string_t* as_text(const json* value) {
-  return value != nullptr && value->is_string() ? &value->get_ref<const json::string_t&>()
-                                                : nullptr;
-}
-
-// A number written without fraction or exponent, within the signed 64-bit
-// range; the parser keeps exactly those as integers.
-std::optional<std::int64_t> whole_number(const json* value) {
-  if (value == nullptr) return std::nullopt;
-  if (value->is_number_unsigned()) {
-    const auto number = value->get<std::uint64_t>();
-    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-      return std::nullopt;
-    }
-    return static_cast<std::int64_t>(number);
-  }
-  if (value->is_number_integer()) return value->get<std::int64_t>();
-  return std::nullopt;
-}
-
-// The keys a collection's columns take their values from, looked up in one
-// pass per record: each column's source at the column's position, then the
-// legacy sources.
-class ColumnSources {
- public:
-  explicit ColumnSources(const CollectionLayout& layout)
-      : keys_(sources_of(layout, legacy_at_)), lookup_(keys_), found_(keys_.size()) {}
-
-  ColumnSources(const ColumnSources&) = delete;
-  ColumnSources& operator=(const ColumnSources&) = delete;
-
-  void read(const json& record) { lookup_.find(record, found_); }
-
-  // The value of column `i` in the record last read, or nullptr.
-  const json* value(std::size_t i) const { return found_[i]; }
-  const json* legacy_value(std::size_t i) const {
-    return legacy_at_[i] == kNone ? nullptr : found_[legacy_at_[i]];
-  }
-
- private:
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-  static std::vector<std::string_view> sources_of(const CollectionLayout& layout,
-                                                  std::vector<std::size_t>& legacy_at) {
-    std::vector<std::string_view> keys;
-    for (const ColumnLayout& column : layout.columns) keys.push_back(column.source);
-    for (const ColumnLayout& column : layout.columns) {
-      legacy_at.push_back(column.legacy_source.empty() ? kNone : keys.size());
-      if (!column.legacy_source.empty()) keys.push_back(column.legacy_source);
-    }
-    return keys;
-  }
-
-  std::vector<std::size_t> legacy_at_;  // before keys_: filled while keys_ is made
-  std::vector<std::string_view> keys_;
-  MemberLookup lookup_;
-  std::vector<const json*> found_;
-};
-
 Status bind_column(Statement& insert, int index, const ColumnLayout& column, const json* value,
                    const json* legacy_value) {
   switch (column.kind) {
-    case ColumnKind::kText: {
-      const json::string_t* text = as_text(value);
-      if (text == nullptr) text = as_text(legacy_value);
-      return text != nullptr ? insert.bind_text(index, *text)
-                             : insert.bind_text(index, column.text_default);
-    }
+    case ColumnKind::kText:
+      return insert.bind_text(index, stored_text(column, value, legacy_value));
     case ColumnKind::kWholeNumber:
-      return insert.bind_int64(index, whole_number(value).value_or(column.integer_default));
+      return insert.bind_int64(index, stored_whole_number(column, value));
     case ColumnKind::kNumber:
-      return insert.bind_double(
-          index, value != nullptr && value->is_number() ? value->get<double>() : 0.0);
+      return insert.bind_double(index, stored_number(value));
     case ColumnKind::kFlag:
-      if (value != nullptr && value->is_boolean()) {
-        return insert.bind_int64(index, value->get<bool>() ? 1 : 0);
-      }
-      return insert.bind_int64(index, column.integer_default);
+      return insert.bind_int64(index, stored_flag(column, value) ? 1 : 0);
   }
   return {};
 }

@@ -8,10 +8,11 @@
 // saved document, read only while the store holds no document).
 //
 // Promises:
-// - Whatever a save accepts loads again and saves again unchanged: the save
-//   measures the document's canonical size against kStorageLimitBytes, which
-//   the store's larger form of it meets too, and the load measures that
-//   larger form against the allowance of compact_size.h.
+// - Whatever a save accepts loads again, saves again unchanged and fits an
+//   automatic backup: the save measures both the document's canonical size
+//   and the store's form of it against kStorageLimitBytes, and the load
+//   measures what the store hands back against the allowance of
+//   compact_size.h, which that form always meets.
 // - While the store holds no document, a save compares the new document
 //   with the copy a load would serve, so that the copy's past bookings do
 //   not count as new.

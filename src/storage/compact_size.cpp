@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "db/column_values.h"
 #include "db/document_layout.h"
 #include "db/document_members.h"
 #include "files/json_file.h"
 #include "storage/json_values.h"
 #include "text/json_text.h"
+#include "text/record_members.h"
 #include "text/utf8_text.h"
 
 namespace orvane {
@@ -174,6 +176,77 @@ bool is_empty_stored_member(std::string_view key, const json& value) {
   return value.is_null() || (value.is_structured() && value.empty());
 }
 
+// The written size of a member, `"key":value`, whose value measures
+// `value_size`.
+std::size_t member_size(std::string_view key, std::size_t value_size) {
+  return string_size(key).value_or(0) + 1 + value_size;
+}
+
+// The size of the value the store reads back from `column`.
+std::size_t stored_column_size(const ColumnLayout& column, const json* value,
+                               const json* legacy_value) {
+  switch (column.kind) {
+    case ColumnKind::kText:
+      return string_size(stored_text(column, value, legacy_value)).value_or(0);
+    case ColumnKind::kWholeNumber:
+      return integer_size(stored_whole_number(column, value));
+    case ColumnKind::kNumber: {
+      const double number = stored_number(value);
+      return std::isfinite(number) ? float_size(number) : kNullSize;
+    }
+    case ColumnKind::kFlag:
+      return stored_flag(column, value) ? 4 : 5;
+  }
+  return 0;
+}
+
+// The records of one collection as the store answers them: every column's
+// key with its stored value, and, for a record with a text id (which files
+// its extension entry), every extra key with the record's value or null.
+Result<std::size_t> stored_records_size(const json& records, const CollectionLayout& layout) {
+  if (!records.is_array()) return container_overhead(0);
+  ColumnSources sources(layout);
+  const MemberLookup extras(layout.extra_keys);
+  std::vector<const json*> extra_values(layout.extra_keys.size());
+  std::size_t total = container_overhead(records.size());
+  for (const json& record : records) {
+    sources.read(record);
+    std::size_t members = layout.columns.size();
+    for (std::size_t i = 0; i < layout.columns.size(); ++i) {
+      const ColumnLayout& column = layout.columns[i];
+      total += member_size(column.key,
+                           stored_column_size(column, sources.value(i), sources.legacy_value(i)));
+    }
+    const json* id = member_of(record, "id");
+    if (id != nullptr && id->is_string()) {
+      extras.find(record, extra_values);
+      for (std::size_t i = 0; i < extra_values.size(); ++i) {
+        std::size_t value_size = kNullSize;
+        if (extra_values[i] != nullptr) {
+          Result<std::size_t> size = compact_json_size(*extra_values[i]);
+          if (!size) return size;
+          value_size = *size;
+        }
+        total += member_size(layout.extra_keys[i], value_size);
+      }
+      members += extra_values.size();
+    }
+    total += container_overhead(members);
+  }
+  return total;
+}
+
+// A top-level member the store keeps whole, or `fallback` when the document
+// lacks it.
+Result<std::size_t> kept_member_size(const json& document, std::string_view key,
+                                     std::size_t fallback) {
+  const json* value = member_of(document, key);
+  if (value == nullptr) return member_size(key, fallback);
+  Result<std::size_t> size = compact_json_size(*value);
+  if (!size) return size;
+  return member_size(key, *size);
+}
+
 }  // namespace
 
 Result<std::size_t> compact_json_size(const json& value) {
@@ -255,6 +328,27 @@ std::size_t stored_document_size_limit(const json& stored_document) {
     for (const json& client : clients) card_codes.push_back(&field(client, "cardCode"));
   }
   return stored_document_size_limit(records, card_codes);
+}
+
+Result<std::size_t> stored_document_size(const json& document) {
+  // `settings`, and the extension record's members, each as an empty
+  // object or array where the document has none.
+  constexpr std::size_t kTopLevelMembers = 8;
+  constexpr std::size_t kEmptyContainer = 2;
+  std::size_t total = container_overhead(kTopLevelMembers);
+  for (const char* key : {kSettingsMember, kRolesMember, kRoleColorsMember, kWaitlistMember}) {
+    Result<std::size_t> size = kept_member_size(document, key, kEmptyContainer);
+    if (!size) return size;
+    total += *size;
+  }
+  for (const CollectionLayout& layout : kCollectionLayouts) {
+    const json* records = member_of(document, layout.collection);
+    Result<std::size_t> size =
+        stored_records_size(records != nullptr ? *records : json(), layout);
+    if (!size) return size;
+    total += member_size(layout.collection, *size);
+  }
+  return total;
 }
 
 }  // namespace orvane

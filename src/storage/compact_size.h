@@ -10,12 +10,19 @@
 // loaded and handed back unchanged, a document taken in (a save, an import,
 // a restore) is measured in its canonical size: its compact size without
 // those additions, whichever form it comes in. The canonical size is never
-// above the compact size, so every document of at most kStorageLimitBytes
-// as written passes, and the store's form of a document never measures more
-// than the document did.
+// above the compact size, and the store's form of a document never measures
+// more than the document did.
+//
+// A document about to be saved must also meet the limit in the store's form
+// (stored_document_size): a record sent with only its id comes back with
+// every key the store keeps, over twenty times larger. So every document the
+// store holds loads within kStorageLimitBytes, saves back unchanged and fits
+// an automatic backup; a document sent in the store's form measures the same
+// both ways.
 //
 // A document read back from the store is checked more cheaply, from its text
-// alone, against stored_document_size_limit, which adds to
+// alone, against stored_document_size_limit, which admits also what stores
+// written before the store's form was bounded may hold: it adds to
 // kStorageLimitBytes what the store can have added:
 //   - kStoredDocumentAllowance once, for the three top-level members;
 //   - kStoredRecordAllowance per record of `appointments`, `clients`,
@@ -56,6 +63,16 @@ Result<std::size_t> compact_json_size(const nlohmann::json& value);
 // (10.0 counts as 10); at the top, `roles`, `roleColors` and `waitlist`
 // when null or empty. Fails as compact_json_size does.
 Result<std::size_t> canonical_document_size(const nlohmann::json& document);
+
+// The compact size of `document` as the store answers it once
+// save_document has stored it (load_document's dump()), measured without
+// storing or writing it: every record of the four collections with all its
+// columns' keys at their stored values and, when it has a text id, all its
+// collection's extra keys; `settings`, `roles`, `roleColors` and `waitlist`
+// as given ({} or [] when missing). Exact for a document that passes the
+// shape checks and whose records have distinct ids (save_document refuses
+// others). Fails as compact_json_size does.
+Result<std::size_t> stored_document_size(const nlohmann::json& document);
 
 // The most compact bytes that `stored_document`, as read back from the
 // store, may have when the document that was saved met kStorageLimitBytes.

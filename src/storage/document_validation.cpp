@@ -37,7 +37,9 @@ constexpr std::array<CustomerField, 8> kCustomerFields{{{"phone", 40},
 constexpr std::int64_t kShortestReferenceDuration = 5;
 constexpr std::int64_t kLongestReferenceDuration = 480;
 
-enum class SizeRule { kAboutToBeStored, kReadFromStore };
+// A document taken over as it is, one about to be saved (also its store's
+// form must meet the limit), or one read back from the store.
+enum class SizeRule { kTakenOver, kAboutToBeSaved, kReadFromStore };
 
 // Whether step 6 runs: only before a save.
 enum class RecordRule { kKeptAsSent, kAnyForm };
@@ -110,12 +112,21 @@ Status check_customer_fields(const json& document) {
 }
 
 Status check_size(const json& document, SizeRule rule) {
-  const bool taken_in = rule == SizeRule::kAboutToBeStored;
-  const Result<std::size_t> size =
-      taken_in ? canonical_document_size(document) : compact_json_size(document);
+  if (rule == SizeRule::kReadFromStore) {
+    const Result<std::size_t> size = compact_json_size(document);
+    if (!size) return fail(size.error());
+    if (*size > stored_document_size_limit(document)) return fail(kStorageLimitText);
+    return {};
+  }
+  const Result<std::size_t> size = canonical_document_size(document);
   if (!size) return fail(size.error());
-  const std::size_t limit = taken_in ? kStorageLimitBytes : stored_document_size_limit(document);
-  if (*size > limit) return fail(kStorageLimitText);
+  if (*size > kStorageLimitBytes) return fail(kStorageLimitText);
+  if (rule == SizeRule::kTakenOver) return {};
+  // The store gives every record all its keys, so a document of sparse
+  // records comes back many times larger than it was sent.
+  const Result<std::size_t> stored = stored_document_size(document);
+  if (!stored) return fail(stored.error());
+  if (*stored > kStorageLimitBytes) return fail(kStorageLimitText);
   return {};
 }
 
@@ -252,11 +263,11 @@ std::string customer_field_text(std::string_view field_key) {
 }
 
 Status validate_booking_document(const json& document) {
-  return validate(document, SizeRule::kAboutToBeStored, RecordRule::kAnyForm);
+  return validate(document, SizeRule::kTakenOver, RecordRule::kAnyForm);
 }
 
 Status validate_document_to_save(const json& document) {
-  return validate(document, SizeRule::kAboutToBeStored, RecordRule::kKeptAsSent);
+  return validate(document, SizeRule::kAboutToBeSaved, RecordRule::kKeptAsSent);
 }
 
 Status validate_loaded_booking_document(const json& document) {

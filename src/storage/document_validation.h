@@ -19,7 +19,9 @@
 //   5. The size (compact_size.h): kStorageLimitText over the limit; the
 //      JSON writer's text when the document cannot be written. A document
 //      taken in is measured in its canonical size, so that the store's
-//      larger form of whatever was taken in passes again.
+//      larger form of whatever was taken in passes again; a document about
+//      to be saved is measured also in the store's form of it, so that what
+//      the store hands back meets the limit too.
 //   6. Only for a document a save is given: every record of the four
 //      collections the store keeps in table rows is an object; its `id` is
 //      a text; where present and not null, `duration` is a whole number and
@@ -56,8 +58,9 @@ std::string customer_field_text(std::string_view field);
 // kStorageLimitBytes.
 Status validate_booking_document(const nlohmann::json& document);
 
-// For a document a save or a restore is given: all six steps, the canonical
-// size measured against kStorageLimitBytes.
+// For a document a save, a restore or an import is given: all six steps,
+// the canonical size and the store's form each measured against
+// kStorageLimitBytes.
 Status validate_document_to_save(const nlohmann::json& document);
 
 // For a document read back from the store (a load, a backup of the stored

@@ -1,7 +1,8 @@
 // The booking document as a page sends it to save_bookings: the text read by
 // the call reader, checked and stored by the booking store, then loaded back.
-// A save that succeeds must load again, every value sent must come back as
-// sent, and the loaded document saved once more must load as the same text.
+// A save that succeeds must load again, as long as the save measured it,
+// every value sent must come back as sent, and the loaded document saved
+// once more must load as the same text.
 // A refused save must leave the store and its JSON copy byte for byte as
 // they were.
 #include <stdlib.h>
@@ -20,6 +21,7 @@
 #include "db/document_layout.h"
 #include "fuzz/scratch_folder.h"
 #include "storage/booking_store.h"
+#include "storage/compact_size.h"
 #include "text/call_json.h"
 
 namespace {
@@ -169,6 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const json loaded = load_or_break(stored.folder);
   check_kept(document, loaded);
+  // The save measured the store's form before storing it: exactly what loads.
+  if (orvane::stored_document_size(document).value_or(0) != loaded.dump().size()) {
+    broken("the store's form was measured wrong");
+  }
 
   const orvane::Status again = orvane::save_booking_document(stored.folder, loaded, kNow, nullptr);
   if (!again) broken("the loaded document is refused: " + again.error());

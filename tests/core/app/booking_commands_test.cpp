@@ -21,6 +21,7 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "auth/owner_session.h"
+#include "backups/backup_records.h"
 #include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
 #include "core/storage/booking_documents.h"
@@ -228,50 +229,99 @@ TEST_F(BookingCommands, ASavedDocumentLoadsAgainAndItsCopyIsTheDocumentSent) {
 // ---------------------------------------------------------------------------
 // The storage limit
 
-// A document that measures exactly `size` bytes, with many small clients,
-// whose stored form is much larger than the form sent: every client comes
-// back with every key the store keeps and its pass code twice.
-json document_of_size(std::size_t size) {
+// 3,000 clients sent with a name and a pass code only: the store gives each
+// back with every key it keeps and its pass code twice.
+json sparse_document() {
   json document = document_with(json::array());
   json& clients = document["clients"];
   for (int i = 0; i < 3000; ++i) {
     const std::string n = std::to_string(i);
     clients.push_back({{"id", "client-" + n}, {"name", "Client " + n}, {"passCode", "pass-" + n}});
   }
-  document["settings"]["note"] = "";
-  const std::size_t unpadded = canonical_document_size(document).value();
-  document["settings"]["note"] = std::string(size - unpadded, 'x');
-  EXPECT_EQ(canonical_document_size(document).value(), size);
   return document;
 }
 
-TEST_F(BookingCommands, TheLimitIsInclusiveAndWhateverItAcceptsLoadsAgain) {
-  sign_in();
-  ASSERT_EQ(outcome(save(document_of_size(kStorageLimitBytes))), "null");
-
-  const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
-  EXPECT_GT(compact_json_size(*loaded).value(), kStorageLimitBytes)
-      << "the stored form must be larger, or this test shows nothing";
-  EXPECT_EQ((*loaded)["clients"].size(), 3001u);
-
-  const Tree before = files();
-  EXPECT_EQ(outcome(save(document_of_size(kStorageLimitBytes + 1))), error_of(kStorageLimitText));
-  EXPECT_EQ(files(), before);
+// The same document as the store gives it back.
+json whole_document() {
+  const TempFolder folder;
+  const fs::path database = folder.path() / "bookings.db";
+  EXPECT_TRUE(save_document(database, sparse_document()));
+  return load_document(database).value().value();
 }
 
-TEST_F(BookingCommands, WhatSavedAtTheLimitSavesAgainAsItLoads) {
+// `document` grown with a settings text until the store's form of it is
+// `size` bytes long.
+json stored_as(json document, std::size_t size) {
+  document["settings"]["note"] = "";
+  const std::size_t base = stored_document_size(document).value();
+  document["settings"]["note"] = std::string(size - base, 'x');
+  EXPECT_EQ(stored_document_size(document).value(), size);
+  return document;
+}
+
+// A client sent as {"id":"<n>"}, some ten bytes, comes back as 233.
+json clients_with_ids_alone(int count) {
+  json document = document_with(json::array());
+  for (int i = 0; i < count; ++i) document["clients"].push_back({{"id", std::to_string(i)}});
+  return document;
+}
+
+struct LimitCase {
+  const char* label;
+  std::function<json()> document;
+  bool saves;
+};
+
+void PrintTo(const LimitCase& limit_case, std::ostream* out) { *out << limit_case.label; }
+
+class StorageLimit : public BookingCommands, public testing::WithParamInterface<LimitCase> {};
+
+// The limit bounds what the store hands back: whatever saves loads within
+// it, saves back unchanged (also in the pages' form, without its nulls) and
+// is backed up; whatever is refused changes nothing.
+TEST_P(StorageLimit, WhatSavesLoadsWithinItSavesBackAndIsBackedUp) {
   sign_in();
-  ASSERT_EQ(outcome(save(document_of_size(kStorageLimitBytes))), "null");
+  const json document = GetParam().document();
+  if (!GetParam().saves) {
+    const Tree before = files();
+    EXPECT_EQ(outcome(save(document)), error_of(kStorageLimitText));
+    EXPECT_EQ(files(), before);
+    return;
+  }
+  ASSERT_EQ(outcome(save(document)), "null");
   const Result<json> loaded = load();
   ASSERT_TRUE(loaded.has_value()) << loaded.error();
-  ASSERT_GT(compact_json_size(*loaded).value(), kStorageLimitBytes);
+  EXPECT_EQ(compact_json_size(*loaded).value(), stored_document_size(document).value());
+  EXPECT_LE(compact_json_size(*loaded).value(), kStorageLimitBytes);
 
   EXPECT_EQ(outcome(save(*loaded)), "null");
   EXPECT_EQ(load().value(), *loaded);
   EXPECT_EQ(outcome(save(without_null_members(*loaded))), "null");
   EXPECT_EQ(load().value(), *loaded);
+  // The first save made the workspace's first automatic backup.
+  const BackupHistory history = read_backup_history(workspace_folder()).value();
+  EXPECT_EQ(history.last_error, std::nullopt);
+  EXPECT_TRUE(history.last_backup.has_value());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AroundTheLimit, StorageLimit,
+    testing::Values(
+        LimitCase{"sparse records stored at the limit",
+                  [] { return stored_as(sparse_document(), kStorageLimitBytes); }, true},
+        LimitCase{"sparse records stored a byte over it",
+                  [] { return stored_as(sparse_document(), kStorageLimitBytes + 1); }, false},
+        LimitCase{"the store's own form at the limit",
+                  [] { return stored_as(whole_document(), kStorageLimitBytes); }, true},
+        LimitCase{"the store's own form a byte over it",
+                  [] { return stored_as(whole_document(), kStorageLimitBytes + 1); }, false},
+        LimitCase{"110,000 clients sent with their ids alone",
+                  [] { return clients_with_ids_alone(110'000); }, false},
+        LimitCase{"40,000 clients sent with their ids alone",
+                  [] { return clients_with_ids_alone(40'000); }, true}),
+    [](const testing::TestParamInfo<LimitCase>& each) {
+      return "Case" + std::to_string(each.index);
+    });
 
 // ---------------------------------------------------------------------------
 // Failed saves change nothing

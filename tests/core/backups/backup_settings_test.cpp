@@ -31,6 +31,7 @@ using testing_support::patched;
 using testing_support::read_file;
 using testing_support::tree_of;
 using testing_support::valid_document;
+using testing_support::without_null_members;
 
 constexpr const char* kRangeText = "Choose a valid backup frequency and keep 7\u2013100 copies.";
 constexpr const char* kInsideText = "Choose a backup folder outside the application data directory.";
@@ -220,8 +221,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"damaged text", "<listed>", "{\"kind\":",
                     "A saved data file is damaged. No data was overwritten."}));
 
-// A document with many small clients and as long a note as it takes to
-// measure exactly `size` bytes; the store gives it back much larger.
+// A document with many small clients, which the store gives back much
+// larger, and as long a note as it takes for the store's form of it to
+// measure exactly `size` bytes.
 json document_at_size(std::size_t size) {
   json document = valid_document();
   for (int i = 0; i < 3000; ++i) {
@@ -229,7 +231,7 @@ json document_at_size(std::size_t size) {
     document["clients"].push_back({{"id", "client-" + n}, {"passCode", "pass-" + n}});
   }
   document["settings"]["note"] = "";
-  const std::size_t unpadded = canonical_document_size(document).value();
+  const std::size_t unpadded = stored_document_size(document).value();
   document["settings"]["note"] = std::string(size - unpadded, 'x');
   return document;
 }
@@ -237,7 +239,7 @@ json document_at_size(std::size_t size) {
 TEST_F(Restore, ACopyOfADocumentThatSavedAtTheLimitRestoresAndSavesAgain) {
   store(document_at_size(kStorageLimitBytes));
   const json copied = stored();
-  ASSERT_GT(copied.dump().size(), kStorageLimitBytes);
+  ASSERT_EQ(copied.dump().size(), kStorageLimitBytes);
   const std::string id = place(kNow - kDay, backup_text(kNow - kDay, copied));
 
   const Status restored = restore_backup(data(), business(), id, kNow);
@@ -248,19 +250,24 @@ TEST_F(Restore, ACopyOfADocumentThatSavedAtTheLimitRestoresAndSavesAgain) {
   EXPECT_TRUE(saveable) << saveable.error();
 }
 
+// Whole, or without the nulls the store would give back: the store's form
+// of either is a byte over the limit.
 TEST_F(Restore, ADocumentThatCouldNotBeSavedAgainIsRefusedAndChangesNothing) {
   json copied = document_at_size(kStorageLimitBytes);
   store(copied);
   copied = stored();
   copied["settings"]["note"] = copied["settings"]["note"].get<std::string>() + "x";
-  const std::string id = place(kNow - kDay, backup_text(kNow - kDay, copied));
-  const auto before = tree_of(root_.path());
+  for (const json& form : {copied, without_null_members(copied)}) {
+    const std::string id = place(kNow - kDay, backup_text(kNow - kDay, form));
+    const auto before = tree_of(root_.path());
 
-  const Status restored = restore_backup(data(), business(), id, kNow);
+    const Status restored = restore_backup(data(), business(), id, kNow);
 
-  ASSERT_FALSE(restored);
-  EXPECT_EQ(restored.error(), kStorageLimitText);
-  EXPECT_EQ(tree_of(root_.path()), before);
+    ASSERT_FALSE(restored);
+    EXPECT_EQ(restored.error(), kStorageLimitText);
+    EXPECT_EQ(tree_of(root_.path()), before);
+    fs::remove(backups() / id);
+  }
 }
 
 TEST_F(Restore, IntoABusinessWithoutADocumentMakesNoRecoveryCopy) {

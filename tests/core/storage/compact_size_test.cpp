@@ -229,13 +229,16 @@ class StoredForm : public testing::TestWithParam<TakenIn> {};
 
 // Whatever form a document comes in, the store's form of it (and the pages'
 // form, which leaves out its nulls) measures no more, so it can be saved
-// again under the same limit.
+// again under the same limit; and stored_document_size measures that form
+// exactly before anything is stored.
 TEST_P(StoredForm, MeasuresNoMoreThanTheDocumentTakenIn) {
   const testing_support::TempFolder folder;
   const std::filesystem::path database = folder.path() / "bookings.db";
   const json sent = json::parse(GetParam().document);
   ASSERT_TRUE(save_document(database, sent));
   const json loaded = load_document(database).value().value();
+  EXPECT_EQ(stored_document_size(sent).value(), loaded.dump().size());
+  EXPECT_EQ(stored_document_size(loaded).value(), loaded.dump().size());
 
   EXPECT_LE(canonical(loaded), canonical(sent));
   EXPECT_EQ(canonical(without_null_members(loaded)), canonical(loaded));
@@ -277,7 +280,30 @@ INSTANTIATE_TEST_SUITE_P(
                     "staff":[{"id":"s","availability":{"days":[1,2.0]}}],
                     "services":[{"id":"v","pricingMode":"duration","baseDuration":30,
                     "basePrice":0}],"roles":["Stylist"],"roleColors":{"Stylist":"#fff"},
-                    "waitlist":[{"id":"w","phone":null}]})"}));
+                    "waitlist":[{"id":"w","phone":null}]})"},
+        TakenIn{"the extension record's members of other types, or none",
+                R"({"settings":{"hours":[]},"appointments":[],"clients":[],"staff":[],
+                    "services":[],"roles":null,"waitlist":{"a":1}})"},
+        TakenIn{"texts that are escaped or not ASCII",
+                R"({"settings":{"note":"tab\tquote\""},"appointments":[{"id":"\u00e9\n",
+                    "notes":"\u0001\ud83d\ude00","email":"\"q\""}],"clients":[],
+                    "staff":[{"id":"s","name":"K\u00e4the","photo":"data:\/\/x"}],
+                    "services":[]})"}));
+
+TEST(StoredDocumentSize, ARecordSentWithItsIdAloneComesBackManyTimesLarger) {
+  const json one_client = json::parse(R"({"settings":{},"appointments":[],"clients":[{"id":"0"}],
+      "staff":[],"services":[]})");
+  const json none = json::parse(R"({"settings":{},"appointments":[],"clients":[],
+      "staff":[],"services":[]})");
+  const std::size_t client = stored_document_size(one_client).value() -
+                             stored_document_size(none).value();
+  EXPECT_EQ(std::string(R"({"id":"0"})").size(), 10u);
+  EXPECT_EQ(client, 230u);
+
+  const json broken = {{"clients", json::array({{{"id", "c"}, {"city", std::string(1, '\xff')}}})}};
+  ASSERT_FALSE(stored_document_size(broken).has_value());
+  EXPECT_EQ(stored_document_size(broken).error(), compact_json_size(broken).error());
+}
 
 }  // namespace
 }  // namespace orvane

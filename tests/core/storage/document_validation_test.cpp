@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/app/folder_fixture.h"
 #include "core/storage/booking_documents.h"
+#include "db/document_store.h"
 #include "files/json_file.h"
 #include "storage/compact_size.h"
 
@@ -20,6 +22,7 @@ using testing_support::kOk;
 using testing_support::outcome;
 using testing_support::patched;
 using testing_support::valid_document;
+using testing_support::without_null_members;
 
 
 struct PatchCase {
@@ -345,7 +348,35 @@ json as_stored(const std::string& collection, const json& record) {
   return stored;
 }
 
-TEST(ValidateLoadedBookingDocument, WhateverSavesAtTheLimitLoadsAgain) {
+// `document` as the store gives it back once it has stored it.
+json as_the_store_answers(const json& document) {
+  const testing_support::TempFolder folder;
+  const std::filesystem::path database = folder.path() / "bookings.db";
+  EXPECT_TRUE(save_document(database, document));
+  return load_document(database).value().value();
+}
+
+// The store's own form measures the same both ways; the pages' form of it
+// (its nulls left out) is smaller as sent, but the store gives the nulls
+// back, so it is held to the same bytes.
+TEST(ValidateDocumentToSave, TheStoresFormMeetsTheLimitAtExactlyItsBytes) {
+  const json stored = as_the_store_answers(valid_document());
+  for (const std::size_t size : {kStorageLimitBytes, kStorageLimitBytes + 1}) {
+    const json at_size = document_of_size(stored, size);
+    const json sparse = without_null_members(at_size);
+    ASSERT_LT(sparse.dump().size(), kStorageLimitBytes);
+    const std::string expected = size == kStorageLimitBytes ? kOk : kStorageLimitText;
+    EXPECT_EQ(outcome(validate_document_to_save(at_size)), expected) << size;
+    EXPECT_EQ(outcome(validate_document_to_save(sparse)), expected) << size;
+    // Taken over as it is (not stored), only what was sent counts.
+    EXPECT_EQ(outcome(validate_booking_document(sparse)), kOk) << size;
+  }
+}
+
+// A store written before the store's form was bounded may hold a document
+// whose form is over the limit; it still loads. A save refuses such a
+// document now, as its records come back far larger than they were sent.
+TEST(ValidateLoadedBookingDocument, WhatEarlierBuildsStoredAtTheLimitStillLoads) {
   // Many small records grow the most when the store fills in their keys.
   json sent = {{"settings", json::object()},
                {"appointments", json::array()},
@@ -360,7 +391,8 @@ TEST(ValidateLoadedBookingDocument, WhateverSavesAtTheLimitLoadsAgain) {
     sent["services"].push_back({{"id", "v" + id}});
   }
   sent = document_of_size(std::move(sent), kStorageLimitBytes);
-  ASSERT_EQ(outcome(validate_document_to_save(sent)), kOk);
+  ASSERT_EQ(outcome(validate_booking_document(sent)), kOk);
+  EXPECT_EQ(outcome(validate_document_to_save(sent)), kStorageLimitText);
 
   json stored = {{"settings", sent["settings"]},
                  {"roles", json::array()},
