@@ -176,6 +176,11 @@ json booking_corpus(const CorpusShape& shape, const std::string& today) {
         const std::size_t n = appointments.size();
         const std::size_t customer = n * 13 % client_count;
         json record = customer_fields(customer);
+        if (!shape.customer_details) {
+          for (auto& [key, value] : record.items()) {
+            if (key != "phone") value = "";
+          }
+        }
         record.update({{"id", identifier(0xa990, n)},
                        {"client", "Client " + std::to_string(customer)},
                        {"clientId", identifier(0xc11e, customer)},
@@ -230,10 +235,16 @@ json bench_document(std::size_t appointments, bool near_limit, const std::string
   // The limit holds for the store's form, in which every appointment has
   // its notes already: each character of them adds one byte.
   constexpr std::size_t kTarget = kStorageLimitBytes - kNearLimitMarginBytes;
-  const std::size_t size = stored_document_size(document).value_or(kTarget);
+  bool details = true;
+  std::size_t size = stored_document_size(document).value_or(kTarget);
+  if (size > kTarget) {
+    details = false;
+    document = booking_corpus({appointments, 0, details}, today);
+    size = stored_document_size(document).value_or(kTarget);
+  }
   const std::size_t per_appointment = (kTarget - std::min(size, kTarget)) / appointments;
   if (per_appointment == 0) return document;
-  return booking_corpus({appointments, per_appointment}, today);
+  return booking_corpus({appointments, per_appointment, details}, today);
 }
 
 }  // namespace orvane::bench

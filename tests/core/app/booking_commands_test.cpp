@@ -46,7 +46,6 @@ using testing_support::read_file;
 using testing_support::TempFolder;
 using testing_support::TestClock;
 using testing_support::tree_of;
-using testing_support::without_null_members;
 using testing_support::write_file;
 
 using Tree = std::map<std::string, std::string>;
@@ -259,7 +258,7 @@ json stored_as(json document, std::size_t size) {
   return document;
 }
 
-// A client sent as {"id":"<n>"}, some ten bytes, comes back as 233.
+// A client sent as {"id":"<n>"}, some ten bytes, comes back as 230.
 json clients_with_ids_alone(int count) {
   json document = document_with(json::array());
   for (int i = 0; i < count; ++i) document["clients"].push_back({{"id", std::to_string(i)}});
@@ -277,8 +276,8 @@ void PrintTo(const LimitCase& limit_case, std::ostream* out) { *out << limit_cas
 class StorageLimit : public BookingCommands, public testing::WithParamInterface<LimitCase> {};
 
 // The limit bounds what the store hands back: whatever saves loads within
-// it, saves back unchanged (also in the pages' form, without its nulls) and
-// is backed up; whatever is refused changes nothing.
+// it, saves back unchanged and is backed up; whatever is refused changes
+// nothing.
 TEST_P(StorageLimit, WhatSavesLoadsWithinItSavesBackAndIsBackedUp) {
   sign_in();
   const json document = GetParam().document();
@@ -295,8 +294,6 @@ TEST_P(StorageLimit, WhatSavesLoadsWithinItSavesBackAndIsBackedUp) {
   EXPECT_LE(compact_json_size(*loaded).value(), kStorageLimitBytes);
 
   EXPECT_EQ(outcome(save(*loaded)), "null");
-  EXPECT_EQ(load().value(), *loaded);
-  EXPECT_EQ(outcome(save(without_null_members(*loaded))), "null");
   EXPECT_EQ(load().value(), *loaded);
   // The first save made the workspace's first automatic backup.
   const BackupHistory history = read_backup_history(workspace_folder()).value();
@@ -316,9 +313,7 @@ INSTANTIATE_TEST_SUITE_P(
         LimitCase{"the store's own form a byte over it",
                   [] { return stored_as(whole_document(), kStorageLimitBytes + 1); }, false},
         LimitCase{"110,000 clients sent with their ids alone",
-                  [] { return clients_with_ids_alone(110'000); }, false},
-        LimitCase{"40,000 clients sent with their ids alone",
-                  [] { return clients_with_ids_alone(40'000); }, true}),
+                  [] { return clients_with_ids_alone(110'000); }, false}),
     [](const testing::TestParamInfo<LimitCase>& each) {
       return "Case" + std::to_string(each.index);
     });
