@@ -87,7 +87,10 @@ int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
     route_page_call(std::move(call), layer, dispatcher);
   };
 
-  Result<int> status = layer.run_event_loop(*context, on_ready, on_page_call);
+  auto check_bytes = [&](const DeclaredBytes& declared) {
+    return check_declared_bytes(declared, dispatcher.commands());
+  };
+  Result<int> status = layer.run_event_loop(*context, on_ready, on_page_call, check_bytes);
   // Commands still waiting (the launch hand-over) stop waiting, so the
   // runtime can be joined at once.
   state.launch.program_ending.store(true);
