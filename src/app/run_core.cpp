@@ -13,6 +13,7 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "app/page_calls.h"
+#include "app/retained_memory.h"
 #include "app/runtime.h"
 #include "app/setup.h"
 #include "assets/embedded_assets.h"
@@ -59,6 +60,7 @@ Result<Context> build_context_on_own_thread() {
 }  // namespace
 
 int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
+  limit_retained_memory();
   Result<Context> context = build_context_on_own_thread();
   if (!context) {
     std::cerr << context.error() << '\n';
