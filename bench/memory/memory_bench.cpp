@@ -32,6 +32,7 @@
 #include "auth/owner_session.h"
 #include "base/clock.h"
 #include "booking_corpus.h"
+#include "storage/calendar_text.h"
 #include "text/call_json.h"
 
 namespace orvane::bench {

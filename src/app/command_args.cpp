@@ -126,20 +126,13 @@ const CommandArgs::Value& CommandArgs::find(std::string_view key,
 
 Status check_dense_arguments(std::string_view command, std::span<const ArgSpec> row,
                              std::span<const DenseBytes> named) {
-  const auto takes_bytes = [](const ArgSpec& spec) { return spec.type == ArgType::bytes; };
-  const auto most = static_cast<std::size_t>(std::ranges::count_if(row, takes_bytes));
-  if (named.size() > most) {
-    return fail(invalid_args_text(command, named[most].key,
-                                  "the call names more byte arguments than the command's " +
-                                      std::to_string(most)));
-  }
   std::vector<bool> seen(row.size(), false);
   for (const DenseBytes& bytes : named) {
     const auto spec = std::ranges::find(row, bytes.key, &ArgSpec::key);
     if (spec == row.end()) {
       return fail(invalid_args_text(command, bytes.key, "the command takes no such argument"));
     }
-    if (!takes_bytes(*spec)) {
+    if (spec->type != ArgType::bytes) {
       return fail(invalid_args_text(command, bytes.key, "the argument takes no bytes"));
     }
     const auto place = static_cast<std::size_t>(spec - row.begin());

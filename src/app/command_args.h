@@ -85,10 +85,10 @@ class CommandArgs {
 
 // Judges the dense byte arguments (text/call_json.h) that a call of `command`
 // names, against its `row`, before any of their bytes is read: the
-// invalid-args text of the first name past as many as the row takes as
-// bytes, of a key the row lists with another type or not at all, of a key
-// named twice, or of a size above the argument's max_bytes. The work is
-// linear in the names (each is compared with the row, never with the others).
+// invalid-args text of the first key the row lists with another type or not
+// at all, of a key named twice, or of a size above the argument's max_bytes.
+// So a call names at most as many as the row takes. The work is linear in the
+// names (each is compared with the row, never with the others).
 Status check_dense_arguments(std::string_view command, std::span<const ArgSpec> row,
                              std::span<const DenseBytes> named);
 

@@ -151,11 +151,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "invalid args `file` for command `export_report`: the command takes no such "
                      "argument"},
         DeclaredCase{"export_report", {{"bytes", 10}, {"extra", 0}}, PageOrigin::kLocal,
-                     "invalid args `extra` for command `export_report`: the call names more byte "
-                     "arguments than the command's 1"},
+                     "invalid args `extra` for command `export_report`: the command takes no such "
+                     "argument"},
+        DeclaredCase{"export_report", {{"bytes", 10}, {"bytes", 0}}, PageOrigin::kLocal,
+                     kReportBytes + "it is named twice"},
         DeclaredCase{"save_bookings", {{"data", 10}}, PageOrigin::kLocal,
-                     "invalid args `data` for command `save_bookings`: the call names more byte "
-                     "arguments than the command's 0"},
+                     "invalid args `data` for command `save_bookings`: the argument takes no "
+                     "bytes"},
         DeclaredCase{"no_such_command", {{"bytes", 10}}, PageOrigin::kLocal,
                      "Command no_such_command not found"},
         DeclaredCase{"plugin:app|version", {{"bytes", 10}}, PageOrigin::kLocal,
