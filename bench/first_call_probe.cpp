@@ -8,7 +8,8 @@
 namespace orvane::bench {
 
 Result<int> FirstCallProbe::run_event_loop(const Context& context, std::function<Status()> on_ready,
-                                           std::function<void(PageCall)> on_page_call) {
+                                           std::function<void(PageCall)> on_page_call,
+                                           DeclaredBytesCheck check_bytes) {
   auto watched = [this, forward = std::move(on_page_call)](PageCall call) {
     if (!seen_call_ && call.window == watched_window_) {
       seen_call_ = true;
@@ -18,7 +19,7 @@ Result<int> FirstCallProbe::run_event_loop(const Context& context, std::function
     }
     forward(std::move(call));
   };
-  return inner_.run_event_loop(context, std::move(on_ready), std::move(watched));
+  return inner_.run_event_loop(context, std::move(on_ready), std::move(watched), std::move(check_bytes));
 }
 
 void FirstCallProbe::report(const PageCall& call) {

@@ -26,7 +26,8 @@ class FirstCallProbe final : public DesktopLayer {
   FirstCallProbe& operator=(const FirstCallProbe&) = delete;
 
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override;
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override;
 
   DesktopWindow* window(std::string_view label) override { return inner_.window(label); }
   void run_on_main_thread(std::function<void()> task) override {

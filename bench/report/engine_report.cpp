@@ -191,7 +191,8 @@ class ReportEngineBench final : public DesktopLayer {
         reports_(std::move(reports)) {}
 
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override {
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override {
     to_core_ = std::move(on_page_call);
     auto ready = [this, forward = std::move(on_ready)] {
       Status status = forward();
@@ -204,7 +205,7 @@ class ReportEngineBench final : public DesktopLayer {
       }
       to_core_(std::move(call));
     };
-    return inner_.run_event_loop(context, std::move(ready), std::move(watched));
+    return inner_.run_event_loop(context, std::move(ready), std::move(watched), std::move(check_bytes));
   }
 
   DesktopWindow* window(std::string_view label) override { return inner_.window(label); }

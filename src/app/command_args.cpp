@@ -1,5 +1,6 @@
 #include "app/command_args.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -121,6 +122,29 @@ const CommandArgs::Value& CommandArgs::find(std::string_view key,
   }
   throw std::logic_error("command argument `" + std::string(key) +
                          "` is not in the command's row");
+}
+
+Status check_dense_arguments(std::string_view command, std::span<const ArgSpec> row,
+                             std::span<const DenseBytes> named) {
+  std::vector<bool> seen(row.size(), false);
+  for (const DenseBytes& bytes : named) {
+    const auto spec = std::ranges::find(row, bytes.key, &ArgSpec::key);
+    if (spec == row.end()) {
+      return fail(invalid_args_text(command, bytes.key, "the command takes no such argument"));
+    }
+    if (spec->type != ArgType::bytes) {
+      return fail(invalid_args_text(command, bytes.key, "the argument takes no bytes"));
+    }
+    const auto place = static_cast<std::size_t>(spec - row.begin());
+    if (seen[place]) return fail(invalid_args_text(command, bytes.key, "it is named twice"));
+    seen[place] = true;
+    if (bytes.size > spec->max_bytes) {
+      return fail(invalid_args_text(command, bytes.key,
+                                    "the bytes named, " + std::to_string(bytes.size) +
+                                        ", are more than its " + std::to_string(spec->max_bytes)));
+    }
+  }
+  return {};
 }
 
 Result<CommandArgs> decode_command_args(std::string_view command,

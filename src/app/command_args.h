@@ -7,6 +7,7 @@
 // through the accessor of its type without failing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -34,6 +35,10 @@ enum class ArgType { string, boolean, bytes, any };
 struct ArgSpec {
   std::string key;
   ArgType type;
+  // For `bytes`: the most the argument may hold. A desktop layer asks it of a
+  // dense argument's named size before it reads a byte (see
+  // check_dense_arguments); the command's own check holds the same limit.
+  std::size_t max_bytes = 0;
 
   bool operator==(const ArgSpec&) const = default;
 };
@@ -77,6 +82,15 @@ class CommandArgs {
 
   std::vector<Entry> entries_;
 };
+
+// Judges the dense byte arguments (text/call_json.h) that a call of `command`
+// names, against its `row`, before any of their bytes is read: the
+// invalid-args text of the first key the row lists with another type or not
+// at all, of a key named twice, or of a size above the argument's max_bytes.
+// So a call names at most as many as the row takes. The work is linear in the
+// names (each is compared with the row, never with the others).
+Status check_dense_arguments(std::string_view command, std::span<const ArgSpec> row,
+                             std::span<const DenseBytes> named);
 
 // Decodes `args` (the page's arguments object) against `row`, moving values
 // out of it. A value that is not a JSON object counts as an empty object.

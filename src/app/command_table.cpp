@@ -16,6 +16,12 @@ bool has_repeated_key(const std::vector<ArgSpec>& row) {
   return false;
 }
 
+bool has_unbounded_bytes(const std::vector<ArgSpec>& row) {
+  return std::ranges::any_of(row, [](const ArgSpec& spec) {
+    return (spec.type == ArgType::bytes) != (spec.max_bytes > 0);
+  });
+}
+
 bool has_handler(const CommandRow& row) {
   return std::visit([](const auto& handler) { return static_cast<bool>(handler); }, row.handler);
 }
@@ -91,6 +97,9 @@ Status CommandTable::check_spec(const CommandSpec& spec) const {
   }
   if (has_repeated_key(spec.args)) {
     return fail("command " + spec.name + " lists an argument key twice");
+  }
+  if (has_unbounded_bytes(spec.args)) {
+    return fail("command " + spec.name + " gives a byte limit to other than its byte arguments");
   }
   return {};
 }

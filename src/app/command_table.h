@@ -81,7 +81,8 @@ class CommandTable {
   CommandTable(CommandTable&&) = default;
   CommandTable& operator=(CommandTable&&) = default;
 
-  // Fails for an empty or already used name, a row that lists a key twice, or
+  // Fails for an empty or already used name, a row that lists a key twice, a
+  // byte argument without its max_bytes (or max_bytes on another type), or
   // a row without a handler.
   Status add(CommandRow row);
 

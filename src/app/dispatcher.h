@@ -60,6 +60,10 @@ class Dispatcher {
   // does not handle.
   void dispatch_or_reject(Invocation invocation);
 
+  // The commands it dispatches; never changed once it is made, so any
+  // thread may read them.
+  const CommandTable& commands() const { return table_; }
+
  private:
   CommandTable table_;
   Runtime& runtime_;

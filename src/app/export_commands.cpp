@@ -101,12 +101,12 @@ std::vector<CommandRow> export_commands(AppState& state, Runtime& runtime) {
   using enum ArgType;
   using enum CommandKind;
   return {
-      {{"export_customer_pass", async, {{"bytes", bytes}}},
+      {{"export_customer_pass", async, {{"bytes", bytes, kMaxPassBytes}}},
        LaterCommandHandler([&state, &runtime](const CommandCall& call, LaterAnswer answer) {
          save_export_file(state, runtime, customer_pass_export(call.args.shared_bytes("bytes")),
                           std::move(answer));
        })},
-      {{"export_report", async, {{"bytes", bytes}, {"filename", string}}},
+      {{"export_report", async, {{"bytes", bytes, kMaxReportBytes}, {"filename", string}}},
        LaterCommandHandler([&state, &runtime](const CommandCall& call, LaterAnswer answer) {
          save_export_file(state, runtime,
                           report_export(call.args.shared_bytes("bytes"), call.args.string("filename")),

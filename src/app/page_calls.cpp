@@ -1,8 +1,10 @@
 #include "app/page_calls.h"
 
+#include <memory>
 #include <string>
 #include <utility>
 
+#include "base/command_texts.h"
 #include "config/app_config.h"
 #include "config/page_permissions.h"
 
@@ -44,6 +46,15 @@ Result<JsonAnswer> framework_answer(const PageCall& call, DesktopApp& app) {
 }
 
 }  // namespace
+
+Status check_declared_bytes(const DeclaredBytes& declared, const CommandTable& commands) {
+  Result<PageCallRoute> route = check_page_call(declared.command, declared.window, declared.origin);
+  if (!route) return fail(route.error());
+  std::shared_ptr<const CommandRow> command =
+      *route == PageCallRoute::kOwnCommand ? commands.find_bound(declared.command) : nullptr;
+  if (command == nullptr) return fail(command_not_found_text(declared.command));
+  return check_dense_arguments(command->spec.name, command->spec.args, declared.named);
+}
 
 void route_page_call(PageCall call, DesktopApp& app, Dispatcher& dispatcher) {
   Result<PageCallRoute> route = check_page_call(call.name, call.window, call.origin);

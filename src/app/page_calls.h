@@ -13,4 +13,10 @@ namespace orvane {
 // bound), or a granted desktop-layer query.
 void route_page_call(PageCall call, DesktopApp& app, Dispatcher& dispatcher);
 
+// Judges the byte arguments a call names before a layer reads any of them,
+// in this order: the permission check's text for a call that is not an own
+// command of a local page, "Command <name> not found" for a name that no
+// command of `commands` has, then check_dense_arguments() against its row.
+Status check_declared_bytes(const DeclaredBytes& declared, const CommandTable& commands);
+
 }  // namespace orvane

@@ -13,6 +13,7 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "app/page_calls.h"
+#include "app/retained_memory.h"
 #include "app/runtime.h"
 #include "app/setup.h"
 #include "assets/embedded_assets.h"
@@ -59,6 +60,7 @@ Result<Context> build_context_on_own_thread() {
 }  // namespace
 
 int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
+  limit_retained_memory();
   Result<Context> context = build_context_on_own_thread();
   if (!context) {
     std::cerr << context.error() << '\n';
@@ -87,7 +89,10 @@ int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
     route_page_call(std::move(call), layer, dispatcher);
   };
 
-  Result<int> status = layer.run_event_loop(*context, on_ready, on_page_call);
+  auto check_bytes = [&](const DeclaredBytes& declared) {
+    return check_declared_bytes(declared, dispatcher.commands());
+  };
+  Result<int> status = layer.run_event_loop(*context, on_ready, on_page_call, check_bytes);
   // Commands still waiting (the launch hand-over) stop waiting, so the
   // runtime can be joined at once.
   state.launch.program_ending.store(true);

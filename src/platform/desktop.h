@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "base/json_answer.h"
 #include "base/result.h"
 #include "config/page_permissions.h"
+#include "text/call_json.h"
 
 namespace orvane {
 
@@ -101,6 +103,20 @@ struct PageCall {
   std::function<void(Result<JsonAnswer>)> reply;
 };
 
+// The dense byte arguments (text/call_json.h) that a call names, as a layer
+// knows them before it reads any of their bytes.
+struct DeclaredBytes {
+  std::string_view command;
+  std::string_view window;  // label of the calling window
+  PageOrigin origin;
+  std::span<const DenseBytes> named;
+};
+
+// Judges a call's DeclaredBytes: an error is the text the call is answered
+// with, and the layer then makes no buffer for them. Callable from any
+// thread.
+using DeclaredBytesCheck = std::function<Status(const DeclaredBytes&)>;
+
 }  // namespace orvane
 
 namespace orvane {
@@ -111,11 +127,14 @@ class DesktopLayer : public DesktopApp {
   // Creates the windows of `context` in order, serving their pages from its
   // assets, then calls `on_ready` on the main thread before any page call is
   // handled; an error from it stops the loop and is answered as the error.
-  // Every page call then goes to `on_page_call` on the main thread. Returns
+  // Every page call then goes to `on_page_call` on the main thread; a call
+  // that names dense byte arguments is first judged by `check_bytes`, before
+  // any buffer for them exists, and a refusal answers it at once. Returns
   // when the last window has closed (or the host is told to stop), with the
   // process's exit status; an error text when the layer cannot start.
   virtual Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                                     std::function<void(PageCall)> on_page_call) = 0;
+                                     std::function<void(PageCall)> on_page_call,
+                                     DeclaredBytesCheck check_bytes) = 0;
 };
 
 }  // namespace orvane

@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -151,6 +153,16 @@ void ask_for_large_pages(void* start, std::size_t size) {
   const auto first = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
   const auto last = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kLargePage - 1);
   if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+// A buffer of `size` bytes for an array about to be read into it from end to
+// end.
+std::vector<std::uint8_t> file_buffer(std::size_t size) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(size);
+  ask_for_large_pages(bytes.data(), size);
+  bytes.resize(size);
+  return bytes;
 }
 
 // Reads the elements of an array whose "[" is already read, up to the closing
@@ -303,6 +315,8 @@ class CallBuilder {
 
 constexpr const char* kNamedBytesText = "the bytes a call names must be [key, size] pairs";
 constexpr const char* kTooManyBytesText = "the byte arguments are larger than a call may be";
+constexpr const char* kTooManyArgumentsText = "a call names at most 8 byte arguments";
+static_assert(kMaxDenseArguments == 8, "the text names the limit");
 
 }  // namespace
 
@@ -339,6 +353,7 @@ Result<std::vector<DenseBytes>> take_dense_bytes(nlohmann::json& call) {
   if (!named.is_array() || (args != call.end() && !args_hold && !args->is_null())) {
     return fail(kNamedBytesText);
   }
+  if (named.size() > kMaxDenseArguments) return fail(kTooManyArgumentsText);
   std::vector<DenseBytes> declared;
   std::size_t total = 0;
   for (const Json& pair : named) {
@@ -366,12 +381,37 @@ void attach_dense_bytes(nlohmann::json& args, const std::string& key,
   args[key] = Json::binary(std::move(bytes), kDenseBytesSubtype);
 }
 
-std::vector<std::uint8_t> file_buffer(std::size_t size) {
-  std::vector<std::uint8_t> bytes;
-  bytes.reserve(size);
-  ask_for_large_pages(bytes.data(), size);
-  bytes.resize(size);
-  return bytes;
+Result<ArrivingBytes> ArrivingBytes::make(std::size_t size) {
+  ArrivingBytes buffer;
+  try {
+    buffer.bytes_.reserve(size);
+  } catch (const std::exception&) {
+    return fail("there is no memory for its " + std::to_string(size) + " bytes");
+  }
+  buffer.size_ = size;
+  if (size > 0) ask_for_large_pages(buffer.bytes_.data(), size);
+  return buffer;
 }
+
+std::size_t ArrivingBytes::append(std::span<const std::uint8_t> data) {
+  const std::size_t part = std::min(data.size(), rest());
+  bytes_.insert(bytes_.end(), data.begin(), data.begin() + static_cast<std::ptrdiff_t>(part));
+  filled_ += part;
+  return part;
+}
+
+std::span<std::uint8_t> ArrivingBytes::room(std::size_t most) {
+  // Within the capacity asked for at first: nothing moves, and only this
+  // room is touched.
+  bytes_.resize(filled_ + std::min(most, rest()));
+  return std::span(bytes_).subspan(filled_);
+}
+
+void ArrivingBytes::keep(std::size_t used) {
+  filled_ += std::min(used, bytes_.size() - filled_);
+  bytes_.resize(filled_);
+}
+
+std::vector<std::uint8_t> ArrivingBytes::take() && { return std::move(bytes_); }
 
 }  // namespace orvane

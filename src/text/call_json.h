@@ -33,6 +33,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,11 +75,16 @@ struct DenseBytes {
   bool operator==(const DenseBytes&) const = default;
 };
 
+// The most dense byte arguments one call may name; no command takes more
+// than one file. A call naming more is refused before its names are
+// compared, so checking them stays a fixed amount of work.
+inline constexpr std::size_t kMaxDenseArguments = 8;
+
 // Takes the member "bytes" out of `call` (an object) and answers the byte
 // arguments it names; none without it. The reason why not when it is not an
-// array of [key, size] pairs, names a key twice or one that "args" already
-// holds (or "args" is not an object), or the sizes add up to more than
-// kMaxCallBytes.
+// array of [key, size] pairs, names more than kMaxDenseArguments, names a key
+// twice or one that "args" already holds (or "args" is not an object), or
+// the sizes add up to more than kMaxCallBytes.
 Result<std::vector<DenseBytes>> take_dense_bytes(nlohmann::json& call);
 
 // Puts `bytes` into a call's arguments under `key`, marked dense; `args` that
@@ -86,8 +92,35 @@ Result<std::vector<DenseBytes>> take_dense_bytes(nlohmann::json& call);
 void attach_dense_bytes(nlohmann::json& args, const std::string& key,
                         std::vector<std::uint8_t> bytes);
 
-// A buffer of `size` bytes for a file that is about to be filled from end to
-// end, asked for the system's large pages.
-std::vector<std::uint8_t> file_buffer(std::size_t size);
+// The buffer of one dense byte argument while its bytes arrive, filled from
+// end to end. Its memory is asked for once, at the size the call named (which
+// its command's limit has bounded before), and is never moved; only what has
+// arrived is ever touched, so a call that names more than it sends holds what
+// it sent, not what it named.
+class ArrivingBytes {
+ public:
+  // The buffer of `size` bytes; the reason why not when that much memory
+  // cannot be had.
+  static Result<ArrivingBytes> make(std::size_t size);
+
+  std::size_t size() const { return size_; }
+  std::size_t filled() const { return filled_; }
+  std::size_t rest() const { return size_ - filled_; }
+
+  // Takes as much of `data` as fits in the rest; answers how much.
+  std::size_t append(std::span<const std::uint8_t> data);
+  // Room for at most `most` more bytes, never past the size named, for a
+  // reader to fill; keep() then keeps as many of them as it filled.
+  std::span<std::uint8_t> room(std::size_t most);
+  void keep(std::size_t used);
+
+  // The bytes, once rest() is 0.
+  std::vector<std::uint8_t> take() &&;
+
+ private:
+  std::vector<std::uint8_t> bytes_;  // capacity: size_, asked for at once
+  std::size_t size_ = 0;
+  std::size_t filled_ = 0;
+};
 
 }  // namespace orvane

@@ -12,6 +12,7 @@ using nlohmann::json;
 
 constexpr long kNoContentStatus = 204;
 constexpr std::string_view kVersionWordPrefix = "version:";
+constexpr std::string_view kProcessorWordPrefix = "arch:";
 constexpr std::string_view kWordSeparators = " \t";
 
 std::unexpected<std::string> invalid(std::string_view what) {
@@ -35,14 +36,24 @@ std::vector<std::string_view> words_of(std::string_view text) {
   return words;
 }
 
+// Whether exactly one word of `comment` begins with `prefix`, and it is
+// `prefix` followed by `value`.
+bool comment_names(std::string_view comment, std::string_view prefix, std::string_view value) {
+  const std::vector<std::string_view> words = words_of(comment);
+  const auto prefixed =
+      std::ranges::count_if(words, [&](std::string_view word) { return word.starts_with(prefix); });
+  const std::string named = std::string(prefix) + std::string(value);
+  return prefixed == 1 && std::ranges::find(words, named) != words.end();
+}
+
 }  // namespace
 
 bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version) {
-  const std::vector<std::string_view> words = words_of(trusted_comment);
-  const auto version_words = std::ranges::count_if(
-      words, [](std::string_view word) { return word.starts_with(kVersionWordPrefix); });
-  const std::string named = std::string(kVersionWordPrefix) + std::string(version);
-  return version_words == 1 && std::ranges::find(words, named) != words.end();
+  return comment_names(trusted_comment, kVersionWordPrefix, version);
+}
+
+bool trusted_comment_names_processor(std::string_view trusted_comment, std::string_view processor) {
+  return comment_names(trusted_comment, kProcessorWordPrefix, processor);
 }
 
 std::string signed_for_another_version_text(std::string_view version) {

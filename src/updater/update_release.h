@@ -10,8 +10,9 @@
 //
 // The reply itself is not signed, so the version is only the server's word;
 // the signature's trusted comment is, and it names the version the package
-// was released as (docs/RELEASING.md). A package is taken only when that is
-// the version offered, so an older signed package cannot pass for a newer one.
+// was released as and the processor it was built for (docs/RELEASING.md). A
+// package is taken only when that is the version offered, so an older signed
+// package cannot pass for a newer one, and this program's processor.
 #pragma once
 
 #include <optional>
@@ -39,6 +40,10 @@ inline constexpr const char* kInvalidReleaseReplyPrefix =
 // spaces or tabs) exactly one begins with "version:", and it is "version:"
 // followed by `version` exactly as offered.
 bool trusted_comment_names_version(std::string_view trusted_comment, std::string_view version);
+
+// Whether a trusted comment names `processor` the same way: exactly one word
+// begins with "arch:", and it is "arch:" followed by `processor`.
+bool trusted_comment_names_processor(std::string_view trusted_comment, std::string_view processor);
 
 // The refusal of a package whose trusted comment does not name `version`.
 std::string signed_for_another_version_text(std::string_view version);

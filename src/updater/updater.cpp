@@ -13,6 +13,7 @@
 #include "portal/verified_https.h"
 #include "text/base64.h"
 #include "updater/executable_swap.h"
+#include "updater/package_processor.h"
 
 namespace orvane {
 namespace {
@@ -20,13 +21,6 @@ namespace {
 constexpr long kOkStatus = 200;
 constexpr long kNoUpdateStatus = 204;
 constexpr std::string_view kTarget = "linux";
-#if defined(__x86_64__)
-constexpr std::string_view kArch = "x86_64";
-#elif defined(__aarch64__)
-constexpr std::string_view kArch = "aarch64";
-#else
-constexpr std::string_view kArch = "unknown";
-#endif
 
 constexpr std::array<const char*, 1> kCheckHeaders = {"Accept: application/json"};
 constexpr std::array<const char*, 1> kPackageHeaders = {"Accept: application/octet-stream"};
@@ -118,7 +112,7 @@ Result<Updater> Updater::prepare(const UpdaterSettings& settings, const NetworkS
   if (!settings.endpoint.starts_with("https://")) return fail("The update endpoint is not an https address.");
   Result<MinisignPublicKey> key = parse_minisign_public_key(settings.public_key);
   if (!key) return fail(key.error());
-  return Updater(fill_endpoint(settings.endpoint, kTarget, kArch, kProductVersion), *key, network);
+  return Updater(fill_endpoint(settings.endpoint, kTarget, kProcessorName, kProductVersion), *key, network);
 }
 
 Result<std::optional<UpdateRelease>> Updater::check(std::stop_token stop) const {
@@ -178,11 +172,15 @@ Status Updater::verify(const UpdateRelease& release, std::span<const std::uint8_
   Result<MinisignSignature> signature = parse_minisign_signature(*file);
   if (!signature) return fail(signature.error());
   if (Status verified = verify_minisign(key_, *signature, package); !verified) return verified;
-  // Only a verified comment says anything about the version.
+  // Only a verified comment says anything about the version and the
+  // processor.
   if (!trusted_comment_names_version(signature->trusted_comment, release.version)) {
     return fail(signed_for_another_version_text(release.version));
   }
-  return {};
+  if (!trusted_comment_names_processor(signature->trusted_comment, kProcessorName)) {
+    return fail(signed_for_another_processor_text());
+  }
+  return check_program_for_this_processor(package);
 }
 
 }  // namespace orvane

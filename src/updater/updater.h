@@ -7,8 +7,10 @@
 //   the endpoint and the key come from the program's configuration, the
 //   connection mapping and CA file only from the in-process seams.
 // - A package is handed back, and written, only after its signature held
-//   against the trusted key and its trusted comment named the version
-//   offered; install checks both again before it writes.
+//   against the trusted key, its trusted comment named the version offered
+//   and this processor, and it is a program for this processor
+//   (updater/package_processor.h); install checks all again before it
+//   writes.
 // - A check or download ends soon (about a second) after its stop token is
 //   asked to stop, as when the program closes; what came in is dropped.
 // - Install writes a temporary file beside the target and renames it into

@@ -36,6 +36,15 @@ Result<JsonAnswer> answer_call(std::string window, std::string cmd, nlohmann::js
   return JsonAnswer(nlohmann::json{{"window", window}, {"cmd", cmd}, {"args", std::move(args)}});
 }
 
+// The byte arguments of the stand-in's commands: any key but "refused", of
+// at most 64 KiB.
+Status check_bytes(const DeclaredBytes& declared) {
+  for (const DenseBytes& bytes : declared.named) {
+    if (bytes.key == "refused" || bytes.size > (1U << 16)) return fail("refused: " + bytes.key);
+  }
+  return {};
+}
+
 ServedAsset serve_page(std::string_view target) {
   static const AssetProvider provider(embedded_asset_tables());
   const std::string origin(kOrigin);
@@ -60,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                  .opener = opener,
                                  .clock = clock,
                                  .invoke = answer_call,
+                                 .check_bytes = check_bytes,
                                  .serve_page = serve_page});
   (void)server.serve_connection(
       std::string_view(reinterpret_cast<const char*>(data), size));

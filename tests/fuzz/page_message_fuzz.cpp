@@ -1,8 +1,9 @@
 // The messages of a page in the program's window, as the GTK layer's bridge
 // reads them: call texts, and the request bodies that bring the dense byte
 // arguments a call names in pieces, in any order and any number. Every call is answered at most
-// once, a piece only while a call waits, and a call that goes on holds each
-// byte argument it named, of the size it named, marked dense.
+// once, a piece only while a call waits, a call whose bytes are refused is
+// answered at once and leaves a waiting call waiting, and a call that goes
+// on holds each byte argument it named, of the size it named, marked dense.
 //
 // Input, as FuzzedDataProvider splits it: a run of messages, each a byte that
 // says which kind (a call, a piece for the argument that the address the
@@ -19,6 +20,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,15 @@ PageRespond counted(const std::shared_ptr<int>& answers) {
   };
 }
 
+// The byte arguments the target's calls take: any key but "refused", of at
+// most 4 KiB, so that an input can fill them.
+Status check_bytes(const DeclaredBytes& declared) {
+  for (const DenseBytes& bytes : declared.named) {
+    if (bytes.key == "refused" || bytes.size > (1U << 12)) return fail("refused: " + bytes.key);
+  }
+  return {};
+}
+
 void check_ready(const CallAwaitingBytes::Ready& ready, const std::vector<DenseBytes>& named) {
   for (const DenseBytes& bytes : named) {
     const nlohmann::json& value = ready.message.args.at(bytes.key);
@@ -52,7 +63,7 @@ void check_ready(const CallAwaitingBytes::Ready& ready, const std::vector<DenseB
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  CallAwaitingBytes awaiting;
+  CallAwaitingBytes awaiting("main", check_bytes);
   std::vector<DenseBytes> waiting;  // what the waiting call named
   while (input.remaining_bytes() > 0) {
     const auto kind = input.ConsumeIntegral<std::uint8_t>() % 3;
@@ -60,15 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind == 0) {
       Result<PageMessage> message = parse_page_message(text);
       if (!message || message->dense.empty()) continue;
-      // Sizes are kept small, so an input can fill them.
-      bool small = true;
-      for (const DenseBytes& bytes : message->dense) small = small && bytes.size <= (1U << 12);
-      if (!small) continue;
       std::vector<DenseBytes> named = message->dense;
+      auto answers = std::make_shared<int>(0);
       std::optional<CallAwaitingBytes::Ready> ready =
-          awaiting.begin(std::move(*message), counted(std::make_shared<int>(0)));
+          awaiting.begin(std::move(*message), PageOrigin::kLocal, counted(answers));
       if (ready) check_ready(*ready, named);
-      waiting = ready ? std::vector<DenseBytes>{} : std::move(named);
+      // A refused call is answered at once and leaves a waiting call alone.
+      const bool refused = !ready && *answers == 1;
+      if (!refused) waiting = ready ? std::vector<DenseBytes>{} : std::move(named);
       continue;
     }
     std::size_t argument = 0;
@@ -80,9 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!named) continue;
       argument = *named;
     }
-    CallAwaitingBytes::Added added = awaiting.add(argument, [&text](std::span<std::uint8_t> into) {
-      const std::size_t read = std::min(text.size(), into.size() + 1);
-      std::copy_n(text.begin(), std::min(read, into.size()), into.begin());
+    std::string_view left = text;
+    CallAwaitingBytes::Added added = awaiting.add(argument, [&left](std::span<std::uint8_t> into) {
+      const std::size_t read = std::min(left.size(), into.size());
+      std::copy_n(left.begin(), read, into.begin());
+      left.remove_prefix(read);
       return Result<std::size_t>(read);
     });
     if (!added.piece) waiting.clear();

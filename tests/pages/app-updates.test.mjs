@@ -14,11 +14,11 @@ import { after, describe } from 'node:test';
 
 import { PATIENCE_MS } from './support/browser.mjs';
 import { useBrowser } from './support/desk.mjs';
-import { startFakeUpdateServer } from './support/update-server.mjs';
+import { programForThisProcessor, startFakeUpdateServer } from './support/update-server.mjs';
 import { openWorkspace, photograph, withPreviewPage } from './support/workspace-page.mjs';
 
 const HOSTILE_NOTES = '<img src=x onerror="document.title=1">\nFaster calendar & "safer" backups.';
-const PACKAGE = Buffer.from('the next Orvane Bookings\n');
+const PACKAGE = await programForThisProcessor();
 const ANNOUNCED = 'Booking 1.4.0 is available. Open Settings → App updates for release notes.';
 const NO_NOTES = 'Check for updates to look for newer releases.';
 

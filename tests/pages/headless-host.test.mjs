@@ -290,29 +290,37 @@ describe('byte arguments carried densely', () => {
   });
 
   // The same files refused for their content in either form, with the same
-  // text and before the dialog: nothing is written.
+  // text and before the dialog: nothing is written. A size above the
+  // command's limit is refused in the dense form as soon as the call names
+  // it, before any of its bytes is kept, with the command's invalid-args text.
+  const overPass = 'invalid args `bytes` for command `export_customer_pass`: the bytes named, 5000001, are more than its 5000000';
   const REFUSED = [
-    ['a pass over its limit', 'export_customer_pass', {}, png(5_000_001), 'Invalid customer pass image.'],
+    ['a pass over its limit', 'export_customer_pass', {}, png(5_000_001), 'Invalid customer pass image.', overPass],
     ['a pass that is no image', 'export_customer_pass', {}, pdf(100), 'Invalid customer pass image.'],
     ['a report that is no document', 'export_report', { filename: 'orvane-year-report-2025.pdf' }, png(100), 'Invalid report document.'],
   ];
-  for (const [what, cmd, args, bytes, error] of REFUSED) {
+  for (const [what, cmd, args, bytes, error, denseError = error] of REFUSED) {
     test(`refuses ${what} as its array of numbers is refused`, async () => {
       const target = path.join(folder, `${cmd}.refused`);
       await host.setDialogs({ save: target });
       assert.deepEqual(await host.invoke('main', cmd, { ...args, bytes: [...bytes] }), { ok: false, error });
-      assert.deepEqual(await host.invoke('main', cmd, args, { bytes }), { ok: false, error });
+      assert.deepEqual(await host.invoke('main', cmd, args, { bytes }), { ok: false, error: denseError });
       assert.ok(await absent(target));
     });
   }
 
-  test('refuses a report over its limit with the command\'s text, and bytes given for text', async () => {
+  test('refuses a report over its limit, and bytes given for text, before keeping any of them', async () => {
     const target = path.join(folder, 'large.pdf');
     await host.setDialogs({ save: target });
     assert.deepEqual(await host.invoke('main', 'export_report', { filename: 'orvane-year-report-2025.pdf' },
-      { bytes: pdf(LARGEST_REPORT_BYTES + 1) }), { ok: false, error: 'Invalid report document.' });
+      { bytes: pdf(LARGEST_REPORT_BYTES + 1) }), {
+      ok: false,
+      error: `invalid args \`bytes\` for command \`export_report\`: the bytes named, ${LARGEST_REPORT_BYTES + 1}, are more than its ${LARGEST_REPORT_BYTES}`,
+    });
     assert.deepEqual(await host.invoke('main', 'export_report', {}, { bytes: pdf(10), filename: Buffer.from('a.pdf') }),
-      { ok: false, error: 'invalid args `filename` for command `export_report`: expected a string, found bytes' });
+      { ok: false, error: 'invalid args `filename` for command `export_report`: the argument takes no bytes' });
+    assert.deepEqual(await host.invoke('main', 'no_such_command', {}, { bytes: pdf(10) }),
+      { ok: false, error: 'Command no_such_command not found' });
     assert.ok(await absent(target));
   });
 

@@ -9,7 +9,9 @@ import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
 import { startHost } from './support/host.mjs';
-import { startFakeUpdateServer } from './support/update-server.mjs';
+import {
+  PROCESSOR, programForAnotherProcessor, programForThisProcessor, startFakeUpdateServer,
+} from './support/update-server.mjs';
 
 // Closing the program must not wait for an update transfer longer than this.
 const STOP_BOUND_MS = 2_000;
@@ -34,7 +36,7 @@ test('checks, downloads and installs a signed release from the fake server', asy
     updates.offerNothing();
     assert.equal((await act('check')).value.message, 'Orvane Bookings is up to date.');
 
-    const bytes = Buffer.from('the next program');
+    const bytes = await programForThisProcessor();
     await updates.offer({ version: '9.1.0', notes: NOTES, package: bytes });
     assert.deepEqual((await act('check')).value, {
       availableVersion: '9.1.0', message: 'Version 9.1.0 is available.', notes: NOTES, percent: 0,
@@ -55,12 +57,16 @@ test('checks, downloads and installs a signed release from the fake server', asy
   });
 });
 
-test('refuses a tampered package, a stranger\'s signature, an older release\'s and a missing package', async () => {
+test('refuses a tampered package, a stranger\'s signature, an older release\'s, another processor\'s and a missing package', async () => {
   await withHost(async (act) => {
     const cases = [
       [{ tampered: true }, 'The update package does not match its signature.'],
       [{ wrongKey: true }, 'The update package is signed with a key that is not trusted.'],
       [{ signedAs: '9.1.0' }, 'The update package\'s signature is not for version 9.2.0.'],
+      [{ signedFor: 'another' },
+        `The update package's signature is not for this computer's processor (${PROCESSOR}).`],
+      [{ package: programForAnotherProcessor() },
+        `The update package is a program for another processor than this computer's (${PROCESSOR}).`],
     ];
     for (const [how, text] of cases) {
       await updates.offer({ version: '9.2.0', ...how });

@@ -249,7 +249,8 @@ class AccessWalk final : public DesktopLayer {
   }
 
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override {
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override {
     auto ready = [this, forward = std::move(on_ready)] {
       Status status = forward();
       if (status) start_step();
@@ -259,7 +260,7 @@ class AccessWalk final : public DesktopLayer {
       if (call.window == kMainWindowLabel) main_calls_.insert(call.name);
       forward(std::move(call));
     };
-    return inner_.run_event_loop(context, std::move(ready), std::move(watched));
+    return inner_.run_event_loop(context, std::move(ready), std::move(watched), std::move(check_bytes));
   }
 
   DesktopWindow* window(std::string_view label) override { return inner_.window(label); }

@@ -3,7 +3,8 @@
 // origin with their policy, the host object is there before page scripts,
 // calls arrive labelled with their window and origin, a Uint8Array argument
 // arrives whole as dense bytes (and a piece of it that does not fit refuses
-// its call), answers and error texts come back (also from other threads),
+// its call; the byte arguments a call names are judged first, and a refused
+// call leaves one waiting for its bytes alone), answers and error texts come back (also from other threads),
 // navigation away is refused, and local storage survives a restart.
 //
 //   orvane-bridge-check first    # stores a value in local storage
@@ -75,13 +76,18 @@ const outcome = async (promise) => {
   const cut = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 3]] }));
   results.badPiece = await send(new Uint8Array(4));
   results.badPieceCall = await cut;
-  // A call refused before its pieces abandons the call still waiting, so its
-  // pieces fill nothing.
-  const waiting = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
+  // A refused call leaves the call that waits for its bytes alone: a call
+  // that cannot be read (a lone surrogate), another call with bytes, and a
+  // size its command does not take are refused, and the waiting call's last
+  // piece still fills it.
+  const waiting = post(JSON.stringify({ cmd: 'sizes', args: {}, bytes: [['file', 6], ['empty', 0]] }));
   await send(new Uint8Array(3));
-  results.refusedCall = await post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: 'file' }));
-  results.pieceOfRefusedCall = await send(new Uint8Array(3));
-  results.abandonedCall = await waiting;
+  results.unreadableCall = await post('{"cmd":"echo","args":{"text":"\\ud800"}}');
+  results.secondCall = await post(JSON.stringify({ cmd: 'sizes', args: {}, bytes: [['file', 1]] }));
+  results.lastPiece = await send(new Uint8Array(3));
+  results.waitingCall = await waiting;
+  results.tooLarge = await post(JSON.stringify({ cmd: 'sizes', args: {}, bytes: [['file', 3000001]] }));
+  results.noBytesTaken = await post(JSON.stringify({ cmd: 'echo', args: {}, bytes: [['file', 1]] }));
   // A page that cannot send its bytes says so, and the call ends.
   const unsent = post(JSON.stringify({ cmd: 'bytes', args: {}, bytes: [['file', 6]] }));
   results.unsentNotice = await post([]);
@@ -164,6 +170,12 @@ class BridgeCheck {
       });
     } else if (call.name == "bytes") {
       call.reply(bytes_seen(call.args));
+    } else if (call.name == "sizes") {
+      json sizes = json::object();
+      for (const auto& [key, value] : call.args.items()) {
+        sizes[key] = value.is_binary() ? json(value.get_binary().size()) : json("not bytes");
+      }
+      call.reply(sizes);
     } else if (call.name == "bad-text") {
       call.reply(json(std::string("a\xff" "b")));
     } else if (call.name == "report") {
@@ -192,6 +204,19 @@ class BridgeCheck {
         expect(window->close().has_value(), "window closes");
       }
     }
+  }
+
+  // The byte arguments the check's commands take: "bytes" and "sizes" take
+  // a "file" of at most 3,000,000 bytes and an "empty" one.
+  static Status check_bytes(const DeclaredBytes& declared) {
+    if (declared.command != "bytes" && declared.command != "sizes") {
+      return fail(std::string(declared.command) + " takes no bytes");
+    }
+    for (const DenseBytes& bytes : declared.named) {
+      const bool fits = (bytes.key == "file" && bytes.size <= 3'000'000) || (bytes.key == "empty" && bytes.size == 0);
+      if (!fits) return fail("too large: " + bytes.key);
+    }
+    return {};
   }
 
   // What the page's byte arguments arrived as: the file checked against the
@@ -240,11 +265,17 @@ class BridgeCheck {
     expect(r.value("badPiece", "") == "400 " + bad_piece && r.value("badPieceCall", "") == bad_piece,
            "a piece that does not fit refuses its call as an invalid argument: " + r.value("badPiece", "") +
                " / " + r.value("badPieceCall", ""));
-    expect(r.value("refusedCall", "").starts_with("Invalid command message") &&
-               r.value("pieceOfRefusedCall", "") == "400 Invalid command message: no call waits for these bytes" &&
-               r.value("abandonedCall", "") == "Invalid command message: its bytes were cut short",
-           "a refused call abandons the call still waiting for its bytes: " + r.value("refusedCall", "") +
-               " / " + r.value("pieceOfRefusedCall", "") + " / " + r.value("abandonedCall", ""));
+    expect(r.value("unreadableCall", "").starts_with("Invalid command message") &&
+               r.value("secondCall", "") ==
+                   "Invalid command message: another call's bytes are still on their way" &&
+               r.value("lastPiece", "") == "200 " &&
+               r.value("waitingCall", json()) == json({{"file", 6}, {"empty", 0}}),
+           "a refused call leaves the call waiting for its bytes alone: " + r.value("unreadableCall", "") +
+               " / " + r.value("secondCall", "") + " / " + r.value("lastPiece", "") + " / " +
+               r.value("waitingCall", json()).dump());
+    expect(r.value("tooLarge", "") == "too large: file" && r.value("noBytesTaken", "") == "echo takes no bytes",
+           "the byte arguments a call names are judged before any buffer: " + r.value("tooLarge", "") +
+               " / " + r.value("noBytesTaken", ""));
     expect(r.value("unsentNotice", json("none")).is_null() &&
                r.value("unsentCall", "") == "Invalid command message: its bytes were cut short",
            "a call whose bytes could not be sent ends as cut short: " + r.value("unsentCall", ""));
@@ -310,7 +341,7 @@ int run_check(bool second_run) {
   BridgeCheck check(**layer, second_run);
   Result<int> status = (*layer)->run_event_loop(
       context, [&] { return check.on_ready(); },
-      [&](PageCall call) { check.on_call(std::move(call)); });
+      [&](PageCall call) { check.on_call(std::move(call)); }, &BridgeCheck::check_bytes);
   if (!status || *status != 0) {
     std::cout << "FAILED: the event loop ended with " << (status ? std::to_string(*status) : status.error())
               << '\n';

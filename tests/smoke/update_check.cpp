@@ -82,7 +82,8 @@ class UpdateDrive final : public DesktopLayer {
   }
 
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override {
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override {
     auto ready = [this, forward = std::move(on_ready)] {
       Status status = forward();
       if (status) {
@@ -91,7 +92,7 @@ class UpdateDrive final : public DesktopLayer {
       }
       return status;
     };
-    return inner_.run_event_loop(context, std::move(ready), std::move(on_page_call));
+    return inner_.run_event_loop(context, std::move(ready), std::move(on_page_call), std::move(check_bytes));
   }
 
   DesktopWindow* window(std::string_view label) override { return inner_.window(label); }

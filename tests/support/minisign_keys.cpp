@@ -1,9 +1,12 @@
 #include "support/minisign_keys.h"
 
+#include <elf.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -71,8 +74,32 @@ Result<std::string> MinisignKeys::sign(std::span<const std::uint8_t> bytes,
 }
 
 Result<std::string> MinisignKeys::sign_release(std::span<const std::uint8_t> bytes,
-                                               std::string_view version) const {
-  return sign(bytes, "orvane-bookings version:" + std::string(version));
+                                               std::string_view version,
+                                               std::string_view processor) const {
+  return sign(bytes, "orvane-bookings version:" + std::string(version) + " arch:" + std::string(processor));
+}
+
+std::vector<std::uint8_t> program_for_this_processor() {
+  std::ifstream in("/bin/true", std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::uint8_t> elf_program(unsigned char elf_class, unsigned char byte_order,
+                                      std::uint16_t type, std::uint16_t machine) {
+  std::vector<std::uint8_t> program(sizeof(Elf64_Ehdr) + 16, 0x90);
+  std::fill_n(program.begin(), EI_NIDENT, 0);
+  std::copy_n(ELFMAG, SELFMAG, program.begin());
+  program[EI_CLASS] = elf_class;
+  program[EI_DATA] = byte_order;
+  program[EI_VERSION] = EV_CURRENT;
+  auto put = [&](std::size_t at, std::uint16_t value) {
+    const bool little = byte_order == ELFDATA2LSB;
+    program[at] = static_cast<std::uint8_t>(little ? value & 0xff : value >> 8);
+    program[at + 1] = static_cast<std::uint8_t>(little ? value >> 8 : value & 0xff);
+  };
+  put(16, type);
+  put(18, machine);
+  return program;
 }
 
 }  // namespace orvane::testing_support

@@ -7,8 +7,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
+#include "updater/package_processor.h"
 
 namespace orvane::testing_support {
 
@@ -23,9 +25,10 @@ class MinisignKeys {
   // The ".minisig" file text for `bytes`, with `trusted_comment`.
   Result<std::string> sign(std::span<const std::uint8_t> bytes, std::string_view trusted_comment) const;
 
-  // The ".minisig" file text for `bytes` as a release of `version` is signed
-  // (docs/RELEASING.md): its trusted comment names the version.
-  Result<std::string> sign_release(std::span<const std::uint8_t> bytes, std::string_view version) const;
+  // The ".minisig" file text for `bytes` as a release of `version` for
+  // `processor` is signed (docs/RELEASING.md): its trusted comment names both.
+  Result<std::string> sign_release(std::span<const std::uint8_t> bytes, std::string_view version,
+                                   std::string_view processor = kProcessorName) const;
 
  private:
   MinisignKeys(std::filesystem::path folder, std::filesystem::path secret, std::string public_key)
@@ -35,5 +38,16 @@ class MinisignKeys {
   std::filesystem::path secret_;
   std::string public_key_base64_;
 };
+
+// The bytes of a small program this computer runs (/bin/true), to stand in
+// for an update package.
+std::vector<std::uint8_t> program_for_this_processor();
+
+// A hand-made ELF header of `elf_class` (ELFCLASS64 ...), `byte_order`
+// (ELFDATA2LSB ...), `type` (ET_EXEC ...) and `machine` (EM_AARCH64 ...),
+// with a few bytes of program behind it: a package built for another
+// processor, or no executable.
+std::vector<std::uint8_t> elf_program(unsigned char elf_class, unsigned char byte_order,
+                                      std::uint16_t type, std::uint16_t machine);
 
 }  // namespace orvane::testing_support

@@ -75,11 +75,12 @@ GtkLayer::GtkLayer()
 GtkLayer::~GtkLayer() { tear_down(); }
 
 Result<int> GtkLayer::run_event_loop(const Context& context, std::function<Status()> on_ready,
-                                     std::function<void(PageCall)> on_page_call) {
+                                     std::function<void(PageCall)> on_page_call,
+                                     DeclaredBytesCheck check_bytes) {
   if (ran_) return fail("The event loop has already run.");
   ran_ = true;
   on_page_call_ = std::move(on_page_call);
-  if (Status opened = open_windows(context); !opened) {
+  if (Status opened = open_windows(context, check_bytes); !opened) {
     tear_down();
     return fail(opened.error());
   }
@@ -103,7 +104,7 @@ Result<int> GtkLayer::run_event_loop(const Context& context, std::function<Statu
   return 0;
 }
 
-Status GtkLayer::open_windows(const Context& context) {
+Status GtkLayer::open_windows(const Context& context, const DeclaredBytesCheck& check_bytes) {
   Result<std::filesystem::path> folder = prepare_webview_folder();
   if (!folder) return fail(folder.error());
   pages_ = std::make_unique<WebPages>(context, *folder, main_thread_);
@@ -111,7 +112,7 @@ Status GtkLayer::open_windows(const Context& context) {
   for (const WindowDefinition& definition : context.config.windows) {
     if (!definition.create) continue;
     WebKitWebView* view =
-        pages_->create_view(definition, [this](PageCall call) { deliver(std::move(call)); });
+        pages_->create_view(definition, [this](PageCall call) { deliver(std::move(call)); }, check_bytes);
     windows_.push_back(
         std::make_unique<GtkDesktopWindow>(definition, view, [this] { window_closed(); }));
   }

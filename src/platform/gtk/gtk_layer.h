@@ -30,7 +30,8 @@ class GtkLayer final : public DesktopLayer {
 
   // The web views keep their storage in webview_data_folder(). Runs once.
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override;
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override;
 
   DesktopWindow* window(std::string_view label) override;
   // After the loop has ended, tasks are dropped unrun (see MainThreadQueue).
@@ -42,7 +43,7 @@ class GtkLayer final : public DesktopLayer {
  private:
   GtkLayer();
 
-  Status open_windows(const Context& context);
+  Status open_windows(const Context& context, const DeclaredBytesCheck& check_bytes);
   void deliver(PageCall call);
   bool any_window_open() const;
   void window_closed();

@@ -68,6 +68,11 @@ static_assert(kMessageTransport.find("`ipc://localhost/bytes/${argument}`") != s
 
 constexpr const char* kCutShortText = "Invalid command message: its bytes were cut short";
 constexpr const char* kNoCallText = "Invalid command message: no call waits for these bytes";
+constexpr const char* kBusyText =
+    "Invalid command message: another call's bytes are still on their way";
+// A piece is read into its buffer this much at a time: the transport's
+// pieces are 1 MiB.
+constexpr std::size_t kReadRoomBytes = std::size_t{1} << 20;
 
 }  // namespace
 
@@ -131,34 +136,70 @@ Result<std::size_t> bytes_request_argument(std::string_view address, std::string
   return argument;
 }
 
+CallAwaitingBytes::CallAwaitingBytes(std::string window, DeclaredBytesCheck check)
+    : window_(std::move(window)), check_(std::move(check)) {}
+
 std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::begin(PageMessage message,
+                                                                 PageOrigin origin,
                                                                  PageRespond respond) {
-  abandon();
-  const std::size_t first = message.dense.empty() ? 0 : message.dense.front().size;
+  if (waiting_) {
+    respond(fail(kBusyText));
+    return std::nullopt;
+  }
+  Status taken = check_(DeclaredBytes{.command = message.name, .window = window_,
+                                      .origin = origin, .named = message.dense});
+  if (!taken) {
+    respond(fail(taken.error()));
+    return std::nullopt;
+  }
+  std::vector<ArrivingBytes> buffers;
+  buffers.reserve(message.dense.size());
+  for (const DenseBytes& bytes : message.dense) {
+    Result<ArrivingBytes> buffer = ArrivingBytes::make(bytes.size);
+    if (!buffer) {
+      respond(fail(invalid_args_text(message.name, bytes.key, buffer.error())));
+      return std::nullopt;
+    }
+    buffers.push_back(std::move(*buffer));
+  }
   waiting_.emplace(Waiting{.message = std::move(message), .respond = std::move(respond),
-                           .filling = file_buffer(first)});
+                           .buffers = std::move(buffers)});
   return settle();
 }
 
 CallAwaitingBytes::Added CallAwaitingBytes::add(std::size_t argument, const BodyReader& read) {
   if (!waiting_) return {fail(kNoCallText), std::nullopt};
-  Waiting& waiting = *waiting_;
-  if (argument != waiting.next) {
+  if (argument != waiting_->next) {
     return {refuse("Invalid command message: the bytes of argument " + std::to_string(argument) +
                    " came out of turn"),
             std::nullopt};
   }
-  const std::string& expected = waiting.message.dense[waiting.next].key;
-  const std::span<std::uint8_t> rest = std::span(waiting.filling).subspan(waiting.filled);
-  Result<std::size_t> held = read(rest);
-  if (!held || *held > rest.size()) {
-    const std::string reason = !held ? "its bytes could not be read: " + held.error()
-                                     : "the bytes sent are more than its " +
-                                           std::to_string(waiting.filling.size());
-    return {refuse(invalid_args_text(waiting.message.name, expected, reason)), std::nullopt};
+  if (Status filled = fill(*waiting_, read); !filled) {
+    const std::string& key = waiting_->message.dense[waiting_->next].key;
+    return {refuse(invalid_args_text(waiting_->message.name, key, filled.error())), std::nullopt};
   }
-  waiting.filled += *held;
   return {{}, settle()};
+}
+
+// Reads one piece into the argument being filled, a room at a time, so that
+// only what arrives is ever touched; the reason why not.
+Status CallAwaitingBytes::fill(Waiting& waiting, const BodyReader& read) {
+  ArrivingBytes& buffer = waiting.buffers[waiting.next];
+  for (;;) {
+    const std::span<std::uint8_t> room = buffer.room(kReadRoomBytes);
+    std::uint8_t beyond = 0;
+    Result<std::size_t> held = read(room.empty() ? std::span(&beyond, 1) : room);
+    if (!held) {
+      buffer.keep(0);
+      return fail("its bytes could not be read: " + held.error());
+    }
+    if (room.empty()) {
+      if (*held == 0) return {};
+      return fail("the bytes sent are more than its " + std::to_string(buffer.size()));
+    }
+    buffer.keep(*held);
+    if (*held < room.size()) return {};
+  }
 }
 
 // Puts every full argument into the call, from the one being filled on, and
@@ -166,10 +207,10 @@ CallAwaitingBytes::Added CallAwaitingBytes::add(std::size_t argument, const Body
 std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::settle() {
   Waiting& waiting = *waiting_;
   const std::vector<DenseBytes>& dense = waiting.message.dense;
-  while (waiting.next < dense.size() && waiting.filled == waiting.filling.size()) {
-    attach_dense_bytes(waiting.message.args, dense[waiting.next].key, std::move(waiting.filling));
-    waiting.filled = 0;
-    if (++waiting.next < dense.size()) waiting.filling = file_buffer(dense[waiting.next].size);
+  while (waiting.next < dense.size() && waiting.buffers[waiting.next].rest() == 0) {
+    attach_dense_bytes(waiting.message.args, dense[waiting.next].key,
+                       std::move(waiting.buffers[waiting.next]).take());
+    ++waiting.next;
   }
   if (waiting.next < dense.size()) return std::nullopt;
   Ready ready{std::move(waiting.message), std::move(waiting.respond)};

@@ -18,6 +18,7 @@
 #include "base/json_answer.h"
 #include "base/result.h"
 #include "config/page_permissions.h"
+#include "platform/desktop.h"
 #include "text/call_json.h"
 
 namespace orvane {
@@ -89,9 +90,9 @@ inline constexpr std::string_view kBytesAddress = "ipc://localhost/bytes/";
 Result<std::size_t> bytes_request_argument(std::string_view address, std::string_view method,
                                            std::string_view origin);
 
-// Fills `into` from a request body, answering how many bytes the body held:
-// all of them when they fit, or one more than `into` holds when there were
-// more; the reason why not when the body cannot be read.
+// Fills `into` from a request body as far as the body goes, answering how
+// many bytes it put there: fewer than `into` holds only at the body's end.
+// The reason why not when the body cannot be read.
 using BodyReader = std::function<Result<std::size_t>(std::span<std::uint8_t> into)>;
 
 // The call of a page whose dense byte arguments are on their way, in pieces:
@@ -101,8 +102,9 @@ using BodyReader = std::function<Result<std::size_t>(std::span<std::uint8_t> int
 // come here: they go on at once, and leave a waiting call waiting.
 //
 // One call waits at a time: the transport posts the next such call only when
-// every piece of the one before is sent. A call with bytes that finds another
-// still waiting replaces it and fails it (its page went away halfway).
+// every piece of the one before is sent. Only its page going away, or a
+// piece that cannot be taken, ends a waiting call before its last byte;
+// a call that is refused leaves it alone.
 class CallAwaitingBytes {
  public:
   struct Ready {
@@ -114,9 +116,17 @@ class CallAwaitingBytes {
     std::optional<Ready> ready;
   };
 
-  // `message` names its dense bytes; it is ready at once when they are all
-  // empty.
-  std::optional<Ready> begin(PageMessage message, PageRespond respond);
+  // The calls of the window labelled `window`, whose byte arguments `check`
+  // judges.
+  CallAwaitingBytes(std::string window, DeclaredBytesCheck check);
+
+  // `message` names its dense bytes and comes from a page of `origin`. It is
+  // refused at once, before any buffer exists, when `check` refuses its byte
+  // arguments or another call still waits for its bytes, and with the
+  // invalid-args text of its command and key when a buffer cannot be had.
+  // Otherwise it waits, each buffer asked for at its checked size and filled
+  // as its pieces come; it is ready at once when its bytes are all empty.
+  std::optional<Ready> begin(PageMessage message, PageOrigin origin, PageRespond respond);
   // The next piece of argument `argument` (its place in the call), read
   // straight into the argument's buffer after the pieces before it. A piece
   // that holds more than the argument's rest, or cannot be read, refuses the
@@ -124,23 +134,24 @@ class CallAwaitingBytes {
   // command ever runs; a piece of another argument than the one being filled
   // refuses it too.
   Added add(std::size_t argument, const BodyReader& read);
-  // Fails a waiting call as cut short: its page went away, could not send
-  // its bytes, or sent a call that was refused, whose pieces must not fill
-  // it. Pieces that still come find no call.
+  // Fails a waiting call as cut short: its page went away or could not send
+  // its bytes. Pieces that still come find no call.
   void abandon();
 
  private:
   struct Waiting {
     PageMessage message;
     PageRespond respond;
-    std::size_t next = 0;  // the argument that `filling` fills
-    std::vector<std::uint8_t> filling;
-    std::size_t filled = 0;
+    std::vector<ArrivingBytes> buffers;  // one per argument named
+    std::size_t next = 0;                // the argument being filled
   };
 
+  Status fill(Waiting& waiting, const BodyReader& read);
   std::optional<Ready> settle();
   Status refuse(std::string text);
 
+  std::string window_;
+  DeclaredBytesCheck check_;
   std::optional<Waiting> waiting_;
 };
 

@@ -3,6 +3,7 @@
 #include <libsoup/soup.h>
 
 #include <atomic>
+#include <exception>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -120,41 +121,54 @@ Result<PageMessage> read_message(JSCValue* value) {
   return message;
 }
 
-void send_on(ViewBridge& bridge, CallAwaitingBytes::Ready call) {
-  // The page that sent the message is the one the view shows now.
+// The origin of the page the view shows now, which is the page that sent
+// what the view brings.
+PageOrigin view_origin(const ViewBridge& bridge) {
   const char* address = bridge.view != nullptr ? webkit_web_view_get_uri(bridge.view) : nullptr;
+  return page_origin_of(address != nullptr ? address : "");
+}
+
+void send_on(ViewBridge& bridge, CallAwaitingBytes::Ready call) {
   bridge.on_call(PageCall{.name = std::move(call.message.name),
                           .args = std::move(call.message.args),
                           .window = bridge.label,
-                          .origin = page_origin_of(address != nullptr ? address : ""),
+                          .origin = view_origin(bridge),
                           .reply = std::move(call.respond)});
 }
 
+void take_message(ViewBridge& bridge, JSCValue* value, PageRespond respond) {
+  // []: the page could not send the bytes of the call that waits.
+  if (jsc_value_is_array(value)) {
+    bridge.awaiting.abandon();
+    respond(JsonAnswer());
+    return;
+  }
+  // A call that is refused leaves a call that waits for its bytes alone:
+  // the transport sends a call's bytes before it posts the next call that
+  // has any, so no piece of the refused call can fill it.
+  Result<PageMessage> message = read_message(value);
+  if (!message) return respond(fail(message.error()));
+  if (message->dense.empty()) return send_on(bridge, {std::move(*message), std::move(respond)});
+  if (auto ready = bridge.awaiting.begin(std::move(*message), view_origin(bridge), std::move(respond))) {
+    send_on(bridge, std::move(*ready));
+  }
+}
+
+// Nothing may be thrown through WebKit's C callbacks: a call whose handling
+// fails (no memory for its text) is answered with the reason.
 gboolean on_script_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
   auto* bridge = static_cast<ViewBridge*>(data);
-  auto channel =
-      std::make_shared<ReplyChannel>(bridge->main_thread, reply, jsc_value_get_context(value));
-  PageRespond respond = [channel](Result<JsonAnswer> answer) {
-    ReplyChannel::answer(channel, std::move(answer));
-  };
-  // []: the page could not send the bytes of the call that waits.
-  if (jsc_value_is_array(value)) {
-    bridge->awaiting.abandon();
-    respond(JsonAnswer());
-    return TRUE;
-  }
-  Result<PageMessage> message = read_message(value);
-  if (!message) {
-    // Its bytes may follow; they must not fill a call still waiting.
-    bridge->awaiting.abandon();
-    respond(fail(message.error()));
-    return TRUE;
-  }
-  if (message->dense.empty()) {
-    send_on(*bridge, {std::move(*message), std::move(respond)});
-  } else if (auto ready = bridge->awaiting.begin(std::move(*message), std::move(respond))) {
-    send_on(*bridge, std::move(*ready));
+  PageRespond respond;
+  try {
+    auto channel =
+        std::make_shared<ReplyChannel>(bridge->main_thread, reply, jsc_value_get_context(value));
+    respond = [channel](Result<JsonAnswer> answer) { ReplyChannel::answer(channel, std::move(answer)); };
+    take_message(*bridge, value, respond);
+  } catch (const std::exception& error) {
+    if (respond) respond(fail(std::string("Invalid command message: ") + error.what()));
+  } catch (...) {
+    if (respond) respond(fail("Invalid command message: it could not be taken"));
   }
   return TRUE;
 }
@@ -353,12 +367,14 @@ WebPages::~WebPages() {
   g_object_unref(web_context_);
 }
 
-WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHandler on_call) {
+WebKitWebView* WebPages::create_view(const WindowDefinition& definition, CallHandler on_call,
+                                     DeclaredBytesCheck check_bytes) {
   auto* bridge = new ViewBridge{.label = std::string(definition.label),
                                 .view = nullptr,
                                 .on_call = std::move(on_call),
                                 .main_thread = main_thread_,
-                                .awaiting = {}};
+                                .awaiting = CallAwaitingBytes(std::string(definition.label),
+                                                              std::move(check_bytes))};
   WebKitUserContentManager* content = bridged_content(bridge);
   WebKitSettings* settings = page_settings(definition);
   // A related view takes its web context from the view it is related to.
@@ -429,18 +445,12 @@ void WebPages::serve_asset(WebKitURISchemeRequest* request, gpointer self) {
 
 namespace {
 
-// Reads a request body into `into`, and one byte more to tell a longer body.
+// Reads a request body into `into` as far as it goes.
 Result<std::size_t> read_body(GInputStream* body, std::span<std::uint8_t> into) {
   if (body == nullptr) return std::size_t{0};
   gsize read = 0;
   GError* error = nullptr;
-  std::uint8_t beyond = 0;
-  if (g_input_stream_read_all(body, into.data(), into.size(), &read, nullptr, &error) &&
-      read == into.size()) {
-    gsize more = 0;
-    g_input_stream_read_all(body, &beyond, 1, &more, nullptr, &error);
-    read += more;
-  }
+  g_input_stream_read_all(body, into.data(), into.size(), &read, nullptr, &error);
   if (error != nullptr) {
     std::string text = error->message;
     g_error_free(error);
@@ -462,6 +472,17 @@ void answer_bytes(WebKitURISchemeRequest* request, const Status& taken) {
 }  // namespace
 
 void WebPages::receive_bytes(WebKitURISchemeRequest* request, gpointer) {
+  // As for a message: nothing is thrown through WebKit's callback.
+  try {
+    take_bytes(request);
+  } catch (const std::exception& error) {
+    answer_bytes(request, fail(std::string("The bytes could not be taken: ") + error.what()));
+  } catch (...) {
+    answer_bytes(request, fail("The bytes could not be taken"));
+  }
+}
+
+void WebPages::take_bytes(WebKitURISchemeRequest* request) {
   ViewBridge* bridge = bridge_of(webkit_uri_scheme_request_get_web_view(request));
   const char* method = webkit_uri_scheme_request_get_http_method(request);
   SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request);

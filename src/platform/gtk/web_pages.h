@@ -38,7 +38,8 @@ class WebPages {
   // A web view (a floating reference, for a window to take) that loads the
   // definition's page. Each call from its pages reaches `on_call` on the main
   // thread, labelled with the definition's window and the page's origin; the
-  // call's reply may be used from any thread. Every view shares the first
+  // call's reply may be used from any thread; a call that names byte
+  // arguments is first judged by `check_bytes`. Every view shares the first
   // view's web process: one process per window would nearly double the
   // program's memory for pages that never run side by side for long.
   //
@@ -46,7 +47,8 @@ class WebPages {
   // has made its first call (`load_hidden_pages`) or two seconds have
   // passed: the shared web process then paints the shown page first instead
   // of parsing both at once.
-  WebKitWebView* create_view(const WindowDefinition& definition, CallHandler on_call);
+  WebKitWebView* create_view(const WindowDefinition& definition, CallHandler on_call,
+                             DeclaredBytesCheck check_bytes);
 
   // Starts loading the pages that hidden windows wait with; later calls do
   // nothing.
@@ -61,6 +63,7 @@ class WebPages {
   static void serve_asset(WebKitURISchemeRequest* request, gpointer self);
   // A request that brings a page call's bytes (page_bridge.h, kBytesScheme).
   static void receive_bytes(WebKitURISchemeRequest* request, gpointer unused);
+  static void take_bytes(WebKitURISchemeRequest* request);
   static gboolean on_hidden_page_time(gpointer self);
 
   const Context& context_;

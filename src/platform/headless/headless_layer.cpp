@@ -40,7 +40,8 @@ std::string HeadlessLayer::url() const { return server_->origin() + "/"; }
 void HeadlessLayer::request_stop() { stop_->request_stop(); }
 
 Result<int> HeadlessLayer::run_event_loop(const Context& context, std::function<Status()> on_ready,
-                                          std::function<void(PageCall)> on_page_call) {
+                                          std::function<void(PageCall)> on_page_call,
+                                          DeclaredBytesCheck check_bytes) {
   windows_.open(context.config.windows);
   main_thread_.post(
       [this, on_ready = std::move(on_ready), on_page_call = std::move(on_page_call)]() mutable {
@@ -57,6 +58,7 @@ Result<int> HeadlessLayer::run_event_loop(const Context& context, std::function<
           [this](std::string window, std::string cmd, nlohmann::json args) {
             return invoke(std::move(window), std::move(cmd), std::move(args));
           },
+      .check_bytes = std::move(check_bytes),
       .serve_page =
           [&context, origin](std::string_view target) {
             return serve(context.assets,

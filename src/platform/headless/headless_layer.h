@@ -46,7 +46,8 @@ class HeadlessLayer final : public DesktopLayer {
   void request_stop();
 
   Result<int> run_event_loop(const Context& context, std::function<Status()> on_ready,
-                             std::function<void(PageCall)> on_page_call) override;
+                             std::function<void(PageCall)> on_page_call,
+                             DeclaredBytesCheck check_bytes) override;
 
   DesktopWindow* window(std::string_view label) override;
   void run_on_main_thread(std::function<void()> task) override;

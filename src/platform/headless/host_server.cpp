@@ -60,8 +60,16 @@ Result<json> request_object(const httplib::Request& request) { return body_objec
 
 // The invocation's body: its JSON text, or with kCallLengthHeader its text
 // and the dense bytes after it. The body is read here, never whole into a
-// string first: a report of 43 MB would be held twice.
-Result<json> invocation_body(const httplib::Request& request, const httplib::ContentReader& read) {
+// string first: a report of 43 MB would be held twice. A call whose byte
+// arguments `check` refuses is answered as a command's refusal, with nothing
+// kept of its bytes.
+struct InvocationBody {
+  Result<json> body;
+  std::optional<std::string> refusal;
+};
+
+InvocationBody invocation_body(const httplib::Request& request, const httplib::ContentReader& read,
+                               const DeclaredBytesCheck& check) {
   // The request gate has checked the length: one number, within the limit.
   const auto length = request.get_header_value<std::uint64_t>("Content-Length");
   if (!request.has_header(kCallLengthHeader)) {
@@ -71,39 +79,35 @@ Result<json> invocation_body(const httplib::Request& request, const httplib::Con
       text.append(data, size);
       return true;
     });
-    return body_object(text);
+    return {body_object(text), std::nullopt};
   }
-  DenseInvocation dense(stated_length(request.get_header_value(kCallLengthHeader)), length);
+  DenseInvocation dense(stated_length(request.get_header_value(kCallLengthHeader)), length, check);
   read([&dense](const char* data, std::size_t size) {
     dense.take(data, size);
     return true;
   });
-  return dense.finish();
+  return {dense.finish(), dense.refusal()};
 }
 
 void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
                    httplib::Response& response, const httplib::ContentReader& read) {
-  auto body = invocation_body(request, read);
+  InvocationBody read_body = invocation_body(request, read, routes.check_bytes);
+  if (read_body.refusal) return answer_error(response, 200, *read_body.refusal);
+  Result<json>& body = read_body.body;
   if (!body) return answer_error(response, 400, body.error());
-  auto window = body->find("window");
-  auto cmd = body->find("cmd");
+  Result<InvocationHead> head = invocation_head(*body);
+  if (!head) return answer_error(response, 400, head.error());
   auto args = body->find("args");
-  if (window == body->end() || !window->is_string()) {
-    return answer_error(response, 400, "\"window\" must be a window label");
-  }
-  if (cmd == body->end() || !cmd->is_string()) {
-    return answer_error(response, 400, "\"cmd\" must be a command name");
-  }
   json call_args = json::object();
   if (args != body->end() && !args->is_null()) {
     if (!args->is_object()) return answer_error(response, 400, "\"args\" must be an object");
     call_args = std::move(*args);
   }
-  std::string label = window->get<std::string>();
-  if (!routes.windows.was_created(label)) {
-    return answer_error(response, 400, "there is no window \"" + label + "\"");
+  if (!routes.windows.was_created(head->window)) {
+    return answer_error(response, 400, "there is no window \"" + head->window + "\"");
   }
-  Result<JsonAnswer> answer = routes.invoke(label, cmd->get<std::string>(), std::move(call_args));
+  Result<JsonAnswer> answer = routes.invoke(std::move(head->window), std::move(head->cmd),
+                                            std::move(call_args));
   if (!answer) return answer_error(response, 200, answer.error());
   // Spliced in as text, so that an answer written as JSON text is passed on
   // unchanged and never parsed here.

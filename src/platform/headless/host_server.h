@@ -11,7 +11,9 @@
 //                         X-Call-Length, the body is that many bytes of this
 //                         text naming dense byte arguments in "bytes"
 //                         (text/call_json.h), then their bytes, each read
-//                         straight into its own buffer
+//                         straight into its own buffer once `check_bytes`
+//                         has passed them; its refusal answers
+//                         {"ok":false,"error":...} as a command's would
 //   GET  /__host/windows  each window's recorded state, by label
 //   POST /__host/dialogs  {"save": path|null, "folder": path|null}; a key
 //                         left out keeps its current answer
@@ -40,6 +42,7 @@
 #include "assets/asset_server.h"
 #include "base/json_answer.h"
 #include "base/result.h"
+#include "platform/desktop.h"
 #include "platform/headless/host_token.h"
 #include "platform/headless/scripted_dialogs.h"
 #include "platform/headless/settable_clock.h"
@@ -61,6 +64,9 @@ struct HostRoutes {
   // until it answers.
   std::function<Result<JsonAnswer>(std::string window, std::string cmd, nlohmann::json args)>
       invoke;
+  // Judges the dense byte arguments an invocation names before any buffer
+  // for them is made.
+  DeclaredBytesCheck check_bytes;
   // The answer to a page request for `target` (the path and query as sent).
   std::function<ServedAsset(std::string_view target)> serve_page;
 };

@@ -1,7 +1,7 @@
 #include "platform/headless/invocation_body.h"
 
 #include <algorithm>
-#include <cstring>
+#include <span>
 #include <utility>
 
 namespace orvane {
@@ -20,14 +20,24 @@ Result<nlohmann::json> body_object(std::string_view text) {
   return body;
 }
 
+Result<InvocationHead> invocation_head(const nlohmann::json& body) {
+  auto window = body.find("window");
+  auto cmd = body.find("cmd");
+  if (window == body.end() || !window->is_string()) return fail("\"window\" must be a window label");
+  if (cmd == body.end() || !cmd->is_string()) return fail("\"cmd\" must be a command name");
+  return InvocationHead{window->get<std::string>(), cmd->get<std::string>()};
+}
+
 DenseInvocation::DenseInvocation(std::optional<std::uint64_t> text_length,
-                                 std::uint64_t body_length)
-    : text_length_(text_length.value_or(0)), bytes_length_(body_length - text_length_) {
+                                 std::uint64_t body_length, DeclaredBytesCheck check)
+    : text_length_(text_length.value_or(0)),
+      bytes_length_(body_length - text_length_),
+      check_(std::move(check)) {
   if (!text_length || *text_length > body_length) fault_ = kBadCallLengthText;
 }
 
 void DenseInvocation::take(const char* data, std::size_t size) {
-  while (!fault_ && (size > 0 || !text_read_)) {
+  while (!stopped() && (size > 0 || !text_read_)) {
     if (!text_read_) {
       const std::size_t part = std::min(size, text_length_ - text_.size());
       text_.append(data, part);
@@ -42,9 +52,8 @@ void DenseInvocation::take(const char* data, std::size_t size) {
       fault_ = kBytesLengthText;
       return;
     }
-    const std::size_t part = std::min(size, filling_.size() - filled_);
-    std::memcpy(filling_.data() + filled_, data, part);
-    filled_ += part;
+    const std::size_t part =
+        filling_.append(std::span(reinterpret_cast<const std::uint8_t*>(data), size));
     data += part;
     size -= part;
     settle();
@@ -53,14 +62,21 @@ void DenseInvocation::take(const char* data, std::size_t size) {
 
 Result<nlohmann::json> DenseInvocation::finish() {
   if (fault_) return fail(*fault_);
+  if (refusal_) return fail(*refusal_);
   if (!text_read_ || next_ < dense_.size()) return fail("the body ended early");
   return std::move(call_);
 }
 
 void DenseInvocation::begin_bytes() {
   Result<nlohmann::json> call = body_object(text_);
+  std::string().swap(text_);
   if (!call) {
     fault_ = call.error();
+    return;
+  }
+  Result<InvocationHead> head = invocation_head(*call);
+  if (!head) {
+    fault_ = head.error();
     return;
   }
   Result<std::vector<DenseBytes>> dense = take_dense_bytes(*call);
@@ -74,18 +90,39 @@ void DenseInvocation::begin_bytes() {
     fault_ = kBytesLengthText;
     return;
   }
+  if (!dense->empty()) {
+    Status taken = check_(DeclaredBytes{.command = head->cmd, .window = head->window,
+                                        .origin = PageOrigin::kLocal, .named = *dense});
+    if (!taken) {
+      refusal_ = taken.error();
+      return;
+    }
+  }
   call_ = std::move(*call);
+  cmd_ = std::move(head->cmd);
   dense_ = std::move(*dense);
-  if (!dense_.empty()) filling_ = file_buffer(dense_.front().size);
+  next_buffer();
   settle();
+}
+
+// The buffer of the next argument, at its checked size.
+void DenseInvocation::next_buffer() {
+  if (next_ >= dense_.size()) return;
+  Result<ArrivingBytes> buffer = ArrivingBytes::make(dense_[next_].size);
+  if (!buffer) {
+    refusal_ = invalid_args_text(cmd_, dense_[next_].key, buffer.error());
+    return;
+  }
+  filling_ = std::move(*buffer);
 }
 
 // Puts every full argument into the call, and makes the next one's buffer.
 void DenseInvocation::settle() {
-  while (next_ < dense_.size() && filled_ == filling_.size()) {
-    attach_dense_bytes(call_["args"], dense_[next_].key, std::move(filling_));
-    filled_ = 0;
-    filling_ = ++next_ < dense_.size() ? file_buffer(dense_[next_].size) : std::vector<std::uint8_t>();
+  while (!stopped() && next_ < dense_.size() && filling_.rest() == 0) {
+    attach_dense_bytes(call_["args"], dense_[next_].key, std::move(filling_).take());
+    filling_ = ArrivingBytes();
+    ++next_;
+    next_buffer();
   }
 }
 

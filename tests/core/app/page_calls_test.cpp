@@ -6,6 +6,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "app/command_registry.h"
 
 #include "core/app/fake_desktop.h"
 
@@ -94,6 +97,73 @@ INSTANTIATE_TEST_SUITE_P(
                  "Command plugin:app|version not allowed by ACL"},
         CallCase{"plugin:app|version", kNoArgs, "main", PageOrigin::kRemote, std::nullopt,
                  "Command plugin:app|version not allowed by ACL"}));
+
+// The byte arguments a call names, judged against the program's own table
+// before any buffer exists: each command's limit for each argument, and
+// nothing for a command that takes no bytes or does not exist.
+struct DeclaredCase {
+  std::string command;
+  std::vector<DenseBytes> named;
+  PageOrigin origin;
+  std::string error;  // empty: taken
+};
+
+class DeclaredBytesTest : public ::testing::TestWithParam<DeclaredCase> {
+ protected:
+  testing_support::FakeDesktop desktop_;
+  AppState state_{desktop_};
+  Runtime runtime_{1, 1};
+  CommandTable table_ = standard_command_table(state_, runtime_).value();
+};
+
+TEST_P(DeclaredBytesTest, AreCheckedAgainstTheirCommandsOwnLimit) {
+  const DeclaredCase& c = GetParam();
+  Status taken = check_declared_bytes(
+      DeclaredBytes{.command = c.command, .window = "main", .origin = c.origin, .named = c.named},
+      table_);
+  if (c.error.empty()) {
+    EXPECT_TRUE(taken.has_value()) << taken.error();
+  } else {
+    ASSERT_FALSE(taken.has_value());
+    EXPECT_EQ(taken.error(), c.error);
+  }
+}
+
+const std::string kPassBytes = "invalid args `bytes` for command `export_customer_pass`: ";
+const std::string kReportBytes = "invalid args `bytes` for command `export_report`: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DeclaredBytesTest,
+    ::testing::Values(
+        DeclaredCase{"export_customer_pass", {{"bytes", 5'000'000}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"export_customer_pass", {{"bytes", 0}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"export_customer_pass", {{"bytes", 5'000'001}}, PageOrigin::kLocal,
+                     kPassBytes + "the bytes named, 5000001, are more than its 5000000"},
+        DeclaredCase{"export_customer_pass", {{"bytes", 201'048'576}}, PageOrigin::kLocal,
+                     kPassBytes + "the bytes named, 201048576, are more than its 5000000"},
+        DeclaredCase{"export_report", {{"bytes", 50'000'000}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"export_report", {{"bytes", 50'000'001}}, PageOrigin::kLocal,
+                     kReportBytes + "the bytes named, 50000001, are more than its 50000000"},
+        DeclaredCase{"export_report", {{"filename", 10}}, PageOrigin::kLocal,
+                     "invalid args `filename` for command `export_report`: the argument takes "
+                     "no bytes"},
+        DeclaredCase{"export_report", {{"file", 10}}, PageOrigin::kLocal,
+                     "invalid args `file` for command `export_report`: the command takes no such "
+                     "argument"},
+        DeclaredCase{"export_report", {{"bytes", 10}, {"extra", 0}}, PageOrigin::kLocal,
+                     "invalid args `extra` for command `export_report`: the command takes no such "
+                     "argument"},
+        DeclaredCase{"export_report", {{"bytes", 10}, {"bytes", 0}}, PageOrigin::kLocal,
+                     kReportBytes + "it is named twice"},
+        DeclaredCase{"save_bookings", {{"data", 10}}, PageOrigin::kLocal,
+                     "invalid args `data` for command `save_bookings`: the argument takes no "
+                     "bytes"},
+        DeclaredCase{"no_such_command", {{"bytes", 10}}, PageOrigin::kLocal,
+                     "Command no_such_command not found"},
+        DeclaredCase{"plugin:app|version", {{"bytes", 10}}, PageOrigin::kLocal,
+                     "Command plugin:app|version not found"},
+        DeclaredCase{"export_report", {{"bytes", 10}}, PageOrigin::kRemote,
+                     "Command export_report not allowed by ACL"}));
 
 }  // namespace
 }  // namespace orvane

@@ -127,7 +127,7 @@ class UpdaterAction : public testing::Test {
 
   SigningFolder keys_;
   std::unique_ptr<FakePortal> server_ = started_server();
-  Bytes package_ = bytes_of("the new program");
+  Bytes package_ = testing_support::program_for_this_processor();
   testing_support::ClockOnlyDesktop desktop_;
   AppState state_{desktop_, server_->seams(), seams()};
   Runtime runtime_{3, 1};

@@ -69,7 +69,8 @@ class HeadlessHost : public ::testing::Test {
                   {call.name, call.args, call.window, call.origin, std::this_thread::get_id()});
             }
             on_page_call_(std::move(call));
-          });
+          },
+          [this](const DeclaredBytes& declared) { return check_bytes_(declared); });
     });
   }
 
@@ -114,6 +115,7 @@ class HeadlessHost : public ::testing::Test {
   std::function<void(PageCall)> on_page_call_ = [](PageCall call) {
     call.reply(json{{"echo", call.name}});
   };
+  DeclaredBytesCheck check_bytes_ = [](const DeclaredBytes&) { return Status{}; };
   std::thread::id setup_thread_;
   std::future<Result<int>> loop_;
 

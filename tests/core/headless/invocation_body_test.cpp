@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,9 +22,11 @@ std::string body_with(std::string text, std::size_t bytes) {
   return text;
 }
 
+Status take_any(const DeclaredBytes&) { return {}; }
+
 Result<json> read_in_pieces(const std::string& body, std::optional<std::uint64_t> text_length,
                             std::size_t piece) {
-  DenseInvocation dense(text_length, body.size());
+  DenseInvocation dense(text_length, body.size(), take_any);
   for (std::size_t at = 0; at < body.size(); at += piece) {
     dense.take(body.data() + at, std::min(piece, body.size() - at));
   }
@@ -76,7 +79,7 @@ class DenseInvocationFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(DenseInvocationFaultTest, AnswersTheReason) {
   const FaultCase& c = GetParam();
-  DenseInvocation dense(c.text_length, c.body_length);
+  DenseInvocation dense(c.text_length, c.body_length, take_any);
   dense.take(c.body.data(), c.body.size());
   Result<json> call = dense.finish();
   ASSERT_FALSE(call.has_value());
@@ -101,14 +104,62 @@ INSTANTIATE_TEST_SUITE_P(
                   "the body ended early"},
         FaultCase{"TextCut", kTwoBytes + "zz", 10, kTwoBytes.size() + 2,
                   "the body must be a JSON object"},
-        FaultCase{"NamedBadly", R"({"cmd":"x","bytes":[["b"]]})", 27, 27,
+        FaultCase{"NamedBadly", R"({"window":"main","cmd":"x","bytes":[["b"]]})", 43, 43,
                   "the bytes a call names must be [key, size] pairs"},
-        FaultCase{"NamedTwice", R"({"args":{"b":1},"bytes":[["b",0]]})", 34, 34,
+        FaultCase{"NoCommand", R"({"window":"main","bytes":[["b",0]]})", 35, 35,
+                  "\"cmd\" must be a command name"},
+        FaultCase{"NamedTwice", R"({"window":"main","cmd":"x","args":{"b":1},"bytes":[["b",0]]})", 60, 60,
                   "the byte argument `b` is named twice"},
         FaultCase{"NestedTooDeeply",
                   "{\"args\":" + std::string(2000, '[') + std::string(2000, ']') + "}", 4009, 4009,
                   kCallTooDeepText}),
     [](const auto& param_info) { return param_info.param.name; });
+
+// The byte arguments named are judged before any buffer is made for them: a
+// refusal is the call's answer, and the rest of the body is read and dropped
+// (the connection stays in step) without a byte of it kept.
+TEST(DenseInvocationTest, ARefusedCallIsAnsweredWithTheCheckAndKeepsNothing) {
+  const std::string text = R"({"window":"splash","cmd":"export_customer_pass","bytes":[["bytes",300]]})";
+  std::vector<std::string> judged;
+  DenseInvocation dense(text.size(), text.size() + 300, [&judged](const DeclaredBytes& declared) {
+    judged.push_back(std::string(declared.window) + " " + std::string(declared.command) + " " +
+                     declared.named[0].key + " " + std::to_string(declared.named[0].size) +
+                     (declared.origin == PageOrigin::kLocal ? " local" : " remote"));
+    return Status(fail("invalid args `bytes` for command `export_customer_pass`: too large"));
+  });
+  const std::string body = body_with(text, 300);
+  for (std::size_t at = 0; at < body.size(); at += 7) {
+    dense.take(body.data() + at, std::min<std::size_t>(7, body.size() - at));
+  }
+  EXPECT_EQ(judged, (std::vector<std::string>{"splash export_customer_pass bytes 300 local"}));
+  ASSERT_TRUE(dense.refusal().has_value());
+  EXPECT_EQ(*dense.refusal(), "invalid args `bytes` for command `export_customer_pass`: too large");
+  EXPECT_FALSE(dense.finish().has_value());
+}
+
+// The resident memory of this process, from /proc/self/status.
+std::size_t resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A call that names a file and sends little of it holds what it sent, not
+// what it named (the whole size was made and filled with zeros at once).
+TEST(DenseInvocationTest, HoldsWhatHasArrivedNotWhatWasNamed) {
+  constexpr std::size_t kNamed = 50'000'000;
+  const std::string text =
+      R"({"window":"main","cmd":"export_report","bytes":[["bytes",)" + std::to_string(kNamed) + "]]}";
+  const std::size_t before = resident_bytes();
+  DenseInvocation dense(text.size(), text.size() + kNamed, take_any);
+  const std::string body = body_with(text, 1000);
+  dense.take(body.data(), body.size());
+  EXPECT_LT(resident_bytes(), before + kNamed / 4);
+  EXPECT_FALSE(dense.refusal().has_value());
+  EXPECT_EQ(dense.finish().error(), "the body ended early");
+}
 
 }  // namespace
 }  // namespace orvane

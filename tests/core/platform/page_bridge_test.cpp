@@ -1,7 +1,9 @@
 #include "platform/gtk/page_bridge.h"
 #include "platform/host_object.h"
+#include "app/command_args.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -185,15 +187,30 @@ std::vector<std::uint8_t> bytes_of(const json& args, const std::string& key) {
   return static_cast<const std::vector<std::uint8_t>&>(args.at(key).get_binary());
 }
 
-// A request body as the layer reads it: `body` into the buffer given, and
-// one byte more when it holds more.
+// A request body as the layer reads it: each read takes as much of what is
+// left of `body` as fits.
 BodyReader body_of(std::string body) {
-  return [body = std::move(body)](std::span<std::uint8_t> into) -> Result<std::size_t> {
-    const std::size_t read = std::min(body.size(), into.size() + 1);
-    std::copy_n(body.begin(), std::min(read, into.size()), into.begin());
+  auto left = std::make_shared<std::string>(std::move(body));
+  return [left](std::span<std::uint8_t> into) -> Result<std::size_t> {
+    const std::size_t read = std::min(left->size(), into.size());
+    std::copy_n(left->begin(), read, into.begin());
+    left->erase(0, read);
     return read;
   };
 }
+
+// The byte arguments of the test's commands: export_report takes `bytes`
+// of at most 6 bytes and `empty` and `more` of at most one.
+Status check_test_bytes(const DeclaredBytes& declared) {
+  const std::vector<ArgSpec> row = {{"filename", ArgType::string},
+                                    {"bytes", ArgType::bytes, 6},
+                                    {"empty", ArgType::bytes, 1},
+                                    {"more", ArgType::bytes, 1}};
+  if (declared.command != "export_report") return fail("Command " + std::string(declared.command) + " not found");
+  return check_dense_arguments(declared.command, row, declared.named);
+}
+
+CallAwaitingBytes awaiting_in_main() { return CallAwaitingBytes("main", check_test_bytes); }
 
 BodyReader unreadable_body() {
   return [](std::span<std::uint8_t>) -> Result<std::size_t> { return fail("Connection closed"); };
@@ -201,9 +218,9 @@ BodyReader unreadable_body() {
 
 TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
   Answers answers;
-  CallAwaitingBytes awaiting;
+  CallAwaitingBytes awaiting = awaiting_in_main();
   EXPECT_FALSE(awaiting.begin(call_naming({{"bytes", 4}, {"empty", 0}, {"more", 1}}),
-                              answers.respond("call")));
+                              PageOrigin::kLocal, answers.respond("call")));
   CallAwaitingBytes::Added first = awaiting.add(0, body_of("%PD"));
   EXPECT_TRUE(first.piece.has_value());
   EXPECT_FALSE(first.ready);
@@ -227,13 +244,13 @@ TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
 
 TEST(CallAwaitingBytesTest, IsReadyAtOnceWhenItsBytesAreEmpty) {
   Answers answers;
-  CallAwaitingBytes awaiting;
+  CallAwaitingBytes awaiting = awaiting_in_main();
   std::optional<CallAwaitingBytes::Ready> ready =
-      awaiting.begin(call_naming({{"bytes", 0}}), answers.respond("call"));
+      awaiting.begin(call_naming({{"bytes", 0}}), PageOrigin::kLocal, answers.respond("call"));
   ASSERT_TRUE(ready);
   EXPECT_TRUE(bytes_of(ready->message.args, "bytes").empty());
   // A call that names no bytes goes on as it is.
-  ready = awaiting.begin(call_naming({}), answers.respond("plain"));
+  ready = awaiting.begin(call_naming({}), PageOrigin::kLocal, answers.respond("plain"));
   ASSERT_TRUE(ready);
   EXPECT_EQ(ready->message.args, (json{{"filename", "a.pdf"}}));
 }
@@ -252,8 +269,8 @@ class BadPieceTest : public ::testing::TestWithParam<BadPieceCase> {};
 TEST_P(BadPieceTest, RefusesTheCallWithTheSameText) {
   const BadPieceCase& c = GetParam();
   Answers answers;
-  CallAwaitingBytes awaiting;
-  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  CallAwaitingBytes awaiting = awaiting_in_main();
+  awaiting.begin(call_naming({{"bytes", 6}}), PageOrigin::kLocal, answers.respond("call"));
   ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
   CallAwaitingBytes::Added added = awaiting.add(c.argument, c.body);
   EXPECT_FALSE(added.ready);
@@ -276,28 +293,85 @@ INSTANTIATE_TEST_SUITE_P(
                      "Invalid command message: the bytes of argument 1 came out of turn"}),
     [](const auto& param_info) { return param_info.param.name; });
 
-TEST(CallAwaitingBytesTest, ANewCallFailsTheOneWhosePageWentAway) {
+// Only the page going away, or a piece that cannot be taken, ends a call
+// that waits for its bytes: another call with bytes is refused and the
+// waiting call's pieces still fill it.
+TEST(CallAwaitingBytesTest, ANewCallWithBytesIsRefusedWhileOneWaits) {
   Answers answers;
-  CallAwaitingBytes awaiting;
-  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("first"));
+  CallAwaitingBytes awaiting = awaiting_in_main();
+  awaiting.begin(call_naming({{"bytes", 6}}), PageOrigin::kLocal, answers.respond("first"));
   ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
-  awaiting.begin(call_naming({{"bytes", 3}}), answers.respond("second"));
-  CallAwaitingBytes::Added added = awaiting.add(0, body_of(std::string("\0\1\2", 3)));
+  EXPECT_FALSE(awaiting.begin(call_naming({{"bytes", 3}}), PageOrigin::kLocal, answers.respond("second")));
+  CallAwaitingBytes::Added added = awaiting.add(0, body_of("def"));
   ASSERT_TRUE(added.ready);
-  EXPECT_EQ(bytes_of(added.ready->message.args, "bytes"), (std::vector<std::uint8_t>{0, 1, 2}));
+  EXPECT_EQ(bytes_of(added.ready->message.args, "bytes"),
+            (std::vector<std::uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
   EXPECT_EQ(answers.given,
-            (std::vector<std::string>{"first: Invalid command message: its bytes were cut short"}));
+            (std::vector<std::string>{
+                "second: Invalid command message: another call's bytes are still on their way"}));
 }
 
+struct DeclaredCase {
+  std::string name;
+  PageMessage message;
+  PageOrigin origin;
+  std::string text;  // the call's answer
+};
+
+PageMessage call_of(std::string command, std::vector<DenseBytes> dense) {
+  return PageMessage{.name = std::move(command), .args = json::object(), .dense = std::move(dense)};
+}
+
+class DeclaredBytesTest : public ::testing::TestWithParam<DeclaredCase> {};
+
+// The byte arguments a call names are judged, with its window and origin,
+// before any buffer exists: a refused call is answered at once, and nothing
+// waits for its pieces.
+TEST_P(DeclaredBytesTest, AreJudgedBeforeAnyBuffer) {
+  const DeclaredCase& c = GetParam();
+  Answers answers;
+  std::vector<std::string> judged;
+  CallAwaitingBytes awaiting("splash", [&judged](const DeclaredBytes& declared) {
+    judged.push_back(std::string(declared.command) + " in " + std::string(declared.window) +
+                     (declared.origin == PageOrigin::kLocal ? ", local" : ", remote"));
+    if (declared.origin != PageOrigin::kLocal) return Status(fail("not allowed by ACL"));
+    return check_test_bytes(declared);
+  });
+  EXPECT_FALSE(awaiting.begin(c.message, c.origin, answers.respond("call")));
+  EXPECT_EQ(judged, (std::vector<std::string>{
+                        c.message.name + " in splash" +
+                        (c.origin == PageOrigin::kLocal ? ", local" : ", remote")}));
+  EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
+  EXPECT_EQ(awaiting.add(0, body_of("a")).piece.error(),
+            "Invalid command message: no call waits for these bytes");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DeclaredBytesTest,
+    ::testing::Values(
+        DeclaredCase{"AboveItsLimit", call_of("export_report", {{"bytes", 200'000'000}}),
+                     PageOrigin::kLocal,
+                     "invalid args `bytes` for command `export_report`: the bytes named, "
+                     "200000000, are more than its 6"},
+        DeclaredCase{"UnknownCommand", call_of("no_such_command", {{"bytes", 1}}),
+                     PageOrigin::kLocal, "Command no_such_command not found"},
+        DeclaredCase{"ArgumentWithoutBytes", call_of("export_report", {{"filename", 1}}),
+                     PageOrigin::kLocal,
+                     "invalid args `filename` for command `export_report`: the argument takes no "
+                     "bytes"},
+        DeclaredCase{"RemotePage", call_of("export_report", {{"bytes", 1}}), PageOrigin::kRemote,
+                     "not allowed by ACL"}),
+    [](const auto& param_info) { return param_info.param.name; });
+
 // The page that sent a call went away (it navigated, or its web process
-// ended), could not send its bytes, or sent a call that was refused before
-// its pieces: the waiting call is answered as cut short, and pieces that
-// still come find no call, so a later page's bytes never fill it.
+// ended) or could not send its bytes: the waiting call is answered as cut
+// short, and pieces that still come find no call, so a later page's bytes
+// never fill it.
 TEST(CallAwaitingBytesTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
   Answers answers;
-  CallAwaitingBytes awaiting;
+  CallAwaitingBytes awaiting = awaiting_in_main();
   awaiting.abandon();  // nothing waits: nothing is answered
-  awaiting.begin(call_naming({{"bytes", 6}}), answers.respond("call"));
+  awaiting.begin(call_naming({{"bytes", 6}}), PageOrigin::kLocal, answers.respond("call"));
   ASSERT_TRUE(awaiting.add(0, body_of("abc")).piece.has_value());
   awaiting.abandon();
   EXPECT_EQ(answers.given,

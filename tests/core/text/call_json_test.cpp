@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <limits>
 #include <ostream>
+#include <span>
 #include <random>
 #include <set>
 #include <string>
@@ -202,6 +205,23 @@ TEST_P(DenseBytesNamed, AreTakenOutOfTheCallOrRefusedWithAReason) {
 constexpr const char* kPairsText = "the bytes a call names must be [key, size] pairs";
 const std::string kMost = std::to_string(kMaxCallBytes);
 
+// A call naming `count` byte arguments of no bytes, and what is read of it.
+std::string naming(std::size_t count) {
+  std::string call = R"({"cmd":"x","bytes":[)";
+  for (std::size_t at = 0; at < count; ++at) call += (at ? ",[\"k" : "[\"k") + std::to_string(at) + "\",0]";
+  return call + "]}";
+}
+std::vector<DenseBytes> named_empty(std::size_t count) {
+  std::vector<DenseBytes> named;
+  for (std::size_t at = 0; at < count; ++at) named.push_back({"k" + std::to_string(at), 0});
+  return named;
+}
+
+// Names past kMaxDenseArguments are refused before any is compared with
+// another, so 200,000 of them cost no more than reading their text (each
+// compared with every earlier one, they took a minute).
+constexpr const char* kTooManyNamesText = "a call names at most 8 byte arguments";
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, DenseBytesNamed,
     testing::Values(
@@ -228,11 +248,61 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"a key that is no text", R"({"cmd":"x","bytes":[[1,1]]})", {}, kPairsText},
         NamedCase{"arguments that are no object", R"({"cmd":"x","args":[1],"bytes":[]})", {},
                   kPairsText},
+        NamedCase{"the most names", naming(kMaxDenseArguments), named_empty(kMaxDenseArguments), ""},
+        NamedCase{"one name more", naming(kMaxDenseArguments + 1), {}, kTooManyNamesText},
+        NamedCase{"200,000 names", naming(200'000), {}, kTooManyNamesText},
         NamedCase{"a key named twice", R"({"cmd":"x","bytes":[["a",1],["a",2]]})", {},
                   "the byte argument `a` is named twice"},
         NamedCase{"a key also in the arguments",
                   R"({"cmd":"x","args":{"a":[1]},"bytes":[["a",1]]})", {},
                   "the byte argument `a` is named twice"}));
+
+// The resident memory of this process, from /proc/self/status.
+std::size_t resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
+  }
+  return 0;
+}
+
+// A buffer for a size named holds only the bytes that have arrived: naming
+// 50,000,000 bytes and sending a few makes the process no larger (the whole
+// size was filled with zeros at once before).
+TEST(ArrivingBytes, TouchOnlyWhatHasArrived) {
+  constexpr std::size_t kNamed = 50'000'000;
+  const std::size_t before = resident_bytes();
+  Result<ArrivingBytes> buffer = ArrivingBytes::make(kNamed);
+  ASSERT_TRUE(buffer.has_value()) << buffer.error();
+  const std::vector<std::uint8_t> piece(1000, 7);
+  EXPECT_EQ(buffer->append(piece), piece.size());
+  EXPECT_LT(resident_bytes(), before + kNamed / 4);
+  EXPECT_EQ(buffer->filled(), piece.size());
+  EXPECT_EQ(buffer->rest(), kNamed - piece.size());
+}
+
+TEST(ArrivingBytes, FillFromEndToEndAndTakeNoMoreThanNamed) {
+  Result<ArrivingBytes> buffer = ArrivingBytes::make(5);
+  ASSERT_TRUE(buffer.has_value());
+  const std::vector<std::uint8_t> first = {1, 2};
+  EXPECT_EQ(buffer->append(first), 2U);
+  std::span<std::uint8_t> room = buffer->room(100);
+  ASSERT_EQ(room.size(), 3U);
+  room[0] = 3;
+  buffer->keep(1);  // one byte of the room was read into
+  EXPECT_EQ(buffer->rest(), 2U);
+  const std::vector<std::uint8_t> last = {4, 5, 6};
+  EXPECT_EQ(buffer->append(last), 2U);
+  EXPECT_TRUE(buffer->room(100).empty());
+  EXPECT_EQ(std::move(*buffer).take(), (std::vector<std::uint8_t>{1, 2, 3, 4, 5}));
+}
+
+TEST(ArrivingBytes, RefuseASizeNoMemoryCanHold) {
+  Result<ArrivingBytes> buffer = ArrivingBytes::make(std::numeric_limits<std::size_t>::max());
+  ASSERT_FALSE(buffer.has_value());
+  EXPECT_EQ(buffer.error(), "there is no memory for its " +
+                                std::to_string(std::numeric_limits<std::size_t>::max()) + " bytes");
+}
 
 TEST(DenseBytes, GoIntoTheArgumentsMarkedDense) {
   json args;

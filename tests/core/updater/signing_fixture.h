@@ -52,10 +52,12 @@ class SigningFolder {
     return signature.value_or("");
   }
 
-  // The .minisig text `keys` make for `bytes` as the release of `version`.
+  // The .minisig text `keys` make for `bytes` as the release of `version`
+  // for `processor`.
   static std::string released_by(const MinisignKeys& keys, std::span<const std::uint8_t> bytes,
-                                 std::string_view version) {
-    auto signature = keys.sign_release(bytes, version);
+                                 std::string_view version,
+                                 std::string_view processor = kProcessorName) {
+    auto signature = keys.sign_release(bytes, version, processor);
     EXPECT_TRUE(signature.has_value()) << signature.error();
     return signature.value_or("");
   }

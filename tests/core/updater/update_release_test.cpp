@@ -140,5 +140,28 @@ TEST(ReleaseSignature, TheTrustedCommentNamesTheOfferedVersionAsOneWord) {
   EXPECT_EQ(signed_for_another_version_text("1.5.0"), "The update package's signature is not for version 1.5.0.");
 }
 
+// The processor a release is built for is one word too: "arch:" and the
+// name exactly, and no other "arch:" word.
+TEST(ReleaseSignature, TheTrustedCommentNamesTheProcessorAsOneWord) {
+  struct Case {
+    std::string comment;
+    bool names;
+  };
+  const std::vector<Case> cases = {
+      {"orvane-bookings version:1.5.0 arch:x86_64", true},
+      {"arch:x86_64\tversion:1.5.0", true},
+      {"orvane-bookings version:1.5.0", false},
+      {"version:1.5.0 arch:aarch64", false},
+      {"version:1.5.0 arch: x86_64", false},
+      {"version:1.5.0 Arch:x86_64", false},
+      {"version:1.5.0 arch:x86_64,", false},
+      {"version:1.5.0 arch:x86_64 arch:aarch64", false},
+      {"version:1.5.0 arch:x86_64 arch:x86_64", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(trusted_comment_names_processor(c.comment, "x86_64"), c.names) << c.comment;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

@@ -3,6 +3,8 @@
 // and the install that replaces a file whole or leaves it as it was.
 #include "updater/updater.h"
 
+#include <elf.h>
+
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -109,7 +111,7 @@ class UpdaterAgainstServer : public testing::Test {
 
   SigningFolder keys_;
   std::unique_ptr<FakePortal> server_;
-  Bytes package_ = bytes_of(std::string(4096, 'p') + "the new program");
+  Bytes package_ = testing_support::program_for_this_processor();
 };
 
 TEST_F(UpdaterAgainstServer, ChecksTheFilledInAddressAndReadsTheRelease) {
@@ -223,6 +225,24 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageWhoseSignatureIsForAnotherVersion) {
   EXPECT_TRUE(updater().download(release_for(package_, *keys_.trusted), {}).has_value());
 }
 
+// A package for another processor would replace the program and leave it
+// unable to start: a signature that does not name this processor, or a
+// correctly signed package built for another one, is refused.
+TEST_F(UpdaterAgainstServer, RefusesAPackageForAnotherProcessor) {
+  serve_package(package_);
+  for (const std::string comment :
+       {"orvane-bookings version:1.1.0", "version:1.1.0 arch:aarch64", "version:1.1.0 arch:x86_64 arch:aarch64",
+        "version:1.1.0 arch:X86_64", "version:1.1.0 arch:"}) {
+    UpdateRelease offered = release_for(package_, *keys_.trusted);
+    offered.signature = base64_standard(SigningFolder::signed_by(*keys_.trusted, package_, comment));
+    EXPECT_EQ(error_of(updater().download(offered, {})), signed_for_another_processor_text()) << comment;
+  }
+  const Bytes foreign = testing_support::elf_program(ELFCLASS64, ELFDATA2LSB, ET_EXEC, EM_AARCH64);
+  serve_package(foreign);
+  EXPECT_EQ(error_of(updater().download(release_for(foreign, *keys_.trusted), {})),
+            program_for_another_processor_text());
+}
+
 // Closing the program stops a transfer that would otherwise wait out a long
 // stall: within the bound, with its own text, handing back nothing.
 TEST_F(UpdaterAgainstServer, AStopEndsARunningCheckOrDownloadAtOnce) {
@@ -294,6 +314,19 @@ TEST_F(Install, ChecksTheSignatureAgainAndLeavesTheFileAsItWasWhenItFails) {
             "The update package's signature is not for version 1.1.0.");
   EXPECT_FALSE(
       updater().install(release_for(package_, *keys_.trusted), package_, folder() / "gone" / "program").has_value());
+
+  EXPECT_EQ(file_text(target()), "the running program");
+  EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
+}
+
+// A correctly signed release of the offered version built for another
+// processor, as a wrong upload would publish it, changes nothing.
+TEST_F(Install, RefusesAProgramForAnotherProcessorAndLeavesTheFileAsItWas) {
+  const Bytes foreign = testing_support::elf_program(ELFCLASS64, ELFDATA2LSB, ET_EXEC, EM_AARCH64);
+  UpdateRelease release = release_for(foreign, *keys_.trusted);
+  EXPECT_EQ(error_of(updater().install(release, foreign, target())), program_for_another_processor_text());
+  release.signature = base64_standard(SigningFolder::released_by(*keys_.trusted, package_, "1.1.0", "aarch64"));
+  EXPECT_EQ(error_of(updater().install(release, package_, target())), signed_for_another_processor_text());
 
   EXPECT_EQ(file_text(target()), "the running program");
   EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});

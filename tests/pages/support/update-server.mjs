@@ -6,7 +6,7 @@
 // updates to through `hostArgs`; the shipped program has no such options.
 //
 //   const updates = await startFakeUpdateServer();
-//   updates.offer({ version: '1.4.0', notes: 'Faster calendar', package: Buffer.from('new program') });
+//   updates.offer({ version: '1.4.0', notes: 'Faster calendar', package: await programForThisProcessor() });
 //   browser.test('...', body, { hostArgs: updates.hostArgs });
 //   ... await updates.installedPackage()  // the bytes an install wrote, or null
 //   ... await updates.writtenPackage()    // the same, waiting for the install to write them
@@ -31,6 +31,28 @@ import { makeCertificates } from './portal.mjs';
 const PORTAL_HOST = 'portal.orvane.example';
 // The address the program asks for on Linux on this machine's processor.
 export const CHECK_PATH_PREFIX = '/api/software/updates/booking/stable/linux/';
+// This machine's processor as the program names it (docs/RELEASING.md).
+export const PROCESSOR = { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch;
+
+// A small program this machine runs, to stand in for a release.
+export function programForThisProcessor() {
+  return readFile('/bin/true');
+}
+
+// A hand-made ELF header of a 64-bit little-endian executable for the
+// other of the two processors releases are built for, with a few bytes
+// behind it: the wrong file uploaded as a release.
+export function programForAnotherProcessor() {
+  const program = Buffer.alloc(80, 0x90);
+  program.fill(0, 0, 16);
+  program.write('\x7fELF', 0, 'latin1');
+  program[4] = 2; // 64 bits
+  program[5] = 1; // little-endian
+  program[6] = 1; // the current ELF version
+  program.writeUInt16LE(2, 16); // an executable
+  program.writeUInt16LE(PROCESSOR === 'aarch64' ? 62 : 183, 18); // x86_64 : aarch64
+  return program;
+}
 const PACKAGE_PATH = '/downloads/orvane-bookings-update';
 
 const run = promisify(execFile);
@@ -43,11 +65,12 @@ async function makeKeyPair(folder, name) {
 }
 
 // The base64 of the .minisig file that `keys` make for `bytes` as the
-// release of `version` (docs/RELEASING.md): the trusted comment names it.
-async function signature(folder, keys, bytes, version) {
+// release of `version` for `processor` (docs/RELEASING.md): the trusted
+// comment names both.
+async function signature(folder, keys, bytes, version, processor) {
   const file = path.join(folder, 'package-to-sign');
   await writeFile(file, bytes);
-  await run('minisign', ['-S', '-s', keys.sec, '-m', file, '-t', `orvane-bookings version:${version}`]);
+  await run('minisign', ['-S', '-s', keys.sec, '-m', file, '-t', `orvane-bookings version:${version} arch:${processor}`]);
   return (await readFile(`${file}.minisig`)).toString('base64');
 }
 
@@ -94,14 +117,17 @@ export async function startFakeUpdateServer() {
         '--updater-public-key', publicKey, '--install-updates-to', installTo],
       requests,
       // Announces `version` with `notes` (any text: it reaches the page as
-      // data). `package` is served signed by the trusted key as the release
-      // of `version`; `tampered` serves it with its last byte changed after
+      // data). `package` (by default a program this machine runs) is served
+      // signed by the trusted key as the release of `version` for this
+      // processor; `tampered` serves it with its last byte changed after
       // signing; `wrongKey` signs it with a key the host does not trust;
-      // `signedAs` signs it as the release of another version; `stalled`
-      // sends half of it and then holds the rest back until the server stops.
-      async offer({ version, notes = '', package: bytes = Buffer.from('a signed update'), tampered = false,
-        wrongKey = false, signedAs = version, stalled = false }) {
-        const signed = await signature(folder, wrongKey ? stranger : trusted, bytes, signedAs);
+      // `signedAs` signs it as the release of another version, `signedFor`
+      // for another processor; `stalled` sends half of it and then holds the
+      // rest back until the server stops.
+      async offer({ version, notes = '', package: given, tampered = false,
+        wrongKey = false, signedAs = version, signedFor = PROCESSOR, stalled = false }) {
+        const bytes = given ?? await programForThisProcessor();
+        const signed = await signature(folder, wrongKey ? stranger : trusted, bytes, signedAs, signedFor);
         const served = Buffer.from(bytes);
         if (tampered) served[served.length - 1] ^= 0xff;
         packageReply = { status: 200, bytes: served, stalled };
