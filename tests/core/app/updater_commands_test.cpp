@@ -347,7 +347,7 @@ TEST_F(UpdaterAction, InstallWritesTheCheckedPackageAndHoldsOnAsARestartWould) {
 
   EXPECT_EQ(install.wait_for(kUnanswered), std::future_status::timeout);
   std::ifstream written(installed_file(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), "the new program");
+  EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(written), {}), package_);
   EXPECT_EQ(status(), record("installing", "1.1.0", 100, "Faster calendar", "Installing update and restarting…"));
   EXPECT_EQ(act("check").error(), "An update operation is already running.");
 }
