@@ -3,7 +3,6 @@
 // workspace, the storage limit at its boundary, failed saves that must leave
 // every file as it was, the import of the JSON copy, and the date and
 // availability rules at a clock the test sets.
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +140,29 @@ std::string outcome(const Result<json>& answer) {
 
 std::string error_of(const std::string& text) { return "error: " + text; }
 
+// One value of a booking document, read the same way from each document.
+struct DocumentPart {
+  std::string name;
+  std::function<json(const json& document)> read;
+};
+
+// The value at a JSON pointer; null where there is none.
+DocumentPart value_at(const std::string& pointer) {
+  return {pointer, [pointer](const json& document) {
+            return document.value(json::json_pointer(pointer), json());
+          }};
+}
+
+// The availability of the employee with `id`; null where there is none.
+DocumentPart availability_of(const std::string& id) {
+  return {id + " availability", [id](const json& document) {
+            for (const json& employee : document.value("staff", json::array())) {
+              if (employee.value("id", "") == id) return employee.value("availability", json());
+            }
+            return json();
+          }};
+}
+
 class BookingCommands : public testing::Test {
  protected:
   BookingCommands() {
@@ -179,6 +202,14 @@ class BookingCommands : public testing::Test {
   }
 
   Tree files() const { return tree_of(workspace_folder()); }
+
+  // Runs `sql` on the store straight, as a hand edit would.
+  void execute(const std::string& sql) const {
+    Result<Connection> connection = open_database(database());
+    ASSERT_TRUE(connection.has_value());
+    const Status done = connection->execute(sql.c_str());
+    ASSERT_TRUE(done.has_value()) << done.error();
+  }
 
   CommandTable bound_table() {
     CommandTable table = testing_support::table_of({booking_commands(state_)});
@@ -577,59 +608,64 @@ TEST_F(BookingCommands, ADamagedCopyBesideAnEmptyStoreIsNotOverwrittenByASave) {
   EXPECT_EQ(stored(), std::nullopt);
 }
 
-// A store written before the extension record existed gets the pass codes,
-// employee codes and photos from the copy.
-TEST_F(BookingCommands, AStoreWithoutExtensionRecordIsCompletedFromTheCopy) {
+// A store written before the extension record existed kept some values only
+// in the copy. The load takes them from it as a backup does, so that the
+// next save, which writes the extension record, keeps them.
+struct CopyOnlyValues {
+  const char* label;
+  std::function<json()> sent;  // saved before the extension record is dropped
+  std::vector<DocumentPart> parts;  // each must load as it was sent
+};
+
+void PrintTo(const CopyOnlyValues& values, std::ostream* out) { *out << values.label; }
+
+class StoreWithoutExtensionRecord : public BookingCommands,
+                                    public testing::WithParamInterface<CopyOnlyValues> {};
+
+TEST_P(StoreWithoutExtensionRecord, IsCompletedFromTheCopy) {
   sign_in();
+  const json sent = GetParam().sent();
+  ASSERT_EQ(outcome(save(sent)), "null");
+  ASSERT_NO_FATAL_FAILURE(execute("DELETE FROM settings WHERE key = 'booking_extensions'"));
+
+  const Result<json> loaded = load();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  for (const DocumentPart& part : GetParam().parts) {
+    ASSERT_FALSE(part.read(sent).is_null()) << part.name << " is not in the document sent";
+    EXPECT_EQ(part.read(*loaded), part.read(sent)) << part.name;
+  }
+}
+
+json with_codes_and_photo() {
   json sent = document_with(json::array());
   sent["clients"][0]["passCode"] = "pass-1";
   sent["clients"][0]["barcodeCode"] = "old-1";
   sent["staff"][0]["employeeCode"] = "EMP-0001";
   sent["staff"][0]["photo"] = "data:image/png;base64,AAAA";
-  ASSERT_EQ(outcome(save(sent)), "null");
-  {
-    Result<Connection> connection = open_database(database());
-    ASSERT_TRUE(connection.has_value());
-    ASSERT_TRUE(
-        connection->execute("DELETE FROM settings WHERE key = 'booking_extensions'").has_value());
-  }
-
-  const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
-  EXPECT_EQ((*loaded)["clients"][0]["passCode"], "pass-1");
-  EXPECT_EQ((*loaded)["clients"][0]["barcodeCode"], "old-1");
-  EXPECT_EQ((*loaded)["staff"][0]["employeeCode"], "EMP-0001");
-  EXPECT_EQ((*loaded)["staff"][0]["photo"], "data:image/png;base64,AAAA");
+  return sent;
 }
 
-// Such a store kept its employees' availability, its roles, role colours and
-// waiting list only in the copy too. The load takes them as a backup does,
-// so that the next save, which writes the extension record, keeps them.
-TEST_F(BookingCommands, AStoreWithoutExtensionRecordKeepsWhatOnlyTheCopyHeld) {
-  sign_in();
+json with_availability_roles_and_waitlist() {
   json sent = document_with(json::array());
   sent["staff"].push_back(kasun());
   sent["roles"] = json::array({"Owner", "Manager", "Employee", "Stylist"});
   sent["roleColors"] = {{"Stylist", "#abcdef"}};
   sent["waitlist"] = json::parse(R"([{"id": "w1", "client": "Nimali"}])");
-  ASSERT_EQ(outcome(save(sent)), "null");
-  {
-    Result<Connection> connection = open_database(database());
-    ASSERT_TRUE(connection.has_value());
-    ASSERT_TRUE(
-        connection->execute("DELETE FROM settings WHERE key = 'booking_extensions'").has_value());
-  }
-
-  const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
-  const json& staff = (*loaded)["staff"];  // the store answers them by name
-  const auto employee = std::ranges::find(staff, json("s2"), [](const json& e) { return e["id"]; });
-  ASSERT_NE(employee, staff.end());
-  EXPECT_EQ((*employee)["availability"], kasun()["availability"]);
-  EXPECT_EQ((*loaded)["roles"], sent["roles"]);
-  EXPECT_EQ((*loaded)["roleColors"], sent["roleColors"]);
-  EXPECT_EQ((*loaded)["waitlist"], sent["waitlist"]);
+  return sent;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    , StoreWithoutExtensionRecord,
+    testing::Values(
+        CopyOnlyValues{"PassCodesEmployeeCodesAndPhotos", with_codes_and_photo,
+                       {value_at("/clients/0/passCode"), value_at("/clients/0/barcodeCode"),
+                        value_at("/staff/0/employeeCode"), value_at("/staff/0/photo")}},
+        CopyOnlyValues{"AvailabilityRolesRoleColoursAndWaitingList",
+                       with_availability_roles_and_waitlist,
+                       // The store answers the staff by name.
+                       {availability_of("s2"), value_at("/roles"), value_at("/roleColors"),
+                        value_at("/waitlist")}}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // A stored document that no longer passes its checks (only a hand-edited
 // store can hold one) answers the text the check of the whole document
@@ -643,15 +679,7 @@ struct StoreBreakage {
 void PrintTo(const StoreBreakage& breakage, std::ostream* out) { *out << breakage.label; }
 
 class BrokenStores : public BookingCommands,
-                     public testing::WithParamInterface<StoreBreakage> {
- protected:
-  void execute(const std::string& sql) const {
-    Result<Connection> connection = open_database(database());
-    ASSERT_TRUE(connection.has_value());
-    const Status done = connection->execute(sql.c_str());
-    ASSERT_TRUE(done.has_value()) << done.error();
-  }
-};
+                     public testing::WithParamInterface<StoreBreakage> {};
 
 TEST_P(BrokenStores, AnswerTheTextOfTheCheckOfTheWholeDocument) {
   sign_in();
