@@ -2,17 +2,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/resident_memory.h"
+
 namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::resident_bytes;
 
 const std::string kText =
     R"({"window":"main","cmd":"export_report","args":{"filename":"a.pdf"},"bytes":[["bytes",300],["none",0],["more",2]]})";
@@ -102,6 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                   kFillText},
         FaultCase{"EndedEarly", kTwoBytes + "z", kTwoBytes.size(), kTwoBytes.size() + 2,
                   "the body ended early"},
+        // What the call's readers refuse, passed on as the reason; their own
+        // rules are tested with them (text/call_json_test.cpp).
         FaultCase{"TextCut", kTwoBytes + "zz", 10, kTwoBytes.size() + 2,
                   "the body must be a JSON object"},
         FaultCase{"NamedBadly", R"({"window":"main","cmd":"x","bytes":[["b"]]})", 43, 43,
@@ -135,15 +139,6 @@ TEST(DenseInvocationTest, ARefusedCallIsAnsweredWithTheCheckAndKeepsNothing) {
   ASSERT_TRUE(dense.refusal().has_value());
   EXPECT_EQ(*dense.refusal(), "invalid args `bytes` for command `export_customer_pass`: too large");
   EXPECT_FALSE(dense.finish().has_value());
-}
-
-// The resident memory of this process, from /proc/self/status.
-std::size_t resident_bytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
 }
 
 // A call that names a file and sends little of it holds what it sent, not

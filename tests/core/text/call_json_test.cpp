@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <ostream>
 #include <span>
@@ -15,10 +14,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "core/resident_memory.h"
+
 namespace orvane {
 namespace {
 
 using nlohmann::json;
+using testing_support::resident_bytes;
 
 // The members of "args" that came back as bytes, and the value with them
 // turned back into arrays, which must be what the library's parser reads.
@@ -241,6 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the byte arguments are larger than a call may be"},
         NamedCase{"not an array", R"({"cmd":"x","bytes":{"a":1}})", {}, kPairsText},
         NamedCase{"a key alone", R"({"cmd":"x","bytes":["a"]})", {}, kPairsText},
+        NamedCase{"a key without its size", R"({"cmd":"x","bytes":[["a"]]})", {}, kPairsText},
         NamedCase{"three members", R"({"cmd":"x","bytes":[["a",1,2]]})", {}, kPairsText},
         NamedCase{"a negative size", R"({"cmd":"x","bytes":[["a",-1]]})", {}, kPairsText},
         NamedCase{"a fraction", R"({"cmd":"x","bytes":[["a",1.5]]})", {}, kPairsText},
@@ -256,15 +259,6 @@ INSTANTIATE_TEST_SUITE_P(
         NamedCase{"a key also in the arguments",
                   R"({"cmd":"x","args":{"a":[1]},"bytes":[["a",1]]})", {},
                   "the byte argument `a` is named twice"}));
-
-// The resident memory of this process, from /proc/self/status.
-std::size_t resident_bytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("VmRSS:")) return std::stoul(line.substr(6)) * 1024;
-  }
-  return 0;
-}
 
 // A buffer for a size named holds only the bytes that have arrived: naming
 // 50,000,000 bytes and sending a few makes the process no larger (the whole
