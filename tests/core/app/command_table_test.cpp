@@ -7,6 +7,7 @@
 
 #include "app/command_registry.h"
 #include "core/app/command_harness.h"
+#include "core/app/standard_command_table.h"
 
 namespace orvane {
 namespace {
@@ -14,18 +15,11 @@ namespace {
 using enum ArgType;
 using enum CommandKind;
 using nlohmann::json;
+using testing_support::StandardCommandTable;
 
 CommandHandler answer_null() {
   return [](const CommandCall&) -> Result<json> { return json(); };
 }
-
-class StandardCommandTable : public testing::Test {
- protected:
-  testing_support::ClockOnlyDesktop desktop_;
-  AppState state_{desktop_};
-  Runtime runtime_{1, 1};
-  CommandTable table_ = standard_command_table(state_, runtime_).value();
-};
 
 // The pages depend on every name, kind and argument row as listed here.
 TEST_F(StandardCommandTable, HasTheProgramsCommandsInOrder) {

@@ -11,11 +11,13 @@
 #include "app/command_registry.h"
 
 #include "core/app/fake_desktop.h"
+#include "core/app/standard_command_table.h"
 
 namespace orvane {
 namespace {
 
 struct CallCase {
+  const char* label;
   std::string name;
   nlohmann::json args;
   std::string window;
@@ -71,50 +73,61 @@ const nlohmann::json kNoArgs = nlohmann::json::object();
 INSTANTIATE_TEST_SUITE_P(
     Calls, PageCallsTest,
     ::testing::Values(
-        CallCase{"auth_status", kNoArgs, "splash", PageOrigin::kLocal,
+        CallCase{"OwnCommandReachesTheDispatcher",
+                 "auth_status", kNoArgs, "splash", PageOrigin::kLocal,
                  nlohmann::json{{"window", "splash"}}, ""},
-        CallCase{"load_bookings", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
+        CallCase{"CommandOutsideTheTable",
+                 "load_bookings", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
                  "Command load_bookings not found"},
-        CallCase{"nope", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
+        CallCase{"UnknownCommand",
+                 "nope", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
                  "Command nope not found"},
-        CallCase{"auth_status", kNoArgs, "main", PageOrigin::kRemote, std::nullopt,
+        CallCase{"OwnCommandFromARemotePage",
+                 "auth_status", kNoArgs, "main", PageOrigin::kRemote, std::nullopt,
                  "Command auth_status not allowed by ACL"},
-        CallCase{"plugin:app|version", kNoArgs, "main", PageOrigin::kLocal, "1.0.0", ""},
-        CallCase{"plugin:app|name", kNoArgs, "splash", PageOrigin::kLocal, "Orvane Bookings",
+        CallCase{"AppVersion",
+                 "plugin:app|version", kNoArgs, "main", PageOrigin::kLocal, "1.0.0", ""},
+        CallCase{"AppName",
+                 "plugin:app|name", kNoArgs, "splash", PageOrigin::kLocal, "Orvane Bookings",
                  ""},
-        CallCase{"plugin:window|title", kNoArgs, "splash", PageOrigin::kLocal,
+        CallCase{"TitleOfTheCallingWindow",
+                 "plugin:window|title", kNoArgs, "splash", PageOrigin::kLocal,
                  "Starting Orvane Bookings", ""},
-        CallCase{"plugin:window|title", {{"label", "main"}}, "splash", PageOrigin::kLocal,
+        CallCase{"TitleOfANamedWindow",
+                 "plugin:window|title", {{"label", "main"}}, "splash", PageOrigin::kLocal,
                  "Orvane Bookings", ""},
-        CallCase{"plugin:window|is_visible", kNoArgs, "main", PageOrigin::kLocal, false, ""},
-        CallCase{"plugin:window|is_visible", {{"label", "gone"}}, "main", PageOrigin::kLocal,
+        CallCase{"HiddenWindowIsNotVisible",
+                 "plugin:window|is_visible", kNoArgs, "main", PageOrigin::kLocal, false, ""},
+        CallCase{"VisibilityOfAClosedWindow",
+                 "plugin:window|is_visible", {{"label", "gone"}}, "main", PageOrigin::kLocal,
                  std::nullopt, "The window is closed."},
-        CallCase{"plugin:menu|new", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
+        CallCase{"UnavailableDesktopCall",
+                 "plugin:menu|new", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
                  "Command plugin:menu|new is not available in this program"},
-        CallCase{"plugin:window|set_title", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
+        CallCase{"UngrantedDesktopCall",
+                 "plugin:window|set_title", kNoArgs, "main", PageOrigin::kLocal, std::nullopt,
                  "Command plugin:window|set_title not allowed by ACL"},
-        CallCase{"plugin:app|version", kNoArgs, "other", PageOrigin::kLocal, std::nullopt,
+        CallCase{"DesktopCallFromAnUnknownWindow",
+                 "plugin:app|version", kNoArgs, "other", PageOrigin::kLocal, std::nullopt,
                  "Command plugin:app|version not allowed by ACL"},
-        CallCase{"plugin:app|version", kNoArgs, "main", PageOrigin::kRemote, std::nullopt,
-                 "Command plugin:app|version not allowed by ACL"}));
+        CallCase{"DesktopCallFromARemotePage",
+                 "plugin:app|version", kNoArgs, "main", PageOrigin::kRemote, std::nullopt,
+                 "Command plugin:app|version not allowed by ACL"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 // The byte arguments a call names, judged against the program's own table
 // before any buffer exists: each command's limit for each argument, and
 // nothing for a command that takes no bytes or does not exist.
 struct DeclaredCase {
+  const char* label;
   std::string command;
   std::vector<DenseBytes> named;
   PageOrigin origin;
   std::string error;  // empty: taken
 };
 
-class DeclaredBytesTest : public ::testing::TestWithParam<DeclaredCase> {
- protected:
-  testing_support::FakeDesktop desktop_;
-  AppState state_{desktop_};
-  Runtime runtime_{1, 1};
-  CommandTable table_ = standard_command_table(state_, runtime_).value();
-};
+class DeclaredBytesTest : public testing_support::StandardCommandTable,
+                          public ::testing::WithParamInterface<DeclaredCase> {};
 
 TEST_P(DeclaredBytesTest, AreCheckedAgainstTheirCommandsOwnLimit) {
   const DeclaredCase& c = GetParam();
@@ -135,35 +148,50 @@ const std::string kReportBytes = "invalid args `bytes` for command `export_repor
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DeclaredBytesTest,
     ::testing::Values(
-        DeclaredCase{"export_customer_pass", {{"bytes", 5'000'000}}, PageOrigin::kLocal, ""},
-        DeclaredCase{"export_customer_pass", {{"bytes", 0}}, PageOrigin::kLocal, ""},
-        DeclaredCase{"export_customer_pass", {{"bytes", 5'000'001}}, PageOrigin::kLocal,
+        DeclaredCase{"PassAtItsLimit",
+                     "export_customer_pass", {{"bytes", 5'000'000}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"PassEmpty",
+                     "export_customer_pass", {{"bytes", 0}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"PassAByteOverItsLimit",
+                     "export_customer_pass", {{"bytes", 5'000'001}}, PageOrigin::kLocal,
                      kPassBytes + "the bytes named, 5000001, are more than its 5000000"},
-        DeclaredCase{"export_customer_pass", {{"bytes", 201'048'576}}, PageOrigin::kLocal,
+        DeclaredCase{"PassFarOverItsLimit",
+                     "export_customer_pass", {{"bytes", 201'048'576}}, PageOrigin::kLocal,
                      kPassBytes + "the bytes named, 201048576, are more than its 5000000"},
-        DeclaredCase{"export_report", {{"bytes", 50'000'000}}, PageOrigin::kLocal, ""},
-        DeclaredCase{"export_report", {{"bytes", 50'000'001}}, PageOrigin::kLocal,
+        DeclaredCase{"ReportAtItsLimit",
+                     "export_report", {{"bytes", 50'000'000}}, PageOrigin::kLocal, ""},
+        DeclaredCase{"ReportAByteOverItsLimit",
+                     "export_report", {{"bytes", 50'000'001}}, PageOrigin::kLocal,
                      kReportBytes + "the bytes named, 50000001, are more than its 50000000"},
-        DeclaredCase{"export_report", {{"filename", 10}}, PageOrigin::kLocal,
+        DeclaredCase{"ArgumentThatTakesNoBytes",
+                     "export_report", {{"filename", 10}}, PageOrigin::kLocal,
                      "invalid args `filename` for command `export_report`: the argument takes "
                      "no bytes"},
-        DeclaredCase{"export_report", {{"file", 10}}, PageOrigin::kLocal,
+        DeclaredCase{"ArgumentTheCommandDoesNotTake",
+                     "export_report", {{"file", 10}}, PageOrigin::kLocal,
                      "invalid args `file` for command `export_report`: the command takes no such "
                      "argument"},
-        DeclaredCase{"export_report", {{"bytes", 10}, {"extra", 0}}, PageOrigin::kLocal,
+        DeclaredCase{"ExtraArgumentBesideBytes",
+                     "export_report", {{"bytes", 10}, {"extra", 0}}, PageOrigin::kLocal,
                      "invalid args `extra` for command `export_report`: the command takes no such "
                      "argument"},
-        DeclaredCase{"export_report", {{"bytes", 10}, {"bytes", 0}}, PageOrigin::kLocal,
+        DeclaredCase{"BytesNamedTwice",
+                     "export_report", {{"bytes", 10}, {"bytes", 0}}, PageOrigin::kLocal,
                      kReportBytes + "it is named twice"},
-        DeclaredCase{"save_bookings", {{"data", 10}}, PageOrigin::kLocal,
+        DeclaredCase{"CommandThatTakesNoBytes",
+                     "save_bookings", {{"data", 10}}, PageOrigin::kLocal,
                      "invalid args `data` for command `save_bookings`: the argument takes no "
                      "bytes"},
-        DeclaredCase{"no_such_command", {{"bytes", 10}}, PageOrigin::kLocal,
+        DeclaredCase{"UnknownCommand",
+                     "no_such_command", {{"bytes", 10}}, PageOrigin::kLocal,
                      "Command no_such_command not found"},
-        DeclaredCase{"plugin:app|version", {{"bytes", 10}}, PageOrigin::kLocal,
+        DeclaredCase{"DesktopCall",
+                     "plugin:app|version", {{"bytes", 10}}, PageOrigin::kLocal,
                      "Command plugin:app|version not found"},
-        DeclaredCase{"export_report", {{"bytes", 10}}, PageOrigin::kRemote,
-                     "Command export_report not allowed by ACL"}));
+        DeclaredCase{"FromARemotePage",
+                     "export_report", {{"bytes", 10}}, PageOrigin::kRemote,
+                     "Command export_report not allowed by ACL"}),
+    [](const auto& param_info) { return std::string(param_info.param.label); });
 
 }  // namespace
 }  // namespace orvane
