@@ -104,8 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
                   kFillText},
         FaultCase{"EndedEarly", kTwoBytes + "z", kTwoBytes.size(), kTwoBytes.size() + 2,
                   "the body ended early"},
-        // What the call's readers refuse, passed on as the reason; their own
-        // rules are tested with them (text/call_json_test.cpp).
+        // Faults of the text: the body reader's own (not an object, no
+        // command) and the call reader's, passed on as the reason (its rules
+        // are tested in text/call_json_test.cpp).
         FaultCase{"TextCut", kTwoBytes + "zz", 10, kTwoBytes.size() + 2,
                   "the body must be a JSON object"},
         FaultCase{"NamedBadly", R"({"window":"main","cmd":"x","bytes":[["b"]]})", 43, 43,
