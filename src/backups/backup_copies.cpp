@@ -29,22 +29,6 @@ constexpr std::string_view kCopyByteOrderMark = "\xEF\xBB\xBF";
 // the memory starts again empty rather than growing without end.
 constexpr std::size_t kMaxRemembered = 10'000;
 
-struct FileMarks {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-
-  bool operator==(const FileMarks&) const = default;
-};
-
-struct Remembered {
-  FileMarks marks;
-  // The workspace key of a whole copy; none for any other file.
-  std::optional<std::string> owner;
-};
-
 std::int64_t nanoseconds(const timespec& time) {
   return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
@@ -52,7 +36,7 @@ std::int64_t nanoseconds(const timespec& time) {
 FileMarks marks_of(const struct stat& status) {
   return FileMarks{.device = status.st_dev,
                    .inode = status.st_ino,
-                   .size = status.st_size,
+                   .size = static_cast<std::int64_t>(status.st_size),
                    .modified_ns = nanoseconds(status.st_mtim),
                    .changed_ns = nanoseconds(status.st_ctim)};
 }
@@ -73,27 +57,52 @@ bool settled(const FileMarks& marks) {
 
 class CopyMemory {
  public:
-  std::optional<Remembered> find(const fs::path& file) {
+  std::optional<CopyCheck> find(const fs::path& file) {
     std::scoped_lock lock(mutex_);
     const auto found = files_.find(file.native());
     if (found == files_.end()) return std::nullopt;
     return found->second;
   }
 
-  void remember(const fs::path& file, Remembered remembered) {
+  void remember(const fs::path& file, CopyCheck check) {
     std::scoped_lock lock(mutex_);
-    if (files_.size() >= kMaxRemembered) files_.clear();
-    files_.insert_or_assign(file.native(), std::move(remembered));
+    make_room();
+    files_.insert_or_assign(file.native(), std::move(check));
+    ++version_;
+  }
+
+  // A check an earlier run found gives way to what this run knows.
+  void recall(const fs::path& file, CopyCheck check) {
+    std::scoped_lock lock(mutex_);
+    make_room();
+    if (files_.try_emplace(file.native(), std::move(check)).second) ++version_;
   }
 
   void forget(const fs::path& file) {
     std::scoped_lock lock(mutex_);
-    files_.erase(file.native());
+    version_ += files_.erase(file.native());
+  }
+
+  void forget_all() {
+    std::scoped_lock lock(mutex_);
+    files_.clear();
+    ++version_;
+  }
+
+  std::uint64_t version() {
+    std::scoped_lock lock(mutex_);
+    return version_;
   }
 
  private:
+  // Called with the lock held.
+  void make_room() {
+    if (files_.size() >= kMaxRemembered) files_.clear();
+  }
+
   std::mutex mutex_;
-  std::unordered_map<std::string, Remembered> files_;
+  std::unordered_map<std::string, CopyCheck> files_;
+  std::uint64_t version_ = 0;
 };
 
 CopyMemory& memory() {
@@ -129,7 +138,7 @@ std::optional<std::string> owner_named_in(const simdjson::padded_string& text) {
 
 // Reads `file` whole and checks it; answers what may be remembered about
 // it, or none when it changed while it was read (it is then no copy now).
-std::optional<Remembered> read_and_check(const fs::path& file) {
+std::optional<CopyCheck> read_and_check(const fs::path& file) {
   copy_reads.fetch_add(1, std::memory_order_relaxed);
   // O_NONBLOCK: a pipe put in a copy's place reads as empty instead of waiting.
   const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -150,7 +159,7 @@ std::optional<Remembered> read_and_check(const fs::path& file) {
   if (::fstat(fd.get(), &after) != 0 || !(marks_of(after) == marks_of(before))) {
     return std::nullopt;
   }
-  return Remembered{.marks = marks_of(before), .owner = owner_named_in(text)};
+  return CopyCheck{.marks = marks_of(before), .owner = owner_named_in(text)};
 }
 
 }  // namespace
@@ -158,11 +167,11 @@ std::optional<Remembered> read_and_check(const fs::path& file) {
 bool is_whole_copy_of(const fs::path& file, std::string_view key) {
   const std::optional<FileMarks> marks = regular_file_marks(file);
   if (!marks) return false;
-  if (const std::optional<Remembered> known = memory().find(file);
+  if (const std::optional<CopyCheck> known = memory().find(file);
       known && known->marks == *marks) {
     return known->owner == key;
   }
-  const std::optional<Remembered> checked = read_and_check(file);
+  const std::optional<CopyCheck> checked = read_and_check(file);
   if (!checked) return false;
   if (settled(checked->marks)) memory().remember(file, *checked);
   return checked->owner == key;
@@ -171,10 +180,20 @@ bool is_whole_copy_of(const fs::path& file, std::string_view key) {
 void remember_written_copy(const fs::path& file, std::string_view key) {
   const std::optional<FileMarks> marks = regular_file_marks(file);
   if (!marks) return;
-  memory().remember(file, Remembered{.marks = *marks, .owner = std::string(key)});
+  memory().remember(file, CopyCheck{.marks = *marks, .owner = std::string(key)});
 }
 
 void forget_copy(const fs::path& file) { memory().forget(file); }
+
+std::optional<CopyCheck> remembered_check(const fs::path& file) { return memory().find(file); }
+
+void recall_check(const fs::path& file, const CopyCheck& check) {
+  memory().recall(file, check);
+}
+
+std::uint64_t remembered_checks_version() { return memory().version(); }
+
+void forget_all_copies() { memory().forget_all(); }
 
 std::uint64_t backup_copy_reads() { return copy_reads.load(std::memory_order_relaxed); }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "backups/backup_checks_file.h"
 #include "backups/backup_copies.h"
 #include "backups/backup_data.h"
 #include "backups/backup_files.h"
@@ -164,6 +165,7 @@ Result<BackupStatus> status_as_of(const fs::path& data_folder, const fs::path& b
   if (!folder) return fail(folder.error());
   Result<std::string> key = workspace_key(business_folder);
   if (!key) return fail(key.error());
+  recall_copy_checks(business_folder, *folder);
 
   BackupStatus status = listed_status(*settings, *history, *folder);
   const std::optional<BackupEntry> last =
@@ -176,26 +178,22 @@ Result<BackupStatus> status_as_of(const fs::path& data_folder, const fs::path& b
   return status;
 }
 
-// The run's steps; every failure goes back to create_backup to be recorded.
-Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& business_folder,
-                                bool force, std::int64_t now) {
-  Result<BackupSettings> settings = read_backup_settings(business_folder);
-  if (!settings) return fail(settings.error());
-  if (!force && !settings->enabled) return backup_status_of(data_folder, business_folder, now);
-
-  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
-  if (!folder) return fail(folder.error());
-  Result<std::vector<BackupEntry>> entries = list_business_backups(*folder, *settings);
+// The run's steps in the business's backup folder; every failure goes back
+// to create_backup to be recorded.
+Result<BackupStatus> run_in_folder(const fs::path& data_folder, const fs::path& business_folder,
+                                   const fs::path& folder, const BackupSettings& settings,
+                                   bool force, std::int64_t now) {
+  Result<std::vector<BackupEntry>> entries = list_business_backups(folder, settings);
   if (!entries) return fail(entries.error());
   Result<std::string> key = workspace_key(business_folder);
   if (!key) return fail(key.error());
   // Every run, due or not (the pages ask after each sign-in), clears what a
   // copy killed before its rename left; no other copy is under way, as runs
   // hold the session lock.
-  remove_temp_leftovers(*folder);
+  remove_temp_leftovers(folder);
   if (!force) {
-    const std::optional<BackupEntry> last = newest_own_backup(*folder, *entries, *key, now);
-    if (last && saturating_difference(now, last->created_at) < interval_seconds(*settings)) {
+    const std::optional<BackupEntry> last = newest_own_backup(folder, *entries, *key, now);
+    if (last && saturating_difference(now, last->created_at) < interval_seconds(settings)) {
       return status_as_of(data_folder, business_folder, now, last->id);
     }
   }
@@ -204,7 +202,7 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
   if (!data) return fail(data.error());
   if (!*data) return backup_status_of(data_folder, business_folder, now);
 
-  Result<std::string> name = write_new_backup(*folder, *key, now, **data, *settings);
+  Result<std::string> name = write_new_backup(folder, *key, now, **data, settings);
   if (!name) return fail(name.error());
   if (Status recorded = write_backup_history(history_path(business_folder),
                                              BackupHistory{.last_backup = now, .last_error = std::nullopt});
@@ -212,6 +210,23 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
     return fail(recorded.error());
   }
   return status_as_of(data_folder, business_folder, now, *name);
+}
+
+// The run: what earlier runs of the program found in the folder is recalled
+// first, and what this one found is kept after it, also when it failed.
+Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& business_folder,
+                                bool force, std::int64_t now) {
+  Result<BackupSettings> settings = read_backup_settings(business_folder);
+  if (!settings) return fail(settings.error());
+  if (!force && !settings->enabled) return backup_status_of(data_folder, business_folder, now);
+
+  Result<fs::path> folder = backup_folder(data_folder, business_folder, *settings);
+  if (!folder) return fail(folder.error());
+  recall_copy_checks(business_folder, *folder);
+  Result<BackupStatus> status =
+      run_in_folder(data_folder, business_folder, *folder, *settings, force, now);
+  keep_copy_checks(business_folder, *folder);
+  return status;
 }
 
 // The failure's text becomes the history's lastError; whether that write

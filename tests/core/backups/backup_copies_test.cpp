@@ -1,8 +1,9 @@
 // What the check of a backup folder reads: a run reads a copy only when the
-// program has not written or read it as it now is, so the check on every
-// save, and the rotation of a full folder, read no copy the program knows;
-// a copy changed on disk, a file put in a copy's place, and a file that may
-// still change are read again. Reads are counted, never timed.
+// program has not written or read it as it now is, in this run or (through
+// the kept checks) an earlier one, so the check on every save, and the
+// rotation of a full folder, read no copy the program knows; a copy changed
+// on disk, a file put in a copy's place, and a file that may still change
+// are read again. Reads are counted, never timed.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -10,12 +11,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "backups/backup_checks_file.h"
 #include "backups/backup_copies.h"
 #include "backups/backup_runs.h"
 #include "core/backups/backup_fixture.h"
@@ -77,9 +82,22 @@ class CopyReads : public BackupRuns {
       EXPECT_TRUE(status) << status.error();
     });
   }
-  std::string only_copy_made_at(std::int64_t now) const {
+  // The program stops and starts again: it remembers only what it kept.
+  void restart() { forget_checks_of_this_run(); }
+  fs::path kept_checks() const { return business() / kBackupChecksFileName; }
+  // A full folder of 30 copies, each checked or written by this run: 29
+  // that an earlier run left, and the one a due backup at kNow made.
+  void fill_checked_folder() {
+    configure(keeping(30));
+    for (int day = 31; day >= 2; --day) {
+      age(backups() / place(kNow - day * kDay, backup_text(kNow - day * kDay, valid_document()), day));
+    }
+    ASSERT_EQ(run_reads(kNow), 30u);
+    ASSERT_EQ(names_in(backups()).size(), 30u);
+  }
+  std::string only_copy_made_at(std::int64_t now, const fs::path& folder = {}) const {
     const std::string prefix = "orvane-auto-" + std::to_string(now) + "-";
-    for (const std::string& name : names_in(backups())) {
+    for (const std::string& name : names_in(folder.empty() ? backups() : folder)) {
       if (name.starts_with(prefix)) return name;
     }
     ADD_FAILURE() << "no copy made at " << now;
@@ -133,9 +151,177 @@ TEST_F(CopyReads, AFileThatMayStillChangeIsReadAtEveryCheck) {
   EXPECT_EQ(made_at(kNow), 0);
 }
 
+TEST_F(CopyReads, ACheckAfterARestartReadsNoCopyAnEarlierRunChecked) {
+  fill_checked_folder();
+  restart();
+  EXPECT_EQ(reads_of([&] { ASSERT_TRUE(backup_status_of(data(), business(), kNow)); }), 0u);
+  EXPECT_EQ(run_reads(kNow + kDay / 2), 0u);
+  EXPECT_EQ(made_at(kNow + kDay / 2), 0);
+}
+
+enum class ChangeBeforeStart { kNone, kForeignCopyAdded, kCopyRedated, kCopyRemoved };
+
+struct DueAfterRestart {
+  const char* label;
+  ChangeBeforeStart change;
+  std::uint64_t reads;
+  std::size_t files_after;
+};
+
+void PrintTo(const DueAfterRestart& due, std::ostream* out) { *out << due.label; }
+
+class DueBackupAfterRestart : public CopyReads,
+                              public testing::WithParamInterface<DueAfterRestart> {};
+
+// The first due backup after a start reads only the files that are new or
+// changed since the last run checked them; rotation removes the oldest copy.
+TEST_P(DueBackupAfterRestart, ReadsOnlyNewOrChangedFiles) {
+  fill_checked_folder();
+  restart();
+  const std::string oldest = *names_in(backups()).begin();  // names sort by time
+  switch (GetParam().change) {
+    case ChangeBeforeStart::kNone:
+      break;
+    case ChangeBeforeStart::kForeignCopyAdded:
+      age(backups() / place(kNow + kDay / 2, backup_text(kNow, valid_document(), "bob"), 99));
+      break;
+    case ChangeBeforeStart::kCopyRedated:
+      fs::last_write_time(backups() / oldest,
+                          fs::file_time_type::clock::now() - std::chrono::hours(48));
+      break;
+    case ChangeBeforeStart::kCopyRemoved:
+      fs::remove(backups() / *std::next(names_in(backups()).begin()));
+      break;
+  }
+
+  EXPECT_EQ(run_reads(kNow + kDay), GetParam().reads);
+  EXPECT_EQ(made_at(kNow + kDay), 1);
+  EXPECT_EQ(names_in(backups()).size(), GetParam().files_after);
+  EXPECT_FALSE(history().last_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, DueBackupAfterRestart,
+    testing::Values(DueAfterRestart{"NothingChanged", ChangeBeforeStart::kNone, 0, 30},
+                    DueAfterRestart{"ForeignCopyAdded", ChangeBeforeStart::kForeignCopyAdded, 1, 31},
+                    DueAfterRestart{"CopyRedated", ChangeBeforeStart::kCopyRedated, 1, 30},
+                    DueAfterRestart{"CopyRemoved", ChangeBeforeStart::kCopyRemoved, 0, 30}),
+    [](const testing::TestParamInfo<DueAfterRestart>& each) { return each.param.label; });
+
+// The kept checks name the files the folder holds now, no more.
+TEST_F(CopyReads, KeptChecksNameTheFilesInTheFolder) {
+  const auto kept_names = [&] {
+    std::set<std::string> names;
+    const nlohmann::json kept = nlohmann::json::parse(read_file(kept_checks()));
+    for (const nlohmann::json& file : kept.at("files")) names.insert(file.at("name").get<std::string>());
+    return names;
+  };
+  fill_checked_folder();
+  EXPECT_EQ(kept_names(), names_in(backups()));
+  age(backups() / place(kNow + kDay / 2, backup_text(kNow, valid_document(), "bob"), 99));
+  run_reads(kNow + kDay);
+  EXPECT_EQ(names_in(backups()).size(), 31u);
+  EXPECT_EQ(kept_names(), names_in(backups()));
+}
+
+// The checks are kept beside the business's records: the owner's chosen
+// folder holds the copies alone.
+TEST_F(CopyReads, ChecksAreKeptOutsideTheChosenFolder) {
+  const fs::path chosen = root_.path() / "chosen";
+  fs::create_directories(chosen);
+  configure(testing_support::in_folder(chosen.string()));
+  ASSERT_EQ(run_reads(kNow - kDay / 2, true), 0u);
+  const fs::path copies = chosen / kChosenBackupsFolderName / "ada";
+  EXPECT_EQ(names_in(copies), std::set<std::string>{only_copy_made_at(kNow - kDay / 2, copies)});
+  EXPECT_EQ(names_in(chosen), std::set<std::string>{kChosenBackupsFolderName});
+  EXPECT_TRUE(fs::is_regular_file(kept_checks()));
+  restart();
+  EXPECT_EQ(run_reads(kNow), 0u);
+  EXPECT_EQ(made_at(kNow), 0);
+}
+
+// The kept text as damaged, or nothing for a folder in the file's place.
+using Damage = std::optional<std::string> (*)(const std::string& kept);
+
+std::string edited(const std::string& kept, void (*edit)(nlohmann::json&)) {
+  nlohmann::json checks = nlohmann::json::parse(kept);
+  edit(checks);
+  return checks.dump();
+}
+
+struct DamagedChecks {
+  const char* label;
+  Damage damage;
+  bool written_anew;  // whether the run can keep its checks again
+};
+
+void PrintTo(const DamagedChecks& damaged, std::ostream* out) { *out << damaged.label; }
+
+const DamagedChecks kDamagedChecks[] = {
+    {"CutShort", [](const std::string& kept) -> std::optional<std::string> {
+       return kept.substr(0, kept.size() / 2);
+     }, true},
+    {"Empty", [](const std::string&) -> std::optional<std::string> { return ""; }, true},
+    {"NotAnObject", [](const std::string&) -> std::optional<std::string> { return "[]"; }, true},
+    {"AnotherKind", [](const std::string& kept) -> std::optional<std::string> {
+       return edited(kept, [](nlohmann::json& checks) { checks["kind"] = kBackupKind; });
+     }, true},
+    {"ALaterVersion", [](const std::string& kept) -> std::optional<std::string> {
+       return edited(kept, [](nlohmann::json& checks) { checks["version"] = 2; });
+     }, true},
+    {"AnInodeAsText", [](const std::string& kept) -> std::optional<std::string> {
+       return edited(kept, [](nlohmann::json& checks) {
+         checks["files"][0]["inode"] = checks["files"][0]["inode"].dump();
+       });
+     }, true},
+    {"ANameWithAFolder", [](const std::string& kept) -> std::optional<std::string> {
+       return edited(kept, [](nlohmann::json& checks) {
+         checks["files"][0]["name"] = "../ada/" + checks["files"][0]["name"].get<std::string>();
+       });
+     }, true},
+    {"LargerThanTheBound", [](const std::string& kept) -> std::optional<std::string> {
+       return kept + std::string(kMaxChecksFileBytes, ' ');
+     }, true},
+    {"AFolderInItsPlace", [](const std::string&) -> std::optional<std::string> {
+       return std::nullopt;
+     }, false},
+};
+
+class DamagedKeptChecks : public CopyReads, public testing::WithParamInterface<DamagedChecks> {};
+
+// Kept checks that cannot be trusted whole are ignored: every file is read
+// again, and the backup is made and rotated as without them.
+TEST_P(DamagedKeptChecks, AreIgnored) {
+  fill_checked_folder();
+  restart();
+  const std::optional<std::string> damaged = GetParam().damage(read_file(kept_checks()));
+  fs::remove(kept_checks());
+  if (damaged) {
+    std::ofstream(kept_checks(), std::ios::binary) << *damaged;
+  } else {
+    fs::create_directory(kept_checks());
+  }
+
+  EXPECT_GE(run_reads(kNow + kDay), 30u);
+  EXPECT_EQ(made_at(kNow + kDay), 1);
+  EXPECT_EQ(names_in(backups()).size(), 30u);
+  EXPECT_FALSE(history().last_error);
+  if (GetParam().written_anew) {
+    restart();
+    EXPECT_LE(run_reads(kNow + 2 * kDay), 1u);  // the copy made at kNow, if not yet settled
+    EXPECT_EQ(made_at(kNow + 2 * kDay), 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Checks, DamagedKeptChecks, testing::ValuesIn(kDamagedChecks),
+                         [](const testing::TestParamInfo<DamagedChecks>& each) {
+                           return each.param.label;
+                         });
+
 struct Replacement {
   const char* label;
   bool in_place;  // else removed and written anew
+  bool restart;   // the program starts again before the next run
 };
 
 void PrintTo(const Replacement& replacement, std::ostream* out) { *out << replacement.label; }
@@ -143,7 +329,8 @@ void PrintTo(const Replacement& replacement, std::ostream* out) { *out << replac
 class ChangedCopy : public CopyReads, public testing::WithParamInterface<Replacement> {};
 
 // The newest copy, which the program made, becomes another workspace's copy
-// of the same size: it no longer counts, so the next backup is due.
+// of the same size: it no longer counts, so the next backup is due, also
+// after a restart, when only the kept checks know the copy.
 TEST_P(ChangedCopy, IsCheckedAgainAndNoLongerCounts) {
   ASSERT_EQ(run_reads(kNow - kDay / 2, true), 0u);
   const fs::path copy = backups() / only_copy_made_at(kNow - kDay / 2);
@@ -153,6 +340,7 @@ TEST_P(ChangedCopy, IsCheckedAgainAndNoLongerCounts) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, own_key.size(), R"("workspaceKey":"bob")");
   replace_keeping_modified_time(copy, text, GetParam().in_place);
+  if (GetParam().restart) restart();
 
   EXPECT_GE(run_reads(kNow), 1u);
   EXPECT_EQ(made_at(kNow), 1);
@@ -160,10 +348,12 @@ TEST_P(ChangedCopy, IsCheckedAgainAndNoLongerCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Copies, ChangedCopy,
-                         testing::Values(Replacement{"written over in place", true},
-                                         Replacement{"removed and written anew", false}),
+                         testing::Values(Replacement{"InPlace", true, false},
+                                         Replacement{"Anew", false, false},
+                                         Replacement{"InPlaceAfterRestart", true, true},
+                                         Replacement{"AnewAfterRestart", false, true}),
                          [](const testing::TestParamInfo<Replacement>& each) {
-                           return each.param.in_place ? "InPlace" : "Anew";
+                           return each.param.label;
                          });
 
 // Saves run on a pool of threads: checks of one folder from many threads at
