@@ -10,9 +10,10 @@
 // automatic backup due (written from the stored document, with one older
 // copy rotated away, as every day's first save does once the folder is
 // full), against the save with nothing due. Then, for the largest document,
-// a folder full of 30 and of 100 copies: a save with nothing due and one with
-// a backup due each round, with the copies each one read and the writing of
-// the copy on its own. Medians of the rounds are printed with their ratios. The document is handed over already parsed, as the
+// a folder full of 30 and of 100 copies: a save with nothing due, one with a
+// backup due, and one with a backup due just after a program start (the
+// kept checks on disk, nothing in memory) each round, with the copies each
+// one read and the writing of the copy on its own. Medians of the rounds are printed with their ratios. The document is handed over already parsed, as the
 // desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
@@ -45,10 +46,12 @@
 #include "app/command_registry.h"
 #include "app/dispatcher.h"
 #include "auth/owner_session.h"
+#include "backups/backup_checks_file.h"
 #include "backups/backup_copies.h"
 #include "backups/backup_files.h"
 #include "backups/backup_records.h"
 #include "base/clock.h"
+#include "bench_desktop.h"
 #include "booking_corpus.h"
 #include "files/json_file.h"
 #include "storage/calendar_text.h"
@@ -61,30 +64,6 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using Stopwatch = std::chrono::steady_clock;
-
-class BenchDesktop final : public DesktopApp {
- public:
-  class NoDialogs final : public Dialogs {
-   public:
-    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return {}; }
-    std::optional<fs::path> pick_folder() override { return {}; }
-  };
-  class NoOpener final : public Opener {
-   public:
-    Status open_url(std::string_view) override { return {}; }
-  };
-
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()> task) override { task(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
- private:
-  NoDialogs dialogs_;
-  NoOpener opener_;
-  SystemClock clock_;
-};
 
 class ScratchFolder {
  public:
@@ -246,6 +225,8 @@ struct CopiesFigures {
   double due_reads;
   double first_due;      // the run's first due backup, which checks every copy
   double first_due_reads;
+  double start_due;      // a backup due just after a program start
+  double start_due_reads;
   double copy_write;     // the copy's text written and flushed on its own
 };
 
@@ -271,10 +252,11 @@ bool place_older_copies(const fs::path& backups, std::size_t copies) {
   return true;
 }
 
-// Each round saves with nothing due and with a backup due in a folder of
-// `copies` copies kept, counting the copies read (backup_copies.h); the first
-// due save is shown apart. Beside them, the copy's text written through the
-// core's atomic writer.
+// Each round saves with nothing due, with a backup due, and with a backup
+// due after the program's memory of its checks is forgotten as at a start
+// (backup_checks_file.h), in a folder of `copies` copies kept, counting the
+// copies read (backup_copies.h); the first due save is shown apart. Beside
+// them, the copy's text written through the core's atomic writer.
 bool measure_copies(const json& original, std::size_t copies, int rounds, CopiesFigures& figures) {
   json document = original;
   ScratchFolder scratch;
@@ -291,23 +273,29 @@ bool measure_copies(const json& original, std::size_t copies, int rounds, Copies
     break;
   }
 
-  std::vector<double> saves, save_reads, dues, due_reads, copy_writes;
+  std::vector<double> saves, save_reads, dues, due_reads, start_dues, start_due_reads, copy_writes;
   bool ok = true;
+  // A save with a backup due: answers its time, and sets `read` to the
+  // copies it read.
+  const auto due_save = [&](json args, double& read) {
+    make_backups_due(workspace.folder(), true, copies);
+    const std::uint64_t before = backup_copy_reads();
+    const double due = milliseconds_of(
+        [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok);
+    read = static_cast<double>(backup_copy_reads() - before);
+    make_backups_due(workspace.folder(), false, copies);
+    return due;
+  };
   for (int round = 0; round <= rounds; ++round) {
     document["appointments"][static_cast<std::size_t>(round)]["notes"] =
         "Changed in round " + std::to_string(round);
     json args = {{"data", document}};
-    std::uint64_t reads = backup_copy_reads();
+    const std::uint64_t reads = backup_copy_reads();
     saves.push_back(milliseconds_of(
         [&] { return workspace.call("save_bookings", std::move(args)).has_value(); }, ok));
     save_reads.push_back(static_cast<double>(backup_copy_reads() - reads));
-    make_backups_due(workspace.folder(), true, copies);
-    json again = {{"data", document}};
-    reads = backup_copy_reads();
-    const double due = milliseconds_of(
-        [&] { return workspace.call("save_bookings", std::move(again)).has_value(); }, ok);
-    const auto read = static_cast<double>(backup_copy_reads() - reads);
-    make_backups_due(workspace.folder(), false, copies);
+    double read = 0;
+    const double due = due_save({{"data", document}}, read);
     if (round == 0) {
       figures.first_due = due;
       figures.first_due_reads = read;
@@ -315,6 +303,9 @@ bool measure_copies(const json& original, std::size_t copies, int rounds, Copies
       dues.push_back(due);
       due_reads.push_back(read);
     }
+    forget_checks_of_this_run();
+    start_dues.push_back(due_save({{"data", document}}, read));
+    start_due_reads.push_back(read);
     const fs::path written = scratch.path() / "copy.json";
     copy_writes.push_back(milliseconds_of(
         [&] { return write_text_atomic(written, copy_text).has_value(); }, ok));
@@ -336,6 +327,8 @@ bool measure_copies(const json& original, std::size_t copies, int rounds, Copies
   figures.save_reads = median(save_reads);
   figures.due = median(dues);
   figures.due_reads = median(due_reads);
+  figures.start_due = median(start_dues);
+  figures.start_due_reads = median(start_due_reads);
   figures.copy_write = median(copy_writes);
   return ok;
 }
@@ -448,8 +441,8 @@ int compare_with_baseline(int rounds) {
                                       local_now(std::chrono::system_clock::now()).today);
   std::printf("\n%zu appointments, a full backup folder (copies read in brackets):\n",
               kBackupGoalSize);
-  std::printf("%-7s %15s %16s %9s %7s %21s\n", "copies", "nothing due, ms", "backup due, ms",
-              "copy, ms", "ratio", "first due of the run");
+  std::printf("%-7s %15s %16s %9s %7s %21s %21s\n", "copies", "nothing due, ms",
+              "backup due, ms", "copy, ms", "ratio", "due after a start", "first due of the run");
   bool copies_met = true;
   for (const std::size_t copies : {std::size_t{30}, std::size_t{100}}) {
     CopiesFigures f{};
@@ -461,9 +454,9 @@ int compare_with_baseline(int rounds) {
     // writing of the copy itself.
     const double ratio = (f.due - f.copy_write) / f.save;
     copies_met = copies_met && ratio <= kBackupGoal && f.save_reads == 0;
-    std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f)\n", copies,
-                f.save, f.save_reads, f.due, f.due_reads, f.copy_write, ratio, f.first_due,
-                f.first_due_reads);
+    std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f) %12.1f ms (%3.0f)\n",
+                copies, f.save, f.save_reads, f.due, f.due_reads, f.copy_write, ratio, f.start_due,
+                f.start_due_reads, f.first_due, f.first_due_reads);
   }
   std::printf(
       "goal: a save with a backup due at most %.1fx the save with nothing due plus the copy's "

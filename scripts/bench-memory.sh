@@ -7,12 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/install-deps.sh
-
+source scripts/release-bench-build.sh
 build=build-bench-bookings
-cmake -S . -B "$build" -G Ninja -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG"
-cmake --build "$build" -j "$(nproc)" --target orvane-memory-bench
+build_release_bench "$build" orvane-memory-bench
 
 "$build/bench/orvane-memory-bench"
 "$build/bench/orvane-memory-bench" --as-before

@@ -31,6 +31,7 @@
 #include "app/retained_memory.h"
 #include "auth/owner_session.h"
 #include "base/clock.h"
+#include "bench_desktop.h"
 #include "booking_corpus.h"
 #include "storage/calendar_text.h"
 #include "text/call_json.h"
@@ -47,37 +48,6 @@ constexpr std::size_t kReportBytes = 43'000'000;
 constexpr std::size_t kPieceBytes = std::size_t{1} << 20;
 constexpr double kGoal = 1.5;
 
-// Answers every save dialog with one file in the scratch folder.
-class BenchDesktop final : public DesktopApp {
- public:
-  explicit BenchDesktop(fs::path report) : dialogs_(std::move(report)) {}
-
-  class ReportDialogs final : public Dialogs {
-   public:
-    explicit ReportDialogs(fs::path report) : report_(std::move(report)) {}
-    std::optional<fs::path> save_file(const SaveDialogRequest&) override { return report_; }
-    std::optional<fs::path> pick_folder() override { return {}; }
-
-   private:
-    fs::path report_;
-  };
-  class NoOpener final : public Opener {
-   public:
-    Status open_url(std::string_view) override { return {}; }
-  };
-
-  DesktopWindow* window(std::string_view) override { return nullptr; }
-  void run_on_main_thread(std::function<void()> task) override { task(); }
-  Dialogs& dialogs() override { return dialogs_; }
-  Opener& opener() override { return opener_; }
-  const Clock& clock() const override { return clock_; }
-
- private:
-  ReportDialogs dialogs_;
-  NoOpener opener_;
-  SystemClock clock_;
-};
-
 std::size_t resident_kib() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
@@ -90,6 +60,7 @@ class Desk {
  public:
   explicit Desk(const fs::path& root)
       : folder_(root / "data" / kBusinessesFolderName / "owner"),
+        // Every report's save dialog answers with one file in the scratch folder.
         desktop_(root / "out" / "orvane-report.pdf") {
     fs::create_directories(folder_);
     fs::create_directories(root / "out");
