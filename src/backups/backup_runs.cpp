@@ -225,7 +225,9 @@ Result<BackupStatus> run_backup(const fs::path& data_folder, const fs::path& bus
   recall_copy_checks(business_folder, *folder);
   Result<BackupStatus> status =
       run_in_folder(data_folder, business_folder, *folder, *settings, force, now);
-  keep_copy_checks(business_folder, *folder);
+  // A chosen folder that is away (a drive not plugged in) would list as
+  // empty: what was kept of its files stays for when it is back.
+  if (check_chosen_folder(*settings)) keep_copy_checks(business_folder, *folder);
   return status;
 }
 

@@ -17,8 +17,12 @@
 // - A run that is not due reads the settings, the history and two folder
 //   listings, and checks the newest listed files dated at or before now
 //   until one is an own copy. A check reads a file only when the program has
-//   not read or written it as it now is (backup_copies.h): in a folder of
-//   copies made or checked earlier in the program's run, it reads none.
+//   not read or written it as it now is (backup_copies.h), in this run or,
+//   through the checks kept in the business folder (backup_checks_file.h),
+//   an earlier one: in a folder of copies the program made or checked
+//   before, it reads none, also after a start.
+// - create_backup rewrites the kept checks only when what it remembers of
+//   the folder changed; backup_status_of reads them and writes nothing.
 // - A failed run leaves the files it had not yet written as they were,
 //   records its text as the history's lastError (lastBackup unchanged) and
 //   answers that text; a history file that cannot be read is left unchanged.

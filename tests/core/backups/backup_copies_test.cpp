@@ -225,8 +225,9 @@ TEST_F(CopyReads, KeptChecksNameTheFilesInTheFolder) {
 }
 
 // The checks are kept beside the business's records: the owner's chosen
-// folder holds the copies alone.
-TEST_F(CopyReads, ChecksAreKeptOutsideTheChosenFolder) {
+// folder holds the copies alone. While that folder is away (a drive not
+// plugged in), what was kept of it stays.
+TEST_F(CopyReads, ChecksOfTheChosenFolderAreKeptOutsideIt) {
   const fs::path chosen = root_.path() / "chosen";
   fs::create_directories(chosen);
   configure(testing_support::in_folder(chosen.string()));
@@ -237,7 +238,21 @@ TEST_F(CopyReads, ChecksAreKeptOutsideTheChosenFolder) {
   EXPECT_TRUE(fs::is_regular_file(kept_checks()));
   restart();
   EXPECT_EQ(run_reads(kNow), 0u);
-  EXPECT_EQ(made_at(kNow), 0);
+
+  const fs::path away = root_.path() / "away";
+  fs::rename(chosen, away);
+  restart();
+  ASSERT_TRUE(backup_status_of(data(), business(), kNow));
+  // Meanwhile another business's run checks a copy of its own.
+  const fs::path bob = root_.path() / "bob";
+  const fs::path elsewhere = bob / place(kNow, backup_text(kNow, valid_document(), "bob"), 0, bob);
+  age(elsewhere);
+  EXPECT_TRUE(is_whole_copy_of(elsewhere, "bob"));
+  EXPECT_FALSE(create_backup(data(), business(), false, kNow));
+  fs::rename(away, chosen);
+  restart();
+  EXPECT_EQ(run_reads(kNow), 0u);
+  EXPECT_EQ(names_in(copies).size(), 1u);
 }
 
 // The kept text as damaged, or nothing for a folder in the file's place.
