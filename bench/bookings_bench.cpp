@@ -13,8 +13,9 @@
 // a folder full of 30 and of 100 copies: a save with nothing due, one with a
 // backup due, and one with a backup due just after a program start (the
 // kept checks on disk, nothing in memory) each round, with the copies each
-// one read and the writing of the copy on its own. Medians of the rounds are printed with their ratios. The document is handed over already parsed, as the
-// desktop layer hands it to the dispatcher.
+// one read and the writing of the copy on its own. Medians of the rounds are
+// printed with their ratios. The document is handed over already parsed, as
+// the desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
 //
@@ -454,7 +455,8 @@ int compare_with_baseline(int rounds) {
     // writing of the copy itself.
     const double ratio = (f.due - f.copy_write) / f.save;
     copies_met = copies_met && ratio <= kBackupGoal && f.save_reads == 0;
-    std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f) %12.1f ms (%3.0f)\n",
+    std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f)"
+                " %12.1f ms (%3.0f)\n",
                 copies, f.save, f.save_reads, f.due, f.due_reads, f.copy_write, ratio, f.start_due,
                 f.start_due_reads, f.first_due, f.first_due_reads);
   }

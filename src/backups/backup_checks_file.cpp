@@ -176,7 +176,9 @@ void recall_copy_checks(const fs::path& business_folder, const fs::path& backup_
   if (kept_files().find(file)) return;
   KeptFile kept;
   if (std::optional<KeptChecks> read = read_kept(file)) {
-    for (const NamedCheck& named : read->checks) recall_check(backup_folder / named.name, named.check);
+    for (const NamedCheck& named : read->checks) {
+      recall_check(backup_folder / named.name, named.check);
+    }
     kept.text = std::move(read->text);
   }
   kept.version = remembered_checks_version();

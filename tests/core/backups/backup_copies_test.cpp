@@ -90,7 +90,8 @@ class CopyReads : public BackupRuns {
   void fill_checked_folder() {
     configure(keeping(30));
     for (int day = 31; day >= 2; --day) {
-      age(backups() / place(kNow - day * kDay, backup_text(kNow - day * kDay, valid_document()), day));
+      const std::int64_t made = kNow - day * kDay;
+      age(backups() / place(made, backup_text(made, valid_document()), day));
     }
     ASSERT_EQ(run_reads(kNow), 30u);
     ASSERT_EQ(names_in(backups()).size(), 30u);
@@ -203,7 +204,8 @@ TEST_P(DueBackupAfterRestart, ReadsOnlyNewOrChangedFiles) {
 INSTANTIATE_TEST_SUITE_P(
     Copies, DueBackupAfterRestart,
     testing::Values(DueAfterRestart{"NothingChanged", ChangeBeforeStart::kNone, 0, 30},
-                    DueAfterRestart{"ForeignCopyAdded", ChangeBeforeStart::kForeignCopyAdded, 1, 31},
+                    DueAfterRestart{"ForeignCopyAdded", ChangeBeforeStart::kForeignCopyAdded, 1,
+                                    31},
                     DueAfterRestart{"CopyRedated", ChangeBeforeStart::kCopyRedated, 1, 30},
                     DueAfterRestart{"CopyRemoved", ChangeBeforeStart::kCopyRemoved, 0, 30}),
     [](const testing::TestParamInfo<DueAfterRestart>& each) { return each.param.label; });
@@ -213,7 +215,9 @@ TEST_F(CopyReads, KeptChecksNameTheFilesInTheFolder) {
   const auto kept_names = [&] {
     std::set<std::string> names;
     const nlohmann::json kept = nlohmann::json::parse(read_file(kept_checks()));
-    for (const nlohmann::json& file : kept.at("files")) names.insert(file.at("name").get<std::string>());
+    for (const nlohmann::json& file : kept.at("files")) {
+      names.insert(file.at("name").get<std::string>());
+    }
     return names;
   };
   fill_checked_folder();
