@@ -46,7 +46,7 @@ void on_message(WebKitUserContentManager*, JSCValue*, gpointer data) {
     print_report(*report);
     outcome->reported = true;
   } else {
-    std::cerr << report.error() << '\n';
+    std::cerr << report.error().text() << '\n';
   }
   gtk_main_quit();
 }

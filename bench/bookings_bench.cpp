@@ -159,19 +159,19 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   const fs::path baseline_copy = scratch.path() / "baseline" / "bookings.json";
   Result<StoredRows> rows = stored_rows(document, scratch.path() / "rows" / "bookings.db");
   if (!rows) {
-    std::fprintf(stderr, "baseline rows: %s\n", rows.error().c_str());
+    std::fprintf(stderr, "baseline rows: %s\n", rows.error().text().c_str());
     return false;
   }
   // Both start from a store that holds the document, as every save but the
   // first does.
   const Result<JsonAnswer> first = workspace.call("save_bookings", {{"data", document}});
   if (!first) {
-    std::fprintf(stderr, "first save: %s\n", first.error().c_str());
+    std::fprintf(stderr, "first save: %s\n", first.error().text().c_str());
     return false;
   }
   if (Status written = write_baseline(baseline_database, baseline_copy, *rows, document);
       !written) {
-    std::fprintf(stderr, "baseline: %s\n", written.error().c_str());
+    std::fprintf(stderr, "baseline: %s\n", written.error().text().c_str());
     return false;
   }
 
@@ -208,7 +208,7 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   if (Result<BackupHistory> history = read_backup_history(workspace.folder());
       !history || history->last_error) {
     std::fprintf(stderr, "backup: %s\n",
-                 history ? history->last_error->c_str() : history.error().c_str());
+                 history ? history->last_error->c_str() : history.error().text().c_str());
     return false;
   }
   figures.save = median(saves);
@@ -315,7 +315,7 @@ bool measure_copies(const json& original, std::size_t copies, int rounds, Copies
   if (Result<BackupHistory> history = read_backup_history(workspace.folder());
       !history || history->last_error) {
     std::fprintf(stderr, "backup: %s\n",
-                 history ? history->last_error->c_str() : history.error().c_str());
+                 history ? history->last_error->c_str() : history.error().text().c_str());
     return false;
   }
   std::size_t left = 0;
@@ -370,7 +370,7 @@ Result<json> read_document(const fs::path& file) {
 int time_save(const fs::path& file, int rounds) {
   Result<json> document = read_document(file);
   if (!document) {
-    std::fprintf(stderr, "save: %s\n", document.error().c_str());
+    std::fprintf(stderr, "save: %s\n", document.error().text().c_str());
     return 1;
   }
   json& appointments = (*document)["appointments"];
@@ -381,7 +381,7 @@ int time_save(const fs::path& file, int rounds) {
   ScratchFolder scratch;
   SignedInWorkspace workspace(scratch.path() / "data");
   if (Result<JsonAnswer> first = workspace.call("save_bookings", {{"data", *document}}); !first) {
-    std::fprintf(stderr, "save: %s\n", first.error().c_str());
+    std::fprintf(stderr, "save: %s\n", first.error().text().c_str());
     return 1;
   }
   std::vector<double> saves;

@@ -119,7 +119,8 @@ int run(int rounds) {
   reset_peak();
   const Result<ReadBytes> bytes = read_call(text);
   if (!bytes || bytes->size != kPayloadBytes) {
-    std::fprintf(stderr, "the reader failed: %s\n", bytes ? "wrong size" : bytes.error().c_str());
+    std::fprintf(stderr, "the reader failed: %s\n",
+                 bytes ? "wrong size" : bytes.error().text().c_str());
     return 1;
   }
   const std::size_t capacity = bytes->capacity;

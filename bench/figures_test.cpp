@@ -93,7 +93,7 @@ class SleepingChild {
 
 TEST(ProcessTreeTest, TreeMemoryCountsThisProcessAndItsChildren) {
   Result<TreeMemory> alone = tree_memory(::getpid());
-  ASSERT_TRUE(alone) << alone.error();
+  ASSERT_TRUE(alone) << alone.error().text();
   EXPECT_GT(alone->pss_kib, 0u);
 
   SleepingChild child;
@@ -101,7 +101,7 @@ TEST(ProcessTreeTest, TreeMemoryCountsThisProcessAndItsChildren) {
   const std::vector<pid_t> running = running_descendants(::getpid());
   EXPECT_NE(std::ranges::find(running, child.pid()), running.end());
   Result<TreeMemory> with_child = tree_memory(::getpid());
-  ASSERT_TRUE(with_child) << with_child.error();
+  ASSERT_TRUE(with_child) << with_child.error().text();
   EXPECT_EQ(with_child->processes, alone->processes + 1);
 }
 

@@ -183,7 +183,7 @@ Result<StartFigures> measure_start(const std::filesystem::path& program, const S
   end_process_tree(Clock::now() + limits.until_exit);
 
   if (!report) {
-    return fail(program.filename().string() + " " + report.error() +
+    return fail(program.filename().string() + " " + report.error().text() +
                 ". The end of its standard error:" + last_lines(home.log(), 20));
   }
   constexpr double kNsPerMs = 1e6;

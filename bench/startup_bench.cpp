@@ -42,7 +42,7 @@ struct Subject {
 bool measure_into(const Subject& subject, std::vector<StartFigures>& starts) {
   Result<StartFigures> figures = measure_start(subject.program, subject.home);
   if (!figures) {
-    std::cerr << "The benchmark stopped: " << figures.error() << '\n';
+    std::cerr << "The benchmark stopped: " << figures.error().text() << '\n';
     return false;
   }
   starts.push_back(std::move(*figures));
@@ -61,7 +61,7 @@ int run_bench(const Programs& programs, int rounds) {
   Result<ScratchHome> probe_home = ScratchHome::make();
   Result<ScratchHome> baseline_home = ScratchHome::make();
   if (!probe_home || !baseline_home) {
-    std::cerr << (probe_home ? baseline_home.error() : probe_home.error()) << '\n';
+    std::cerr << (probe_home ? baseline_home.error().text() : probe_home.error().text()) << '\n';
     return 1;
   }
   const Subject probe{programs.probe, std::move(*probe_home)};

@@ -38,12 +38,12 @@ int run_probe() {
   Result<std::unique_ptr<PrimaryInstance>> claim = claim_like_the_program();
   if (!claim || *claim == nullptr) {
     std::cerr << "The probe needs a start of its own: "
-              << (claim ? "another copy is running" : claim.error()) << '\n';
+              << (claim ? "another copy is running" : claim.error().text()) << '\n';
     return 1;
   }
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
   if (!layer) {
-    std::cerr << "Unable to start the probe: " << layer.error() << '\n';
+    std::cerr << "Unable to start the probe: " << layer.error().text() << '\n';
     return 1;
   }
   // The probe takes no later start over; it only holds the claim as the program does.
@@ -52,7 +52,7 @@ int run_probe() {
   FirstCallProbe probe(**layer, kSplashWindowLabel);
   const int status = run_core(probe);
   if (Status reported = probe.outcome(); !reported) {
-    std::cerr << reported.error() << '\n';
+    std::cerr << reported.error().text() << '\n';
     return 1;
   }
   return status;

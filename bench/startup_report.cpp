@@ -21,7 +21,7 @@ std::int64_t monotonic_ns() {
 Result<StartupReport> report_first_call(std::string command, std::string window) {
   const std::int64_t now = monotonic_ns();
   Result<TreeMemory> memory = tree_memory(::getpid());
-  if (!memory) return fail("cannot measure the memory: " + memory.error());
+  if (!memory) return fail("cannot measure the memory: " + memory.error().text());
   return StartupReport{.first_call_ns = now,
                        .pss_kib = memory->pss_kib,
                        .processes = memory->processes,

@@ -133,13 +133,13 @@ int run(bool as_before) {
       document["appointments"][static_cast<std::size_t>(save)]["notes"] = "Changed " + std::to_string(save);
       const std::string text = json{{"cmd", "save_bookings"}, {"args", {{"data", document}}}}.dump();
       if (Result<JsonAnswer> saved = desk.save(text); !saved) {
-        std::fprintf(stderr, "save %d: %s\n", save, saved.error().c_str());
+        std::fprintf(stderr, "save %d: %s\n", save, saved.error().text().c_str());
         status = 1;
         break;
       }
       if (save % kSavesPerExport == 0) {
         if (Result<JsonAnswer> exported = desk.export_report(report); !exported) {
-          std::fprintf(stderr, "export after save %d: %s\n", save, exported.error().c_str());
+          std::fprintf(stderr, "export after save %d: %s\n", save, exported.error().text().c_str());
           status = 1;
           break;
         }

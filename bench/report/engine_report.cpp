@@ -235,7 +235,7 @@ class ReportEngineBench final : public DesktopLayer {
         .origin = PageOrigin::kLocal,
         .reply = [this, step, name](Result<JsonAnswer> answer) {
           inner_.run_on_main_thread([this, step, name, ok = answer.has_value(),
-                                     error = answer ? std::string() : answer.error()] {
+                                     error = answer ? std::string() : answer.error().text()] {
             if (!ok) return give_up(name + ": " + error);
             sign_in(step + 1);
           });
@@ -392,7 +392,7 @@ int run(int argc, char** argv) {
   }
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
   if (!layer) {
-    std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
+    std::cout << "FAILED: the layer did not start: " << layer.error().text() << '\n';
     return 1;
   }
   ReportEngineBench bench(**layer, std::move(document), argv[2], std::move(make_report),

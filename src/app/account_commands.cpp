@@ -64,7 +64,7 @@ Result<json> auth_login(AppState& state, const PasswordCheck& check_password,
 
 Result<json> auth_register(AppState& state, const CommandArgs& args) {
   Result<BusinessDetails> details = business_details_from_json(args.any("details"));
-  if (!details) return fail(invalid_args_text("auth_register", "details", details.error()));
+  if (!details) return fail(invalid_args_text("auth_register", "details", details.error().text()));
   Result<BusinessDetails> cleaned = with_session(
       state, [&](OwnerSession& session) { return begin_registration(session, *details); });
   if (!cleaned) return fail(cleaned.error());

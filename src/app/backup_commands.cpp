@@ -76,7 +76,9 @@ Result<JsonAnswer> backup_configure(AppState& state, const json& settings_argume
   // array of its fields included); a mismatch is an argument error, and the
   // command's body does not run.
   Result<BackupSettings> settings = backup_settings_from_json(settings_argument);
-  if (!settings) return fail(invalid_args_text("backup_configure", "settings", settings.error()));
+  if (!settings) {
+    return fail(invalid_args_text("backup_configure", "settings", settings.error().text()));
+  }
   return status_answer(with_signed_in(state, [&](const fs::path& data, const fs::path& business) {
     return configure_backups(data, business, *settings, seconds_now(state));
   }));

@@ -160,7 +160,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
                                     missing_key_text(command, spec.key)));
     }
     Json& value = *found;
-    auto reject = [&](std::string reason) {
+    auto reject = [&](std::string_view reason) {
       return fail(invalid_args_text(command, spec.key, reason));
     };
     CommandArgs::Value typed;
@@ -175,7 +175,7 @@ Result<CommandArgs> decode_command_args(std::string_view command,
         break;
       case ArgType::bytes: {
         auto bytes = decode_bytes(value);
-        if (!bytes) return reject(std::move(bytes.error()));
+        if (!bytes) return reject(bytes.error().text());
         typed = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
         break;
       }

@@ -159,7 +159,7 @@ Status complete_verified_setup(OwnerSession& session, const std::string& email,
 Result<json> auth_complete_google_setup(AppState& state, const CommandArgs& args) {
   Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) {
-    return fail(invalid_args_text("auth_complete_google_setup", "details", details.error()));
+    return fail(invalid_args_text("auth_complete_google_setup", "details", details.error().text()));
   }
   const std::string& email = args.string("email");
   if (Status verified = with_session(

@@ -26,7 +26,7 @@ constexpr std::string_view kStillStartingText = "Your workspace is still startin
 constexpr std::string_view kWorkspaceUnavailableText = "The workspace is unavailable.";
 constexpr std::string_view kClosingText = "The program is closing.";
 
-std::unexpected<std::string> refuse(std::string_view text) { return fail(std::string(text)); }
+std::unexpected<Error> refuse(std::string_view text) { return fail(std::string(text)); }
 
 std::string closed_window_text(std::string_view label) {
   return "The window \"" + std::string(label) + "\" is closed.";

@@ -85,7 +85,7 @@ Status migrate_legacy_workspace(const fs::path& base_folder,
   if (!staging) return fail(staging.error());
   if (Status copied = copy_legacy_files(*source, staging->path(), checks); !copied) return copied;
   if (Status moved = staging->move_to(target); !moved) {
-    return fail(kMigrationRenameFailedPrefix + moved.error());
+    return fail(kMigrationRenameFailedPrefix + moved.error().text());
   }
 
   return carry_over_installation_id(*source, base_folder);

@@ -113,7 +113,7 @@ Result<json> auth_cloud_signup(AppState& state, const CommandArgs& args) {
 Result<json> register_business_portal(AppState& state, const CommandArgs& args) {
   Result<BusinessDetails> details = business_details_from_json(args.any("details"));
   if (!details) {
-    return fail(invalid_args_text("register_business_portal", "details", details.error()));
+    return fail(invalid_args_text("register_business_portal", "details", details.error().text()));
   }
   if (!state.workspace) return fail(kNotSetUpText);
   return register_with_portal(registration_input(state, *details, args.string("email")),

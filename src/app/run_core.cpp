@@ -63,7 +63,7 @@ int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
   limit_retained_memory();
   Result<Context> context = build_context_on_own_thread();
   if (!context) {
-    std::cerr << context.error() << '\n';
+    std::cerr << context.error().text() << '\n';
     return kStartupFailureStatus;
   }
 
@@ -73,14 +73,14 @@ int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
   Runtime runtime;
   Result<CommandTable> table = standard_command_table(state, runtime);
   if (!table) {
-    std::cerr << "Set-up failed: " << table.error() << '\n';
+    std::cerr << "Set-up failed: " << table.error().text() << '\n';
     return kStartupFailureStatus;
   }
   Dispatcher dispatcher(std::move(*table), runtime);
 
   auto on_ready = [&]() -> Status {
     auto made = setup_app();
-    if (!made) return fail("Set-up failed: " + made.error());
+    if (!made) return fail("Set-up failed: " + made.error().text());
     state.workspace = std::move(*made);
     start_portal_registration_task(state, runtime);
     return {};
@@ -97,7 +97,7 @@ int run_core(DesktopLayer& layer, NetworkSeams network, UpdaterSeams updater) {
   // runtime can be joined at once.
   state.launch.program_ending.store(true);
   if (!status) {
-    std::cerr << "Unable to start Orvane Bookings: " << status.error() << '\n';
+    std::cerr << "Unable to start Orvane Bookings: " << status.error().text() << '\n';
     return kStartupFailureStatus;
   }
   return *status;

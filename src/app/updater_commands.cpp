@@ -98,8 +98,9 @@ Result<json> check(const AppState& state, std::stop_token stop, UpdateStatusLock
     }
     pending.found = std::move(*found);
     pending.package.reset();
-  } else if (Status written =
-                 write_status(status, {{"phase", "error"}, {"message", kCheckFailedPrefix + found.error()}});
+  } else if (Status written = write_status(
+                 status,
+                 {{"phase", "error"}, {"message", kCheckFailedPrefix + found.error().text()}});
              !written) {
     return fail(written.error());
   }
@@ -127,7 +128,8 @@ Result<json> download(const AppState& state, std::stop_token stop,
                                          : Result<PackageBytes>(fail(updater.error()));
   if (!package) {
     if (Status written = write_status(
-            *status, {{"phase", "error"}, {"message", kDownloadFailedPrefix + package.error()}});
+            *status,
+            {{"phase", "error"}, {"message", kDownloadFailedPrefix + package.error().text()}});
         !written) {
       return fail(written.error());
     }

@@ -100,7 +100,7 @@ Status create_business_workspace(const fs::path& root, const fs::path& folder,
     return written;
   }
   if (Status moved = staged->move_to(folder); !moved) {
-    return fail(kCreateWorkspaceFailedPrefix + moved.error());
+    return fail(kCreateWorkspaceFailedPrefix + moved.error().text());
   }
   return {};
 }

@@ -147,7 +147,7 @@ BackupStatus listed_status(const BackupSettings& settings, const BackupHistory& 
   if (entries) {
     status.files = std::move(*entries);
   } else {
-    status.last_error = entries.error();
+    status.last_error = entries.error().text();
   }
   return status;
 }
@@ -256,7 +256,7 @@ Result<std::vector<BackupEntry>> list_business_backups(const fs::path& folder,
 Result<BackupStatus> create_backup(const fs::path& data_folder, const fs::path& business_folder,
                                    bool force, std::int64_t now) {
   Result<BackupStatus> status = run_backup(data_folder, business_folder, force, now);
-  if (!status) record_failure(business_folder, status.error());
+  if (!status) record_failure(business_folder, status.error().text());
   return status;
 }
 

@@ -102,7 +102,7 @@ Result<BackupStatus> configure_backups(const fs::path& data_folder, const fs::pa
   Result<fs::path> folder = backup_folder(data_folder, business_folder, settings);
   if (!folder) return fail(folder.error());
   if (Status made = make_private_folders(*folder); !made) {
-    return fail(kCannotUseBackupFolderPrefix + made.error());
+    return fail(kCannotUseBackupFolderPrefix + made.error().text());
   }
   if (Status stored =
           write_backup_settings(business_folder / kBackupSettingsFileName, settings);

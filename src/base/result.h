@@ -4,9 +4,7 @@
 #pragma once
 
 #include <expected>
-#include <iosfwd>
 #include <string>
-#include <string_view>
 #include <utility>
 
 namespace orvane {
@@ -20,25 +18,21 @@ enum class ErrorKind {
   kCallTooDeep,
 };
 
-// An error's text, which it is (every string operation reads it), with its
-// kind beside it. It is made from a text implicitly, so that fail("text"), a
-// returned std::unexpected<std::string> and `ok ? "text" : result.error()`
-// work as they did when an error was its text alone.
-class Error : public std::string {
+// An error: its user-facing text, read through text(), and its kind, which
+// code that must tell failures apart asks. It has no comparison and no
+// conversion to or from a text, so no text is compared by accident.
+class Error {
  public:
-  constexpr Error(const char* text) : std::string{text} {}
-  constexpr Error(std::string text, ErrorKind kind = ErrorKind::kOther)
-      : std::string{std::move(text)}, kind_(kind) {}
+  constexpr explicit Error(std::string text, ErrorKind kind = ErrorKind::kOther)
+      : text_(std::move(text)), kind_(kind) {}
 
+  constexpr const std::string& text() const { return text_; }
   constexpr ErrorKind kind() const { return kind_; }
 
  private:
-  ErrorKind kind_ = ErrorKind::kOther;
+  std::string text_;
+  ErrorKind kind_;
 };
-
-// GoogleTest's printer, found by name: an error prints as its text, not as a
-// list of its characters.
-inline void PrintTo(const Error& error, std::ostream* out) { *out << std::string_view(error); }
 
 template <class T>
 using Result = std::expected<T, Error>;
@@ -46,21 +40,13 @@ using Result = std::expected<T, Error>;
 // Success without a value, or an error.
 using Status = Result<void>;
 
-// An error of kind kOther. The const char* form keeps fail("text") from
-// choosing between a text and an Error.
-inline std::unexpected<std::string> fail(std::string text) {
-  return std::unexpected<std::string>(std::move(text));
-}
-inline std::unexpected<std::string> fail(const char* text) {
-  return std::unexpected<std::string>(text);
-}
-
-inline std::unexpected<Error> fail(std::string text, ErrorKind kind) {
+// An error with `text`, of kind kOther unless a kind is given.
+constexpr std::unexpected<Error> fail(std::string text, ErrorKind kind = ErrorKind::kOther) {
   return std::unexpected<Error>(Error(std::move(text), kind));
 }
 
-// Passes an error on with its kind.
-inline std::unexpected<Error> fail(Error error) {
+// Passes an error on, its kind kept.
+constexpr std::unexpected<Error> fail(Error error) {
   return std::unexpected<Error>(std::move(error));
 }
 

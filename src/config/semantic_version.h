@@ -37,12 +37,10 @@ constexpr bool is_identifier_char(char c) {
          c == '-';
 }
 
-// The library's fail() is not constexpr; this one is.
-constexpr std::unexpected<std::string> invalid(std::string_view text,
-                                               std::string_view reason) {
-  return std::unexpected<std::string>("Invalid semantic version \"" +
-                                      std::string(text) + "\": " +
-                                      std::string(reason));
+constexpr std::unexpected<Error> invalid(std::string_view text,
+                                         std::string_view reason) {
+  return fail("Invalid semantic version \"" + std::string(text) + "\": " +
+              std::string(reason));
 }
 
 // A number of the version core: "0" or digits without a leading zero.
@@ -103,14 +101,14 @@ constexpr Result<SemanticVersion> parse_semantic_version(std::string_view text) 
     version.build_metadata = core.substr(plus + 1);
     core = core.substr(0, plus);
     if (Status ok = check_identifiers(version.build_metadata, false, text); !ok) {
-      return std::unexpected(ok.error());
+      return fail(ok.error());
     }
   }
   if (const std::size_t dash = core.find('-'); dash != std::string_view::npos) {
     version.pre_release = core.substr(dash + 1);
     core = core.substr(0, dash);
     if (Status ok = check_identifiers(version.pre_release, true, text); !ok) {
-      return std::unexpected(ok.error());
+      return fail(ok.error());
     }
   }
   const std::size_t first_dot = core.find('.');
@@ -121,12 +119,12 @@ constexpr Result<SemanticVersion> parse_semantic_version(std::string_view text) 
     return invalid(text, "expected major.minor.patch");
   }
   const auto major = parse_number(core.substr(0, first_dot), text);
-  if (!major) return std::unexpected(major.error());
+  if (!major) return fail(major.error());
   const auto minor =
       parse_number(core.substr(first_dot + 1, second_dot - first_dot - 1), text);
-  if (!minor) return std::unexpected(minor.error());
+  if (!minor) return fail(minor.error());
   const auto patch = parse_number(core.substr(second_dot + 1), text);
-  if (!patch) return std::unexpected(patch.error());
+  if (!patch) return fail(patch.error());
   version.major = *major;
   version.minor = *minor;
   version.patch = *patch;

@@ -109,9 +109,9 @@ Result<Connection> open_database(const fs::path& path) {
   create_private_file(path);
 
   Result<Connection> connection = Connection::open(name.c_str(), kOpenFlags, kBusyTimeoutMs);
-  if (!connection) return fail(kCannotOpenDatabasePrefix + connection.error());
+  if (!connection) return fail(kCannotOpenDatabasePrefix + connection.error().text());
   if (Status schema = connection->execute(kSchemaScript); !schema) {
-    return fail(kSchemaFailedPrefix + schema.error());
+    return fail(kSchemaFailedPrefix + schema.error().text());
   }
   return connection;
 }

@@ -208,7 +208,7 @@ Status write_text_atomic(const fs::path& target, std::string_view text,
   if (Status written = temp->write_all(text); !written) return written;
   if (Status flushed = temp->flush_and_close(); !flushed) return flushed;
   if (Status renamed = temp->rename_onto(target); !renamed) {
-    return fail(rules.rename_failed_prefix + renamed.error());
+    return fail(rules.rename_failed_prefix + renamed.error().text());
   }
   sync_folder(folder);
   return {};

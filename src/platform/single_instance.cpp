@@ -304,7 +304,7 @@ Result<std::unique_ptr<PrimaryInstance>> claim_or_hand_over(std::string_view ide
     Status handed = hand_over_to_running_copy(identifier, folder, handover, timings);
     if (handed) return nullptr;
     if (SteadyClock::now() + kConnectRetryPause > give_up) {
-      not_handed = handed.error();
+      not_handed = handed.error().text();
       return nullptr;
     }
     std::this_thread::sleep_for(kConnectRetryPause);

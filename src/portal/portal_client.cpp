@@ -50,10 +50,10 @@ std::string client_failure(const PortalEndpoint& endpoint, std::string client_te
 Result<json> send_portal_request(const PortalEndpoint& endpoint, const json& body,
                                  const NetworkSeams& seams) {
   Result<PortalHttpClient> client = portal_http_client(seams);
-  if (!client) return fail(client_failure(endpoint, std::move(client.error())));
+  if (!client) return fail(client_failure(endpoint, client.error().text()));
   const std::string send_failure(endpoint.send_failure_prefix);
   Result<std::string> text = compact_text(body);
-  if (!text) return fail(send_failure + text.error());
+  if (!text) return fail(send_failure + text.error().text());
 
   const HttpExchange exchange = client->post_json(endpoint_address(endpoint), *text);
   if (!exchange.head_received) return fail(send_failure + exchange.error);

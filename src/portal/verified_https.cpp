@@ -33,7 +33,7 @@ std::string connect_to_line(const ConnectTo& mapping) {
          std::to_string(mapping.address_port);
 }
 
-std::unexpected<std::string> failure(CURLcode code) {
+std::unexpected<Error> failure(CURLcode code) {
   return fail(std::string(kClientFailurePrefix) + curl_easy_strerror(code));
 }
 

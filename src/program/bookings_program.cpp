@@ -82,11 +82,13 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
     if (!not_handed.empty()) std::cerr << "Orvane Bookings is already running: " << not_handed << '\n';
     return 0;
   }
-  if (!claim) std::cerr << "Running without the single-instance guard: " << claim.error() << '\n';
+  if (!claim) {
+    std::cerr << "Running without the single-instance guard: " << claim.error().text() << '\n';
+  }
 
   Result<std::unique_ptr<GtkLayer>> created = GtkLayer::create();
   if (!created) {
-    std::cerr << "Unable to start Orvane Bookings: " << created.error() << '\n';
+    std::cerr << "Unable to start Orvane Bookings: " << created.error().text() << '\n';
     return kStartupFailureStatus;
   }
   layer = std::move(*created);

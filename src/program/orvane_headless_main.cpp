@@ -20,13 +20,14 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + 1, argv + argc);
   auto options = orvane::parse_headless_options(args);
   if (!options) {
-    std::cerr << "orvane-headless: " << options.error() << '\n' << orvane::kHeadlessUsage << '\n';
+    std::cerr << "orvane-headless: " << options.error().text() << '\n'
+              << orvane::kHeadlessUsage << '\n';
     return kBadArgumentsStatus;
   }
   orvane::UpdaterSeams updater = options->updater;
   auto layer = orvane::HeadlessLayer::create(std::move(*options));
   if (!layer) {
-    std::cerr << "orvane-headless: " << layer.error() << '\n';
+    std::cerr << "orvane-headless: " << layer.error().text() << '\n';
     return orvane::kStartupFailureStatus;
   }
   nlohmann::ordered_json first_line{{"url", (*layer)->url()}, {"token", (*layer)->token()}};

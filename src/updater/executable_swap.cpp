@@ -54,18 +54,24 @@ Result<fs::path> running_executable() {
 Status replace_executable(const fs::path& target, std::span<const std::uint8_t> bytes) {
   const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   Result<OpenFolder> opened = OpenFolder::open(folder);
-  if (!opened) return fail("Cannot open the program's folder: " + opened.error());
+  if (!opened) return fail("Cannot open the program's folder: " + opened.error().text());
   unsigned int mode = kNewExecutableMode;
   struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
   Result<StagedFile> staged = StagedFile::create(*opened);
-  if (!staged) return fail("Cannot write beside the program's file: " + staged.error());
-  if (Status step = staged->write_all(bytes); !step) return fail("Cannot write the update: " + step.error());
-  if (Status step = staged->set_mode(mode); !step) return fail("Cannot write the update: " + step.error());
-  if (Status step = staged->flush(); !step) return fail("Cannot write the update: " + step.error());
+  if (!staged) return fail("Cannot write beside the program's file: " + staged.error().text());
+  if (Status step = staged->write_all(bytes); !step) {
+    return fail("Cannot write the update: " + step.error().text());
+  }
+  if (Status step = staged->set_mode(mode); !step) {
+    return fail("Cannot write the update: " + step.error().text());
+  }
+  if (Status step = staged->flush(); !step) {
+    return fail("Cannot write the update: " + step.error().text());
+  }
   if (Status step = staged->persist_as(target.filename().string()); !step) {
-    return fail("Cannot put the update in place: " + step.error());
+    return fail("Cannot put the update in place: " + step.error().text());
   }
   return {};
 }

@@ -15,7 +15,7 @@ constexpr std::string_view kVersionWordPrefix = "version:";
 constexpr std::string_view kProcessorWordPrefix = "arch:";
 constexpr std::string_view kWordSeparators = " \t";
 
-std::unexpected<std::string> invalid(std::string_view what) {
+std::unexpected<Error> invalid(std::string_view what) {
   return fail(kInvalidReleaseReplyPrefix + std::string(what));
 }
 

@@ -79,10 +79,12 @@ void work(const Places& places, int first, const Acknowledge& acknowledge) {
 // What a run left; the text of the first fault found.
 Status check(const Places& places, int last_save) {
   Result<std::vector<BackupEntry>> entries = list_backup_files(places.backups);
-  if (!entries) return fail("listing: " + entries.error());
+  if (!entries) return fail("listing: " + entries.error().text());
   for (const BackupEntry& entry : *entries) {
     Result<std::optional<json>> file = read_json_file(places.backups / entry.id);
-    if (!file || !*file) return fail(entry.id + " does not read: " + (file ? "gone" : file.error()));
+    if (!file || !*file) {
+      return fail(entry.id + " does not read: " + (file ? "gone" : file.error().text()));
+    }
     const json& backup = **file;
     if (!backup.is_object() || backup.value("kind", "") != kBackupKind ||
         backup.value("workspaceKey", "") != "crash" || !backup["data"].is_object()) {
@@ -91,10 +93,10 @@ Status check(const Places& places, int last_save) {
   }
   if (!read_backup_settings(places.business)) return fail("the settings do not read");
   if (Result<BackupHistory> history = read_backup_history(places.business); !history) {
-    return fail("the history does not read: " + history.error());
+    return fail("the history does not read: " + history.error().text());
   }
   Result<std::optional<json>> stored = load_document(places.business / kDatabaseFileName);
-  if (!stored) return fail("the database does not load: " + stored.error());
+  if (!stored) return fail("the database does not load: " + stored.error().text());
   const int stored_save = *stored ? save_number_of(**stored) : 0;
   if (stored_save < last_save) {
     return fail("save " + std::to_string(last_save) + " was acknowledged, the database holds " +
@@ -129,7 +131,7 @@ int run(std::uint32_t seed) {
         [&](const Acknowledge& acknowledge) { work(places, last_save + 1, acknowledge); },
         std::chrono::microseconds(kill_after_us(random)));
     if (!crashed) {
-      std::fprintf(stderr, "run %d: %s\n", runs, crashed.error().c_str());
+      std::fprintf(stderr, "run %d: %s\n", runs, crashed.error().text().c_str());
       status = 1;
       break;
     }
@@ -138,7 +140,7 @@ int run(std::uint32_t seed) {
       if (step.starts_with("save ")) last_save = std::atoi(step.c_str() + 5);
     }
     if (Status sound = check(places, last_save); !sound) {
-      std::fprintf(stderr, "run %d (seed %u): %s\n", runs, seed, sound.error().c_str());
+      std::fprintf(stderr, "run %d (seed %u): %s\n", runs, seed, sound.error().text().c_str());
       status = 1;
       break;
     }

@@ -189,6 +189,14 @@ StoredState stored_state(const Business& at) {
           read_bytes(at.folder / orvane::kBookingsCopyFileName)};
 }
 
+// The same copy, and the same document or a load refused with the same text.
+bool unchanged(const StoredState& before, const StoredState& after) {
+  if (before.copy != after.copy) return false;
+  if (before.document.has_value() != after.document.has_value()) return false;
+  return before.document ? *before.document == *after.document
+                         : before.document.error().text() == after.document.error().text();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -209,9 +217,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (read_bytes(file) != bytes) broken("rotation took a file that is no backup of this workspace");
   }
   if (!restored) {
-    const StoredState after = stored_state(at);
-    if (after.document != before.document || after.copy != before.copy) {
-      broken("a refused restore changed the stored document: " + restored.error());
+    if (!unchanged(before, stored_state(at))) {
+      broken("a refused restore changed the stored document: " + restored.error().text());
     }
     return 0;
   }

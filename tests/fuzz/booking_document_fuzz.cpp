@@ -71,7 +71,7 @@ struct Workspace {
     const orvane::Status saved =
         orvane::save_booking_document(folder, json::parse(kStoredDocument),
                                       kNow - std::chrono::days(30), nullptr);
-    if (!saved) broken("the starting document was refused: " + saved.error());
+    if (!saved) broken("the starting document was refused: " + saved.error().text());
     database_bytes = read_bytes(database());
     copy_bytes = read_bytes(copy());
   }
@@ -96,7 +96,7 @@ const Workspace& workspace() {
 
 json load_or_break(const fs::path& folder) {
   const orvane::Result<std::optional<std::string>> loaded = orvane::load_booking_document(folder);
-  if (!loaded) broken("a saved document does not load: " + loaded.error());
+  if (!loaded) broken("a saved document does not load: " + loaded.error().text());
   if (!*loaded) broken("a saved document loads as none");
   return json::parse(**loaded);
 }
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const orvane::Status saved = orvane::save_booking_document(stored.folder, document, kNow, nullptr);
   if (!saved) {
-    if (!stored.unchanged()) broken("a refused save changed the store: " + saved.error());
+    if (!stored.unchanged()) broken("a refused save changed the store: " + saved.error().text());
     return 0;
   }
   const json loaded = load_or_break(stored.folder);
@@ -177,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const orvane::Status again = orvane::save_booking_document(stored.folder, loaded, kNow, nullptr);
-  if (!again) broken("the loaded document is refused: " + again.error());
+  if (!again) broken("the loaded document is refused: " + again.error().text());
   if (load_or_break(stored.folder) != loaded) broken("saving the loaded document changed it");
   stored.restore();
   return 0;

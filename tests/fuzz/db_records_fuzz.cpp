@@ -59,7 +59,7 @@ struct Store {
   Store() {
     fs::create_directories(folder);
     const orvane::Status saved = orvane::save_document(database, json::parse(kStartingDocument));
-    if (!saved) broken("the starting document was refused: " + saved.error());
+    if (!saved) broken("the starting document was refused: " + saved.error().text());
     pristine = orvane::fuzzing::read_bytes(database);
   }
 
@@ -217,13 +217,17 @@ void check_loads_agree(const fs::path& database) {
   const orvane::Result<std::optional<orvane::StoredDocumentText>> text =
       orvane::load_document_text(database, orvane::loaded_document_checked_keys());
   if (!tree) {
-    if (text) broken("the text load read what the tree load refused: " + tree.error());
-    if (text.error() != tree.error()) broken("the loads fail with other texts: " + text.error());
+    if (text) broken("the text load read what the tree load refused: " + tree.error().text());
+    if (text.error().text() != tree.error().text()) {
+      broken("the loads fail with other texts: " + text.error().text());
+    }
     return;
   }
   if (!text) {
     // Stricter only for a hand-edited extension record.
-    if (text.error() != orvane::kDamagedFileText) broken("only the text load fails: " + text.error());
+    if (text.error().text() != orvane::kDamagedFileText) {
+      broken("only the text load fails: " + text.error().text());
+    }
     return;
   }
   if (tree->has_value() != text->has_value()) broken("one load found a document, the other none");

@@ -153,7 +153,7 @@ struct ScratchInstallation {
     ::setenv("APPDATA", (scratch.path() / "legacy").c_str(), 1);
     ::setenv("TZ", "UTC", 1);
     orvane::Result<std::unique_ptr<orvane::Workspace>> set_up = orvane::setup_workspace(roaming, {});
-    if (!set_up) broken("the scratch workspace was not set up: " + set_up.error());
+    if (!set_up) broken("the scratch workspace was not set up: " + set_up.error().text());
     data = (*set_up)->data_dir;
     installation_id = (*set_up)->installation_id;
     business = orvane::business_folder(data, kOwnerEmail);
@@ -284,8 +284,10 @@ void check_answer(const Call& call, const orvane::CommandAnswer& answer) {
     if (answer->value().is_discarded()) broken(call.name + " answered text that is not JSON");
     return;
   }
-  if (answer.error().empty()) broken(call.name + " answered an empty error");
-  if (answer.error().starts_with("Unexpected error")) broken(call.name + " threw: " + answer.error());
+  if (answer.error().text().empty()) broken(call.name + " answered an empty error");
+  if (answer.error().text().starts_with("Unexpected error")) {
+    broken(call.name + " threw: " + answer.error().text());
+  }
 }
 
 // The program around one input: state, runtime and dispatcher, torn down in

@@ -37,7 +37,7 @@ void check(bool promise_holds) {
 // A respond that counts its answers, which must be at most one.
 PageRespond counted(const std::shared_ptr<int>& answers) {
   return [answers](Result<JsonAnswer> answer) {
-    check(answer.has_value() || !answer.error().empty());
+    check(answer.has_value() || !answer.error().text().empty());
     check(++*answers == 1);
   };
 }

@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       judge_portal_reply(*input.endpoint, input.status, input.body);
   if (!reply) {
     // A refusal's own text is passed on as the portal wrote it, even empty.
-    check(is_valid_utf8(reply.error()));
+    check(is_valid_utf8(reply.error().text()));
     return 0;
   }
   // Every accepted reply can be kept and written back out.

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)status_with_reason(status);
   const Result<std::optional<UpdateRelease>> release = read_release_reply(status, body, installed);
   if (!release) {
-    check(release.error().starts_with(kInvalidReleaseReplyPrefix));
+    check(release.error().text().starts_with(kInvalidReleaseReplyPrefix));
     return 0;
   }
   if (*release) check_release(**release, installed);

@@ -301,7 +301,7 @@ class AccessWalk final : public DesktopLayer {
     const json sign_in = {{"email", kEmail}, {"password", kPassword}};
     auto main_shown = [this] {
       DesktopWindow* main = inner_.window(kMainWindowLabel);
-      return main != nullptr && main->is_visible() == Result<bool>(true);
+      return main != nullptr && main->is_visible() == true;
     };
     // The owner enters from the splash as soon as it offers to.
     auto enter = [this] { evaluate(kSplashWindowLabel, kEnterFromSplash, [](const json&) {}); };
@@ -442,14 +442,14 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
   if (!layer) {
-    std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
+    std::cout << "FAILED: the layer did not start: " << layer.error().text() << '\n';
     return 1;
   }
   AccessWalk walk(**layer, output);
   if (document) {
     Result<std::string> text = read_text(*document);
     if (!text) {
-      std::cout << "FAILED: " << text.error() << '\n';
+      std::cout << "FAILED: " << text.error().text() << '\n';
       return 1;
     }
     walk.add_persist_timing(*text);

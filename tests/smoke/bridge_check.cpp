@@ -141,11 +141,11 @@ class BridgeCheck {
     expect(layer_.window("main") != nullptr && layer_.window("splash") != nullptr,
            "both windows exist when set-up runs");
     if (DesktopWindow* main = layer_.window("main")) {
-      expect(main->is_visible() == Result<bool>(false), "main starts hidden");
+      expect(main->is_visible() == false, "main starts hidden");
       expect(main->title() == "Orvane Bookings", "main has its title");
     }
     if (DesktopWindow* splash = layer_.window("splash")) {
-      expect(splash->is_visible() == Result<bool>(true), "splash starts visible");
+      expect(splash->is_visible() == true, "splash starts visible");
       expect(splash->maximize().has_value() == false, "splash refuses to maximise");
     }
     return {};
@@ -327,12 +327,12 @@ class BridgeCheck {
 int run_check(bool second_run) {
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
   if (!layer) {
-    std::cout << "FAILED: the layer did not start: " << layer.error() << '\n';
+    std::cout << "FAILED: the layer did not start: " << layer.error().text() << '\n';
     return 1;
   }
   Result<BuiltAssets> built = build_assets(page_files());
   if (!built) {
-    std::cout << "FAILED: the pages did not build: " << built.error() << '\n';
+    std::cout << "FAILED: the pages did not build: " << built.error().text() << '\n';
     return 1;
   }
   BuiltAssetsView tables(*built);
@@ -343,8 +343,8 @@ int run_check(bool second_run) {
       context, [&] { return check.on_ready(); },
       [&](PageCall call) { check.on_call(std::move(call)); }, &BridgeCheck::check_bytes);
   if (!status || *status != 0) {
-    std::cout << "FAILED: the event loop ended with " << (status ? std::to_string(*status) : status.error())
-              << '\n';
+    std::cout << "FAILED: the event loop ended with "
+              << (status ? std::to_string(*status) : status.error().text()) << '\n';
     return 1;
   }
   return check.verdict() ? 0 : 1;

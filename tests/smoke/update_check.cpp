@@ -141,7 +141,7 @@ class UpdateDrive final : public DesktopLayer {
 
   void announce_restart() {
     Result<fs::path> executable = running_executable();
-    if (!executable) return give_up(executable.error());
+    if (!executable) return give_up(executable.error().text());
     append_line(state_, "restarted " + std::to_string(::getpid()) + " " + executable->string());
     stage_ = Stage::waiting_to_close;
     poll_later();
@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> options_given(argv + 2, argv + argc);
   auto options = orvane::parse_headless_options(options_given);
   if (!options) {
-    std::cerr << "orvane-update-check: " << options.error() << '\n';
+    std::cerr << "orvane-update-check: " << options.error().text() << '\n';
     return 2;
   }
   orvane::ProgramSeams seams{

@@ -23,7 +23,7 @@ struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
 };
 
-std::unexpected<std::string> failed(std::string_view step) {
+std::unexpected<Error> failed(std::string_view step) {
   return fail("test certificates: " + std::string(step) + " failed");
 }
 

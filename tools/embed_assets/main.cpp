@@ -24,15 +24,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   orvane::Result<std::vector<orvane::SourceFile>> files = orvane::read_pages_folder(argv[1]);
-  if (!files) return report(files.error());
+  if (!files) return report(files.error().text());
   if (argc == 4) {
     orvane::Result<std::vector<orvane::SourceFile>> generated = orvane::read_pages_folder(argv[3]);
-    if (!generated) return report(generated.error());
+    if (!generated) return report(generated.error().text());
     files = orvane::with_generated_files(std::move(*files), std::move(*generated));
   }
   const orvane::Result<orvane::BuiltAssets> built = orvane::build_assets(*files);
-  if (!built) return report(built.error());
+  if (!built) return report(built.error().text());
   const orvane::Status written = orvane::write_generated_sources(*built, argv[2]);
-  if (!written) return report(written.error());
+  if (!written) return report(written.error().text());
   return 0;
 }

@@ -20,7 +20,7 @@ namespace {
 // user (mode 0700), as the base-directory rules ask.
 Result<std::filesystem::path> prepare_webview_folder() {
   Result<std::filesystem::path> folder = webview_data_folder();
-  if (!folder) return fail("The web view's data folder is unknown: " + folder.error());
+  if (!folder) return fail("The web view's data folder is unknown: " + folder.error().text());
   std::vector<std::filesystem::path> missing;
   std::error_code error;
   for (std::filesystem::path step = *folder; !step.empty() && !std::filesystem::exists(step, error);

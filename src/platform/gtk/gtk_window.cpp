@@ -120,7 +120,7 @@ void GtkDesktopWindow::on_realize(GtkWidget* widget, gpointer self) {
                            static_cast<GdkWMFunction>(GDK_FUNC_ALL | removed));
 }
 
-std::unexpected<std::string> GtkDesktopWindow::closed_error() const {
+std::unexpected<Error> GtkDesktopWindow::closed_error() const {
   return fail("The window \"" + label_ + "\" is closed.");
 }
 

@@ -57,7 +57,7 @@ class GtkDesktopWindow final : public DesktopWindow {
 
   void apply_definition(const WindowDefinition& definition, WebKitWebView* view);
   void connect_signals();
-  std::unexpected<std::string> closed_error() const;
+  std::unexpected<Error> closed_error() const;
 
   std::string label_;
   bool maximizable_;

@@ -115,7 +115,7 @@ Result<PageMessage> parse_page_message(std::string_view json_text) {
     return fail("Invalid command message: the command name is missing");
   }
   Result<std::vector<DenseBytes>> dense = take_dense_bytes(message);
-  if (!dense) return fail("Invalid command message: " + dense.error());
+  if (!dense) return fail("Invalid command message: " + dense.error().text());
   PageMessage call{.name = name->get<std::string>(), .args = nlohmann::json::object(),
                    .dense = std::move(*dense)};
   if (auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
@@ -157,7 +157,7 @@ std::optional<CallAwaitingBytes::Ready> CallAwaitingBytes::begin(PageMessage mes
   for (const DenseBytes& bytes : message.dense) {
     Result<ArrivingBytes> buffer = ArrivingBytes::make(bytes.size);
     if (!buffer) {
-      respond(fail(invalid_args_text(message.name, bytes.key, buffer.error())));
+      respond(fail(invalid_args_text(message.name, bytes.key, buffer.error().text())));
       return std::nullopt;
     }
     buffers.push_back(std::move(*buffer));
@@ -176,7 +176,8 @@ CallAwaitingBytes::Added CallAwaitingBytes::add(std::size_t argument, const Body
   }
   if (Status filled = fill(*waiting_, read); !filled) {
     const std::string& key = waiting_->message.dense[waiting_->next].key;
-    return {refuse(invalid_args_text(waiting_->message.name, key, filled.error())), std::nullopt};
+    return {refuse(invalid_args_text(waiting_->message.name, key, filled.error().text())),
+            std::nullopt};
   }
   return {{}, settle()};
 }
@@ -191,7 +192,7 @@ Status CallAwaitingBytes::fill(Waiting& waiting, const BodyReader& read) {
     Result<std::size_t> held = read(room.empty() ? std::span(&beyond, 1) : room);
     if (!held) {
       buffer.keep(0);
-      return fail("its bytes could not be read: " + held.error());
+      return fail("its bytes could not be read: " + held.error().text());
     }
     if (room.empty()) {
       if (*held == 0) return {};

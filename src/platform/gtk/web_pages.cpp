@@ -49,7 +49,7 @@ class ReplyChannel {
   static void answer(const std::shared_ptr<ReplyChannel>& channel, Result<JsonAnswer> result) {
     if (channel->answered_.exchange(true)) return;
     const bool ok = result.has_value();
-    std::string text = ok ? std::move(*result).text() : std::move(result.error());
+    std::string text = ok ? std::move(*result).text() : result.error().text();
     channel->main_thread_->post(
         [channel, ok, text = std::move(text)] { channel->deliver(ok, text); });
   }
@@ -462,7 +462,7 @@ Result<std::size_t> read_body(GInputStream* body, std::span<std::uint8_t> into) 
 // The answer to a request that brought bytes: empty, or the reason it was
 // refused. Only the program's own pages may read it.
 void answer_bytes(WebKitURISchemeRequest* request, const Status& taken) {
-  const std::string text = taken ? std::string() : std::string(taken.error());
+  const std::string text = taken ? std::string() : taken.error().text();
   finish_with(request, ServedAsset{.status = taken ? 200 : 400,
                                    .content_type = "text/plain; charset=utf-8",
                                    .headers = {{"Access-Control-Allow-Origin", std::string(kAssetOrigin)}},
@@ -491,8 +491,8 @@ void WebPages::take_bytes(WebKitURISchemeRequest* request) {
       webkit_uri_scheme_request_get_uri(request), method != nullptr ? method : "",
       origin != nullptr ? origin : "");
   if (bridge == nullptr || !argument) {
-    return answer_bytes(request,
-                        fail(argument ? std::string("Not a page of the program") : argument.error()));
+    return answer_bytes(request, argument ? fail("Not a page of the program")
+                                          : fail(std::move(argument.error())));
   }
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   CallAwaitingBytes::Added added = bridge->awaiting.add(

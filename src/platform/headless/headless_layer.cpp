@@ -83,7 +83,7 @@ void HeadlessLayer::set_up(const std::function<Status()>& on_ready,
   } catch (...) {
   }
   if (!ready) {
-    setup_error_ = ready.error();
+    setup_error_ = std::move(ready.error());
     stop_->request_stop();
     return;
   }

@@ -79,7 +79,7 @@ class HeadlessLayer final : public DesktopLayer {
 
   // Used on the main thread only.
   std::function<void(PageCall)> page_calls_;  // empty until set-up succeeded
-  std::optional<std::string> setup_error_;
+  std::optional<Error> setup_error_;
 
   // Last: tasks may use everything above until the executor is joined.
   SerialExecutor main_thread_;

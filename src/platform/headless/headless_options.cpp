@@ -37,8 +37,8 @@ Result<ConnectTo> parse_connect_to(std::string_view text) {
   }
   auto port = parse_port(parts[1], false);
   auto address_port = parse_port(parts[3], false);
-  if (!port) return fail(bad + port.error());
-  if (!address_port) return fail(bad + address_port.error());
+  if (!port) return fail(bad + port.error().text());
+  if (!address_port) return fail(bad + address_port.error().text());
   return ConnectTo{std::string(parts[0]), *port, std::string(parts[2]), *address_port};
 }
 
@@ -96,7 +96,7 @@ Result<HeadlessOptions> parse_headless_options(std::span<const std::string_view>
     if (name == "--port") {
       if (port_seen) return fail("--port given twice");
       auto port = parse_port(value, true);
-      if (!port) return fail("--port: " + port.error());
+      if (!port) return fail("--port: " + port.error().text());
       options.port = *port;
       port_seen = true;
     } else if (name == "--connect-to") {

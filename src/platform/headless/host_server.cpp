@@ -94,9 +94,9 @@ void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
   InvocationBody read_body = invocation_body(request, read, routes.check_bytes);
   if (read_body.refusal) return answer_error(response, 200, *read_body.refusal);
   Result<json>& body = read_body.body;
-  if (!body) return answer_error(response, 400, body.error());
+  if (!body) return answer_error(response, 400, body.error().text());
   Result<InvocationHead> head = invocation_head(*body);
-  if (!head) return answer_error(response, 400, head.error());
+  if (!head) return answer_error(response, 400, head.error().text());
   auto args = body->find("args");
   json call_args = json::object();
   if (args != body->end() && !args->is_null()) {
@@ -108,7 +108,7 @@ void handle_invoke(const HostRoutes& routes, const httplib::Request& request,
   }
   Result<JsonAnswer> answer = routes.invoke(std::move(head->window), std::move(head->cmd),
                                             std::move(call_args));
-  if (!answer) return answer_error(response, 200, answer.error());
+  if (!answer) return answer_error(response, 200, answer.error().text());
   // Spliced in as text, so that an answer written as JSON text is passed on
   // unchanged and never parsed here.
   answer_text(response, 200, R"({"ok":true,"value":)" + std::move(*answer).text() + "}");
@@ -142,11 +142,11 @@ Result<DialogAnswer> dialog_answer(const json& body, const char* key) {
 void handle_dialogs(const HostRoutes& routes, const httplib::Request& request,
                     httplib::Response& response) {
   auto body = request_object(request);
-  if (!body) return answer_error(response, 400, body.error());
+  if (!body) return answer_error(response, 400, body.error().text());
   auto save = dialog_answer(*body, "save");
   auto folder = dialog_answer(*body, "folder");
-  if (!save) return answer_error(response, 400, save.error());
-  if (!folder) return answer_error(response, 400, folder.error());
+  if (!save) return answer_error(response, 400, save.error().text());
+  if (!folder) return answer_error(response, 400, folder.error().text());
   if (*save) routes.dialogs.set_save_answer(std::move(**save));
   if (*folder) routes.dialogs.set_folder_answer(std::move(**folder));
   answer_done(response);
@@ -182,9 +182,9 @@ Status apply_clock_request(SettableClock& clock, const json& body) {
 void handle_clock(const HostRoutes& routes, const httplib::Request& request,
                   httplib::Response& response) {
   auto body = request_object(request);
-  if (!body) return answer_error(response, 400, body.error());
+  if (!body) return answer_error(response, 400, body.error().text());
   Status applied = apply_clock_request(routes.clock, *body);
-  if (!applied) return answer_error(response, 400, applied.error());
+  if (!applied) return answer_error(response, 400, applied.error().text());
   answer_done(response);
 }
 

@@ -33,7 +33,7 @@ DenseInvocation::DenseInvocation(std::optional<std::uint64_t> text_length,
     : text_length_(text_length.value_or(0)),
       bytes_length_(body_length - text_length_),
       check_(std::move(check)) {
-  if (!text_length || *text_length > body_length) fault_ = kBadCallLengthText;
+  if (!text_length || *text_length > body_length) fault_.emplace(kBadCallLengthText);
 }
 
 void DenseInvocation::take(const char* data, std::size_t size) {
@@ -49,7 +49,7 @@ void DenseInvocation::take(const char* data, std::size_t size) {
       continue;
     }
     if (next_ == dense_.size()) {
-      fault_ = kBytesLengthText;
+      fault_.emplace(kBytesLengthText);
       return;
     }
     const std::size_t part =
@@ -71,30 +71,30 @@ void DenseInvocation::begin_bytes() {
   Result<nlohmann::json> call = body_object(text_);
   std::string().swap(text_);
   if (!call) {
-    fault_ = call.error();
+    fault_ = std::move(call.error());
     return;
   }
   Result<InvocationHead> head = invocation_head(*call);
   if (!head) {
-    fault_ = head.error();
+    fault_ = std::move(head.error());
     return;
   }
   Result<std::vector<DenseBytes>> dense = take_dense_bytes(*call);
   if (!dense) {
-    fault_ = dense.error();
+    fault_ = std::move(dense.error());
     return;
   }
   std::uint64_t named = 0;
   for (const DenseBytes& bytes : *dense) named += bytes.size;
   if (named != bytes_length_) {
-    fault_ = kBytesLengthText;
+    fault_.emplace(kBytesLengthText);
     return;
   }
   if (!dense->empty()) {
     Status taken = check_(DeclaredBytes{.command = head->cmd, .window = head->window,
                                         .origin = PageOrigin::kLocal, .named = *dense});
     if (!taken) {
-      refusal_ = taken.error();
+      refusal_ = taken.error().text();
       return;
     }
   }
@@ -110,7 +110,7 @@ void DenseInvocation::next_buffer() {
   if (next_ >= dense_.size()) return;
   Result<ArrivingBytes> buffer = ArrivingBytes::make(dense_[next_].size);
   if (!buffer) {
-    refusal_ = invalid_args_text(cmd_, dense_[next_].key, buffer.error());
+    refusal_ = invalid_args_text(cmd_, dense_[next_].key, buffer.error().text());
     return;
   }
   filling_ = std::move(*buffer);

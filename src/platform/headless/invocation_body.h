@@ -76,7 +76,7 @@ class DenseInvocation {
   std::vector<DenseBytes> dense_;
   std::size_t next_ = 0;  // the argument that `filling_` fills
   ArrivingBytes filling_;
-  std::optional<std::string> fault_;
+  std::optional<Error> fault_;
   std::optional<std::string> refusal_;
 };
 

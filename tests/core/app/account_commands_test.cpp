@@ -131,12 +131,12 @@ class AccountCommands : public testing::Test {
 // An answer as text, so that a failed comparison shows it: the JSON, or the
 // error text after "error: ".
 std::string outcome(const Result<json>& answer) {
-  return answer ? answer->dump() : "error: " + answer.error();
+  return answer ? answer->dump() : "error: " + answer.error().text();
 }
 
 void expect_error(const Result<json>& answer, const std::string& text) {
   ASSERT_FALSE(answer.has_value()) << answer->dump();
-  EXPECT_EQ(answer.error(), text);
+  EXPECT_EQ(answer.error().text(), text);
 }
 
 // ---------------------------------------------------------------------------
@@ -144,7 +144,7 @@ void expect_error(const Result<json>& answer, const std::string& text) {
 
 TEST_F(AccountCommands, StatusOnAnEmptyDataFolderIsAllFalseAndNull) {
   const Result<json> answer = call("auth_status");
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json::parse(R"({"configured":false,"signedIn":false,
       "canChangePassword":false,"profile":null,"profilePicture":null})"));
 }

@@ -38,11 +38,10 @@ TEST_F(AccountMigration, CarriesOverAValidOwnerAccount) {
 
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   const std::string stored = read_file((*made)->data_dir / "owner.json");
   EXPECT_EQ(account_from_json(nlohmann::json::parse(stored)),
-            Result<Account>(Account{"Ada@Example.com", testing_support::kKnownSalt,
-                                    testing_support::kKnownHash}));
+            (Account{"Ada@Example.com", testing_support::kKnownSalt, testing_support::kKnownHash}));
 }
 
 TEST_F(AccountMigration, RefusesAnOwnerThatIsNotAnAccountAndCreatesNoDataFolder) {
@@ -54,7 +53,7 @@ TEST_F(AccountMigration, RefusesAnOwnerThatIsNotAnAccountAndCreatesNoDataFolder)
     Result<std::unique_ptr<Workspace>> made = start();
 
     ASSERT_FALSE(made.has_value()) << text;
-    EXPECT_EQ(made.error(), kOwnerAccountDamagedText);
+    EXPECT_EQ(made.error().text(), kOwnerAccountDamagedText);
     EXPECT_FALSE(fs::exists(roaming() / std::string(kAppIdentifier) / "workspace"));
     EXPECT_EQ(tree_of(legacy()), legacy_before);
   }

@@ -114,7 +114,7 @@ class BackupCommands : public testing::Test {
   }
   void save(const json& document) {
     const Result<json> saved = call("save_bookings", {{"data", document}});
-    ASSERT_TRUE(saved) << saved.error();
+    ASSERT_TRUE(saved) << saved.error().text();
   }
   std::size_t copies() {
     const Result<json> status = call("backup_status");
@@ -139,7 +139,7 @@ TEST_F(BackupCommands, EveryCommandAsksForASignInAndTouchesNothing) {
            {"backup_restore", {{"id", "x"}}},
            {"backup_choose_folder", json::object()},
            {"export_backup", {{"data", valid_document()}}}}) {
-    EXPECT_EQ(call(name, args).error(), kSignInText) << name;
+    EXPECT_EQ(call(name, args).error().text(), kSignInText) << name;
   }
   EXPECT_EQ(tree_of(root_.path()), before);
 }
@@ -152,12 +152,12 @@ TEST_F(BackupCommands, RunsFollowTheClockAndAnswerTheStatusInFieldOrder) {
   ASSERT_TRUE(call("backup_run", {{"force", false}}));
   EXPECT_EQ(copies(), 1u);
   const Result<json> forced = call("backup_run", {{"force", true}});
-  ASSERT_TRUE(forced) << forced.error();
+  ASSERT_TRUE(forced) << forced.error().text();
   EXPECT_EQ(forced->at("files").size(), 2u);
   EXPECT_EQ(forced->at("lastBackup"), kStart + 23 * 3600);
   EXPECT_EQ(forced->at("nextBackup"), kStart + 47 * 3600);
   EXPECT_EQ(forced->at("directory"), ada_backups().string());
-  EXPECT_EQ(call("backup_run", json::object()).error(),
+  EXPECT_EQ(call("backup_run", json::object()).error().text(),
             "invalid args `force` for command `backup_run`: command backup_run missing required "
             "key force");
 }
@@ -191,13 +191,13 @@ TEST_F(BackupCommands, AfterTheClockIsSetBackTheNextBackupIsNeverMoreThanAnInter
   const std::int64_t now = kStart - a_year;
 
   const Result<json> status = call("backup_status");
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   const json& next = status->at("nextBackup");
   EXPECT_TRUE(next.is_null() || next.get<std::int64_t>() <= now + 24 * 3600) << next;
 
   save(valid_document());  // the copy from the future proves no recent backup
   const Result<json> after = call("backup_status");
-  ASSERT_TRUE(after) << after.error();
+  ASSERT_TRUE(after) << after.error().text();
   EXPECT_EQ(after->at("files").size(), 2u);
   EXPECT_EQ(after->at("lastBackup"), now);
   EXPECT_EQ(after->at("nextBackup"), now + 24 * 3600);
@@ -207,18 +207,19 @@ TEST_F(BackupCommands, SettingsAreRefusedAsArgumentsOrByRangeAndKeptUnchanged) {
   sign_in(ada());
   const Result<json> wrong_type =
       call("backup_configure", {{"settings", {{"enabled", true}, {"intervalHours", 24}, {"keep", "30"}}}});
-  EXPECT_EQ(wrong_type.error(),
+  EXPECT_EQ(wrong_type.error().text(),
             "invalid args `settings` for command `backup_configure`: invalid type: string "
             "\"30\", expected u64");
   const Result<json> out_of_range =
       call("backup_configure",
            {{"settings", {{"enabled", true}, {"intervalHours", 24}, {"keep", 101}}}});
-  EXPECT_EQ(out_of_range.error(), "Choose a valid backup frequency and keep 7\u2013100 copies.");
+  EXPECT_EQ(out_of_range.error().text(),
+            "Choose a valid backup frequency and keep 7\u2013100 copies.");
   EXPECT_FALSE(fs::exists(ada() / kBackupSettingsFileName));
 
   const Result<json> stored = call("backup_configure",
            {{"settings", {{"enabled", false}, {"intervalHours", 6}, {"keep", 7}, {"folder", nullptr}}}});
-  ASSERT_TRUE(stored) << stored.error();
+  ASSERT_TRUE(stored) << stored.error().text();
   EXPECT_EQ(stored->at("settings"),
             json::parse(R"({"enabled":false,"intervalHours":6,"keep":7,"folder":null})"));
   EXPECT_EQ(stored->at("nextBackup"), nullptr);
@@ -234,10 +235,10 @@ TEST_F(BackupCommands, AFolderWithANulIsRefusedBeforeAnythingIsStored) {
            {{"settings", {{"enabled", true}, {"intervalHours", 24}, {"keep", 30},
                           {"folder", folder}}}});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Backup folder is unavailable: Invalid argument");
+  EXPECT_EQ(refused.error().text(), "Backup folder is unavailable: Invalid argument");
   EXPECT_EQ(tree_of(root_.path()), before);
   const Result<json> status = call("backup_status");
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->at("directory"), ada_backups().string());
 }
 
@@ -269,11 +270,11 @@ TEST_P(SettingsAsArray, IsCheckedAndStoredAsTheObjectIs) {
 
   if (c.refused) {
     ASSERT_FALSE(answer);
-    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(answer.error().text(), *c.refused);
     EXPECT_EQ(tree_of(root_.path()), before);
     return;
   }
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(answer) << answer.error().text();
   const json as_object = {{"enabled", settings[0]},
                           {"intervalHours", settings[1]},
                           {"keep", settings[2]},
@@ -336,13 +337,13 @@ TEST_F(BackupCommands, RestoreTakesOnlyAListedIdOfTheSignedInBusiness) {
 
   for (const std::string& id : {std::string("../x"), "../../backups/grace/" + graces, graces,
                                 std::string("")}) {
-    EXPECT_EQ(call("backup_restore", {{"id", id}}).error(),
+    EXPECT_EQ(call("backup_restore", {{"id", id}}).error().text(),
               "Choose an existing backup from this workspace.")
         << id;
   }
   advance(std::chrono::seconds(5));
   const Result<json> restored = call("backup_restore", {{"id", adas}});
-  ASSERT_TRUE(restored) << restored.error();
+  ASSERT_TRUE(restored) << restored.error().text();
   EXPECT_EQ(*restored, nullptr);
   const Result<json> loaded = call("load_bookings");
   ASSERT_TRUE(loaded);
@@ -355,7 +356,7 @@ TEST_F(BackupCommands, ExportWritesThePageDocumentOutsideTheDataFolderOnly) {
   const json document = valid_document();
 
   dialogs().answer_save(ada() / "inside.json");
-  EXPECT_EQ(call("export_backup", {{"data", document}}).error(),
+  EXPECT_EQ(call("export_backup", {{"data", document}}).error().text(),
             "Save the backup outside the app's workspace directory.");
   EXPECT_FALSE(fs::exists(ada() / "inside.json"));
   const std::optional<SaveDialogRequest> request = dialogs().last_save_request();
@@ -370,25 +371,26 @@ TEST_F(BackupCommands, ExportWritesThePageDocumentOutsideTheDataFolderOnly) {
 
   dialogs().answer_save(std::nullopt);
   EXPECT_EQ(call("export_backup", {{"data", document}}), json(false));
-  EXPECT_EQ(call("export_backup", {{"data", json::object()}}).error(), "Invalid booking data");
+  EXPECT_EQ(call("export_backup", {{"data", json::object()}}).error().text(),
+            "Invalid booking data");
 }
 
 TEST_F(BackupCommands, TheChosenFolderIsStoredOnlyWhenPickedOutsideTheDataFolder) {
   sign_in(ada());
   dialogs().answer_folder([] { return std::nullopt; });
   const Result<json> cancelled = call("backup_choose_folder");
-  ASSERT_TRUE(cancelled) << cancelled.error();
+  ASSERT_TRUE(cancelled) << cancelled.error().text();
   EXPECT_EQ(cancelled->at("settings")["folder"], nullptr);
   EXPECT_FALSE(fs::exists(ada() / kBackupSettingsFileName));
 
   dialogs().answer_folder([this] { return std::optional(grace()); });
-  EXPECT_EQ(call("backup_choose_folder").error(),
+  EXPECT_EQ(call("backup_choose_folder").error().text(),
             "Choose a backup folder outside the application data directory.");
   EXPECT_FALSE(fs::exists(ada() / kBackupSettingsFileName));
 
   dialogs().answer_folder([this] { return std::optional(out()); });
   const Result<json> chosen = call("backup_choose_folder");
-  ASSERT_TRUE(chosen) << chosen.error();
+  ASSERT_TRUE(chosen) << chosen.error().text();
   EXPECT_EQ(chosen->at("settings"),
             json({{"enabled", true}, {"intervalHours", 24}, {"keep", 30}, {"folder", out().string()}}));
   EXPECT_TRUE(fs::is_directory(out() / "Orvane Bookings Backups" / "ada"));
@@ -398,7 +400,7 @@ TEST_F(BackupCommands, TheChosenFolderIsStoredOnlyWhenPickedOutsideTheDataFolder
     sign_in(grace());
     return std::optional(out());
   });
-  EXPECT_EQ(call("backup_choose_folder").error(), "The signed-in workspace changed.");
+  EXPECT_EQ(call("backup_choose_folder").error().text(), "The signed-in workspace changed.");
   EXPECT_FALSE(fs::exists(grace() / kBackupSettingsFileName));
 }
 

@@ -135,7 +135,7 @@ json& appointment_in(json& document, const std::string& id) {
 
 // An answer as one text: the JSON, or the error text after "error: ".
 std::string outcome(const Result<json>& answer) {
-  return answer ? answer->dump() : "error: " + answer.error();
+  return answer ? answer->dump() : "error: " + answer.error().text();
 }
 
 std::string error_of(const std::string& text) { return "error: " + text; }
@@ -197,7 +197,7 @@ class BookingCommands : public testing::Test {
   // The stored document, read straight from the store.
   std::optional<json> stored() const {
     Result<std::optional<json>> document = load_document(database());
-    EXPECT_TRUE(document.has_value()) << document.error();
+    EXPECT_TRUE(document.has_value()) << document.error().text();
     return document ? *document : std::nullopt;
   }
 
@@ -208,7 +208,7 @@ class BookingCommands : public testing::Test {
     Result<Connection> connection = open_database(database());
     ASSERT_TRUE(connection.has_value());
     const Status done = connection->execute(sql.c_str());
-    ASSERT_TRUE(done.has_value()) << done.error();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
   }
 
   CommandTable bound_table() {
@@ -250,7 +250,7 @@ TEST_F(BookingCommands, ASavedDocumentLoadsAgainAndItsCopyIsTheDocumentSent) {
 
   EXPECT_EQ(read_file(copy()), to_stored_json(sent).value());
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   EXPECT_EQ(*loaded, stored());
   EXPECT_EQ((*loaded)["appointments"][0]["date"], today(1));
   EXPECT_EQ((*loaded)["clients"][0]["phone"], "0771234567");
@@ -320,7 +320,7 @@ TEST_P(StorageLimit, WhatSavesLoadsWithinItSavesBackAndIsBackedUp) {
   }
   ASSERT_EQ(outcome(save(document)), "null");
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   EXPECT_EQ(compact_json_size(*loaded).value(), stored_document_size(document).value());
   EXPECT_LE(compact_json_size(*loaded).value(), kStorageLimitBytes);
 
@@ -375,10 +375,10 @@ TEST_P(RefusedSaves, LeaveTheDatabaseAndTheCopyByteForByte) {
   const Result<json> answer = save(document);
   ASSERT_FALSE(answer.has_value()) << "saved";
   if (GetParam().error.empty()) {
-    EXPECT_NE(answer.error().find("UNIQUE constraint failed: clients.id"), std::string::npos)
-        << answer.error();
+    EXPECT_NE(answer.error().text().find("UNIQUE constraint failed: clients.id"), std::string::npos)
+        << answer.error().text();
   } else {
-    EXPECT_EQ(answer.error(), GetParam().error);
+    EXPECT_EQ(answer.error().text(), GetParam().error);
   }
   EXPECT_EQ(files(), before);
 }
@@ -494,7 +494,7 @@ TEST_F(BookingCommands, AValidCopyIsImportedOnceAndLoadedFromTheStore) {
   write_file(copy(), sent.dump(2));
 
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   ASSERT_TRUE(stored().has_value());
   EXPECT_EQ(*loaded, *stored());
   EXPECT_EQ((*loaded)["appointments"][0]["id"], "a1");
@@ -517,7 +517,7 @@ TEST_F(BookingCommands, ACopyWithValuesASaveRefusesIsImportedInTheStoresForm) {
   write_file(copy(), text);
 
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   ASSERT_TRUE(stored().has_value());
   EXPECT_EQ(*loaded, *stored());
   EXPECT_EQ((*loaded)["appointments"][0]["price"].dump(), "10.0");
@@ -583,7 +583,7 @@ TEST_F(BookingCommands, WhileTheCopyIsServedASaveComparesAgainstIt) {
   write_file(copy(), copied.dump(2));
 
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   EXPECT_EQ(*loaded, copied);
   EXPECT_EQ(stored(), std::nullopt);
 
@@ -629,7 +629,7 @@ TEST_P(StoreWithoutExtensionRecord, IsCompletedFromTheCopy) {
   ASSERT_NO_FATAL_FAILURE(execute("DELETE FROM settings WHERE key = 'booking_extensions'"));
 
   const Result<json> loaded = load();
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   for (const DocumentPart& part : GetParam().parts) {
     ASSERT_FALSE(part.read(sent).is_null()) << part.name << " is not in the document sent";
     EXPECT_EQ(part.read(*loaded), part.read(sent)) << part.name;
@@ -692,7 +692,7 @@ TEST_P(BrokenStores, AnswerTheTextOfTheCheckOfTheWholeDocument) {
   const std::optional<json> whole = stored();
   ASSERT_TRUE(whole.has_value());
   const Status checked = validate_loaded_booking_document(*whole);
-  EXPECT_EQ(checked ? "ok" : checked.error(), GetParam().text);
+  EXPECT_EQ(checked ? "ok" : checked.error().text(), GetParam().text);
 }
 
 std::string set_extension(const std::string& path, const std::string& value) {
@@ -743,7 +743,7 @@ TEST_F(BookingCommands, ARecordOnlyTheWholeDocumentReadsStillLoads) {
       ASSERT_TRUE(connection->execute(sql).has_value());
     }
     const Result<json> loaded = load();
-    ASSERT_TRUE(loaded.has_value()) << loaded.error();
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
     EXPECT_EQ(*loaded, stored());
   }
 }

@@ -45,7 +45,7 @@ TEST_P(RejectedArgs, AnswerTheInvalidArgsText) {
   }
   auto decoded = decode_command_args("probe", kProbeRow, args);
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error(), c.expected);
+  EXPECT_EQ(decoded.error().text(), c.expected);
 }
 
 const std::string kLongText(200, 'y');
@@ -114,7 +114,7 @@ TEST(DecodeCommandArgs, ReportsTheFirstBadKeyInRowOrder) {
   args["flag"] = "early";
   auto decoded = decode_command_args("probe", kProbeRow, args);
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error(),
+  EXPECT_EQ(decoded.error().text(),
             "invalid args `flag` for command `probe`: "
             "expected a boolean, found the string \"early\"");
 }
@@ -123,7 +123,7 @@ TEST(DecodeCommandArgs, NonObjectArgumentsCountAsEmpty) {
   for (const json& args : {json(nullptr), json::array({"hello"}), json("text"), json(3)}) {
     auto decoded = decode_command_args("probe", kProbeRow, args);
     ASSERT_FALSE(decoded.has_value()) << args.dump();
-    EXPECT_EQ(decoded.error(),
+    EXPECT_EQ(decoded.error().text(),
               "invalid args `text` for command `probe`: "
               "command probe missing required key text")
         << args.dump();
@@ -142,7 +142,7 @@ TEST(DecodeCommandArgs, KeysAreCaseSensitive) {
   args["Text"] = "hello";
   auto decoded = decode_command_args("probe", kProbeRow, args);
   ASSERT_FALSE(decoded.has_value());
-  EXPECT_EQ(decoded.error(),
+  EXPECT_EQ(decoded.error().text(),
             "invalid args `text` for command `probe`: "
             "command probe missing required key text");
 }
@@ -151,7 +151,7 @@ TEST(DecodeCommandArgs, GivesEveryValueThroughItsTypedAccessor) {
   json args = valid_args();
   args["extra"] = "ignored";
   auto decoded = decode_command_args("probe", kProbeRow, args);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   EXPECT_EQ(decoded->string("text"), "hello");
   EXPECT_TRUE(decoded->boolean("flag"));
   EXPECT_EQ(decoded->bytes("bytes"), (std::vector<std::uint8_t>{0, 255, 7}));
@@ -165,7 +165,7 @@ TEST(DecodeCommandArgs, AcceptsEdgeValues) {
   args["bytes"] = json::array();
   args["data"] = nullptr;
   auto decoded = decode_command_args("probe", kProbeRow, args);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   EXPECT_EQ(decoded->string("text"), "");
   EXPECT_FALSE(decoded->boolean("flag"));
   EXPECT_TRUE(decoded->bytes("bytes").empty());
@@ -178,7 +178,7 @@ TEST(DecodeCommandArgs, ByteArraysCarryEveryValueFromZeroTo255) {
   json args = valid_args();
   args["bytes"] = all;
   auto decoded = decode_command_args("probe", kProbeRow, args);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   const auto& bytes = decoded->bytes("bytes");
   ASSERT_EQ(bytes.size(), 256u);
   for (std::size_t i = 0; i < bytes.size(); ++i) EXPECT_EQ(bytes[i], i);
@@ -190,7 +190,7 @@ TEST(DecodeCommandArgs, TakesBinaryValuesAsBytesAndGivesThemBackAsArraysElsewher
   args["bytes"] = json::binary({0, 255, 7});
   args["data"] = json::binary({1, 2});
   auto decoded = decode_command_args("probe", kProbeRow, args);
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   EXPECT_EQ(decoded->bytes("bytes"), (std::vector<std::uint8_t>{0, 255, 7}));
   EXPECT_EQ(decoded->any("data"), json::array({1, 2}));
 
@@ -198,7 +198,7 @@ TEST(DecodeCommandArgs, TakesBinaryValuesAsBytesAndGivesThemBackAsArraysElsewher
   wrong["text"] = json::binary({1});
   auto refused = decode_command_args("probe", kProbeRow, wrong);
   ASSERT_FALSE(refused.has_value());
-  EXPECT_TRUE(refused.error().ends_with(", found an array")) << refused.error();
+  EXPECT_TRUE(refused.error().text().ends_with(", found an array")) << refused.error().text();
 }
 
 // A desktop layer's dense byte argument becomes the command's bytes as it
@@ -209,7 +209,7 @@ TEST(DecodeCommandArgs, TakesDenseBytesAsTheyAre) {
   json args = valid_args();
   attach_dense_bytes(args, "bytes", std::move(file));
   auto decoded = decode_command_args("probe", kProbeRow, std::move(args));
-  ASSERT_TRUE(decoded.has_value()) << decoded.error();
+  ASSERT_TRUE(decoded.has_value()) << decoded.error().text();
   EXPECT_EQ(decoded->bytes("bytes").data(), held);
   EXPECT_EQ(decoded->bytes("bytes"), std::vector<std::uint8_t>(1 << 16, 7));
 }

@@ -8,6 +8,7 @@
 #include "app/command_registry.h"
 #include "core/app/command_harness.h"
 #include "core/app/standard_command_table.h"
+#include "core/error_text.h"
 
 namespace orvane {
 namespace {
@@ -16,6 +17,7 @@ using enum ArgType;
 using enum CommandKind;
 using nlohmann::json;
 using testing_support::StandardCommandTable;
+using testing_support::error_text;
 
 CommandHandler answer_null() {
   return [](const CommandCall&) -> Result<json> { return json(); };
@@ -95,12 +97,12 @@ TEST_F(StandardCommandTable, EachGroupMakesATableOfItsOwnAndNoGroupRepeatsAnothe
   std::vector<CommandRow> all;
   for (const std::vector<CommandRow>& group : groups) {
     Result<CommandTable> alone = CommandTable::of(group);
-    ASSERT_TRUE(alone) << alone.error();
+    ASSERT_TRUE(alone) << alone.error().text();
     EXPECT_EQ(alone->specs().size(), group.size());
     all.insert(all.end(), group.begin(), group.end());
   }
   Result<CommandTable> together = CommandTable::of(all);
-  ASSERT_TRUE(together) << together.error();
+  ASSERT_TRUE(together) << together.error().text();
   EXPECT_EQ(together->specs().size(), table_.specs().size());
 }
 
@@ -135,7 +137,7 @@ TEST(CommandTable, RefusesFaultyRowsAndKeepsTheGoodOnes) {
   for (const Case& c : cases) {
     Status added = table.add(c.row);
     ASSERT_FALSE(added.has_value()) << c.what;
-    EXPECT_EQ(added.error(), c.text) << c.what;
+    EXPECT_EQ(added.error().text(), c.text) << c.what;
   }
   const auto specs = table.specs();
   ASSERT_EQ(specs.size(), 1u);
@@ -150,7 +152,7 @@ TEST(CommandTable, BuildingStopsAtTheFirstFaultyRow) {
                                                  {{"two", sync, {}}, CommandHandler()},
                                                  {{"one", sync, {}}, answer_null()}});
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error(), "command two has no handler");
+  EXPECT_EQ(built.error().text(), "command two has no handler");
 }
 
 TEST(LaterAnswer, PassesOnTheFirstAnswerOnlyAndAnswersTheDropTextWhenNeverCalled) {
@@ -167,7 +169,7 @@ TEST(LaterAnswer, PassesOnTheFirstAnswerOnlyAndAnswersTheDropTextWhenNeverCalled
   { LaterAnswer unanswered(record, "dropped"); }
   ASSERT_EQ(given.size(), 2u);
   EXPECT_EQ(given[0], json("first"));
-  EXPECT_EQ(given[1], Result<json>(fail("dropped")));
+  EXPECT_EQ(error_text(given[1]), "dropped");
 }
 
 }  // namespace

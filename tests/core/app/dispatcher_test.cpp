@@ -125,10 +125,10 @@ class StandardTableTexts : public StandardTableDispatch,
     const Result<json> answer = answer_of(c.command, args);
     if (c.rejected) {
       ASSERT_FALSE(answer.has_value()) << answer->dump();
-      EXPECT_EQ(answer.error(), *c.rejected);
+      EXPECT_EQ(answer.error().text(), *c.rejected);
       EXPECT_EQ(runs_.load(), 0);
     } else {
-      ASSERT_TRUE(answer.has_value()) << answer.error();
+      ASSERT_TRUE(answer.has_value()) << answer.error().text();
       EXPECT_EQ(*answer, (json{{"ran", c.command}}));
       EXPECT_EQ(runs_.load(), 1);
     }
@@ -143,7 +143,7 @@ TEST_P(StandardTableTexts, AnswerTheTextAndRunTheHandlerOnlyForGoodArguments) {
 // byte array as bytes: the answers are the same.
 TEST_P(StandardTableTexts, AnswerTheSameForTheArgumentsAsTheLayersReadThem) {
   Result<json> call = parse_call_json(std::string(R"({"args":)") + GetParam().args + "}");
-  ASSERT_TRUE(call.has_value()) << call.error();
+  ASSERT_TRUE(call.has_value()) << call.error().text();
   expect_answer((*call)["args"]);
 }
 
@@ -246,7 +246,7 @@ TEST_F(StandardTableDispatch, RejectingAnswersTheNotFoundText) {
   dispatcher_.dispatch_or_reject(call("Backup_Run", json::object(), unknown));
   ASSERT_TRUE(unknown.answered_now());
   ASSERT_FALSE(unknown.answer().has_value());
-  EXPECT_EQ(unknown.answer().error(), "Command Backup_Run not found");
+  EXPECT_EQ(unknown.answer().error().text(), "Command Backup_Run not found");
 
   ReplyProbe known;
   dispatcher_.dispatch_or_reject(call("backup_run", json{{"force", true}}, known));
@@ -309,7 +309,7 @@ TEST_F(DispatchThreads, SyncArgumentErrorsAnswerBeforeReturning) {
   ReplyProbe probe;
   ASSERT_TRUE(dispatcher.dispatch_command(call("probe", json{{"flag", 1}}, probe)));
   ASSERT_TRUE(probe.answered_now());
-  EXPECT_EQ(probe.answer().error(),
+  EXPECT_EQ(probe.answer().error().text(),
             "invalid args `flag` for command `probe`: expected a boolean, found the number 1");
 }
 
@@ -336,7 +336,7 @@ TEST_F(DispatchThreads, AsyncCommandsRunAndDecodeOnAWorker) {
   ReplyProbe bad;
   ASSERT_TRUE(dispatcher.dispatch_command(call("probe", json::object(), bad)));
   ASSERT_TRUE(bad.answered_in_time());
-  EXPECT_EQ(bad.answer().error(),
+  EXPECT_EQ(bad.answer().error().text(),
             "invalid args `flag` for command `probe`: command probe missing required key flag");
   EXPECT_NE(bad.thread(), caller);
 }
@@ -445,7 +445,7 @@ TEST(DispatchLater, ThrowingOrDroppingTheAnswerStillAnswersOnce) {
     ReplyProbe probe;
     ASSERT_TRUE(dispatcher.dispatch_command(call(c.name, json::object(), probe)));
     ASSERT_TRUE(probe.answered_now()) << c.name;
-    EXPECT_EQ(probe.answer().error(), c.text);
+    EXPECT_EQ(probe.answer().error().text(), c.text);
     EXPECT_EQ(probe.calls(), 1) << c.name;
   }
 }
@@ -554,7 +554,7 @@ TEST_F(DispatchThreads, ResultsAnswerAsTheyAre) {
   ASSERT_TRUE(refuse.answered_in_time());
   EXPECT_EQ(nothing.answer()->dump(), "null");
   EXPECT_EQ(record.answer()->dump(), R"({"notes":null,"phase":"idle","progress":0.5})");
-  EXPECT_EQ(refuse.answer().error(), "Storage limit exceeded");
+  EXPECT_EQ(refuse.answer().error().text(), "Storage limit exceeded");
 }
 
 // A command that wrote its answer as JSON text: key order, number spelling
@@ -576,7 +576,7 @@ TEST_F(DispatchThreads, TextAnswersReachTheReplyByteForByte) {
     ASSERT_TRUE(dispatcher.dispatch_command(call(name, json::object(), probe)));
     ASSERT_TRUE(probe.answered_in_time()) << name;
     const Result<JsonAnswer>& answer = probe.answer_as_given();
-    ASSERT_TRUE(answer.has_value()) << name << ": " << answer.error();
+    ASSERT_TRUE(answer.has_value()) << name << ": " << answer.error().text();
     EXPECT_TRUE(answer->is_text()) << name;
     EXPECT_EQ(answer->text(), kText) << name;
     EXPECT_EQ(probe.calls(), 1) << name;
@@ -628,14 +628,14 @@ TEST_P(ThrowingHandlers, AnswerAnErrorTextAndPoisonTheSessionLock) {
   ASSERT_TRUE(dispatcher.dispatch_command(call("crash", json::object(), crash)));
   ASSERT_TRUE(crash.answered_in_time());
   ASSERT_FALSE(crash.answer().has_value());
-  EXPECT_EQ(crash.answer().error(), c.expected);
+  EXPECT_EQ(crash.answer().error().text(), c.expected);
   EXPECT_EQ(crash.calls(), 1);
 
   EXPECT_TRUE(workspace_.session.poisoned());
   ReplyProbe later;
   ASSERT_TRUE(dispatcher.dispatch_command(call("read_locked", json::object(), later)));
   ASSERT_TRUE(later.answered_now());
-  EXPECT_EQ(later.answer().error(), kWorkspaceBusyText);
+  EXPECT_EQ(later.answer().error().text(), kWorkspaceBusyText);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -668,7 +668,7 @@ TEST_F(DispatchThreads, AThrowingHandlerWithoutTheLockLeavesItUsable) {
   ReplyProbe crash, later;
   dispatcher.dispatch_command(call("crash", json::object(), crash));
   ASSERT_TRUE(crash.answered_now());
-  EXPECT_EQ(crash.answer().error(), "Unexpected error: boom");
+  EXPECT_EQ(crash.answer().error().text(), "Unexpected error: boom");
   dispatcher.dispatch_command(call("read_locked", json::object(), later));
   ASSERT_TRUE(later.answered_now());
   EXPECT_TRUE(later.answer().has_value());

@@ -198,10 +198,10 @@ TEST_P(ExportPassContent, RefusesBeforeTheDialogOrAsksAndWritesNothingOnCancel) 
 
   if (c.refused) {
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(answer.error().text(), *c.refused);
     EXPECT_EQ(dialog().opened(), 0);
   } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, json(false));  // cancelled
     EXPECT_EQ(dialog().opened(), 1);
     const SaveDialogRequest request = dialog().last_request();
@@ -258,10 +258,10 @@ TEST_P(ExportPassLocation, WritesOnlyAProperNameOutsideTheDataDirectory) {
 
   if (c.refused) {
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(answer.error().text(), *c.refused);
     EXPECT_EQ(tree_of(root_.path()), before);
   } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, json(true));
     EXPECT_EQ(read_file(path), std::string(image.begin(), image.end()));
   }
@@ -298,7 +298,7 @@ TEST_F(ExportCommands, AFileStandingForTheFolderIsRefusedWithTheSystemsText) {
   choose(out() / "pass.png" / "inner.png");
   const Result<json> answer = export_pass(png(16));
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Not a directory");
+  EXPECT_EQ(answer.error().text(), "Not a directory");
   EXPECT_EQ(read_file(out() / "pass.png"), "x");
 }
 
@@ -327,10 +327,10 @@ TEST_P(ExportPassOwner, TheSameOwnerMustBeSignedInWhenTheDialogCloses) {
 
   if (c.refused) {
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(answer.error().text(), *c.refused);
     EXPECT_FALSE(fs::exists(path));
   } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_TRUE(fs::exists(path));
   }
   EXPECT_TRUE(leftovers().empty());
@@ -367,7 +367,7 @@ TEST_F(ExportCommands, SavingOverAFileReplacesIt) {
   choose(out() / "pass.png");
   const Bytes image = png(300);
   const Result<json> answer = export_pass(image);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(read_file(out() / "pass.png"), std::string(image.begin(), image.end()));
   EXPECT_TRUE(leftovers().empty());
 }
@@ -379,7 +379,7 @@ TEST_F(ExportCommands, AFailedMoveLeavesWhatWasThereAndNoTemporaryFile) {
   const auto before = tree_of(root_.path());
   const Result<json> answer = export_pass(png(40));
   ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().starts_with(kPersistPrefix)) << answer.error();
+  EXPECT_TRUE(answer.error().text().starts_with(kPersistPrefix)) << answer.error().text();
   EXPECT_EQ(tree_of(root_.path()), before);
 }
 
@@ -391,7 +391,7 @@ TEST_F(ExportCommands, TheFileTakesTheUsersUsualPermissions) {
     choose(path);
     const Result<json> answer = export_pass(png(20));
     ::umask(previous);
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(testing_support::permissions_of(path), expected) << "umask " << mask;
   }
 }
@@ -430,7 +430,7 @@ TEST_P(ExportMode, ReplacedFilesKeepTheirModeAndNewOnesAreNeverWritableByOthers)
     case ExportKind::backup: answer = export_backup(testing_support::valid_document()); break;
   }
   ::umask(previous);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json(true));
   EXPECT_NE(read_file(path), "the old file");
   EXPECT_EQ(testing_support::permissions_of(path), c.expected);
@@ -466,7 +466,7 @@ TEST_F(ExportCommands, ALinkAtTheChosenNameIsReplacedAsANewFile) {
   const mode_t previous = ::umask(022);
   const Result<json> answer = export_pass(png(20));
   ::umask(previous);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_FALSE(fs::is_symlink(out() / "pass.png"));
   EXPECT_EQ(testing_support::permissions_of(out() / "pass.png"), 0644u);
   EXPECT_EQ(read_file(out() / "target.png"), "kept");
@@ -484,18 +484,18 @@ TEST_F(ExportCommands, ThePagesTextIsReadStraightIntoTheFile) {
   text.back() = ']';
   text += "}}";
   Result<json> call = parse_call_json(text);
-  ASSERT_TRUE(call.has_value()) << call.error();
+  ASSERT_TRUE(call.has_value()) << call.error().text();
   const Result<json> answer =
       testing_support::answer_of(dispatcher_, "export_customer_pass", (*call)["args"]).result;
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(read_file(out() / "pass.png"), std::string(image.begin(), image.end()));
 
   call = parse_call_json(R"({"cmd":"export_customer_pass","args":{"bytes":[137,80,1e2]}})");
-  ASSERT_TRUE(call.has_value()) << call.error();
+  ASSERT_TRUE(call.has_value()) << call.error().text();
   const Result<json> refused =
       testing_support::answer_of(dispatcher_, "export_customer_pass", (*call)["args"]).result;
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(),
+  EXPECT_EQ(refused.error().text(),
             "invalid args `bytes` for command `export_customer_pass`: "
             "expected a byte (0 to 255), found the number 100.0 at index 2");
   EXPECT_EQ(dialog().opened(), 1);
@@ -534,7 +534,7 @@ TEST_F(ExportCommands, AnExportRemovesOldLeftoversOfKilledExportsAndNothingElse)
 
   const Result<json> answer = export_report(document, kReportName);
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json(true));
   EXPECT_EQ(tree_of(root_.path()), expected);
   // tree_of names a link by where it leads; the link and its target by hand.
@@ -582,10 +582,10 @@ TEST_P(ExportReportContent, RefusesBeforeTheDialogOrProposesThePagesName) {
 
   if (c.refused) {
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), *c.refused);
+    EXPECT_EQ(answer.error().text(), *c.refused);
     EXPECT_EQ(dialog().opened(), 0);
   } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, json(false));  // cancelled
     const SaveDialogRequest request = dialog().last_request();
     EXPECT_EQ(request.suggested_name, c.name);
@@ -638,7 +638,7 @@ TEST_F(ExportCommands, AReportIsSavedUnderTheNameTheOwnerTyped) {
   for (const char* name : {"March.PDF", "march.pdf"}) {
     choose(out() / name);
     const Result<json> answer = export_report(document, kReportName);
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, json(true));
     EXPECT_EQ(read_file(out() / name), std::string(document.begin(), document.end()));
   }
@@ -660,7 +660,7 @@ TEST_F(ExportCommands, AReportIsRefusedWithItsOwnTextsForABadPlace) {
     choose(c.chosen);
     const Result<json> answer = export_report(pdf(64), kReportName);
     ASSERT_FALSE(answer.has_value()) << c.chosen;
-    EXPECT_EQ(answer.error(), c.refused);
+    EXPECT_EQ(answer.error().text(), c.refused);
   }
   EXPECT_EQ(tree_of(root_.path()), before);
 }
@@ -712,7 +712,7 @@ TEST_F(SaveExportFile, WithoutARequiredExtensionAnyNameIsWritten) {
   sign_in(ada(), "ada@example.com");
   choose(out() / "my backup");
   const Result<json> answer = run(text_export("{}"));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(read_file(out() / "my backup"), "{}");
   EXPECT_EQ(dialog().last_request().extensions, std::vector<std::string>{"json"});
 }
@@ -728,7 +728,7 @@ TEST_F(SaveExportFile, TheFileIsWrittenWithoutTheSessionLock) {
         taken.wait_for(std::chrono::seconds(5)) == std::future_status::ready && taken.get();
   };
   const Result<json> answer = run(text_export("{}"));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_TRUE(lock_was_free);
 }
 
@@ -744,7 +744,7 @@ TEST_F(SaveExportFile, TheFileIsStagedUnderANameOfItsOwn) {
     }
   };
   const Result<json> answer = run(text_export("{}"));
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   ASSERT_EQ(staged.size(), 1u);
   EXPECT_TRUE(std::regex_match(staged[0], std::regex(R"(\.orvane-export-[A-Za-z0-9]{6}\.tmp)")))
       << staged[0];
@@ -759,7 +759,7 @@ TEST_F(SaveExportFile, AControlCharacterInTheSuggestedNameIsRefusedBeforeTheDial
     file.suggested_name = name;
     const Result<json> answer = run(std::move(file));
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), kSuggestedNameText);
+    EXPECT_EQ(answer.error().text(), kSuggestedNameText);
   }
   EXPECT_EQ(dialog().opened(), 0);
 }
@@ -786,10 +786,10 @@ TEST_P(SuggestedNames, ControlsAreRefusedBeforeTheDialog) {
   const Result<json> answer = run(std::move(file));
   if (c.refused) {
     ASSERT_FALSE(answer.has_value());
-    EXPECT_EQ(answer.error(), kSuggestedNameText);
+    EXPECT_EQ(answer.error().text(), kSuggestedNameText);
     EXPECT_EQ(dialog().opened(), 0);
   } else {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, json(false));
     EXPECT_EQ(dialog().last_request().suggested_name, c.name);
   }
@@ -818,7 +818,7 @@ TEST_F(SaveExportFile, AFailingDialogAnswersItsFailure) {
   });
   const Result<json> answer = run(text_export("{}"));
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "The save dialog failed: no display");
+  EXPECT_EQ(answer.error().text(), "The save dialog failed: no display");
   EXPECT_EQ(write_calls_.load(), 0);
 }
 

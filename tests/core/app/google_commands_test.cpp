@@ -58,7 +58,7 @@ std::unique_ptr<FakePortal> fake_host(const std::string& certificate_host) {
   testing_support::FakePortalOptions options;
   options.certificate_host = certificate_host;
   auto fake = FakePortal::start(options);
-  EXPECT_TRUE(fake.has_value()) << fake.error();
+  EXPECT_TRUE(fake.has_value()) << fake.error().text();
   return fake ? std::move(*fake) : nullptr;
 }
 
@@ -186,7 +186,7 @@ class GoogleCommands : public testing::Test {
 TEST_F(GoogleCommands, FirstSignInNeedsSetupSignsNobodyInAndProvesTheVerifier) {
   const Result<json> answer = call("auth_google_login");
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   const json expected_user = {{"email", "Grace@Example.com"},
                               {"name", "Grace Hopper"},
                               {"picture", "data:image/png;base64,iVBORw0KGgpwaXhlbHM="}};
@@ -213,7 +213,7 @@ TEST_F(GoogleCommands, SetupCreatesTheWorkspaceAndTheNextSignInOpensIt) {
 
   const Result<json> made = setup("grace@example.com");
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ(made->dump(),
             R"({"message":"Business profile configured successfully.","success":true})");
   json now = status();
@@ -230,7 +230,7 @@ TEST_F(GoogleCommands, SetupCreatesTheWorkspaceAndTheNextSignInOpensIt) {
 
   ASSERT_TRUE(call("auth_logout").has_value());
   const Result<json> again = call("auth_google_login");
-  ASSERT_TRUE(again.has_value()) << again.error();
+  ASSERT_TRUE(again.has_value()) << again.error().text();
   EXPECT_EQ((*again)["needsSetup"], false);
   EXPECT_EQ(status()["signedIn"], true);
 }
@@ -239,13 +239,13 @@ TEST_F(GoogleCommands, SetupIsRefusedWithoutTheGoogleProofForThatEmail) {
   // No Google sign-in at all.
   Result<json> refused = setup("grace@example.com");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kSetupNotVerified);
+  EXPECT_EQ(refused.error().text(), kSetupNotVerified);
 
   // Another e-mail than the one Google verified.
   ASSERT_TRUE(call("auth_google_login").has_value());
   refused = setup("mallory@example.com");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kSetupNotVerified);
+  EXPECT_EQ(refused.error().text(), kSetupNotVerified);
   EXPECT_FALSE(fs::exists(data() / "businesses"));
 
   // Forgotten at sign-out.
@@ -253,7 +253,7 @@ TEST_F(GoogleCommands, SetupIsRefusedWithoutTheGoogleProofForThatEmail) {
   ASSERT_TRUE(call("auth_logout").has_value());
   refused = setup("grace@example.com");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kSetupNotVerified);
+  EXPECT_EQ(refused.error().text(), kSetupNotVerified);
 
   // Used once.
   ASSERT_TRUE(call("auth_google_login").has_value());
@@ -261,7 +261,7 @@ TEST_F(GoogleCommands, SetupIsRefusedWithoutTheGoogleProofForThatEmail) {
   ASSERT_TRUE(call("auth_logout").has_value());
   refused = setup("grace@example.com", "another password");
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kSetupNotVerified);
+  EXPECT_EQ(refused.error().text(), kSetupNotVerified);
 }
 
 TEST_F(GoogleCommands, ASetupThatFailsItsChecksMayBeTriedAgain) {
@@ -277,7 +277,7 @@ TEST_F(GoogleCommands, ASetupThatFailsItsChecksMayBeTriedAgain) {
   for (const auto& c : cases) {
     const Result<json> refused = setup("grace@example.com", c.password, c.typed);
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(refused.error(), c.text);
+    EXPECT_EQ(refused.error().text(), c.text);
     EXPECT_EQ(status()["signedIn"], false);
   }
   EXPECT_TRUE(setup("grace@example.com").has_value());
@@ -292,24 +292,25 @@ TEST_F(GoogleCommands, LocalOwnerSigningInWithGoogleOpensTheWorkspaceWithoutTheP
 
   const Result<json> answer = call("auth_google_login");
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ((*answer)["needsSetup"], false);
   EXPECT_EQ((*answer)["user"]["picture"], nullptr);
   EXPECT_EQ(status()["signedIn"], true);
   const Result<json> change =
       call("auth_password", {{"current", "local password"}, {"next", "new password"}});
   ASSERT_FALSE(change.has_value());
-  EXPECT_TRUE(change.error().starts_with("Password changes are unavailable")) << change.error();
+  EXPECT_TRUE(change.error().text().starts_with("Password changes are unavailable"))
+      << change.error().text();
   // Nothing is left for a setup to take over.
-  EXPECT_EQ(setup("grace@example.com").error(), kSetupNotVerified);
+  EXPECT_EQ(setup("grace@example.com").error().text(), kSetupNotVerified);
 }
 
 TEST_F(GoogleCommands, ARefusedExchangeChangesNothing) {
   portal_->script(kExchange, reply_of(200, R"({"success":false,"error":"Not allowed."})"));
   const Result<json> answer = call("auth_google_login");
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Not allowed.");
-  EXPECT_EQ(setup("grace@example.com").error(), kSetupNotVerified);
+  EXPECT_EQ(answer.error().text(), "Not allowed.");
+  EXPECT_EQ(setup("grace@example.com").error().text(), kSetupNotVerified);
   EXPECT_FALSE(fs::exists(data() / "businesses"));
 }
 

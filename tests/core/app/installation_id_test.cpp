@@ -34,9 +34,9 @@ class InstallationIdTest : public testing::Test {
 
 TEST_F(InstallationIdTest, IsMadeOnFirstUseAndKeptAfterwards) {
   Result<std::string> first = obtain_installation_id(base());
-  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first.has_value()) << first.error().text();
   Result<std::string> again = obtain_installation_id(base());
-  ASSERT_TRUE(again.has_value()) << again.error();
+  ASSERT_TRUE(again.has_value()) << again.error().text();
 
   EXPECT_EQ(first->size(), 32u);
   EXPECT_TRUE(is_lower_hex(*first)) << *first;
@@ -72,7 +72,7 @@ TEST_F(InstallationIdTest, AFolderInItsPlaceIsAReadFailure) {
   Result<std::string> id = obtain_installation_id(base());
 
   ASSERT_FALSE(id.has_value());
-  EXPECT_TRUE(id.error().starts_with(kReadFailedPrefix)) << id.error();
+  EXPECT_TRUE(id.error().text().starts_with(kReadFailedPrefix)) << id.error().text();
 }
 
 // Stored contents, and whether they hold a usable identifier.
@@ -93,11 +93,11 @@ TEST_P(StoredIds, AreUsedOrReportedButNeverReplaced) {
   Result<std::string> id = obtain_installation_id(base());
 
   if (c.usable) {
-    ASSERT_TRUE(id.has_value()) << id.error();
+    ASSERT_TRUE(id.has_value()) << id.error().text();
     EXPECT_EQ(*id, nlohmann::json::parse(c.stored)["id"].get<std::string>());
   } else {
     ASSERT_FALSE(id.has_value());
-    EXPECT_EQ(id.error(), kDamagedFileText);
+    EXPECT_EQ(id.error().text(), kDamagedFileText);
   }
   EXPECT_EQ(read_file(id_file()), c.stored);
 }

@@ -91,7 +91,7 @@ TEST(JsonAnswerResult, ValueResultsConvertWithTheirErrors) {
 
   const Result<JsonAnswer> error = Result<json>(fail("Storage limit exceeded"));
   ASSERT_FALSE(error.has_value());
-  EXPECT_EQ(error.error(), "Storage limit exceeded");
+  EXPECT_EQ(error.error().text(), "Storage limit exceeded");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST_P(LaunchWrongWindowTest, RefusesWithItsTextAndChangesNothing) {
   Result<json> answer = c.command == "finish_launch" ? finish_launch(c.window)
                                                      : call(c.command, c.window);
   ASSERT_FALSE(answer) << answer->dump();
-  EXPECT_EQ(answer.error(), c.text);
+  EXPECT_EQ(answer.error().text(), c.text);
   EXPECT_EQ(desktop_.log(), Log{});
   EXPECT_FALSE(state_.launch.ready.load());
   EXPECT_FALSE(state_.launch.entered.load());
@@ -140,7 +140,7 @@ TEST_F(LaunchCommandsTest, SplashReadyFailsWithTheWindowTextAndRecordsNothing) {
   for (const auto& [refused, log] : cases) {
     LaunchRig rig;
     rig.desktop.refuse(refused);
-    EXPECT_EQ(rig.call("splash_ready", "splash").error(), "refused: " + refused);
+    EXPECT_EQ(rig.call("splash_ready", "splash").error().text(), "refused: " + refused);
     EXPECT_EQ(rig.desktop.log(), log);
     EXPECT_EQ(splash_shown_at(rig.state.launch).value(), std::nullopt) << refused;
   }
@@ -148,7 +148,8 @@ TEST_F(LaunchCommandsTest, SplashReadyFailsWithTheWindowTextAndRecordsNothing) {
 
 TEST_F(LaunchCommandsTest, SplashReadyAnswersThePoisonedLockText) {
   poison(state_.launch);
-  EXPECT_EQ(call("splash_ready", "splash").error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(call("splash_ready", "splash").error().text(),
+            "poisoned lock: another task failed inside");
 }
 
 TEST_F(LaunchCommandsTest, SplashCanEnterAnswersWhetherTheWorkspaceIsReady) {
@@ -159,7 +160,7 @@ TEST_F(LaunchCommandsTest, SplashCanEnterAnswersWhetherTheWorkspaceIsReady) {
 }
 
 TEST_F(LaunchCommandsTest, EnterBeforeTheWorkspaceIsReadyIsRefused) {
-  EXPECT_EQ(call("splash_enter", "splash").error(), "Your workspace is still starting.");
+  EXPECT_EQ(call("splash_enter", "splash").error().text(), "Your workspace is still starting.");
   EXPECT_EQ(desktop_.log(), Log{});
   EXPECT_FALSE(state_.launch.entered.load());
 }
@@ -190,7 +191,7 @@ TEST_F(LaunchCommandsTest, EnterFailuresAnswerTheirTextAndSetEnteredOnlyOnceMain
     if (c.refused == "no main") rig.desktop.remove("main");
     rig.desktop.refuse(c.refused);
     rig.state.launch.ready.store(true);
-    EXPECT_EQ(rig.call("splash_enter", "splash").error(), c.text);
+    EXPECT_EQ(rig.call("splash_enter", "splash").error().text(), c.text);
     EXPECT_EQ(rig.desktop.log(), c.log) << c.refused;
     EXPECT_EQ(rig.state.launch.entered.load(), c.entered) << c.refused;
   }
@@ -267,7 +268,7 @@ TEST_F(LaunchCommandsTest, HandOverFailuresAnswerTheirText) {
     if (c.refused == "no main") rig.desktop.remove("main");
     rig.desktop.refuse(c.refused);
     ASSERT_TRUE(note_splash_shown(rig.state.launch, kStart - seconds(8)));
-    EXPECT_EQ(rig.finish_launch().error(), c.text);
+    EXPECT_EQ(rig.finish_launch().error().text(), c.text);
     EXPECT_EQ(rig.desktop.log(), c.log) << c.refused;
     EXPECT_FALSE(rig.state.launch.entered.load());
   }
@@ -278,7 +279,7 @@ TEST_F(LaunchCommandsTest, FinishLaunchEndsWhenTheEventLoopHasEnded) {
   desktop_.end_loop();
   std::future<Result<json>> answer = start_finish_launch();
   ASSERT_EQ(answer.wait_for(testing_support::kPatience), std::future_status::ready);
-  EXPECT_EQ(answer.get().error(), "The program is closing.");
+  EXPECT_EQ(answer.get().error().text(), "The program is closing.");
   EXPECT_EQ(desktop_.log(), Log{});
 }
 
@@ -288,7 +289,7 @@ TEST_F(LaunchCommandsTest, FinishLaunchStopsWaitingWhenTheProgramEnds) {
   while (!state_.launch.ready.load()) std::this_thread::yield();
   state_.launch.program_ending.store(true);
   ASSERT_TRUE(desktop_.serve_until(answer));
-  EXPECT_EQ(answer.get().error(), "The program is closing.");
+  EXPECT_EQ(answer.get().error().text(), "The program is closing.");
   EXPECT_EQ(desktop_.log(), (Log{"splash:show", "splash:focus"}));
 }
 
@@ -335,12 +336,12 @@ TEST(LaunchWaitThreads, TheRuntimesShutdownEndsAWaitingFinishLaunch) {
     std::jthread shutdown([rig = std::move(rig)]() mutable { rig.reset(); });
     ASSERT_EQ(answer.wait_for(testing_support::kPatience), std::future_status::ready);
   }
-  EXPECT_EQ(answer.get().error(), "The program is closing.");
+  EXPECT_EQ(answer.get().error().text(), "The program is closing.");
 }
 
 TEST_F(LaunchCommandsTest, FinishLaunchAnswersThePoisonedLockTextOnceReady) {
   poison(state_.launch);
-  EXPECT_EQ(finish_launch().error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(finish_launch().error().text(), "poisoned lock: another task failed inside");
   EXPECT_TRUE(state_.launch.ready.load());
   EXPECT_EQ(desktop_.log(), Log{});
 }

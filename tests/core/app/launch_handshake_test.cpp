@@ -79,9 +79,9 @@ TEST(SplashShownAtTest, KeepsTheFirstReport) {
 TEST(SplashShownAtTest, APoisonedLockAnswersItsText) {
   LaunchState launch;
   poison(launch);
-  EXPECT_EQ(note_splash_shown(launch, kClockStart).error(),
+  EXPECT_EQ(note_splash_shown(launch, kClockStart).error().text(),
             "poisoned lock: another task failed inside");
-  EXPECT_EQ(splash_shown_at(launch).error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(splash_shown_at(launch).error().text(), "poisoned lock: another task failed inside");
 }
 
 // When the splash reports, relative to the start of the wait (absent: never),
@@ -110,7 +110,7 @@ TEST_P(LaunchWaitTest, HandsOverAtTheRightInstant) {
     }
   };
   Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kClockStart, pause);
-  ASSERT_TRUE(end) << end.error();
+  ASSERT_TRUE(end) << end.error().text();
   EXPECT_EQ(*end, LaunchEnd::hand_over);
   EXPECT_EQ(clock.monotonic_now() - kClockStart, c.hand_over_after);
   EXPECT_FALSE(launch.entered.load());
@@ -168,7 +168,7 @@ TEST(LaunchWaitEndTest, APoisonedSplashTimeEndsTheWaitWithItsText) {
   poison(launch);
   Result<LaunchEnd> end = wait_for_launch_end(launch, clock, kClockStart, [] {});
   ASSERT_FALSE(end);
-  EXPECT_EQ(end.error(), "poisoned lock: another task failed inside");
+  EXPECT_EQ(end.error().text(), "poisoned lock: another task failed inside");
 }
 
 }  // namespace

@@ -107,10 +107,11 @@ TEST_P(MigrationFailure, LeavesNoTargetNoTemporaryFolderAndTheLegacyFolderAlone)
 
   ASSERT_FALSE(migrated.has_value());
   if (c.expected_text.ends_with("...")) {
-    EXPECT_TRUE(migrated.error().starts_with(c.expected_text.substr(0, c.expected_text.size() - 3)))
-        << migrated.error();
+    EXPECT_TRUE(
+        migrated.error().text().starts_with(c.expected_text.substr(0, c.expected_text.size() - 3)))
+        << migrated.error().text();
   } else {
-    EXPECT_EQ(migrated.error(), c.expected_text);
+    EXPECT_EQ(migrated.error().text(), c.expected_text);
   }
   EXPECT_EQ(tree_of(base()), Tree{}) << "the base folder stays, empty";
   EXPECT_TRUE(fs::is_directory(base()));
@@ -130,7 +131,7 @@ TEST_F(MigrationTest, AFailedRenameNamesItselfAndRemovesTheTemporaryFolder) {
   Status migrated = migrate();
 
   ASSERT_FALSE(migrated.has_value());
-  EXPECT_EQ(migrated.error(), "Cannot migrate local workspace: File exists");
+  EXPECT_EQ(migrated.error().text(), "Cannot migrate local workspace: File exists");
   EXPECT_EQ(tree_of(base()), (Tree{{"workspace", "<link to /nonexistent/orvane-target>"}}));
 }
 
@@ -202,9 +203,9 @@ TEST_P(IdCarryOver, CopiesTheLegacyIdOnlyWhenTheBaseHasNone) {
 
   if (c.expected_error) {
     ASSERT_FALSE(migrated.has_value());
-    EXPECT_EQ(migrated.error(), *c.expected_error);
+    EXPECT_EQ(migrated.error().text(), *c.expected_error);
   } else {
-    EXPECT_TRUE(migrated.has_value()) << migrated.error();
+    EXPECT_TRUE(migrated.has_value()) << migrated.error().text();
   }
   // The identifier comes after the rename: the data is in place either way.
   EXPECT_TRUE(fs::exists(target() / "owner.json"));

@@ -60,11 +60,11 @@ TEST_P(PageCallsTest, AnswersOnce) {
                   desktop_, dispatcher_);
   ASSERT_EQ(replies, 1);
   if (c.value) {
-    ASSERT_TRUE(answer->has_value()) << answer->error();
+    ASSERT_TRUE(answer->has_value()) << answer->error().text();
     EXPECT_EQ((*answer)->value(), *c.value);
   } else {
     ASSERT_FALSE(answer->has_value()) << answer->value().text();
-    EXPECT_EQ(answer->error(), c.error);
+    EXPECT_EQ(answer->error().text(), c.error);
   }
 }
 
@@ -135,10 +135,10 @@ TEST_P(DeclaredBytesTest, AreCheckedAgainstTheirCommandsOwnLimit) {
       DeclaredBytes{.command = c.command, .window = "main", .origin = c.origin, .named = c.named},
       table_);
   if (c.error.empty()) {
-    EXPECT_TRUE(taken.has_value()) << taken.error();
+    EXPECT_TRUE(taken.has_value()) << taken.error().text();
   } else {
     ASSERT_FALSE(taken.has_value());
-    EXPECT_EQ(taken.error(), c.error);
+    EXPECT_EQ(taken.error().text(), c.error);
   }
 }
 

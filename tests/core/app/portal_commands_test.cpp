@@ -57,7 +57,7 @@ ScriptedReply stalled(ScriptedReply reply, std::chrono::milliseconds stall) {
 
 std::unique_ptr<FakePortal> started_portal() {
   auto portal = FakePortal::start();
-  EXPECT_TRUE(portal.has_value()) << portal.error();
+  EXPECT_TRUE(portal.has_value()) << portal.error().text();
   return portal ? std::move(*portal) : nullptr;
 }
 
@@ -132,7 +132,7 @@ TEST_F(PortalCommands, CloudSignInSendsTheBodyOpensANewWorkspaceAndAnswersTheRep
 
   const Result<json> answer = cloud_login(" Grace@Example.COM ", " pass word ");
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json::parse(reply));
   const auto sent = requests_to(kSignIn);
   ASSERT_EQ(sent.size(), 1u);
@@ -179,7 +179,7 @@ TEST_P(CloudSignInRefused, AnswersTheTextAndChangesNothingLocally) {
   portal_->script(kSignIn, reply_of(GetParam().status, GetParam().body));
   const Result<json> answer = cloud_login("grace@example.com", "long enough 1");
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), GetParam().text);
+  EXPECT_EQ(answer.error().text(), GetParam().text);
   EXPECT_FALSE(fs::exists(data() / "businesses"));
   EXPECT_EQ(status()["signedIn"], false);
   EXPECT_TRUE(requests_to(kRegister).empty());
@@ -203,7 +203,7 @@ TEST_F(PortalCommands, LocalLockOutHoldsForCloudSignInWithoutAskingThePortal) {
   }
   const Result<json> answer = cloud_login("grace@example.com", "long enough 1");
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Too many attempts. Please wait 30 seconds.");
+  EXPECT_EQ(answer.error().text(), "Too many attempts. Please wait 30 seconds.");
   EXPECT_TRUE(requests_to(kSignIn).empty());
 
   desktop_.test_clock().advance(31s);
@@ -214,7 +214,7 @@ TEST_F(PortalCommands, AcceptedAccountWithAPasswordTooShortEndsInTheLocalText) {
   portal_->script(kSignIn, reply_of(200, "{}"));
   const Result<json> answer = cloud_login("grace@example.com", "short");
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Use a password between 8 and 128 characters.");
+  EXPECT_EQ(answer.error().text(), "Use a password between 8 and 128 characters.");
   EXPECT_EQ(status()["signedIn"], false);
 }
 
@@ -232,7 +232,7 @@ TEST_F(PortalCommands, SignUpSendsNoCategoryAndRegistersItTrimmed) {
 
   const Result<json> answer = call("auth_cloud_signup", sign_up_args());
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json({{"id", 42}}));
   const auto sent = requests_to(kSignUp);
   ASSERT_EQ(sent.size(), 1u);
@@ -255,14 +255,14 @@ TEST_F(PortalCommands, SignUpForAnEmailWithALocalLoginIsRefusedBeforeThePortal) 
   ASSERT_EQ(call("auth_register", {{"email", "grace@example.com"},
                                    {"password", "local password"},
                                    {"details", typed}}),
-            Result<json>(nullptr));
+            nullptr);
   const fs::path owner = business_folder(data(), "grace@example.com") / "owner.json";
   const std::string before = testing_support::read_file(owner);
 
   const Result<json> answer = call("auth_cloud_signup", sign_up_args());
 
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "This email already has a local login. Choose Sign in.");
+  EXPECT_EQ(answer.error().text(), "This email already has a local login. Choose Sign in.");
   EXPECT_TRUE(requests_to(kSignUp).empty());
   EXPECT_EQ(status()["signedIn"], false);
   EXPECT_EQ(testing_support::read_file(owner), before);
@@ -272,7 +272,7 @@ TEST_F(PortalCommands, RefusedRegistrationIsInvisibleToTheSignUp) {
   portal_->script(kSignUp, reply_of(200, "{}"));
   portal_->script(kRegister, reply_of(503, R"({"success":true})"));
   const Result<json> answer = call("auth_cloud_signup", sign_up_args());
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(*answer, json::object());
 }
 
@@ -280,7 +280,8 @@ TEST_F(PortalCommands, UnreachablePortalFailsTheSignUpWithTheTextTheScreenLooksF
   portal_->stop();
   const Result<json> answer = call("auth_cloud_signup", sign_up_args());
   ASSERT_FALSE(answer.has_value());
-  EXPECT_TRUE(answer.error().starts_with("Unable to reach the Orvane Portal: ")) << answer.error();
+  EXPECT_TRUE(answer.error().text().starts_with("Unable to reach the Orvane Portal: "))
+      << answer.error().text();
   EXPECT_FALSE(fs::exists(data() / "businesses"));
 }
 
@@ -293,7 +294,7 @@ TEST_F(PortalCommands, RegisterBusinessPortalTrimsAndAnswersTheReplyUnchanged) {
       {"ownerName", " Ada "}, {"business", " Studio "}, {"category", "Hair "}, {"phone", " 1 "}};
   const Result<json> answer =
       call("register_business_portal", {{"details", details}, {"email", " ADA@example.com "}});
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(answer->dump(), R"({"a":{"c":null,"z":true},"b":1})");
   EXPECT_EQ(registration(), registration_of("Ada", "Studio", "Hair", "1", "ada@example.com"));
 }
@@ -317,10 +318,10 @@ TEST_F(PortalCommands, RegistrationRepliesAndTheirTexts) {
     portal_->script(kRegister, reply_of(c.status, c.body));
     const Result<json> answer = call("register_business_portal", args);
     if (c.text.empty()) {
-      EXPECT_TRUE(answer.has_value()) << c.body << ": " << answer.error();
+      EXPECT_TRUE(answer.has_value()) << c.body << ": " << answer.error().text();
     } else {
       ASSERT_FALSE(answer.has_value()) << c.body;
-      EXPECT_EQ(answer.error(), c.text) << c.body;
+      EXPECT_EQ(answer.error().text(), c.text) << c.body;
     }
   }
 }
@@ -332,9 +333,9 @@ TEST_F(PortalCommands, LocalRegistrationAndSignInRegisterAndIgnoreARefusal) {
   ASSERT_EQ(
       call("auth_register",
            {{"email", " Ada@Example.com "}, {"password", "ada password"}, {"details", details}}),
-      Result<json>(nullptr));
+      nullptr);
   ASSERT_EQ(call("auth_login", {{"email", "ada@example.com"}, {"password", "ada password"}}),
-            Result<json>(nullptr));
+            nullptr);
 
   const auto sent = requests_to(kRegister);
   ASSERT_EQ(sent.size(), 2u);
@@ -357,7 +358,7 @@ TEST_F(PortalCommands, LaunchTaskRegistersTheRootProfileAndHoldsPortalSyncUntilD
   EXPECT_TRUE(state_.workspace->portal_sync.held());
   const Result<json> reset = call("reset_app_data", json::object());
   ASSERT_FALSE(reset.has_value());
-  EXPECT_EQ(reset.error(),
+  EXPECT_EQ(reset.error().text(),
             "Your workspace is syncing with your online account. Please wait until it has "
             "finished, then try again.");
   EXPECT_TRUE(fs::exists(data() / "registration.json"));

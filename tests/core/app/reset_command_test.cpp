@@ -108,7 +108,7 @@ TEST_F(ResetTest, DoesNotEnterADataFolderThatIsALink) {
   Status done = reset();
 
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), kResetIncompleteText);
+  EXPECT_EQ(done.error().text(), kResetIncompleteText);
   EXPECT_EQ(tree_of(outside()), (Tree{{"keep.txt", "outside"}}));
   EXPECT_TRUE(fs::is_symlink(data()));
   expect_legacy_data_files_gone();
@@ -123,7 +123,7 @@ TEST_F(ResetTest, IsRefusedWhileThePortalSyncRunsAndDeletesNothing) {
   Status done = reset();
 
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), kResetWhileSyncingText);
+  EXPECT_EQ(done.error().text(), kResetWhileSyncingText);
   EXPECT_EQ(tree_of(root_.path()), root_before);
   EXPECT_EQ(open_folder(), data() / "businesses" / "ana");
 }
@@ -139,7 +139,7 @@ TEST_F(ResetTest, IsRefusedWithAPoisonedSessionLockAndReleasesThePortalLock) {
   Status done = reset();
 
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), kWorkspaceBusyText);
+  EXPECT_EQ(done.error().text(), kWorkspaceBusyText);
   EXPECT_EQ(tree_of(root_.path()), root_before);
   EXPECT_FALSE(workspace_.portal_sync.held());
 }
@@ -158,7 +158,7 @@ TEST_F(ResetTest, TriesEveryEntryAndReportsOneItCouldNotDelete) {
   Status done = reset(remover);
 
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), kResetIncompleteText);
+  EXPECT_EQ(done.error().text(), kResetIncompleteText);
   EXPECT_EQ(tried, (std::set<std::string>{".hidden", "a-first.json", "businesses", "logins.json",
                                           "owner.json", "z-last.json"}));
   EXPECT_EQ(tree_of(data()), (Tree{{"businesses", "<folder>"},
@@ -179,7 +179,7 @@ TEST_F(ResetTest, ALegacyFileThatCannotBeDeletedIsReported) {
   Status done = reset();
 
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), kResetIncompleteText);
+  EXPECT_EQ(done.error().text(), kResetIncompleteText);
   EXPECT_EQ(tree_of(data()), Tree{});
   EXPECT_EQ(tree_of(legacy_folders()[0]), (Tree{{"notes.txt", "notes.txt"}}));
 }
@@ -227,7 +227,7 @@ TEST(ResetCommandTest, AnswersNullAndUsesTheLegacyFoldersOfTheEnvironment) {
 
   Result<nlohmann::json> answer = call_reset(state);
 
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_TRUE(answer->is_null());
   EXPECT_EQ(tree_of(root.path() / "base" / "workspace"), Tree{});
   EXPECT_EQ(tree_of(legacy), (Tree{{"notes.txt", "kept"}}));
@@ -243,7 +243,7 @@ TEST(ResetCommandTest, AnswersTheRefusalAsItsErrorText) {
   Result<nlohmann::json> answer = call_reset(state);
 
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), kResetWhileSyncingText);
+  EXPECT_EQ(answer.error().text(), kResetWhileSyncingText);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 // Answers the error text of lock_state, or "" when it answered a guard.
 std::string lock_error(Workspace& workspace) {
   Result<SessionGuard> guard = lock_state(workspace);
-  return guard.has_value() ? "" : guard.error();
+  return guard.has_value() ? "" : guard.error().text();
 }
 
 std::string lock_error_from_other_thread(Workspace& workspace) {

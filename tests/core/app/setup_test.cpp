@@ -199,9 +199,9 @@ TEST_P(StartCases, MigratesOnceAndLeavesLegacyFoldersAlone) {
 
   if (c.error) {
     ASSERT_FALSE(made.has_value());
-    EXPECT_EQ(made.error(), *c.error);
+    EXPECT_EQ(made.error().text(), *c.error);
   } else {
-    ASSERT_TRUE(made.has_value()) << made.error();
+    ASSERT_TRUE(made.has_value()) << made.error().text();
     EXPECT_EQ((*made)->data_dir, roaming / c.data_dir);
   }
   EXPECT_EQ(roaming_tree_after(roaming), c.roaming_after);
@@ -228,7 +228,7 @@ class SetupTest : public testing::Test {
 
 TEST_F(SetupTest, BuildsASignedOutWorkspaceWithAnIdleUpdater) {
   Result<std::unique_ptr<Workspace>> made = start();
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   Workspace& workspace = **made;
 
   const fs::path data_dir = base() / "workspace";
@@ -256,9 +256,9 @@ TEST_F(SetupTest, BuildsASignedOutWorkspaceWithAnIdleUpdater) {
 
 TEST_F(SetupTest, KeepsTheInstallationIdAcrossStarts) {
   Result<std::unique_ptr<Workspace>> first = start();
-  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first.has_value()) << first.error().text();
   Result<std::unique_ptr<Workspace>> second = start();
-  ASSERT_TRUE(second.has_value()) << second.error();
+  ASSERT_TRUE(second.has_value()) << second.error().text();
 
   EXPECT_TRUE(is_usable_installation_id((*first)->installation_id));
   EXPECT_EQ((*second)->installation_id, (*first)->installation_id);
@@ -292,7 +292,7 @@ TEST_F(SetupTest, RemovesTheLeftoversOfInterruptedWritesBeforeWriting) {
 
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ(roaming_tree_after(roaming()), expected);
   EXPECT_EQ(tree_of(outside), (Tree{{"keep.json", "{}"}}));
 }
@@ -331,7 +331,7 @@ TEST_F(SetupTest, ClearsTheInterruptedWritesOfEveryBusinessFolderAtStart) {
 
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ(tree_of(businesses), expected);
   EXPECT_EQ(tree_of(outside), outside_files);
 }
@@ -346,7 +346,7 @@ TEST_F(SetupTest, DoesNotEnterABusinessesFolderThatIsALink) {
 
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ(tree_of(outside), (Tree{{"b1", kFolder}, {"b1/.tmpCopy01", "[1"}}));
 }
 
@@ -356,7 +356,7 @@ TEST_F(SetupTest, TakesOverTheIdKeptInTheMigratedLegacyFolder) {
 
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ((*made)->installation_id, "earlier-install-7");
 }
 
@@ -366,7 +366,7 @@ TEST_F(SetupTest, FailsOnADamagedIdFileAndKeepsIt) {
   Result<std::unique_ptr<Workspace>> made = start();
 
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error(), kDamagedFileText);
+  EXPECT_EQ(made.error().text(), kDamagedFileText);
   EXPECT_EQ(read_file(base() / kInstallationIdFileName), "{\"id\": 12}");
 }
 
@@ -378,7 +378,7 @@ TEST_F(SetupTest, MigratesAtTheNextStartOnceTheLegacyFileIsRepaired) {
   write_file(first_legacy() / "owner.json", kOwnerA);
   Result<std::unique_ptr<Workspace>> made = start();
 
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   EXPECT_EQ(read_file(base() / "workspace" / "owner.json"), stored(kOwnerA));
 }
 
@@ -388,11 +388,11 @@ TEST_F(SetupTest, ALegacyCopyWithTextPricesSetsUpAndItsDataLoads) {
 
   Result<std::unique_ptr<Workspace>> made =
       setup_workspace(roaming(), legacy, standard_migration_checks());
-  ASSERT_TRUE(made.has_value()) << made.error();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
   const fs::path data_dir = (*made)->data_dir;
   const Result<std::optional<std::string>> loaded = load_booking_document(data_dir);
 
-  ASSERT_TRUE(loaded.has_value()) << loaded.error();
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text();
   ASSERT_TRUE(loaded->has_value());
   const json document = json::parse(**loaded);
   EXPECT_EQ(document["appointments"][0]["client"], "Nimali");
@@ -409,7 +409,7 @@ TEST_F(SetupTest, FailsWithTheSystemsTextWhenTheBaseFolderCannotBeMade) {
   Result<std::unique_ptr<Workspace>> made = start();
 
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error(), "Not a directory");
+  EXPECT_EQ(made.error().text(), "Not a directory");
 }
 
 TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {
@@ -422,7 +422,7 @@ TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {
   Result<std::unique_ptr<Workspace>> made = setup_app();
 
   ASSERT_FALSE(made.has_value());
-  EXPECT_FALSE(made.error().empty());
+  EXPECT_FALSE(made.error().text().empty());
   EXPECT_EQ(tree_of(root.path()).size(), 2u) << "only the legacy folder and its file";
 }
 

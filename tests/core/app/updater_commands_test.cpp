@@ -44,7 +44,7 @@ constexpr auto kStopBound = 2s;
 
 std::unique_ptr<FakePortal> started_server() {
   auto server = FakePortal::start();
-  EXPECT_TRUE(server.has_value()) << server.error();
+  EXPECT_TRUE(server.has_value()) << server.error().text();
   return server ? std::move(*server) : nullptr;
 }
 
@@ -138,7 +138,7 @@ TEST_F(UpdaterAction, StartsIdleAndAnswersUnknownActionsWithOneText) {
   EXPECT_EQ(status(), record("idle", nullptr, 0, "", "Ready to check for updates."));
   EXPECT_TRUE(status()["percent"].is_number_integer());
   for (const char* action : {"Check", "update", "", "status "}) {
-    EXPECT_EQ(act(action).error(), "Invalid updater action.") << action;
+    EXPECT_EQ(act(action).error().text(), "Invalid updater action.") << action;
   }
 }
 
@@ -194,8 +194,8 @@ void UpdaterAction::expect_halfway(bool announces_length, double halfway) {
   std::future<Result<json>> download = start("download");
   ASSERT_TRUE(shows("downloading", halfway)) << status().dump();
   EXPECT_EQ(status()["message"], "Downloading update…");
-  EXPECT_EQ(act("check").error(), "An update operation is already running.");
-  EXPECT_EQ(act("no such action").error(), "An update operation is already running.");
+  EXPECT_EQ(act("check").error().text(), "An update operation is already running.");
+  EXPECT_EQ(act("no such action").error().text(), "An update operation is already running.");
 
   server_->stop();
   ASSERT_EQ(download.wait_for(testing_support::kPatience), std::future_status::ready);
@@ -229,13 +229,14 @@ TEST_F(UpdaterAction, APackageCutShortKeepsTheLastFigureAndStoresNothing) {
   const Result<json> download = act("download");
 
   ASSERT_FALSE(download.has_value());
-  EXPECT_TRUE(download.error().starts_with("The update package could not be downloaded: ")) << download.error();
+  EXPECT_TRUE(download.error().text().starts_with("The update package could not be downloaded: "))
+      << download.error().text();
   const json after = status();
   EXPECT_EQ(after["phase"], "error");
-  EXPECT_EQ(after["message"], "Download failed: " + download.error());
+  EXPECT_EQ(after["message"], "Download failed: " + download.error().text());
   EXPECT_EQ(after["percent"], 38.0);  // 3 of 8 is 37.5, rounded away from zero
   EXPECT_TRUE(after["percent"].is_number_float());
-  EXPECT_EQ(act("install").error(), "Download an update first.");
+  EXPECT_EQ(act("install").error().text(), "Download an update first.");
 }
 
 TEST_F(UpdaterAction, RefusedPackagesLeaveNothingToInstall) {
@@ -264,9 +265,9 @@ TEST_F(UpdaterAction, RefusedPackagesLeaveNothingToInstall) {
 
     const Result<json> download = act("download");
     ASSERT_FALSE(download.has_value()) << c.what;
-    EXPECT_EQ(download.error(), c.text) << c.what;
+    EXPECT_EQ(download.error().text(), c.text) << c.what;
     EXPECT_EQ(status()["message"], "Download failed: " + c.text) << c.what;
-    EXPECT_EQ(act("install").error(), "Download an update first.") << c.what;
+    EXPECT_EQ(act("install").error().text(), "Download an update first.") << c.what;
   }
   EXPECT_FALSE(fs::exists(installed_file()));
 }
@@ -297,26 +298,26 @@ TEST_F(UpdaterAction, TheRuntimeEndingStopsARunningDownloadAndKeepsNothing) {
   const Result<json> answer = download.get();
   const std::string stopped = "The transfer was stopped because the program is closing.";
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), stopped);
+  EXPECT_EQ(answer.error().text(), stopped);
   EXPECT_EQ(status()["message"], "Download failed: " + stopped);
-  EXPECT_EQ(act("install").error(), "Download an update first.");
+  EXPECT_EQ(act("install").error().text(), "Download an update first.");
   EXPECT_FALSE(fs::exists(installed_file()));
 }
 
 TEST_F(UpdaterAction, TheOrderRulesRestOnWhatIsHeld) {
-  EXPECT_EQ(act("download").error(), "Check for an available update first.");
-  EXPECT_EQ(act("install").error(), "Download an update first.");
+  EXPECT_EQ(act("download").error().text(), "Check for an available update first.");
+  EXPECT_EQ(act("install").error().text(), "Download an update first.");
   announce_nothing();
   ASSERT_TRUE(act("check").has_value());
-  EXPECT_EQ(act("download").error(), "Check for an available update first.");
+  EXPECT_EQ(act("download").error().text(), "Check for an available update first.");
 
   announce("1.1.0", "Faster calendar", *keys_.trusted);
   ASSERT_TRUE(act("check").has_value());
-  EXPECT_EQ(act("install").error(), "Download an update first.");
+  EXPECT_EQ(act("install").error().text(), "Download an update first.");
   serve(package_);
   ASSERT_TRUE(act("download").has_value());
   ASSERT_TRUE(act("check").has_value());  // a new check lets the package go
-  EXPECT_EQ(act("install").error(), "Download an update first.");
+  EXPECT_EQ(act("install").error().text(), "Download an update first.");
   EXPECT_EQ(status()["percent"], 100);
 }
 
@@ -330,7 +331,7 @@ TEST_F(UpdaterAction, AStalledCheckShowsCheckingAndTurnsOtherActionsAway) {
   ASSERT_TRUE(shows("checking"));
   EXPECT_EQ(status()["message"], "Checking for updates…");
   for (const char* action : {"check", "download", "install", "other"}) {
-    EXPECT_EQ(act(action).error(), "An update operation is already running.") << action;
+    EXPECT_EQ(act(action).error().text(), "An update operation is already running.") << action;
   }
   server_->stop();
   ASSERT_EQ(check.wait_for(testing_support::kPatience), std::future_status::ready);
@@ -349,7 +350,7 @@ TEST_F(UpdaterAction, InstallWritesTheCheckedPackageAndHoldsOnAsARestartWould) {
   std::ifstream written(installed_file(), std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(written), {}), package_);
   EXPECT_EQ(status(), record("installing", "1.1.0", 100, "Faster calendar", "Installing update and restarting…"));
-  EXPECT_EQ(act("check").error(), "An update operation is already running.");
+  EXPECT_EQ(act("check").error().text(), "An update operation is already running.");
 }
 
 TEST_F(UpdaterAction, AFailedInstallAnswersItsTextAndLetsTheNextActionRun) {
@@ -362,7 +363,8 @@ TEST_F(UpdaterAction, AFailedInstallAnswersItsTextAndLetsTheNextActionRun) {
   const Result<json> install = act("install");
 
   ASSERT_FALSE(install.has_value());
-  EXPECT_TRUE(install.error().starts_with("Cannot open the program's folder: ")) << install.error();
+  EXPECT_TRUE(install.error().text().starts_with("Cannot open the program's folder: "))
+      << install.error().text();
   EXPECT_EQ(status()["phase"], "installing");
   EXPECT_EQ(status()["message"], "Installing update and restarting…");
   EXPECT_EQ(act("check").value()["phase"], "available");
@@ -374,9 +376,9 @@ TEST_F(UpdaterAction, APoisonedRecordAnswersTheLockText) {
     throw std::runtime_error("a holder fails");
   } catch (const std::runtime_error&) {
   }
-  EXPECT_EQ(act("status").error(), "Application state lock failed.");
-  EXPECT_EQ(act("check").error(), "Application state lock failed.");
-  EXPECT_EQ(act("download").error(), "Check for an available update first.");
+  EXPECT_EQ(act("status").error().text(), "Application state lock failed.");
+  EXPECT_EQ(act("check").error().text(), "Application state lock failed.");
+  EXPECT_EQ(act("download").error().text(), "Check for an available update first.");
 }
 
 }  // namespace

@@ -73,11 +73,11 @@ TEST_P(FrameCommandTest, DoesExactlyTheseOperations) {
   Result<nlohmann::json> answer = commands.call(c.command, c.args, c.window);
 
   if (c.error.empty()) {
-    ASSERT_TRUE(answer.has_value()) << answer.error();
+    ASSERT_TRUE(answer.has_value()) << answer.error().text();
     EXPECT_EQ(*answer, nlohmann::json(nullptr));
   } else {
     ASSERT_FALSE(answer.has_value()) << answer->dump();
-    EXPECT_EQ(answer.error(), c.error);
+    EXPECT_EQ(answer.error().text(), c.error);
   }
   // Whoever calls, the frame commands only ever touch the main window.
   EXPECT_EQ(commands.app.log(), on_main(c.main_operations));
@@ -149,7 +149,7 @@ TEST_P(FrameFailureTest, AnswersTheWindowsText) {
   Result<nlohmann::json> answer = commands.call(c.command, c.args, "main");
 
   ASSERT_FALSE(answer.has_value()) << answer->dump();
-  EXPECT_EQ(answer.error(), "The window manager refused.");
+  EXPECT_EQ(answer.error().text(), "The window manager refused.");
   EXPECT_EQ(commands.app.log(), on_main(c.main_operations));
 }
 
@@ -184,10 +184,10 @@ TEST(FrameCommandsTest, ClosedMainWindowAnswersAnErrorText) {
 
   Result<nlohmann::json> frame = commands.call(kFrame, borderless(true), "main");
   ASSERT_FALSE(frame.has_value());
-  EXPECT_EQ(frame.error(), closed);
+  EXPECT_EQ(frame.error().text(), closed);
   Result<nlohmann::json> close = commands.act("close");
   ASSERT_FALSE(close.has_value());
-  EXPECT_EQ(close.error(), closed);
+  EXPECT_EQ(close.error().text(), closed);
   EXPECT_TRUE(commands.app.log().empty());
 }
 

@@ -24,7 +24,7 @@ TEST(ScriptHashTest, IsTheBase64Sha256SourceOfTheText) {
   };
   for (const auto& c : kCases) {
     const Result<std::string> source = script_hash_source(c.text);
-    ASSERT_TRUE(source.has_value()) << source.error();
+    ASSERT_TRUE(source.has_value()) << source.error().text();
     EXPECT_EQ(*source, c.source);
     EXPECT_EQ(source->size(), kHashSourceLength);
   }
@@ -57,7 +57,9 @@ TEST(ScriptHashTest, FixtureScriptsSavedWithCrLfAndLfHashTheSame) {
   // A checkout that rewrote line ends would make this test prove nothing.
   ASSERT_NE(crlf.find("\r\n"), std::string::npos);
   ASSERT_EQ(lf.find('\r'), std::string::npos);
-  EXPECT_EQ(script_hash_source(crlf), script_hash_source(lf));
+  const Result<std::string> from_crlf = script_hash_source(crlf);
+  ASSERT_TRUE(from_crlf.has_value()) << from_crlf.error().text();
+  EXPECT_EQ(script_hash_source(lf), *from_crlf);
 }
 
 // The fixture's README.md is left out: it is the folder's notes, not a page.
@@ -75,7 +77,7 @@ TEST(ReadPagesFolderTest, AMissingFolderIsAnError) {
   const std::filesystem::path missing = asset_tests::kFixtureFolder / "no-such-folder";
   const Result<std::vector<SourceFile>> files = read_pages_folder(missing);
   ASSERT_FALSE(files.has_value());
-  EXPECT_EQ(files.error(), "pages folder not found: " + missing.string());
+  EXPECT_EQ(files.error().text(), "pages folder not found: " + missing.string());
 }
 
 TEST(ReadPagesFolderTest, AFileIsNotAFolder) {
@@ -134,7 +136,7 @@ TEST(BuildAssetsTest, RefusesAKeyGivenTwice) {
   const Result<BuiltAssets> built =
       build_assets({text_file("/a.js", "1"), text_file("/a.js", "2")});
   ASSERT_FALSE(built.has_value());
-  EXPECT_EQ(built.error(), "the key set holds a key twice");
+  EXPECT_EQ(built.error().text(), "the key set holds a key twice");
 }
 
 TEST(BuildAssetsTest, AnEmptyFolderGivesEmptyTables) {
@@ -179,7 +181,7 @@ TEST_F(FixtureBodiesTest, EveryBodyIsABrotliStreamWithA22BitWindow) {
 TEST(AssetBodiesTest, AnEmptyFileIsStillAStreamWithA22BitWindow) {
   Result<BuiltAssets> built =
       build_assets({SourceFile{"/index.html", {}}, SourceFile{"/empty.css", {}}});
-  ASSERT_TRUE(built.has_value()) << built.error();
+  ASSERT_TRUE(built.has_value()) << built.error().text();
   for (const BuiltAsset& asset : built->assets) {
     ASSERT_FALSE(asset.body.empty()) << asset.key;
     EXPECT_EQ(asset.body[0] & 0x0F, 0x0B) << asset.key;

@@ -134,7 +134,7 @@ TEST(SipHashTest, MatchesReferenceSipHash13WithKeyZeroThenHashKey) {
     for (std::size_t length = 0; length <= 24; ++length) {
       const std::string message = counting_message(length);
       const Result<SipHash128> hash = siphash13_128(hash_key, message);
-      ASSERT_TRUE(hash.has_value()) << hash.error();
+      ASSERT_TRUE(hash.has_value()) << hash.error().text();
       const std::array<std::uint8_t, 16> expected = ReferenceSipHash::hash(key, message, 1, 3);
       EXPECT_EQ(hash->h1, ReferenceSipHash::load_le(expected.data(), 8))
           << "hash key " << hash_key << ", length " << length;
@@ -174,7 +174,7 @@ class PerfectHashSizeTest : public ::testing::TestWithParam<std::size_t> {};
 TEST_P(PerfectHashSizeTest, EveryKeyLandsOnItsOwnEntryAndOthersAreAbsent) {
   const std::vector<std::string> keys = generated_keys(GetParam());
   const Result<PerfectHash> hash = find_perfect_hash(keys);
-  ASSERT_TRUE(hash.has_value()) << hash.error();
+  ASSERT_TRUE(hash.has_value()) << hash.error().text();
   EXPECT_EQ(hash->pairs.size(), (keys.size() + 4) / 5);
 
   std::vector<KeyedEntry> entries(keys.size());
@@ -208,7 +208,7 @@ TEST(PerfectHashTest, RefusesAKeyGivenTwice) {
   const std::vector<std::string> keys = {"/a.js", "/b.js", "/a.js"};
   const Result<PerfectHash> hash = find_perfect_hash(keys);
   ASSERT_FALSE(hash.has_value());
-  EXPECT_EQ(hash.error(), "the key set holds a key twice");
+  EXPECT_EQ(hash.error().text(), "the key set holds a key twice");
 }
 
 TEST(PerfectHashTest, AnEmptySetFindsNothing) {

@@ -49,14 +49,14 @@ class TestAssetSet {
 
 inline std::unique_ptr<TestAssetSet> build_set(const std::vector<SourceFile>& files) {
   Result<BuiltAssets> built = build_assets(files);
-  EXPECT_TRUE(built.has_value()) << built.error();
+  EXPECT_TRUE(built.has_value()) << built.error().text();
   if (!built) return nullptr;
   return std::make_unique<TestAssetSet>(std::move(*built));
 }
 
 inline std::vector<SourceFile> read_folder(const std::filesystem::path& folder) {
   Result<std::vector<SourceFile>> files = read_pages_folder(folder);
-  EXPECT_TRUE(files.has_value()) << files.error();
+  EXPECT_TRUE(files.has_value()) << files.error().text();
   return files ? std::move(*files) : std::vector<SourceFile>{};
 }
 

@@ -72,7 +72,7 @@ TEST_F(GeneratedSourcesTest, AnOutputFolderThatCannotBeMadeIsAnError) {
   ASSERT_NE(set, nullptr);
   const Status written = write_generated_sources(set->built(), folder_ / "file" / "out");
   ASSERT_FALSE(written.has_value());
-  EXPECT_TRUE(written.error().starts_with("could not create ")) << written.error();
+  EXPECT_TRUE(written.error().text().starts_with("could not create ")) << written.error().text();
 }
 
 }  // namespace

@@ -44,16 +44,15 @@ TEST_F(AccountFiles, WritesTheStoredLayoutAndReadsItBack) {
   EXPECT_EQ(read_file(folder() / kOwnerFileName),
             std::string("{\n  \"email\": \"ada@example.com\",\n  \"salt\": \"") + kKnownSalt +
                 "\",\n  \"hash\": \"" + kKnownHash + "\"\n}");
-  EXPECT_EQ(read_owner_account(folder()), Result<std::optional<Account>>(kAda));
-  EXPECT_EQ(read_logins(folder()), Result<std::vector<Account>>({kCy, kBen}));
+  EXPECT_EQ(read_owner_account(folder()), kAda);
+  EXPECT_EQ(read_logins(folder()), (std::vector<Account>{kCy, kBen}));
   EXPECT_EQ(testing_support::permissions_of(folder() / kOwnerFileName), 0600u);
 }
 
 TEST_F(AccountFiles, MissingFilesMeanNoOwnerAndNoLogins) {
-  EXPECT_EQ(read_owner_account(folder()), Result<std::optional<Account>>(std::nullopt));
-  EXPECT_EQ(read_logins(folder()), Result<std::vector<Account>>(std::vector<Account>{}));
-  EXPECT_EQ(find_login(folder(), "ada@example.com"),
-            Result<std::optional<Account>>(std::nullopt));
+  EXPECT_EQ(read_owner_account(folder()), std::nullopt);
+  EXPECT_EQ(read_logins(folder()), std::vector<Account>{});
+  EXPECT_EQ(find_login(folder(), "ada@example.com"), std::nullopt);
 }
 
 TEST_F(AccountFiles, AnExtraKeyIsDroppedWhenTheFileIsWrittenAgain) {
@@ -92,13 +91,13 @@ TEST_P(DamagedAccountFiles, AreReportedWithTheirTextAndLeftAsTheyAre) {
   Result<std::vector<Account>> logins = read_logins(folder());
 
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error(), c.error);
+  EXPECT_EQ(found.error().text(), c.error);
   if (owner_file) {
     ASSERT_FALSE(owner.has_value());
-    EXPECT_EQ(owner.error(), c.error);
+    EXPECT_EQ(owner.error().text(), c.error);
   } else {
     ASSERT_FALSE(logins.has_value());
-    EXPECT_EQ(logins.error(), c.error);
+    EXPECT_EQ(logins.error().text(), c.error);
   }
   EXPECT_EQ(read_file(folder() / c.file), before);
 }
@@ -134,7 +133,7 @@ TEST_F(AccountFiles, AFolderInPlaceOfTheFileCannotBeRead) {
   fs::create_directories(folder() / kOwnerFileName);
   Result<std::optional<Account>> owner = read_owner_account(folder());
   ASSERT_FALSE(owner.has_value());
-  EXPECT_EQ(owner.error().rfind(kReadFailedPrefix, 0), 0u) << owner.error();
+  EXPECT_EQ(owner.error().text().rfind(kReadFailedPrefix, 0), 0u) << owner.error().text();
 }
 
 TEST_F(AccountFiles, FindLoginLooksAtTheOwnerThenTheLoginsInOrder) {
@@ -142,11 +141,10 @@ TEST_F(AccountFiles, FindLoginLooksAtTheOwnerThenTheLoginsInOrder) {
   const Account second_ben{"ben@example.com", kKnownSalt, std::string(128, 'b')};
   put(kLoginsFileName, json::array({account_to_json(kBen), account_to_json(second_ben)}).dump());
 
-  EXPECT_EQ(find_login(folder(), "ada@example.com"), Result<std::optional<Account>>(kAda));
-  EXPECT_EQ(find_login(folder(), "ben@example.com"), Result<std::optional<Account>>(kBen));
+  EXPECT_EQ(find_login(folder(), "ada@example.com"), kAda);
+  EXPECT_EQ(find_login(folder(), "ben@example.com"), kBen);
   // Byte for byte: the caller normalises.
-  EXPECT_EQ(find_login(folder(), "Ada@example.com"),
-            Result<std::optional<Account>>(std::nullopt));
+  EXPECT_EQ(find_login(folder(), "Ada@example.com"), std::nullopt);
 }
 
 TEST_F(AccountFiles, ADamagedOwnerFailsTheLookupOfALogin) {
@@ -154,13 +152,13 @@ TEST_F(AccountFiles, ADamagedOwnerFailsTheLookupOfALogin) {
   put(kLoginsFileName, json::array({account_to_json(kBen)}).dump());
   Result<std::optional<Account>> found = find_login(folder(), "ben@example.com");
   ASSERT_FALSE(found.has_value());
-  EXPECT_EQ(found.error(), kDamagedFileText);
+  EXPECT_EQ(found.error().text(), kDamagedFileText);
 }
 
 TEST_F(AccountFiles, ADamagedLoginDoesNotStopAnOwnerWhoMatches) {
   put(kOwnerFileName, account_to_json(kAda).dump());
   put(kLoginsFileName, "[1]");
-  EXPECT_EQ(find_login(folder(), "ada@example.com"), Result<std::optional<Account>>(kAda));
+  EXPECT_EQ(find_login(folder(), "ada@example.com"), kAda);
   EXPECT_FALSE(find_login(folder(), "ben@example.com").has_value());
 }
 

@@ -79,16 +79,16 @@ TEST_P(NewAccount, AcceptsOnlyWhatTheRulesAllow) {
   Result<Account> account = new_account(c.email, c.password);
   if (c.refused) {
     ASSERT_FALSE(account.has_value()) << account->email;
-    EXPECT_EQ(account.error(), *c.refused);
+    EXPECT_EQ(account.error().text(), *c.refused);
     return;
   }
-  ASSERT_TRUE(account.has_value()) << account.error();
+  ASSERT_TRUE(account.has_value()) << account.error().text();
   EXPECT_EQ(account->email, normalize_email(c.email));
   EXPECT_EQ(account->salt.size(), 32u);
   EXPECT_EQ(account->hash.size(), 128u);
   EXPECT_EQ(account->salt.find_first_not_of("0123456789abcdef"), std::string::npos);
   EXPECT_EQ(account->hash.find_first_not_of("0123456789abcdef"), std::string::npos);
-  EXPECT_EQ(verify_password(*account, c.password), Result<bool>(true));
+  EXPECT_EQ(verify_password(*account, c.password), true);
 }
 
 const std::string kGood = "password";  // 8 code units
@@ -155,7 +155,7 @@ class KnownAnswer : public testing::TestWithParam<VectorCase> {};
 
 TEST_P(KnownAnswer, VerifiesOnlyTheHashOverTheSaltText) {
   const VectorCase& c = GetParam();
-  EXPECT_EQ(verify_password(c.account, c.password), Result<bool>(c.verified));
+  EXPECT_EQ(verify_password(c.account, c.password), c.verified);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,15 +180,15 @@ TEST(VerifyPassword, RefusesAnOverlongPasswordEvenWhenItsHashIsStored) {
   Result<PasswordKey> key = hash_password(overlong, kSalt);
   ASSERT_TRUE(key.has_value());
   const Account account{"a@b.c", kSalt, to_hex(*key)};
-  EXPECT_EQ(verify_password(account, overlong), Result<bool>(false));
-  EXPECT_EQ(verify_password(account, repeat("x", 128)), Result<bool>(false));
+  EXPECT_EQ(verify_password(account, overlong), false);
+  EXPECT_EQ(verify_password(account, repeat("x", 128)), false);
 }
 
 TEST(VerifyPassword, ReportsAStoredHashThatIsNotHexadecimal) {
   for (const std::string& hash : {std::string(127, 'a'), "zz" + std::string(126, 'a')}) {
     Result<bool> verified = verify_password(Account{"a@b.c", kSalt, hash}, kPassword);
     ASSERT_FALSE(verified.has_value()) << hash;
-    EXPECT_EQ(verified.error(), kOwnerAccountDamagedText);
+    EXPECT_EQ(verified.error().text(), kOwnerAccountDamagedText);
   }
 }
 
@@ -209,11 +209,11 @@ TEST_P(AccountRecord, ReadsTheRecordExactlyAsStoredOrReportsItDamaged) {
   const RecordCase& c = GetParam();
   Result<Account> account = account_from_json(c.value);
   if (c.account) {
-    ASSERT_TRUE(account.has_value()) << account.error();
+    ASSERT_TRUE(account.has_value()) << account.error().text();
     EXPECT_EQ(*account, *c.account);
   } else {
     ASSERT_FALSE(account.has_value());
-    EXPECT_EQ(account.error(), kOwnerAccountDamagedText);
+    EXPECT_EQ(account.error().text(), kOwnerAccountDamagedText);
   }
 }
 

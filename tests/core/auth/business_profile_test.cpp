@@ -54,10 +54,10 @@ TEST_P(CleanDetailField, TrimsAndCountsCharacters) {
   const FieldCase& c = GetParam();
   Result<std::string> cleaned = clean_detail_field(c.text, c.max_length, c.required);
   if (c.cleaned) {
-    EXPECT_EQ(cleaned, Result<std::string>(*c.cleaned));
+    EXPECT_EQ(cleaned, *c.cleaned);
   } else {
     ASSERT_FALSE(cleaned.has_value()) << *cleaned;
-    EXPECT_EQ(cleaned.error(), kCheckDetailsText);
+    EXPECT_EQ(cleaned.error().text(), kCheckDetailsText);
   }
 }
 
@@ -87,17 +87,17 @@ TEST(BusinessDetailsArgument, ReadsAnObjectOrAnArrayOfFourTexts) {
                                             {"category", "Hair"},
                                             {"phone", ""},
                                             {"extra", 1}}),
-            Result<BusinessDetails>(expected));
+            expected);
   EXPECT_EQ(business_details_from_json(json::array({"Ada", "Studio", "Hair", ""})),
-            Result<BusinessDetails>(expected));
+            expected);
 }
 
 TEST(BusinessDetailsArgument, NamesWhatIsWrong) {
   const json no_phone{{"ownerName", "Ada"}, {"business", "Studio"}, {"category", "Hair"}};
-  EXPECT_EQ(business_details_from_json(no_phone).error(), "missing field `phone`");
+  EXPECT_EQ(business_details_from_json(no_phone).error().text(), "missing field `phone`");
   json numeric = no_phone;
   numeric["phone"] = 5;
-  EXPECT_EQ(business_details_from_json(numeric).error(), "`phone` must be a text");
+  EXPECT_EQ(business_details_from_json(numeric).error().text(), "`phone` must be a text");
   EXPECT_FALSE(business_details_from_json(json::array({"Ada", "Studio", "Hair"})).has_value());
   EXPECT_FALSE(business_details_from_json(json("Ada")).has_value());
 }
@@ -131,10 +131,10 @@ TEST_P(RegistrationShape, IsReadOnlyWithAllSixKeysOfTheRightTypes) {
   const ProfileCase& c = GetParam();
   Result<Registration> profile = registration_from_json(c.value);
   if (c.readable) {
-    EXPECT_EQ(profile, Result<Registration>(kProfile));
+    EXPECT_EQ(profile, kProfile);
   } else {
     ASSERT_FALSE(profile.has_value());
-    EXPECT_EQ(profile.error(), kProfileUnreadableText);
+    EXPECT_EQ(profile.error().text(), kProfileUnreadableText);
   }
 }
 
@@ -179,11 +179,11 @@ class BusinessProfile : public testing::Test {
 
 TEST_F(BusinessProfile, IsNoneWhileSignedOutOrMissing) {
   write_file(root_.path() / kRegistrationFileName, stored_profile().dump());
-  EXPECT_EQ(read_business_profile(session_), Result<std::optional<Registration>>(std::nullopt));
+  EXPECT_EQ(read_business_profile(session_), std::nullopt);
   sign_in();
-  EXPECT_EQ(read_business_profile(session_), Result<std::optional<Registration>>(std::nullopt));
+  EXPECT_EQ(read_business_profile(session_), std::nullopt);
   write_file(profile_file(), stored_profile().dump());
-  EXPECT_EQ(read_business_profile(session_), Result<std::optional<Registration>>(kProfile));
+  EXPECT_EQ(read_business_profile(session_), kProfile);
 }
 
 TEST_F(BusinessProfile, ReportsADamagedOrMisshapenFileAndLeavesIt) {
@@ -193,7 +193,7 @@ TEST_F(BusinessProfile, ReportsADamagedOrMisshapenFileAndLeavesIt) {
     write_file(profile_file(), text);
     Result<std::optional<Registration>> profile = read_business_profile(session_);
     ASSERT_FALSE(profile.has_value()) << text;
-    EXPECT_EQ(profile.error(), error);
+    EXPECT_EQ(profile.error().text(), error);
     EXPECT_EQ(read_file(profile_file()), text);
   }
 }

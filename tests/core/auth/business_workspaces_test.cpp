@@ -190,7 +190,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleForTheLegacyOwnerWritesIntoTheDataFol
 
   expect_signed_in(root(), true);
   EXPECT_FALSE(fs::exists(root() / "businesses"));
-  EXPECT_EQ(verify_password(owner_in(root()), "new password"), Result<bool>(true));
+  EXPECT_EQ(verify_password(owner_in(root()), "new password"), true);
   EXPECT_EQ(profile_in(root()).details.business, "Studio");
   EXPECT_EQ(read_file(root() / "bookings.json"), "{}");
 }
@@ -202,7 +202,7 @@ TEST_F(BusinessWorkspaces, ADamagedLegacyOwnerIsReportedRatherThanPassedBy) {
   Status opened = open_google_workspace(session_, "ada@example.com", google_only_account("ada@example.com"), "Ada", clock_);
 
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), kDamagedFileText);
+  EXPECT_EQ(opened.error().text(), kDamagedFileText);
   EXPECT_EQ(tree_of(root()), before);
   expect_signed_out();
 }
@@ -234,7 +234,7 @@ TEST_P(CreateWorkspace, WritesBothFilesWithTheProfileDefaults) {
   const Account owner = owner_in(ada());
   EXPECT_EQ(owner.email, "ada@example.com");
   if (c.password) {
-    EXPECT_EQ(verify_password(owner, *c.password), Result<bool>(true));
+    EXPECT_EQ(verify_password(owner, *c.password), true);
   }
   const Tree tree = tree_of(root());
   EXPECT_EQ(tree.size(), 4u) << "businesses, the folder and its two files, nothing staged";
@@ -308,7 +308,7 @@ TEST_F(BusinessWorkspaces, CompletingGoogleReplacesTheAccountFilesAndKeepsTheRes
   expect_signed_in(ada(), true);
   const Account owner = owner_in(ada());
   EXPECT_NE(owner.salt, testing_support::kKnownSalt);
-  EXPECT_EQ(verify_password(owner, "new password"), Result<bool>(true));
+  EXPECT_EQ(verify_password(owner, "new password"), true);
   EXPECT_EQ(profile_in(ada()).details, (BusinessDetails{"Ada", "New Studio", "Nails", "1"}));
   EXPECT_EQ(read_file(ada() / "bookings.db"), "db");
 }
@@ -331,7 +331,7 @@ TEST_P(RefusedOnboarding, MakesNoFolderAndKeepsTheSession) {
   const RefusedCase& c = GetParam();
   Status done = complete_google_workspace(session_, new_account(c.email, c.password), c.details, clock_);
   ASSERT_FALSE(done.has_value());
-  EXPECT_EQ(done.error(), c.error);
+  EXPECT_EQ(done.error().text(), c.error);
   EXPECT_EQ(tree_of(root()), Tree{});
   expect_signed_out();
 }
@@ -352,7 +352,7 @@ TEST_F(BusinessWorkspaces, AFailedSecondFileLeavesNoFolderAndNothingStaged) {
                                        std::nullopt, std::nullopt, clock_);
 
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), kInvalidUtf8Text);
+  EXPECT_EQ(opened.error().text(), kInvalidUtf8Text);
   EXPECT_EQ(tree_of(root()), (Tree{{"businesses", "<folder>"}}));
   expect_signed_out();
 }
@@ -361,7 +361,7 @@ TEST_F(BusinessWorkspaces, ABusinessesEntryThatIsAFileStopsBeforeAnythingIsMade)
   put("businesses", "a file");
   Status opened = open_google_workspace(session_, "ada@example.com", google_only_account("ada@example.com"), "Ada", clock_);
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), "Not a directory");
+  EXPECT_EQ(opened.error().text(), "Not a directory");
   EXPECT_EQ(tree_of(root()), (Tree{{"businesses", "a file"}}));
 }
 
@@ -374,7 +374,7 @@ TEST_F(BusinessWorkspaces, AFolderThatAppearedMeanwhileIsNotReplaced) {
   Status created = create_business_workspace(root(), ada(), account, profile);
 
   ASSERT_FALSE(created.has_value());
-  EXPECT_EQ(created.error(), std::string(kCreateWorkspaceFailedPrefix) + "File exists");
+  EXPECT_EQ(created.error().text(), std::string(kCreateWorkspaceFailedPrefix) + "File exists");
   EXPECT_EQ(tree_of(root()), (Tree{{"businesses", "<folder>"}, {kAdaFolder, "<folder>"}}));
 }
 

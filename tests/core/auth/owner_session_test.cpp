@@ -41,10 +41,10 @@ class OwnerSessionTest : public testing::Test {
 TEST_F(OwnerSessionTest, TheGuardAnswersTheOpenFolderOnlyWhenSignedIn) {
   Result<fs::path> guarded = require_signed_in(session_);
   ASSERT_FALSE(guarded.has_value());
-  EXPECT_EQ(guarded.error(), kSignInRequiredText);
+  EXPECT_EQ(guarded.error().text(), kSignInRequiredText);
 
   sign_in("ada@example.com", false);
-  EXPECT_EQ(require_signed_in(session_), Result<fs::path>(root_.path() / "ada"));
+  EXPECT_EQ(require_signed_in(session_), root_.path() / "ada");
 
   sign_out(session_);
   EXPECT_FALSE(require_signed_in(session_).has_value());

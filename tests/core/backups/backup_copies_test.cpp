@@ -79,7 +79,7 @@ class CopyReads : public BackupRuns {
   std::uint64_t run_reads(std::int64_t now, bool force = false) {
     return reads_of([&] {
       const Result<BackupStatus> status = create_backup(data(), business(), force, now);
-      EXPECT_TRUE(status) << status.error();
+      EXPECT_TRUE(status) << status.error().text();
     });
   }
   // The program stops and starts again: it remembers only what it kept.

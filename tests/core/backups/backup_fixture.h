@@ -69,7 +69,7 @@ class BackupFolders : public testing::Test {
 
   void store(const nlohmann::json& document) {
     const Status stored = save_document(business() / "bookings.db", document);
-    ASSERT_TRUE(stored) << stored.error();
+    ASSERT_TRUE(stored) << stored.error().text();
   }
 
   // A backup-named file in `folder` holding `text`; answers its name. The

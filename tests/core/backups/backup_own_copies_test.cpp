@@ -89,7 +89,7 @@ TEST_F(OwnCopies, AClockSetBackAYearBacksUpAtOnceAndThenEveryInterval) {
   for (const std::int64_t now : {back, back + 2 * kDay, back + 6 * kDay}) {
     SCOPED_TRACE(now - back);
     const Result<BackupStatus> status = create_backup(data(), business(), false, now);
-    ASSERT_TRUE(status) << status.error();
+    ASSERT_TRUE(status) << status.error().text();
     EXPECT_EQ(made_at(now), 1);
     EXPECT_EQ(status->last_backup, now);
     EXPECT_EQ(status->next_backup, now + kDay);
@@ -99,7 +99,7 @@ TEST_F(OwnCopies, AClockSetBackAYearBacksUpAtOnceAndThenEveryInterval) {
   // The copy from ahead does not make every save due, and it stays.
   const std::int64_t soon = back + 6 * kDay + 3600;
   const Result<BackupStatus> status = create_backup(data(), business(), false, soon);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(made_at(soon), 0);
   EXPECT_EQ(status->next_backup, back + 7 * kDay);
   EXPECT_EQ(made_at(kAheadClock), 1);
@@ -114,7 +114,7 @@ TEST_F(OwnCopies, StrayFilesNamedFarAheadNeitherStopBackupsNorCostRealCopies) {
 
   // The newest real copy is a day old: a save makes one.
   const Result<BackupStatus> saved = create_backup(data(), business(), false, kNow);
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().text();
   EXPECT_EQ(made_at(kNow), 1);
   EXPECT_EQ(saved->last_backup, kNow);
   EXPECT_EQ(saved->next_backup, kNow + kDay);
@@ -139,7 +139,7 @@ TEST_F(OwnCopies, AClockBefore1970IsReportedAndLeavesTheCopiesAlone) {
   const std::string copy = place_own(kNow, 1);
   const Result<BackupStatus> status = create_backup(data(), business(), false, -1);
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), kClockBefore1970Text);
+  EXPECT_EQ(status.error().text(), kClockBefore1970Text);
   EXPECT_EQ(history().last_error, kClockBefore1970Text);
   EXPECT_EQ(names_in(backups()), std::set<std::string>{copy});
 }
@@ -151,7 +151,7 @@ TEST_P(StrayCopy, NewerThanTheLastRealCopyDoesNotPutTheBackupOff) {
   const std::string stray = place(kNow - 3600, GetParam().text, 2);
 
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(made_at(kNow), 1);
   EXPECT_EQ(status->last_backup, kNow);
   EXPECT_EQ(read_file(backups() / stray), GetParam().text);
@@ -167,7 +167,7 @@ TEST_F(OwnCopies, RotationKeepsTheNewestRealCopiesWhateverStrayFilesLieBetweenTh
   const auto placed = place_strays(kNow - kDay - 3600, kDay);
 
   const Result<BackupStatus> status = create_backup(data(), business(), true, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
 
   std::set<std::string> expected(real.begin(), real.begin() + 6);
   for (const auto& [name, text] : placed) expected.insert(name);
@@ -193,7 +193,7 @@ TEST_P(StatusOfStrays, CountsTheNewestRealCopyAtOrBeforeTheClock) {
   for (const auto& [created_at, text] : GetParam().files) place(created_at, text, ++serial);
 
   const Result<BackupStatus> status = backup_status_of(data(), business(), kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->last_backup, GetParam().last_backup);
   ASSERT_TRUE(status->next_backup);
   EXPECT_LE(*status->next_backup, GetParam().latest_next_backup);
@@ -227,7 +227,7 @@ TEST_F(OwnCopies, TheStatusWithoutARunSkipsStrayFiles) {
   place_own(kNow - 3600, 1);
   place_strays(kFarAhead, 1);
   const Result<BackupStatus> status = backup_status_of(data(), business(), kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->last_backup, kNow - 3600);
   EXPECT_EQ(status->next_backup, kNow - 3600 + kDay);
 }

@@ -37,7 +37,8 @@ TEST_P(SettingsFile, ReadsAsStoredOrRefusesWithoutChangingTheFile) {
 
   const Result<BackupSettings> settings = read_backup_settings(business());
 
-  EXPECT_EQ(settings ? to_json(*settings).dump() : std::string(settings.error()), c.expected);
+  EXPECT_EQ(settings ? to_json(*settings).dump() : std::string(settings.error().text()),
+            c.expected);
   EXPECT_EQ(read_file(path), c.file);
 }
 
@@ -83,7 +84,7 @@ TEST_F(BackupFolders, HistoryReadsMissingFieldsAsNullAndRefusesAWrongType) {
   std::ofstream(business() / kBackupHistoryFileName) << "{}";
   EXPECT_EQ(read_backup_history(business()).value(), BackupHistory{});
   std::ofstream(business() / kBackupHistoryFileName) << R"({"lastBackup":1.5})";
-  EXPECT_EQ(read_backup_history(business()).error(),
+  EXPECT_EQ(read_backup_history(business()).error().text(),
             "invalid type: floating point `1.5`, expected i64");
 }
 
@@ -98,8 +99,10 @@ TEST_F(BackupFolders, RecordsAreWrittenPrettyInFieldOrderPrivatelyAndWithoutLeft
   EXPECT_EQ(info.st_mode & 0777, 0700u);
   EXPECT_EQ(names_in(path.parent_path()), std::set<std::string>{kBackupHistoryFileName});
 
-  EXPECT_EQ(write_backup_history(fs::path("history.json"), {}).error(), "Invalid data directory");
-  EXPECT_EQ(write_backup_file(fs::path("backup.json"), "{}").error(), "Invalid backup folder");
+  EXPECT_EQ(write_backup_history(fs::path("history.json"), {}).error().text(),
+            "Invalid data directory");
+  EXPECT_EQ(write_backup_file(fs::path("backup.json"), "{}").error().text(),
+            "Invalid backup folder");
   // A backup file's folder is never made by the writer.
   EXPECT_FALSE(write_backup_file(business() / "missing" / "b.json", "{}"));
   EXPECT_FALSE(fs::exists(business() / "missing"));

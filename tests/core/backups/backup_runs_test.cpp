@@ -44,7 +44,7 @@ class DueRule : public BackupRuns, public testing::WithParamInterface<DueCase> {
 TEST_P(DueRule, BacksUpOnceTheIntervalHasPassed) {
   place(kNow - GetParam().age, backup_text(kNow - GetParam().age, valid_document()));
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(made_at(kNow), GetParam().due ? 1 : 0);
   EXPECT_EQ(status->last_backup, GetParam().due ? kNow : kNow - GetParam().age);
   EXPECT_EQ(status->next_backup, *status->last_backup + kDay);
@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Ages, DueRule,
 
 TEST_F(BackupRuns, ForcedOrFirstRunsWriteACompactSortedPrivateFileOfTheStoredDocument) {
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   ASSERT_EQ(status->files.size(), 1u);
   const BackupEntry& entry = status->files.front();
   EXPECT_EQ(entry.created_at, kNow);
@@ -98,7 +98,7 @@ TEST_F(BackupRuns, DisabledBackupsRunOnlyWhenForced) {
 
 TEST_F(BackupFolders, ABusinessThatNeverSavedGetsNoBackupAndNoHistory) {
   const Result<BackupStatus> status = create_backup(data(), business(), true, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->last_backup, std::nullopt);
   EXPECT_FALSE(fs::exists(backups()));
   EXPECT_FALSE(fs::exists(business() / kBackupHistoryFileName));
@@ -122,7 +122,7 @@ TEST_F(BackupRuns, RotationKeepsTheNewestAndNeverDeletesForeignOrDamagedFiles) {
   left_alone.insert(place(kNow - 25 * kDay, "\xEF\xBB\xBF" + backup_text(1, valid_document()), 25));
 
   const Result<BackupStatus> status = create_backup(data(), business(), false, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
 
   std::set<std::string> expected = kept_older;
   expected.insert(left_alone.begin(), left_alone.end());
@@ -207,7 +207,7 @@ TEST_F(BackupFolders, ListingSkipsLinksFoldersAndOversizedFilesAndSortsNewestFir
                      backups() / "orvane-auto-8-00000000-0000-4000-8000-000000000007.json");
 
   const Result<std::vector<BackupEntry>> entries = list_backup_files(backups());
-  ASSERT_TRUE(entries) << entries.error();
+  ASSERT_TRUE(entries) << entries.error().text();
   std::vector<std::string> ids;
   for (const BackupEntry& entry : *entries) ids.push_back(entry.id);
   EXPECT_EQ(ids, (std::vector<std::string>{newer_b, newer_a, at_limit, older}));
@@ -219,12 +219,12 @@ TEST_F(BackupRuns, AFailedRunIsRecordedAndClearedByTheNextSuccess) {
   // A settings file that cannot be read fails every run from its first step.
   std::ofstream(business() / kBackupSettingsFileName) << "{";
   const Result<BackupStatus> failed = create_backup(data(), business(), true, kNow);
-  EXPECT_EQ(failed.error(), "A saved data file is damaged. No data was overwritten.");
-  EXPECT_EQ(history(), (BackupHistory{kNow - kDay, failed.error()}));
+  EXPECT_EQ(failed.error().text(), "A saved data file is damaged. No data was overwritten.");
+  EXPECT_EQ(history(), (BackupHistory{kNow - kDay, failed.error().text()}));
 
   fs::remove(business() / kBackupSettingsFileName);
   const Result<BackupStatus> status = create_backup(data(), business(), true, kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->last_error, std::nullopt);
   EXPECT_EQ(history(), (BackupHistory{kNow, std::nullopt}));
 }
@@ -258,7 +258,7 @@ TEST_P(DamagedHistory, IsLeftAsItIs) {
   const Result<BackupStatus> status = create_backup(data(), business(), c.force, kNow);
 
   ASSERT_FALSE(status);
-  EXPECT_EQ(status.error(), c.answer);
+  EXPECT_EQ(status.error().text(), c.answer);
   EXPECT_EQ(read_file(history_file), damaged);
 }
 
@@ -333,9 +333,9 @@ TEST_P(UnavailableFolder, FailsWithTheUnavailableTextAndWritesNowhereElse) {
   before.insert((business() / kBackupHistoryFileName).lexically_relative(root_.path()).string());
 
   const Result<BackupStatus> run = create_backup(data(), business(), true, kNow);
-  EXPECT_EQ(run.error(), GetParam().text);
+  EXPECT_EQ(run.error().text(), GetParam().text);
   const Result<BackupStatus> status = backup_status_of(data(), business(), kNow);
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->last_error, GetParam().text);
   EXPECT_TRUE(status->files.empty());
 

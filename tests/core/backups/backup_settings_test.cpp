@@ -73,11 +73,11 @@ TEST_P(Configure, StoresAllowedSettingsAsGivenAndRefusesOthersChangingNothing) {
 
   if (c.refused) {
     ASSERT_FALSE(status);
-    EXPECT_EQ(status.error(), *c.refused);
+    EXPECT_EQ(status.error().text(), *c.refused);
     EXPECT_EQ(tree_of(root_.path()), before);
     return;
   }
-  ASSERT_TRUE(status) << status.error();
+  ASSERT_TRUE(status) << status.error().text();
   EXPECT_EQ(status->settings, settings);
   EXPECT_EQ(read_backup_settings(business()).value(), settings);
   const fs::path expected_folder = folder ? fs::path(*folder) / "Orvane Bookings Backups" / "ada"
@@ -142,7 +142,7 @@ TEST_F(Restore, PutsAListedCopyBackAfterARecoveryCopyOfTheCurrentDocument) {
 
   const Status restored = restore_backup(data(), business(), id, kNow);
 
-  ASSERT_TRUE(restored) << restored.error();
+  ASSERT_TRUE(restored) << restored.error().text();
   EXPECT_EQ(stored()["clients"][0]["name"], "Restored");
   EXPECT_EQ(stored()["appointments"][0]["date"], "2001-01-01");
   EXPECT_EQ(read_json_file(business() / "bookings.json").value().value(), restored_);
@@ -177,7 +177,7 @@ TEST_P(RestoreRefusal, ChangesNothing) {
   const Status restored = restore_backup(data(), business(), id, kNow);
 
   ASSERT_FALSE(restored);
-  EXPECT_EQ(restored.error(), c.text);
+  EXPECT_EQ(restored.error().text(), c.text);
   EXPECT_EQ(tree_of(root_.path()), before);
 }
 
@@ -244,10 +244,10 @@ TEST_F(Restore, ACopyOfADocumentThatSavedAtTheLimitRestoresAndSavesAgain) {
 
   const Status restored = restore_backup(data(), business(), id, kNow);
 
-  ASSERT_TRUE(restored) << restored.error();
+  ASSERT_TRUE(restored) << restored.error().text();
   EXPECT_EQ(stored(), copied);
   const Status saveable = validate_document_to_save(stored());
-  EXPECT_TRUE(saveable) << saveable.error();
+  EXPECT_TRUE(saveable) << saveable.error().text();
 }
 
 // Whole, or without the nulls the store would give back: the store's form
@@ -264,7 +264,7 @@ TEST_F(Restore, ADocumentThatCouldNotBeSavedAgainIsRefusedAndChangesNothing) {
     const Status restored = restore_backup(data(), business(), id, kNow);
 
     ASSERT_FALSE(restored);
-    EXPECT_EQ(restored.error(), kStorageLimitText);
+    EXPECT_EQ(restored.error().text(), kStorageLimitText);
     EXPECT_EQ(tree_of(root_.path()), before);
     fs::remove(backups() / id);
   }

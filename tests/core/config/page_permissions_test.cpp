@@ -35,11 +35,11 @@ TEST_P(PageCallTest, RoutesOrRefusesWithTheAclText) {
   const CallCase& call = GetParam();
   const auto decision = check_page_call(call.command, call.window, call.origin);
   if (call.route) {
-    ASSERT_TRUE(decision.has_value()) << decision.error();
+    ASSERT_TRUE(decision.has_value()) << decision.error().text();
     EXPECT_EQ(*decision, *call.route);
   } else {
     ASSERT_FALSE(decision.has_value());
-    EXPECT_EQ(decision.error(), not_allowed(call.command));
+    EXPECT_EQ(decision.error().text(), not_allowed(call.command));
   }
 }
 

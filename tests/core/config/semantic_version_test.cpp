@@ -30,7 +30,7 @@ class ValidVersion : public testing::TestWithParam<ValidCase> {};
 
 TEST_P(ValidVersion, ParsesEveryPart) {
   const auto parsed = parse_semantic_version(GetParam().text);
-  ASSERT_TRUE(parsed.has_value()) << parsed.error();
+  ASSERT_TRUE(parsed.has_value()) << parsed.error().text();
   EXPECT_EQ(*parsed, GetParam().expected);
 }
 
@@ -68,7 +68,7 @@ class InvalidVersion : public testing::TestWithParam<InvalidCase> {};
 TEST_P(InvalidVersion, AnswersTheReason) {
   const auto parsed = parse_semantic_version(GetParam().text);
   ASSERT_FALSE(parsed.has_value());
-  EXPECT_EQ(parsed.error(), "Invalid semantic version \"" +
+  EXPECT_EQ(parsed.error().text(), "Invalid semantic version \"" +
                                 std::string(GetParam().text) +
                                 "\": " + std::string(GetParam().reason));
 }

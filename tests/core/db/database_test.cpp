@@ -24,7 +24,7 @@ using DatabaseOpenTest = DatabaseTest;
 TEST_F(DatabaseOpenTest, FreshNestedPathGetsFoldersTablesIndexesAndModes) {
   const fs::path path = folder() / "a" / "b" / "c" / "bookings.db";
   Result<Connection> connection = open_database(path);
-  ASSERT_TRUE(connection.has_value()) << connection.error();
+  ASSERT_TRUE(connection.has_value()) << connection.error().text();
   EXPECT_TRUE(fs::is_regular_file(path));
   EXPECT_EQ(permissions_of(folder() / "a"), 0700u);
   EXPECT_EQ(permissions_of(folder() / "a" / "b" / "c"), 0700u);
@@ -133,7 +133,7 @@ TEST_P(InvalidDatabasePathTest, AnswersInvalidPathAndCreatesNothing) {
   Result<Connection> connection = open_database(GetParam().path);
   fs::current_path(before);
   ASSERT_FALSE(connection.has_value());
-  EXPECT_EQ(connection.error(), kInvalidDatabasePathText);
+  EXPECT_EQ(connection.error().text(), kInvalidDatabasePathText);
   EXPECT_TRUE(tree_of(folder()).empty());
 }
 
@@ -147,7 +147,7 @@ TEST_F(DatabaseOpenTest, FileInTheFolderPlaceGivesTheSystemTextAlone) {
   write_file(folder() / "blocker", "not a folder");
   Result<Connection> connection = open_database(folder() / "blocker" / "ws" / "bookings.db");
   ASSERT_FALSE(connection.has_value());
-  EXPECT_EQ(connection.error(), "Not a directory");
+  EXPECT_EQ(connection.error().text(), "Not a directory");
   EXPECT_EQ(tree_of(folder()).size(), 1u);
 }
 
@@ -155,7 +155,8 @@ TEST_F(DatabaseOpenTest, PathWithNulFailsToOpenAndCreatesNothing) {
   const fs::path path = folder() / std::string("ws\0x", 4) / "bookings.db";
   Result<Connection> connection = open_database(path);
   ASSERT_FALSE(connection.has_value());
-  EXPECT_TRUE(connection.error().starts_with(kCannotOpenDatabasePrefix)) << connection.error();
+  EXPECT_TRUE(connection.error().text().starts_with(kCannotOpenDatabasePrefix))
+      << connection.error().text();
   EXPECT_TRUE(tree_of(folder()).empty());
 }
 
@@ -163,14 +164,15 @@ TEST_F(DatabaseOpenTest, FolderInTheFilePlaceCannotBeOpened) {
   fs::create_directories(database());
   Result<Connection> connection = open_database(database());
   ASSERT_FALSE(connection.has_value());
-  EXPECT_TRUE(connection.error().starts_with(kCannotOpenDatabasePrefix)) << connection.error();
+  EXPECT_TRUE(connection.error().text().starts_with(kCannotOpenDatabasePrefix))
+      << connection.error().text();
 }
 
 TEST_F(DatabaseOpenTest, FileThatIsNotADatabaseFailsTheSchemaAndIsLeftAsItIs) {
   const std::string text(4096, 'x');
   write_file(database(), text);
   auto error_of = [](const auto& result) {
-    return result ? std::string("<succeeded>") : std::string(result.error());
+    return result ? std::string("<succeeded>") : std::string(result.error().text());
   };
   const std::string expected = std::string(kSchemaFailedPrefix) + "file is not a database";
   EXPECT_EQ(error_of(open_database(database())), expected);

@@ -29,7 +29,7 @@ class DatabaseTest : public ::testing::Test {
     Result<Connection> connection = open_database(database());
     if (!connection) {
       // Nothing below can go on without the database.
-      ADD_FAILURE() << connection.error();
+      ADD_FAILURE() << connection.error().text();
       std::abort();
     }
     return std::move(*connection);
@@ -42,22 +42,22 @@ class DatabaseTest : public ::testing::Test {
     std::filesystem::create_directories(database().parent_path());
     Result<Connection> raw =
         Connection::open(database().c_str(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
-    ASSERT_TRUE(raw.has_value()) << raw.error();
+    ASSERT_TRUE(raw.has_value()) << raw.error().text();
     const Status done = raw->execute(script.c_str());
-    ASSERT_TRUE(done.has_value()) << done.error();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
   }
 
   void execute(const std::string& script) const {
     Connection connection = connect();
     const Status done = connection.execute(script.c_str());
-    ASSERT_TRUE(done.has_value()) << done.error();
+    ASSERT_TRUE(done.has_value()) << done.error().text();
   }
 
   // The first column of every row, as text ("<null>" for NULL).
   std::vector<std::string> column_of(const std::string& sql) const {
     Connection connection = connect();
     Result<Statement> query = connection.prepare(sql);
-    EXPECT_TRUE(query.has_value()) << query.error();
+    EXPECT_TRUE(query.has_value()) << query.error().text();
     std::vector<std::string> values;
     if (!query) return values;
     for (Result<bool> row = query->step(); row && *row; row = query->step()) {
@@ -76,18 +76,18 @@ class DatabaseTest : public ::testing::Test {
 
   void save(const nlohmann::json& document) const {
     const Status saved = save_document(database(), document);
-    ASSERT_TRUE(saved.has_value()) << saved.error();
+    ASSERT_TRUE(saved.has_value()) << saved.error().text();
   }
 
   std::optional<nlohmann::json> load() const {
     Result<std::optional<nlohmann::json>> loaded = load_document(database());
-    EXPECT_TRUE(loaded.has_value()) << loaded.error();
+    EXPECT_TRUE(loaded.has_value()) << loaded.error().text();
     return loaded ? *loaded : std::nullopt;
   }
 
   std::optional<std::string> setting(const std::string& key) const {
     Result<std::optional<std::string>> text = read_setting(database(), key);
-    EXPECT_TRUE(text.has_value()) << text.error();
+    EXPECT_TRUE(text.has_value()) << text.error().text();
     return text ? *text : std::nullopt;
   }
 

@@ -311,7 +311,7 @@ TEST_P(WrongColumnTypeTest, FailsTheLoadNamingTheColumn) {
   execute(GetParam().insert);
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), kWrongValueTypePrefix + GetParam().column);
+  EXPECT_EQ(loaded.error().text(), kWrongValueTypePrefix + GetParam().column);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +344,7 @@ TEST_F(DocumentLoadTest, NullInATableOfAnotherLayoutFailsTheLoad) {
       "INSERT INTO staff VALUES ('s1', NULL, '', '', 1);");
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), std::string(kWrongValueTypePrefix) + "staff.name");
+  EXPECT_EQ(loaded.error().text(), std::string(kWrongValueTypePrefix) + "staff.name");
 }
 
 // A stored record that is not JSON is reported, never read as empty: the
@@ -357,7 +357,7 @@ TEST_P(DamagedRecordTest, FailsTheLoadAndIsLeftAsItIs) {
   execute("UPDATE settings SET value = '{\"roles\": [' WHERE key = '" + key + "'");
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), kDamagedFileText);
+  EXPECT_EQ(loaded.error().text(), kDamagedFileText);
   EXPECT_EQ(loaded.error().kind(), ErrorKind::kDamagedStore);
   EXPECT_EQ(setting(key), "{\"roles\": [");
 }
@@ -369,7 +369,7 @@ TEST_P(DamagedRecordTest, NestingTooDeepToServeIsDamaged) {
   execute("UPDATE settings SET value = '" + deep + "' WHERE key = '" + key + "'");
   Result<std::optional<json>> loaded = load_document(database());
   ASSERT_FALSE(loaded.has_value());
-  EXPECT_EQ(loaded.error(), kDamagedFileText);
+  EXPECT_EQ(loaded.error().text(), kDamagedFileText);
   EXPECT_EQ(loaded.error().kind(), ErrorKind::kDamagedStore);
 }
 
@@ -408,8 +408,8 @@ TEST_F(DocumentLoadTest, LoadNeverSeesPartOfASaveThatCommitsWhileItReads) {
 
   Result<std::optional<json>> during = load_document(connection);
   ASSERT_TRUE(hook.result.has_value());
-  ASSERT_TRUE(hook.result->has_value()) << hook.result->error();
-  ASSERT_TRUE(during.has_value()) << during.error();
+  ASSERT_TRUE(hook.result->has_value()) << hook.result->error().text();
+  ASSERT_TRUE(during.has_value()) << during.error().text();
   ASSERT_TRUE(during->has_value());
   EXPECT_EQ(ids_of((*during)->at("appointments")), std::vector<std::string>{"a-old"});
   EXPECT_EQ(ids_of((*during)->at("clients")), std::vector<std::string>{"c-old"});

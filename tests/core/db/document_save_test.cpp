@@ -55,7 +55,7 @@ class DocumentSaveTest : public DatabaseTest {
     const StoredState before = stored();
     const Status saved = save_document(database(), document);
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error(), error);
+    EXPECT_EQ(saved.error().text(), error);
     EXPECT_EQ(stored(), before);
   }
 };
@@ -259,7 +259,7 @@ TEST_F(DocumentSaveTest, LockedDatabaseFailsAfterWaitingAndKeepsTheDocument) {
     next["settings"] = {{"business", "After"}};
     const Status saved = save_document(database(), next);
     ASSERT_FALSE(saved.has_value());
-    EXPECT_EQ(saved.error(), "database is locked");
+    EXPECT_EQ(saved.error().text(), "database is locked");
     ASSERT_TRUE(holder.execute("ROLLBACK").has_value());
   }
   EXPECT_EQ(stored(), before);
@@ -267,7 +267,7 @@ TEST_F(DocumentSaveTest, LockedDatabaseFailsAfterWaitingAndKeepsTheDocument) {
 
 TEST_F(DocumentSaveTest, OpenFailuresAreAnsweredUnchanged) {
   auto error_of = [](const auto& result) {
-    return result ? std::string("<succeeded>") : std::string(result.error());
+    return result ? std::string("<succeeded>") : std::string(result.error().text());
   };
   EXPECT_EQ(error_of(save_document("", small_document())), kInvalidDatabasePathText);
   EXPECT_EQ(error_of(load_document(fs::path("bookings.db"))), kInvalidDatabasePathText);

@@ -42,9 +42,10 @@ class DocumentTextTest : public DatabaseTest {
     const Result<std::optional<json>> tree = load_document(database());
     const Result<std::optional<StoredDocumentText>> text =
         load_document_text(database(), kNothingKept);
-    ASSERT_EQ(text.has_value(), tree.has_value()) << (tree ? text.error() : tree.error());
+    ASSERT_EQ(text.has_value(), tree.has_value())
+        << (tree ? text.error().text() : tree.error().text());
     if (!tree) {
-      EXPECT_EQ(text.error(), tree.error());
+      EXPECT_EQ(text.error().text(), tree.error().text());
       EXPECT_EQ(text.error().kind(), tree.error().kind());
       return;
     }
@@ -192,7 +193,7 @@ TEST_F(DocumentTextTest, KeepsTheAskedValuesOfEachRecordInDocumentOrder) {
   KeptKeys kept{};
   kept[1] = kClientKeys;
   const Result<std::optional<StoredDocumentText>> text = load_document_text(database(), kept);
-  ASSERT_TRUE(text.has_value() && text->has_value()) << (text ? "" : text.error());
+  ASSERT_TRUE(text.has_value() && text->has_value()) << (text ? "" : text.error().text());
   const StoredDocumentText& loaded = **text;
   EXPECT_EQ(loaded.kept[1], (std::vector<json>{"old", "1", nullptr, nullptr,  //
                                                "Z", nullptr, "z@x", nullptr}));
@@ -225,7 +226,7 @@ TEST_F(DocumentTextTest, ARecordOnlyLoadDocumentReadsIsADamagedStore) {
     const Result<std::optional<StoredDocumentText>> text =
         load_document_text(database(), kNothingKept);
     ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error(), kDamagedFileText);
+    EXPECT_EQ(text.error().text(), kDamagedFileText);
     EXPECT_EQ(text.error().kind(), ErrorKind::kDamagedStore);
     EXPECT_TRUE(load_document(database()).has_value());
   }

@@ -64,7 +64,7 @@ std::string reference_text(const json& document) {
 
 std::string text_of(const json& document) {
   Result<std::string> text = extension_record_text(document);
-  EXPECT_TRUE(text.has_value()) << text.error();
+  EXPECT_TRUE(text.has_value()) << text.error().text();
   return text.value_or("");
 }
 
@@ -122,7 +122,7 @@ TEST(ExtensionRecordRefusalTest, RefusesTextThatIsNotUtf8InIdsAndValues) {
     if (value.contains("waitlist")) value["waitlist"][0]["notes"] = "\xFF";
     const Result<std::string> text = extension_record_text(value);
     ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error(), kInvalidUtf8Text);
+    EXPECT_EQ(text.error().text(), kInvalidUtf8Text);
   }
 }
 

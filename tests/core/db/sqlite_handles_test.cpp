@@ -14,7 +14,7 @@ class SqliteHandlesTest : public ::testing::Test {
   void SetUp() override {
     Result<Connection> opened =
         Connection::open(":memory:", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
-    ASSERT_TRUE(opened.has_value()) << opened.error();
+    ASSERT_TRUE(opened.has_value()) << opened.error().text();
     connection_.emplace(std::move(*opened));
     ASSERT_TRUE(connection_->execute("CREATE TABLE t (k TEXT PRIMARY KEY, v)").has_value());
   }
@@ -57,7 +57,7 @@ TEST_F(SqliteHandlesTest, FailedRunLeavesTheStatementReadyForTheNextRow) {
   ASSERT_TRUE(insert->run().has_value());
   const Status again = insert->run();
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), "UNIQUE constraint failed: t.k");
+  EXPECT_EQ(again.error().text(), "UNIQUE constraint failed: t.k");
   ASSERT_TRUE(insert->bind_text(1, "b").has_value());
   EXPECT_TRUE(insert->run().has_value());
   EXPECT_EQ(count(), "2");
@@ -66,10 +66,10 @@ TEST_F(SqliteHandlesTest, FailedRunLeavesTheStatementReadyForTheNextRow) {
 TEST_F(SqliteHandlesTest, ErrorsCarryTheDatabaseText) {
   Result<Statement> missing = connection_->prepare("SELECT * FROM nowhere");
   ASSERT_FALSE(missing.has_value());
-  EXPECT_EQ(missing.error(), "no such table: nowhere");
+  EXPECT_EQ(missing.error().text(), "no such table: nowhere");
   const Status script = connection_->execute("INSERT INTO t (k) VALUES ('a'); BOGUS;");
   ASSERT_FALSE(script.has_value());
-  EXPECT_EQ(script.error(), R"(near "BOGUS": syntax error)");
+  EXPECT_EQ(script.error().text(), R"(near "BOGUS": syntax error)");
 }
 
 TEST_F(SqliteHandlesTest, TransactionRollsBackUnlessCommitted) {
@@ -105,7 +105,7 @@ TEST(SqliteConnectionTest, OpenFailureAnswersTheDatabaseText) {
   Result<Connection> opened =
       Connection::open("/nonexistent-folder/x.db", SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 0);
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error(), "unable to open database file");
+  EXPECT_EQ(opened.error().text(), "unable to open database file");
 }
 
 }  // namespace

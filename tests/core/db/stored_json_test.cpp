@@ -19,7 +19,7 @@ TEST(CheckStorableTest, AllowsTheSameDepthAsTheStoredFiles) {
   EXPECT_TRUE(check_storable(nested_arrays(kMaxStoredDepth)).has_value());
   const Status deeper = check_storable(nested_arrays(kMaxStoredDepth + 1));
   ASSERT_FALSE(deeper.has_value());
-  EXPECT_EQ(deeper.error(), kTooDeepText);
+  EXPECT_EQ(deeper.error().text(), kTooDeepText);
   // The JSON copy's writer must accept whatever the store accepts.
   EXPECT_TRUE(to_stored_json(nested_arrays(kMaxStoredDepth)).has_value());
 }
@@ -28,7 +28,7 @@ TEST(CheckStorableTest, RefusesInvalidUtf8InValuesAndKeys) {
   for (const json& value : {json{{"a", {1, "\xFF"}}}, json{{"\xC3\x28", 1}}}) {
     const Status checked = check_storable(value);
     ASSERT_FALSE(checked.has_value());
-    EXPECT_EQ(checked.error(), kInvalidUtf8Text);
+    EXPECT_EQ(checked.error().text(), kInvalidUtf8Text);
   }
 }
 

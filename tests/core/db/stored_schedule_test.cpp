@@ -76,7 +76,7 @@ TEST_P(StoredScheduleTest, HoldsWhatTheWholeDocumentHolds) {
   const Result<std::optional<json>> schedule = load_stored_schedule(database());
   ASSERT_EQ(schedule.has_value(), document.has_value());
   if (!document) {
-    EXPECT_EQ(schedule.error(), document.error());
+    EXPECT_EQ(schedule.error().text(), document.error().text());
     return;
   }
   ASSERT_EQ(schedule->has_value(), document->has_value());

@@ -81,7 +81,7 @@ class StoredTextTest : public ::testing::TestWithParam<StoredTextCase> {};
 
 TEST_P(StoredTextTest, WritesExactText) {
   Result<std::string> text = to_stored_json(GetParam().value);
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().text();
   EXPECT_EQ(*text, GetParam().text);
 }
 
@@ -96,7 +96,7 @@ TEST(StoredTextOrdered, KeepsFieldOrderOfTypedRecords) {
 
   Result<std::string> text = to_stored_json(record);
 
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().text();
   EXPECT_EQ(*text,
             "{\n"
             "  \"phase\": \"idle\",\n"
@@ -113,7 +113,7 @@ TEST(StoredTextDepth, RefusesValuesNestedBeyondTheLimit) {
 
   Result<std::string> too_deep = to_stored_json(nested_arrays(kMaxStoredDepth + 1));
   ASSERT_FALSE(too_deep.has_value());
-  EXPECT_EQ(too_deep.error(), kTooDeepText);
+  EXPECT_EQ(too_deep.error().text(), kTooDeepText);
 }
 
 // ---------------------------------------------------------------------------
@@ -170,7 +170,7 @@ TEST_F(WriteJsonTest, CreatesMissingFoldersOwnerOnly) {
 
   Status written = write_json_atomic(target, json{{"x", 1}});
 
-  ASSERT_TRUE(written.has_value()) << written.error();
+  ASSERT_TRUE(written.has_value()) << written.error().text();
   EXPECT_EQ(bytes_of(target), "{\n  \"x\": 1\n}");
   for (const fs::path& folder : {dir_ / "a", dir_ / "a" / "b", dir_ / "a" / "b" / "c"}) {
     EXPECT_EQ(mode_of(folder), 0700u) << folder;
@@ -216,7 +216,7 @@ TEST_F(WriteJsonTest, TargetWithoutFolderPartIsRefused) {
   for (const fs::path& target : {fs::path("data.json"), fs::path()}) {
     Status written = write_json_atomic(target, json::object());
     ASSERT_FALSE(written.has_value()) << target;
-    EXPECT_EQ(written.error(), kInvalidDataDirectoryText) << target;
+    EXPECT_EQ(written.error().text(), kInvalidDataDirectoryText) << target;
   }
 }
 
@@ -234,15 +234,15 @@ TEST_F(WriteJsonTest, InvalidUtf8IsRefusedBeforeAnythingIsWritten) {
   for (const json& value : invalid_values) {
     Result<std::string> text = to_stored_json(value);
     ASSERT_FALSE(text.has_value());
-    EXPECT_EQ(text.error(), kInvalidUtf8Text);
+    EXPECT_EQ(text.error().text(), kInvalidUtf8Text);
 
     Status into_existing = write_json_atomic(existing, value);
     ASSERT_FALSE(into_existing.has_value());
-    EXPECT_EQ(into_existing.error(), kInvalidUtf8Text);
+    EXPECT_EQ(into_existing.error().text(), kInvalidUtf8Text);
 
     Status into_new_folder = write_json_atomic(dir_ / "new" / "data.json", value);
     ASSERT_FALSE(into_new_folder.has_value());
-    EXPECT_EQ(into_new_folder.error(), kInvalidUtf8Text);
+    EXPECT_EQ(into_new_folder.error().text(), kInvalidUtf8Text);
   }
   EXPECT_EQ(bytes_of(existing), "old");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
@@ -255,7 +255,7 @@ TEST_F(WriteJsonTest, FolderBlockedByRegularFileGivesSystemText) {
                                 dir_ / "blocker" / "sub" / "data.json"}) {
     Status written = write_json_atomic(target, json::object());
     ASSERT_FALSE(written.has_value()) << target;
-    EXPECT_EQ(written.error(), "Not a directory") << target;
+    EXPECT_EQ(written.error().text(), "Not a directory") << target;
   }
   EXPECT_EQ(bytes_of(dir_ / "blocker"), "keep me");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"blocker"});
@@ -269,7 +269,7 @@ TEST_F(WriteJsonTest, RenameFailureKeepsTargetAndRemovesTemporaryFile) {
   Status written = write_json_atomic(target, json{{"x", 1}});
 
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), "Is a directory");
+  EXPECT_EQ(written.error().text(), "Is a directory");
   EXPECT_EQ(bytes_of(target / "inside"), "keep me");
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
 }
@@ -310,7 +310,7 @@ TEST_F(WriteJsonTest, WriteFailureKeepsOldContentAndRemovesTemporaryFile) {
 
   ASSERT_FALSE(written.has_value());
   const std::string expected_start = "File too large at path \"" + (dir_ / ".tmp").string();
-  EXPECT_TRUE(written.error().starts_with(expected_start)) << written.error();
+  EXPECT_TRUE(written.error().text().starts_with(expected_start)) << written.error().text();
   EXPECT_EQ(bytes_of(target), old_text);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
 }
@@ -334,7 +334,7 @@ TEST_F(WriteJsonTest, TemporaryFileFailureNamesTheQuotedTemporaryPath) {
     escaped_folder += c;
   }
   const std::string start = "File name too long at path \"" + escaped_folder + "/.tmp";
-  const std::string& text = written.error();
+  const std::string& text = written.error().text();
   ASSERT_TRUE(text.starts_with(start)) << text.substr(0, 80);
   const std::string random_part = text.substr(start.size());
   ASSERT_EQ(random_part.size(), 7u) << random_part;
@@ -390,12 +390,12 @@ TEST_P(ReadJsonTableTest, AnswersValueOrDamagedAndNeverWrites) {
   Result<std::optional<json>> read = read_json_file(path);
 
   if (c.outcome == Outcome::kValue) {
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     ASSERT_TRUE(read->has_value());
     EXPECT_EQ(**read, json::parse(c.expected_json));
   } else {
     ASSERT_FALSE(read.has_value());
-    EXPECT_EQ(read.error(), kDamagedFileText);
+    EXPECT_EQ(read.error().text(), kDamagedFileText);
   }
   EXPECT_EQ(bytes_of(path), c.bytes);
   EXPECT_EQ(names_in(dir_), std::vector<std::string>{"data.json"});
@@ -409,7 +409,7 @@ using ReadJsonTest = StoredFileTest;
 TEST_F(ReadJsonTest, MissingFileOrFolderIsAbsent) {
   for (const fs::path& path : {dir_ / "data.json", dir_ / "missing" / "data.json"}) {
     Result<std::optional<json>> read = read_json_file(path);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     EXPECT_FALSE(read->has_value()) << path;
   }
   EXPECT_TRUE(fs::is_empty(dir_));
@@ -430,7 +430,7 @@ TEST_F(ReadJsonTest, OtherReadFailuresGiveTheSystemText) {
   for (const auto& c : cases) {
     Result<std::optional<json>> read = read_json_file(c.path);
     ASSERT_FALSE(read.has_value()) << c.path;
-    EXPECT_EQ(read.error(), c.error);
+    EXPECT_EQ(read.error().text(), c.error);
   }
   EXPECT_EQ(bytes_of(dir_ / "blocker"), "keep me");
 }
@@ -442,7 +442,7 @@ TEST_F(ReadJsonTest, PipeInPlaceOfFileReadsAsDamagedWithoutWaiting) {
   Result<std::optional<json>> read = read_json_file(path);
 
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error(), kDamagedFileText);
+  EXPECT_EQ(read.error().text(), kDamagedFileText);
 }
 
 TEST_F(ReadJsonTest, ReadsBackWhatWasWritten) {
@@ -452,7 +452,7 @@ TEST_F(ReadJsonTest, ReadsBackWhatWasWritten) {
 
   Result<std::optional<json>> read = read_json_file(path);
 
-  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read.has_value()) << read.error().text();
   ASSERT_TRUE(read->has_value());
   EXPECT_EQ(**read, value);
 }
@@ -465,7 +465,7 @@ TEST_F(ReadJsonTest, FileNestedDeeperThanWeWriteReadsAsDamaged) {
   Result<std::optional<json>> read = read_json_file(path);
 
   ASSERT_FALSE(read.has_value());
-  EXPECT_EQ(read.error(), kDamagedFileText);
+  EXPECT_EQ(read.error().text(), kDamagedFileText);
 }
 
 TEST_F(ReadJsonTest, FileAtTheDepthLimitReadsBack) {
@@ -475,7 +475,7 @@ TEST_F(ReadJsonTest, FileAtTheDepthLimitReadsBack) {
 
   Result<std::optional<json>> read = read_json_file(path);
 
-  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read.has_value()) << read.error().text();
   EXPECT_TRUE(write_json_atomic(path, **read).has_value());
 }
 
@@ -497,12 +497,12 @@ class StagedModeTest : public StoredFileTest,
 TEST_P(StagedModeTest, IsWhatItsWriterAskedLessTheUmask) {
   const StagedModeCase& c = GetParam();
   Result<OpenFolder> folder = OpenFolder::open(dir_);
-  ASSERT_TRUE(folder.has_value()) << folder.error();
+  ASSERT_TRUE(folder.has_value()) << folder.error().text();
   const mode_t previous = ::umask(static_cast<mode_t>(c.mask));
   Result<StagedFile> staged =
       c.asked ? StagedFile::create(*folder, *c.asked) : StagedFile::create(*folder);
   ::umask(previous);
-  ASSERT_TRUE(staged.has_value()) << staged.error();
+  ASSERT_TRUE(staged.has_value()) << staged.error().text();
   EXPECT_EQ(mode_of(staged->path()), c.expected);
 }
 
@@ -525,7 +525,7 @@ TEST_F(FolderFileModeTest, ReadsARegularFileOnlyAndNeverThroughALink) {
   fs::create_symlink(dir_ / "private.pdf", dir_ / "link.pdf");
   fs::create_directory(dir_ / "folder.pdf");
   Result<OpenFolder> folder = OpenFolder::open(dir_);
-  ASSERT_TRUE(folder.has_value()) << folder.error();
+  ASSERT_TRUE(folder.has_value()) << folder.error().text();
 
   EXPECT_EQ(folder->file_mode("private.pdf"), std::optional<unsigned int>(0640));
   EXPECT_EQ(folder->file_mode("shared.pdf"), std::optional<unsigned int>(0755));

@@ -3,15 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "config/app_config.h"
+#include "core/error_text.h"
 #include "google/form_encoding.h"
 
 namespace orvane {
 namespace {
 
+using testing_support::error_text;
+
 TEST(RedirectPort, TakesTheExplicitPortOfTheRedirectAddress) {
-  EXPECT_EQ(redirect_port(kGoogleRedirectUri), Result<std::uint16_t>(45455));
-  EXPECT_EQ(redirect_port("http://127.0.0.1:8080/callback"), Result<std::uint16_t>(8080));
-  EXPECT_EQ(redirect_port("https://127.0.0.1:80/callback"), Result<std::uint16_t>(80));
+  EXPECT_EQ(redirect_port(kGoogleRedirectUri), 45455);
+  EXPECT_EQ(redirect_port("http://127.0.0.1:8080/callback"), 8080);
+  EXPECT_EQ(redirect_port("https://127.0.0.1:80/callback"), 80);
 }
 
 TEST(RedirectPort, RefusesAddressesWithoutAUsablePort) {
@@ -26,7 +29,7 @@ TEST(RedirectPort, RefusesAddressesWithoutAUsablePort) {
       {"http://127.0.0.1:0/callback", kCallbackNeedsPortText},
   };
   for (const auto& [address, text] : cases) {
-    EXPECT_EQ(redirect_port(address), Result<std::uint16_t>(fail(text))) << address;
+    EXPECT_EQ(error_text(redirect_port(address)), text) << address;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/error_text.h"
 #include "core/google/fake_browser.h"
 #include "core/google/sign_in_state.h"
 #include "google/callback_page.h"
@@ -16,6 +17,7 @@ namespace orvane {
 namespace {
 
 using testing_support::BrowserVisit;
+using testing_support::error_text;
 using testing_support::visit;
 using namespace std::chrono_literals;
 
@@ -57,7 +59,7 @@ void expect_page(const std::optional<BrowserVisit>& answer, bool success) {
 TEST_F(CallbackWait, TheRedirectEndsTheWaitWithTheCodeAndTheSuccessPage) {
   start();
   expect_page(send("/callback?code=4%2F0Ab+C&state=" + std::string(kState)), true);
-  EXPECT_EQ(result_.get(), Result<std::string>("4/0Ab C"));
+  EXPECT_EQ(result_.get(), "4/0Ab C");
   EXPECT_TRUE(port_is_free());
 }
 
@@ -80,7 +82,7 @@ TEST_P(StrayRequest, IsAnsweredWithTheFailurePageAndTheWaitGoesOn) {
     expect_page(stray, false);
   }
   expect_page(send(kGoodCallback), true);
-  EXPECT_EQ(result_.get(), Result<std::string>("4/0AbC"));
+  EXPECT_EQ(result_.get(), "4/0AbC");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +111,7 @@ class EndingRequest : public CallbackWait, public ::testing::WithParamInterface<
 TEST_P(EndingRequest, EndsTheWaitWithItsTextAndTheFailurePage) {
   start();
   expect_page(send(GetParam().target), false);
-  EXPECT_EQ(result_.get(), Result<std::string>(fail(GetParam().text)));
+  EXPECT_EQ(error_text(result_.get()), GetParam().text);
   EXPECT_TRUE(port_is_free());
 }
 
@@ -129,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CallbackWait, NothingBeforeTheDeadlineTimesOutAndFreesThePort) {
   start(wait_limits(200ms, 50ms));
-  EXPECT_EQ(result_.get(), Result<std::string>(fail(kSignInTimedOutText)));
+  EXPECT_EQ(error_text(result_.get()), kSignInTimedOutText);
   EXPECT_TRUE(port_is_free());
   EXPECT_FALSE(send(kGoodCallback).has_value());
 }
@@ -141,7 +143,7 @@ TEST_F(CallbackWait, AStopRequestEndsTheWaitAsInterruptedAndFreesThePort) {
   start(limits);
   stop->store(true);
   ASSERT_EQ(result_.wait_for(10s), std::future_status::ready);
-  EXPECT_EQ(result_.get(), Result<std::string>(fail(kSignInInterruptedText)));
+  EXPECT_EQ(error_text(result_.get()), kSignInInterruptedText);
   EXPECT_TRUE(port_is_free());
 }
 
@@ -154,7 +156,7 @@ TEST_F(CallbackWait, StrayRequestsDoNotMoveTheDeadline) {
     std::this_thread::sleep_for(50ms);
   }
   if (result_.wait_for(0s) != std::future_status::ready) send(kGoodCallback);
-  EXPECT_EQ(result_.get(), Result<std::string>(fail(kSignInTimedOutText)));
+  EXPECT_EQ(error_text(result_.get()), kSignInTimedOutText);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/error_text.h"
 #include "core/google/fake_browser.h"
 #include "google/callback_query.h"
 #include "google/form_encoding.h"
@@ -16,6 +17,7 @@ namespace orvane {
 namespace {
 
 using testing_support::BrowserVisit;
+using testing_support::error_text;
 using testing_support::visit;
 using namespace std::chrono_literals;
 
@@ -192,7 +194,7 @@ TEST_F(GoogleSignIn, RunsTheWholeFlowToAGoogleUser) {
     EXPECT_NE(verifier, state);
   }
 
-  ASSERT_TRUE(user.has_value()) << user.error();
+  ASSERT_TRUE(user.has_value()) << user.error().text();
   EXPECT_EQ(to_json(*user).dump(),
             R"({"email":"Owner@Example.com","name":"Ada","picture":"data:image/gif;base64,R0lG"})");
   EXPECT_EQ(fetched_, std::vector<std::string>{"https://lh3.googleusercontent.com/a/p=s96"});
@@ -210,7 +212,7 @@ TEST_F(GoogleSignIn, APortInUseFailsAtOnceWithoutOpeningTheBrowser) {
   Result<std::unique_ptr<LoopbackListener>> holder = LoopbackListener::start(port_);
   ASSERT_TRUE(holder.has_value());
   FakeBrowser browser(port_, comes_back_with("c"));
-  EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(local_port_text(port_))));
+  EXPECT_EQ(error_text(sign_in(browser)), local_port_text(port_));
   EXPECT_TRUE(browser.opened().empty());
   EXPECT_EQ(local_port_text(45455),
             "Google sign-in needs local port 45455. Close any app using that port and retry.");
@@ -224,7 +226,7 @@ TEST_F(GoogleSignIn, AnUnusableRedirectAddressFailsBeforeAnythingIsOpened) {
   for (const auto& [redirect, text] : cases) {
     settings_.redirect_uri = redirect;
     FakeBrowser browser(port_, comes_back_with("c"));
-    EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(text))) << redirect;
+    EXPECT_EQ(error_text(sign_in(browser)), text) << redirect;
     EXPECT_TRUE(browser.opened().empty());
   }
 }
@@ -241,8 +243,7 @@ TEST_F(GoogleSignIn, ABrowserThatCannotOpenEndsTheFlowAndFreesThePort) {
   services.fetch_picture = [](const std::string&) -> Result<PictureResponse> {
     return fail("unused");
   };
-  EXPECT_EQ(run_google_sign_in(kDevice, services, settings_),
-            Result<GoogleUser>(fail(kBrowserOpenFailedText)));
+  EXPECT_EQ(error_text(run_google_sign_in(kDevice, services, settings_)), kBrowserOpenFailedText);
   EXPECT_FALSE(exchanged);
   EXPECT_TRUE(port_is_free());
 }
@@ -250,7 +251,7 @@ TEST_F(GoogleSignIn, ABrowserThatCannotOpenEndsTheFlowAndFreesThePort) {
 TEST_F(GoogleSignIn, NoRedirectBeforeTheDeadlineTimesOutAndFreesThePort) {
   settings_.wait = wait_limits(200ms, 50ms);
   FakeBrowser browser(port_, never_comes_back());
-  EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(kSignInTimedOutText)));
+  EXPECT_EQ(error_text(sign_in(browser)), kSignInTimedOutText);
   EXPECT_TRUE(exchanged_.empty());
   EXPECT_TRUE(port_is_free());
 }
@@ -259,7 +260,7 @@ TEST_F(GoogleSignIn, ACancelledConsentEndsTheFlowWithoutAnExchange) {
   FakeBrowser browser(port_, [](const std::string& state) {
     return std::vector<std::string>{"/callback?error=access_denied&state=" + state};
   });
-  EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(kSignInCancelledText)));
+  EXPECT_EQ(error_text(sign_in(browser)), kSignInCancelledText);
   EXPECT_TRUE(exchanged_.empty());
 }
 
@@ -271,7 +272,7 @@ TEST_F(GoogleSignIn, AWaitThatCannotRunIsInterruptedAndFreesThePort) {
   for (const BlockingSpawner& spawner : spawners) {
     spawn_ = spawner;
     FakeBrowser browser(port_, never_comes_back());
-    EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(kSignInInterruptedText)));
+    EXPECT_EQ(error_text(sign_in(browser)), kSignInInterruptedText);
     EXPECT_TRUE(exchanged_.empty());
     EXPECT_TRUE(port_is_free());
   }
@@ -279,17 +280,16 @@ TEST_F(GoogleSignIn, AWaitThatCannotRunIsInterruptedAndFreesThePort) {
 
 TEST(WaitThrough, ATaskThatThrowsIsInterrupted) {
   const BlockingSpawner inline_spawn = [](std::function<void()> task) { task(); };
-  EXPECT_EQ(wait_through(inline_spawn, []() -> Result<std::string> { return "code"; }),
-            Result<std::string>("code"));
-  EXPECT_EQ(wait_through(inline_spawn,
-                         []() -> Result<std::string> { throw std::runtime_error("boom"); }),
-            Result<std::string>(fail(kSignInInterruptedText)));
+  EXPECT_EQ(wait_through(inline_spawn, []() -> Result<std::string> { return "code"; }), "code");
+  EXPECT_EQ(error_text(wait_through(
+                inline_spawn, []() -> Result<std::string> { throw std::runtime_error("boom"); })),
+            kSignInInterruptedText);
 }
 
 TEST_F(GoogleSignIn, APortalFailureEndsTheFlowWithItsTextUnchanged) {
   reply_ = fail("Cannot reach the Orvane portal: Couldn't connect to server");
   FakeBrowser browser(port_, comes_back_with("4%2F0Ab+C"));
-  EXPECT_EQ(sign_in(browser), Result<GoogleUser>(fail(reply_.error())));
+  EXPECT_EQ(error_text(sign_in(browser)), reply_.error().text());
   EXPECT_EQ(exchanged_.size(), 1u);
 }
 
@@ -299,7 +299,7 @@ TEST_F(GoogleSignIn, ASecondSignInFailsOnThePortWhileTheFirstWaits) {
   while (first_browser.opened().empty()) std::this_thread::sleep_for(5ms);
 
   FakeBrowser second_browser(port_, comes_back_with("c"));
-  EXPECT_EQ(sign_in(second_browser), Result<GoogleUser>(fail(local_port_text(port_))));
+  EXPECT_EQ(error_text(sign_in(second_browser)), local_port_text(port_));
   EXPECT_TRUE(second_browser.opened().empty());
 
   // The first is still waiting and finishes normally.
@@ -345,9 +345,13 @@ TEST(GoogleUserFromReply, ReadsEmailNameAndPictureAsTheyCame) {
   for (const ReplyCase& c : cases) {
     const Result<GoogleUser> user =
         google_user_from_reply(c.reply, unreachable, kGoogleProfilePictureDomain);
-    const Result<std::string> written =
-        user ? Result<std::string>(to_json(*user).dump()) : Result<std::string>(fail(user.error()));
-    EXPECT_EQ(written, c.user) << c.reply.dump();
+    const std::optional<std::string> written =
+        user ? std::optional(to_json(*user).dump()) : std::nullopt;
+    if (c.user) {
+      EXPECT_EQ(written, *c.user) << c.reply.dump();
+    } else {
+      EXPECT_EQ(error_text(user), c.user.error().text()) << c.reply.dump();
+    }
   }
 }
 

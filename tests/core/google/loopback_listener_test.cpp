@@ -46,7 +46,7 @@ class ForeignListener {
 
 std::unique_ptr<LoopbackListener> start_or_die(std::uint16_t port = 0) {
   Result<std::unique_ptr<LoopbackListener>> listener = LoopbackListener::start(port);
-  EXPECT_TRUE(listener.has_value()) << (listener ? "" : listener.error());
+  EXPECT_TRUE(listener.has_value()) << (listener ? "" : listener.error().text());
   return listener ? std::move(*listener) : nullptr;
 }
 

@@ -48,7 +48,7 @@ class HeadlessHost : public ::testing::Test {
  protected:
   void SetUp() override {
     auto made = HeadlessLayer::create(HeadlessOptions{});
-    ASSERT_TRUE(made.has_value()) << made.error();
+    ASSERT_TRUE(made.has_value()) << made.error().text();
     layer_ = std::move(*made);
   }
 
@@ -142,7 +142,7 @@ TEST_F(HeadlessHost, ItsPortCannotBeShared) {
   same_port.port = static_cast<std::uint16_t>(port());
   auto second = HeadlessLayer::create(same_port);
   ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error(), "cannot listen on 127.0.0.1:" + std::to_string(port()));
+  EXPECT_EQ(second.error().text(), "cannot listen on 127.0.0.1:" + std::to_string(port()));
 }
 
 TEST_F(HeadlessHost, EveryHostRouteRefusesAMissingOrWrongToken) {
@@ -513,7 +513,7 @@ TEST_F(HeadlessHost, AFailedSetUpEndsTheLoopWithItsError) {
   start();
   auto outcome = loop_.get();
   ASSERT_FALSE(outcome.has_value());
-  EXPECT_EQ(outcome.error(), "no data folder");
+  EXPECT_EQ(outcome.error().text(), "no data folder");
 }
 
 TEST_F(HeadlessHost, StoppingReleasesAWaitingCallAndEndsWithZero) {
@@ -530,7 +530,7 @@ TEST_F(HeadlessHost, StoppingReleasesAWaitingCallAndEndsWithZero) {
   ASSERT_TRUE(arrived.opens_in_time());
 
   auto outcome = stop();
-  ASSERT_TRUE(outcome.has_value()) << outcome.error();
+  ASSERT_TRUE(outcome.has_value()) << outcome.error().text();
   EXPECT_EQ(*outcome, 0);
   EXPECT_EQ(waiting.get(), (json{{"ok", false}, {"error", kStoppingText}}));
   held->reply(json(nullptr));  // a late answer goes nowhere, harmlessly

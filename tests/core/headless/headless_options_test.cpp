@@ -19,7 +19,7 @@ Result<HeadlessOptions> parse(const std::vector<std::string>& words) {
 
 TEST(HeadlessOptions, NoArgumentsMeanAnyPortAndNoSeams) {
   auto options = parse({});
-  ASSERT_TRUE(options.has_value()) << options.error();
+  ASSERT_TRUE(options.has_value()) << options.error().text();
   EXPECT_EQ(options->port, 0);
   EXPECT_TRUE(options->seams.connect_to.empty());
   EXPECT_FALSE(options->seams.ca_file.has_value());
@@ -28,7 +28,7 @@ TEST(HeadlessOptions, NoArgumentsMeanAnyPortAndNoSeams) {
 TEST(HeadlessOptions, ReadsPortAndRepeatedConnectTo) {
   auto options = parse({"--connect-to", "portal.orvane.example:443:127.0.0.1:9443", "--port",
                         "65535", "--connect-to", "oauth2.googleapis.com:443:localhost:1"});
-  ASSERT_TRUE(options.has_value()) << options.error();
+  ASSERT_TRUE(options.has_value()) << options.error().text();
   EXPECT_EQ(options->port, 65535);
   std::vector<ConnectTo> expected{{"portal.orvane.example", 443, "127.0.0.1", 9443},
                                   {"oauth2.googleapis.com", 443, "localhost", 1}};
@@ -47,10 +47,10 @@ TEST(HeadlessOptions, KeepsTheCaFileAsAnAbsolutePath) {
   auto twice = parse({"--ca-file", "ca.pem", "--ca-file", "ca.pem"});
 
   std::filesystem::current_path(before);
-  ASSERT_TRUE(options.has_value()) << options.error();
+  ASSERT_TRUE(options.has_value()) << options.error().text();
   EXPECT_EQ(options->seams.ca_file, folder / "ca.pem");
   ASSERT_FALSE(twice.has_value());
-  EXPECT_EQ(twice.error(), "--ca-file given twice");
+  EXPECT_EQ(twice.error().text(), "--ca-file given twice");
   std::filesystem::remove_all(folder);
 }
 
@@ -64,7 +64,8 @@ class RejectedOptions : public ::testing::TestWithParam<RejectedCase> {};
 TEST_P(RejectedOptions, AnswerAnErrorNamingTheFault) {
   auto options = parse(GetParam().args);
   ASSERT_FALSE(options.has_value());
-  EXPECT_NE(options.error().find(GetParam().error_mentions), std::string::npos) << options.error();
+  EXPECT_NE(options.error().text().find(GetParam().error_mentions), std::string::npos)
+      << options.error().text();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HeadlessOptions, TakesTheUpdatersKeyAndInstallTarget) {
   auto options = parse({"--updater-public-key", std::string(kUpdaterPublicKey), "--install-updates-to",
                         "/tmp/orvane-installed"});
-  ASSERT_TRUE(options.has_value()) << options.error();
+  ASSERT_TRUE(options.has_value()) << options.error().text();
   EXPECT_EQ(options->updater.public_key, std::string(kUpdaterPublicKey));
   EXPECT_EQ(options->updater.install_to, std::filesystem::path("/tmp/orvane-installed"));
   EXPECT_EQ(parse({})->updater, UpdaterSeams{});

@@ -47,7 +47,7 @@ TEST(DenseInvocationTest, ReadsTheCallAndItsBytesHoweverTheBodyIsCut) {
   for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
                                   std::size_t{64}, kText.size(), body.size()}) {
     Result<json> call = read_in_pieces(body, kText.size(), piece);
-    ASSERT_TRUE(call.has_value()) << piece << ": " << call.error();
+    ASSERT_TRUE(call.has_value()) << piece << ": " << call.error().text();
     EXPECT_FALSE(call->contains("bytes")) << piece;
     EXPECT_EQ((*call)["cmd"], "export_report");
     const json& args = (*call)["args"];
@@ -64,7 +64,7 @@ TEST(DenseInvocationTest, TakesArgumentsThatAreAbsentOrNull) {
   for (const std::string text : {R"({"window":"main","cmd":"x","bytes":[["b",1]]})",
                                  R"({"window":"main","cmd":"x","args":null,"bytes":[["b",1]]})"}) {
     Result<json> call = read_in_pieces(text + "z", text.size(), 5);
-    ASSERT_TRUE(call.has_value()) << call.error();
+    ASSERT_TRUE(call.has_value()) << call.error().text();
     EXPECT_EQ(bytes_of((*call)["args"]["b"]), (std::vector<std::uint8_t>{'z'}));
   }
 }
@@ -75,6 +75,7 @@ struct FaultCase {
   std::optional<std::uint64_t> text_length;
   std::uint64_t body_length;  // as the request states it
   std::string reason;
+  ErrorKind kind = ErrorKind::kOther;
 };
 
 class DenseInvocationFaultTest : public ::testing::TestWithParam<FaultCase> {};
@@ -85,7 +86,8 @@ TEST_P(DenseInvocationFaultTest, AnswersTheReason) {
   dense.take(c.body.data(), c.body.size());
   Result<json> call = dense.finish();
   ASSERT_FALSE(call.has_value());
-  EXPECT_EQ(call.error(), c.reason);
+  EXPECT_EQ(call.error().text(), c.reason);
+  EXPECT_EQ(call.error().kind(), c.kind);
 }
 
 const std::string kLengthText = "the X-Call-Length is not a number within the body's length";
@@ -117,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "the byte argument `b` is named twice"},
         FaultCase{"NestedTooDeeply",
                   "{\"args\":" + std::string(2000, '[') + std::string(2000, ']') + "}", 4009, 4009,
-                  kCallTooDeepText}),
+                  kCallTooDeepText, ErrorKind::kCallTooDeep}),
     [](const auto& param_info) { return param_info.param.name; });
 
 // The byte arguments named are judged before any buffer is made for them: a
@@ -154,7 +156,7 @@ TEST(DenseInvocationTest, HoldsWhatHasArrivedNotWhatWasNamed) {
   dense.take(body.data(), body.size());
   EXPECT_LT(resident_bytes(), before + kNamed / 4);
   EXPECT_FALSE(dense.refusal().has_value());
-  EXPECT_EQ(dense.finish().error(), "the body ended early");
+  EXPECT_EQ(dense.finish().error().text(), "the body ended early");
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ TEST(ReplyWaiters, AnAnswerFromAnotherThreadReachesTheWaiter) {
   auto pending = waiters.open();
   std::jthread replier([reply = std::move(pending.reply)] { reply(nlohmann::json{{"n", 1}}); });
   auto answer = waiters.wait(pending.slot);
-  ASSERT_TRUE(answer.has_value()) << answer.error();
+  ASSERT_TRUE(answer.has_value()) << answer.error().text();
   EXPECT_EQ(answer->value(), (nlohmann::json{{"n", 1}}));
 }
 
@@ -24,7 +24,7 @@ TEST(ReplyWaiters, OnlyTheFirstAnswerCounts) {
   pending.reply(nlohmann::json("late"));
   auto answer = waiters.wait(pending.slot);
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), "Command nope not found");
+  EXPECT_EQ(answer.error().text(), "Command nope not found");
 }
 
 TEST(ReplyWaiters, AReplyDroppedUnansweredEndsTheWait) {
@@ -33,7 +33,7 @@ TEST(ReplyWaiters, AReplyDroppedUnansweredEndsTheWait) {
   std::jthread dropper([reply = std::move(pending.reply)]() mutable { reply = nullptr; });
   auto answer = waiters.wait(pending.slot);
   ASSERT_FALSE(answer.has_value());
-  EXPECT_EQ(answer.error(), kNoAnswerText);
+  EXPECT_EQ(answer.error().text(), kNoAnswerText);
 }
 
 TEST(ReplyWaiters, ClosingEndsWaitsNowAndLaterButNotAnswered) {
@@ -47,10 +47,10 @@ TEST(ReplyWaiters, ClosingEndsWaitsNowAndLaterButNotAnswered) {
     waiters.close_all();
   }
   ASSERT_FALSE(during.has_value());
-  EXPECT_EQ(during.error(), kStoppingText);
+  EXPECT_EQ(during.error().text(), kStoppingText);
 
   auto later = waiters.open();
-  EXPECT_EQ(waiters.wait(later.slot).error(), kStoppingText);
+  EXPECT_EQ(waiters.wait(later.slot).error().text(), kStoppingText);
   EXPECT_EQ(waiters.wait(answered.slot)->value(), nlohmann::json(true));
   // Answering after the close is harmless.
   waiting.reply(nlohmann::json(1));

@@ -50,7 +50,7 @@ class ParsesLocalTime : public BerlinTime, public ::testing::WithParamInterface<
 
 TEST_P(ParsesLocalTime, AsTheInstantTheLocalClockShows) {
   auto instant = parse_local_time(GetParam().text);
-  ASSERT_TRUE(instant.has_value()) << instant.error();
+  ASSERT_TRUE(instant.has_value()) << instant.error().text();
   EXPECT_EQ(*instant, utc(GetParam().expected_utc)) << GetParam().text;
 }
 
@@ -68,8 +68,8 @@ class RefusesLocalTime : public BerlinTime, public ::testing::WithParamInterface
 TEST_P(RefusesLocalTime, WithATextThatQuotesIt) {
   auto instant = parse_local_time(GetParam());
   ASSERT_FALSE(instant.has_value());
-  EXPECT_NE(instant.error().find(std::string("\"") + GetParam() + "\""), std::string::npos)
-      << instant.error();
+  EXPECT_NE(instant.error().text().find(std::string("\"") + GetParam() + "\""), std::string::npos)
+      << instant.error().text();
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesLocalTime,
@@ -146,7 +146,7 @@ TEST(SettableClock, RefusesToMoveOnMoreThanItsLimitInAll) {
   for (nanoseconds step : {nanoseconds(1), nanoseconds(kMaxClockStep)}) {
     auto moved = clock.advance(step);
     ASSERT_FALSE(moved.has_value());
-    EXPECT_EQ(moved.error(), kClockAdvancedTooFarText);
+    EXPECT_EQ(moved.error().text(), kClockAdvancedTooFarText);
   }
   EXPECT_EQ(clock.wall_now(), wall);
   EXPECT_GE(clock.monotonic_now(), monotonic);

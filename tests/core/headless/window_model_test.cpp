@@ -52,9 +52,9 @@ TEST_F(ConfiguredWindows, HandOverShowsMainAndClosesTheSplash) {
 
   // A caller that kept the pointer gets an error, not a crash.
   auto closed_text = "The window \"splash\" is closed.";
-  EXPECT_EQ(splash->show().error(), closed_text);
-  EXPECT_EQ(splash->is_visible().error(), closed_text);
-  EXPECT_EQ(splash->close().error(), closed_text);
+  EXPECT_EQ(splash->show().error().text(), closed_text);
+  EXPECT_EQ(splash->is_visible().error().text(), closed_text);
+  EXPECT_EQ(splash->close().error().text(), closed_text);
 }
 
 TEST_F(ConfiguredWindows, OnlyAVisibleWindowTakesTheFocus) {

@@ -43,7 +43,7 @@ TEST(BrowserAddressTest, RefusesEverythingElseWithAText) {
   for (const std::string& url : refused) {
     Status checked = check_browser_address(url);
     ASSERT_FALSE(checked.has_value()) << url;
-    EXPECT_FALSE(checked.error().empty());
+    EXPECT_FALSE(checked.error().text().empty());
   }
 }
 

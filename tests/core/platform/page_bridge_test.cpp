@@ -145,10 +145,10 @@ TEST_P(PageMessageTest, ReadsCallsAndRefusesAnythingElse) {
   Result<PageMessage> message = parse_page_message(c.text);
   if (c.command.empty()) {
     ASSERT_FALSE(message.has_value());
-    EXPECT_THAT(message.error(), ::testing::StartsWith("Invalid command message"));
+    EXPECT_THAT(message.error().text(), ::testing::StartsWith("Invalid command message"));
     return;
   }
-  ASSERT_TRUE(message.has_value()) << message.error();
+  ASSERT_TRUE(message.has_value()) << message.error().text();
   EXPECT_EQ(message->name, c.command);
   EXPECT_EQ(message->args, c.args);
 }
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Messages, PageMessageTest, ::testing::ValuesIn(message_
 TEST(PageMessageTest, TellsTheBytesNamedBesideTheArguments) {
   Result<PageMessage> message =
       parse_page_message(R"({"cmd":"x","args":{"n":1},"bytes":[["b",0],["a",4]]})");
-  ASSERT_TRUE(message.has_value()) << message.error();
+  ASSERT_TRUE(message.has_value()) << message.error().text();
   EXPECT_EQ(message->dense, (std::vector<DenseBytes>{{"b", 0}, {"a", 4}}));
   EXPECT_TRUE(parse_page_message(R"({"cmd":"x"})")->dense.empty());
 }
@@ -173,7 +173,7 @@ struct Answers {
 
   PageRespond respond(std::string label) {
     return [this, label = std::move(label)](Result<JsonAnswer> answer) {
-      given.push_back(label + (answer ? " answered" : ": " + answer.error()));
+      given.push_back(label + (answer ? " answered" : ": " + answer.error().text()));
     };
   }
 };
@@ -238,7 +238,7 @@ TEST(CallAwaitingBytesTest, GoesOnOnceItsLastPieceIsIn) {
   last.ready->respond(JsonAnswer(true));
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call answered"}));
   // Nothing waits any more.
-  EXPECT_EQ(awaiting.add(2, body_of("A")).piece.error(),
+  EXPECT_EQ(awaiting.add(2, body_of("A")).piece.error().text(),
             "Invalid command message: no call waits for these bytes");
 }
 
@@ -275,7 +275,7 @@ TEST_P(BadPieceTest, RefusesTheCallWithTheSameText) {
   CallAwaitingBytes::Added added = awaiting.add(c.argument, c.body);
   EXPECT_FALSE(added.ready);
   ASSERT_FALSE(added.piece.has_value());
-  EXPECT_EQ(added.piece.error(), c.text);
+  EXPECT_EQ(added.piece.error().text(), c.text);
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
   EXPECT_FALSE(awaiting.add(0, body_of("def")).piece.has_value());
 }
@@ -342,7 +342,7 @@ TEST_P(DeclaredBytesTest, AreJudgedBeforeAnyBuffer) {
                         c.message.name + " in splash" +
                         (c.origin == PageOrigin::kLocal ? ", local" : ", remote")}));
   EXPECT_EQ(answers.given, (std::vector<std::string>{"call: " + c.text}));
-  EXPECT_EQ(awaiting.add(0, body_of("a")).piece.error(),
+  EXPECT_EQ(awaiting.add(0, body_of("a")).piece.error().text(),
             "Invalid command message: no call waits for these bytes");
 }
 
@@ -378,7 +378,7 @@ TEST(CallAwaitingBytesTest, AnAbandonedCallIsCutShortAndTakesNoMorePieces) {
             (std::vector<std::string>{"call: Invalid command message: its bytes were cut short"}));
   CallAwaitingBytes::Added late = awaiting.add(0, body_of("def"));
   EXPECT_FALSE(late.ready);
-  EXPECT_EQ(late.piece.error(), "Invalid command message: no call waits for these bytes");
+  EXPECT_EQ(late.piece.error().text(), "Invalid command message: no call waits for these bytes");
   awaiting.abandon();
   EXPECT_EQ(answers.given.size(), 1U);
 }

@@ -109,7 +109,7 @@ class SingleInstanceTest : public ::testing::Test {
  protected:
   std::unique_ptr<PrimaryInstance> claim_first() {
     auto claim = claim_single_instance(kIdentifier, folder_.path());
-    EXPECT_TRUE(claim.has_value()) << claim.error();
+    EXPECT_TRUE(claim.has_value()) << claim.error().text();
     EXPECT_NE(claim->get(), nullptr);
     return claim ? std::move(*claim) : nullptr;
   }
@@ -124,7 +124,7 @@ class SingleInstanceTest : public ::testing::Test {
 TEST_F(SingleInstanceTest, FirstClaimWinsAndASecondFindsItTaken) {
   auto first = claim_first();
   auto second = claim_single_instance(kIdentifier, folder_.path());
-  ASSERT_TRUE(second.has_value()) << second.error();
+  ASSERT_TRUE(second.has_value()) << second.error().text();
   EXPECT_EQ(*second, nullptr);
 }
 
@@ -136,7 +136,7 @@ TEST_F(SingleInstanceTest, ReleasedClaimCanBeTakenAgain) {
 TEST_F(SingleInstanceTest, OtherIdentifiersDoNotInterfere) {
   auto first = claim_first();
   auto other = claim_single_instance("com.example.other", folder_.path());
-  ASSERT_TRUE(other.has_value()) << other.error();
+  ASSERT_TRUE(other.has_value()) << other.error().text();
   EXPECT_NE(*other, nullptr);
 }
 
@@ -160,7 +160,7 @@ TEST_F(SingleInstanceTest, SimultaneousClaimsLeaveExactlyOneFirst) {
 TEST_F(SingleInstanceTest, CreatesAMissingFolderPrivately) {
   const fs::path nested = folder_.path() / "runtime";
   auto claim = claim_single_instance(kIdentifier, nested);
-  ASSERT_TRUE(claim.has_value()) << claim.error();
+  ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(mode_of(nested), 0700u);
   EXPECT_EQ(mode_of(nested / "com.example.guarded.lock"), 0600u);
   EXPECT_EQ(mode_of((*claim)->socket_path()), 0600u);
@@ -179,14 +179,14 @@ TEST_F(SingleInstanceTest, FolderThatCannotBeUsedIsAnError) {
   std::ofstream(blocker) << "x";
   auto claim = claim_single_instance(kIdentifier, blocker / "runtime");
   ASSERT_FALSE(claim.has_value());
-  EXPECT_THAT(claim.error(), ::testing::HasSubstr("not-a-folder"));
+  EXPECT_THAT(claim.error().text(), ::testing::HasSubstr("not-a-folder"));
 }
 
 TEST_F(SingleInstanceTest, OverlongSocketPathIsAnError) {
   const fs::path deep = folder_.path() / std::string(120, 'd');
   auto claim = claim_single_instance(kIdentifier, deep);
   ASSERT_FALSE(claim.has_value());
-  EXPECT_THAT(claim.error(), ::testing::HasSubstr("too long"));
+  EXPECT_THAT(claim.error().text(), ::testing::HasSubstr("too long"));
 }
 
 // ---------------------------------------------------------------------------
@@ -238,7 +238,7 @@ TEST_F(SingleInstanceTest, HandOverReachesTheRunningCopy) {
   auto first = claim_first();
   first->start_listening(inbox_.callback());
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover());
-  EXPECT_TRUE(sent) << sent.error();
+  EXPECT_TRUE(sent) << sent.error().text();
   EXPECT_EQ(inbox_.wait_for(1), std::vector<Handover>{sample_handover()});
 }
 
@@ -271,7 +271,7 @@ TEST_F(SingleInstanceTest, ListenerThatStartsLateIsStillFound) {
   });
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover());
   late_start.join();
-  EXPECT_TRUE(sent) << sent.error();
+  EXPECT_TRUE(sent) << sent.error().text();
 }
 
 TEST_F(SingleInstanceTest, StoppedListenerNoLongerCallsBack) {
@@ -308,7 +308,7 @@ TEST_F(SingleInstanceTest, DeclinedHandOverIsNotConfirmed) {
   first->start_listening([](Handover) { return false; });
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error(), "The running copy did not confirm the hand-over.");
+  EXPECT_EQ(sent.error().text(), "The running copy did not confirm the hand-over.");
 }
 
 // ---------------------------------------------------------------------------
@@ -317,7 +317,7 @@ TEST_F(SingleInstanceTest, DeclinedHandOverIsNotConfirmed) {
 TEST_F(SingleInstanceTest, WithoutARunningCopyTheStartClaimsAtOnce) {
   std::string not_handed;
   auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
-  ASSERT_TRUE(claim.has_value()) << claim.error();
+  ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_NE(claim->get(), nullptr);
   EXPECT_EQ(not_handed, "");
 }
@@ -327,7 +327,7 @@ TEST_F(SingleInstanceTest, StartTakenByTheRunningCopyEndsThere) {
   first->start_listening(inbox_.callback());
   std::string not_handed;
   auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
-  ASSERT_TRUE(claim.has_value()) << claim.error();
+  ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(claim->get(), nullptr);
   EXPECT_EQ(not_handed, "");
   EXPECT_EQ(inbox_.wait_for(1).size(), 1u);
@@ -343,7 +343,7 @@ TEST_F(SingleInstanceTest, StartDeclinedByAnEndingCopyRunsOnceThatCopyIsGone) {
   std::string not_handed;
   auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
   end_of_copy.join();
-  ASSERT_TRUE(claim.has_value()) << claim.error();
+  ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_NE(claim->get(), nullptr) << not_handed;
 }
 
@@ -353,7 +353,7 @@ TEST_F(SingleInstanceTest, CopyThatKeepsDecliningIsGivenUpOnAtTheDeadline) {
   std::string not_handed;
   auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed,
                                   {.find_running_copy_for = 200ms, .deadline = 600ms});
-  ASSERT_TRUE(claim.has_value()) << claim.error();
+  ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(claim->get(), nullptr);
   EXPECT_EQ(not_handed, "The running copy did not confirm the hand-over.");
 }

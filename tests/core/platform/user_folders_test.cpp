@@ -41,9 +41,9 @@ TEST_P(UserFoldersTest, ResolvesTheApplicationFolder) {
     EXPECT_FALSE(webview.has_value());
     return;
   }
-  ASSERT_TRUE(app.has_value()) << app.error();
+  ASSERT_TRUE(app.has_value()) << app.error().text();
   EXPECT_EQ(app->string(), *c.expected_app_folder);
-  ASSERT_TRUE(webview.has_value()) << webview.error();
+  ASSERT_TRUE(webview.has_value()) << webview.error().text();
   EXPECT_EQ(webview->string(), *c.expected_app_folder + "/webview");
 }
 

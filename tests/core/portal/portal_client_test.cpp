@@ -43,7 +43,7 @@ constexpr std::chrono::milliseconds kLongStall{60'000};
 
 std::unique_ptr<FakePortal> start_fake(FakePortalOptions options = {}) {
   Result<std::unique_ptr<FakePortal>> fake = FakePortal::start(std::move(options));
-  EXPECT_TRUE(fake.has_value()) << fake.error();
+  EXPECT_TRUE(fake.has_value()) << fake.error().text();
   return fake ? std::move(*fake) : nullptr;
 }
 
@@ -102,7 +102,7 @@ TEST_F(PortalClientTest, SendsCompactSortedBodyWithOnlyTheAgreedHeaders) {
 
   Result<json> reply = send(kCloudSignInEndpoint, body);
 
-  ASSERT_TRUE(reply.has_value()) << reply.error();
+  ASSERT_TRUE(reply.has_value()) << reply.error().text();
   EXPECT_EQ(*reply, json::parse(R"({"user":{"name":"Ana"},"x":[1]})"));
   const std::vector<RecordedRequest> requests = fake_->requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -158,7 +158,7 @@ TEST_P(UnwritableBody, IsNotSentAndNamesTheReason) {
   Result<json> reply = send(kRegistrationEndpoint, GetParam().body);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "Unable to register with Orvane Portal: " + GetParam().reason);
+  EXPECT_EQ(reply.error().text(), "Unable to register with Orvane Portal: " + GetParam().reason);
   EXPECT_TRUE(fake_->requests().empty());
 }
 
@@ -188,7 +188,7 @@ TEST_F(PortalClientTest, RefusalTextComesFromTheReplyOverTheWire) {
     reply_with(kCloudSignInEndpoint, reply_of(401, c.body));
     Result<json> reply = send(kCloudSignInEndpoint);
     ASSERT_FALSE(reply.has_value()) << c.body;
-    EXPECT_EQ(reply.error(), c.text);
+    EXPECT_EQ(reply.error().text(), c.text);
   }
 }
 
@@ -225,7 +225,7 @@ TEST_P(InvalidReply, GivesTheEndpointsInvalidReplyText) {
   Result<json> reply = send(*c.endpoint);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), c.endpoint->invalid_reply_text);
+  EXPECT_EQ(reply.error().text(), c.endpoint->invalid_reply_text);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, InvalidReply, ::testing::ValuesIn(invalid_reply_cases()),
@@ -237,7 +237,7 @@ TEST_F(PortalClientTest, ReplyOfExactlyTheLimitIsReadWhole) {
 
   Result<json> reply = send(kCloudSignInEndpoint);
 
-  ASSERT_TRUE(reply.has_value()) << reply.error();
+  ASSERT_TRUE(reply.has_value()) << reply.error().text();
   EXPECT_EQ(*reply, text);
 }
 
@@ -251,7 +251,7 @@ TEST_F(PortalClientTest, RedirectIsTheReplyAndIsNotFollowed) {
   Result<json> reply = send(kCloudSignInEndpoint);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "Moved.");
+  EXPECT_EQ(reply.error().text(), "Moved.");
   ASSERT_EQ(fake_->requests().size(), 1u);
   EXPECT_EQ(fake_->requests()[0].path, kCloudSignInEndpoint.path);
 }
@@ -269,8 +269,8 @@ TEST_F(PortalClientTest, NoHeadWithinTheLimitIsASendFailure) {
   Result<json> reply = send_portal_request(kCloudSignUpEndpoint, json::object(), seams);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_THAT(reply.error(), StartsWith(kUnableToReach));
-  EXPECT_THAT(reply.error(), HasSubstr("timed out"));
+  EXPECT_THAT(reply.error().text(), StartsWith(kUnableToReach));
+  EXPECT_THAT(reply.error().text(), HasSubstr("timed out"));
   EXPECT_EQ(fake_->requests().size(), 1u);
 }
 
@@ -284,7 +284,7 @@ TEST_F(PortalClientTest, BodyNotInWithinTheLimitIsAnInvalidReply) {
   Result<json> reply = send_portal_request(kRegistrationEndpoint, json::object(), seams);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error(), "Invalid registration response.");
+  EXPECT_EQ(reply.error().text(), "Invalid registration response.");
 }
 
 // ---------------------------------------------------------------------------
@@ -329,8 +329,8 @@ TEST_F(PortalClientTest, RefusedConnectionIsASendFailureWithTheLibrarysText) {
                                          &kGoogleExchangeEndpoint}) {
     Result<json> reply = send_portal_request(*endpoint, json::object(), seams);
     ASSERT_FALSE(reply.has_value());
-    EXPECT_THAT(reply.error(), StartsWith(std::string(endpoint->send_failure_prefix)));
-    EXPECT_THAT(reply.error(), HasSubstr("connect"));
+    EXPECT_THAT(reply.error().text(), StartsWith(std::string(endpoint->send_failure_prefix)));
+    EXPECT_THAT(reply.error().text(), HasSubstr("connect"));
   }
 }
 
@@ -354,7 +354,7 @@ TEST_P(UntrustedPeer, IsASendFailureAndNothingIsSent) {
   const std::filesystem::path other_ca = fake->ca_file().parent_path() / "other-ca.pem";
   if (c.other_authority) {
     Result<TestCertificateAuthority> other = TestCertificateAuthority::create("Other test CA");
-    ASSERT_TRUE(other.has_value()) << other.error();
+    ASSERT_TRUE(other.has_value()) << other.error().text();
     ASSERT_TRUE(other->write_certificate_file(other_ca).has_value());
     seams.ca_file = other_ca;
   }
@@ -363,9 +363,9 @@ TEST_P(UntrustedPeer, IsASendFailureAndNothingIsSent) {
   Result<json> reply = send_portal_request(kCloudSignInEndpoint, json::object(), seams);
 
   ASSERT_FALSE(reply.has_value());
-  EXPECT_THAT(reply.error(), StartsWith(kUnableToReach));
+  EXPECT_THAT(reply.error().text(), StartsWith(kUnableToReach));
   // Refused for its certificate, not for want of a connection.
-  EXPECT_THAT(reply.error(), HasSubstr("certificate"));
+  EXPECT_THAT(reply.error().text(), HasSubstr("certificate"));
   EXPECT_TRUE(fake->requests().empty());
 }
 
@@ -380,7 +380,7 @@ TEST_F(PortalClientTest, PlainHttpIsNeverSpoken) {
   NetworkSeams seams = fake_->seams();
   seams.connect_to.push_back({"portal.orvane.example", 80, "127.0.0.1", fake_->port()});
   Result<PortalHttpClient> client = portal_http_client(seams);
-  ASSERT_TRUE(client.has_value()) << client.error();
+  ASSERT_TRUE(client.has_value()) << client.error().text();
 
   HttpExchange exchange =
       client->post_json("http://portal.orvane.example/api/booking/auth/login", "{}");

@@ -103,9 +103,9 @@ TEST_P(JudgePortalReply, AcceptsOrNamesTheFailure) {
   Result<json> reply = judge_portal_reply(*c.endpoint, c.status, c.body);
   if (c.error) {
     ASSERT_FALSE(reply.has_value());
-    EXPECT_EQ(reply.error(), *c.error);
+    EXPECT_EQ(reply.error().text(), *c.error);
   } else {
-    ASSERT_TRUE(reply.has_value()) << reply.error();
+    ASSERT_TRUE(reply.has_value()) << reply.error().text();
     // The whole reply comes back, extra members included, and can be stored.
     EXPECT_EQ(*reply, json::parse(c.body));
     EXPECT_TRUE(to_stored_json(*reply).has_value());

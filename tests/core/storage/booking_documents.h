@@ -14,7 +14,7 @@ namespace orvane::testing_support {
 
 // The answer of a check as one text: kOk or the error text.
 inline constexpr const char* kOk = "ok";
-inline std::string outcome(const Status& status) { return status ? kOk : status.error(); }
+inline std::string outcome(const Status& status) { return status ? kOk : status.error().text(); }
 
 // The document the pages write for a new workspace, with one client, one
 // appointment and one waiting entry.

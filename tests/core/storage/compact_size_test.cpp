@@ -95,8 +95,8 @@ TEST(CompactJsonSize, RefusesTextsThatAreNotUtf8WithTheWritersText) {
       "ok\xFF",
   };
   for (const std::string& text : ill_formed) {
-    EXPECT_EQ(compact_json_size(json{{"business", text}}).error(), kInvalidUtf8Text);
-    EXPECT_EQ(compact_json_size(json{{text, 1}}).error(), kInvalidUtf8Text);
+    EXPECT_EQ(compact_json_size(json{{"business", text}}).error().text(), kInvalidUtf8Text);
+    EXPECT_EQ(compact_json_size(json{{text, 1}}).error().text(), kInvalidUtf8Text);
   }
 }
 
@@ -108,11 +108,11 @@ TEST(CompactJsonSize, AllowsTheWritersDepthAndRefusesDeeperWithoutCrashing) {
   EXPECT_TRUE(to_stored_json(deepest).has_value());
 
   const json too_deep = nested_arrays(kMaxStoredDepth + 1);
-  EXPECT_EQ(compact_json_size(too_deep).error(), kTooDeepText);
+  EXPECT_EQ(compact_json_size(too_deep).error().text(), kTooDeepText);
   EXPECT_FALSE(to_stored_json(too_deep).has_value());
 
   const json far_too_deep = json::parse(std::string(300'000, '[') + std::string(300'000, ']'));
-  EXPECT_EQ(compact_json_size(far_too_deep).error(), kTooDeepText);
+  EXPECT_EQ(compact_json_size(far_too_deep).error().text(), kTooDeepText);
 }
 
 // ---------------------------------------------------------------------------
@@ -215,7 +215,8 @@ TEST(CanonicalDocumentSize, NeverExceedsTheCompactSizeAndFailsAsItDoes) {
   }
   const json broken = {{"clients", json::array({{{"name", std::string(1, '\xff')}}})}};
   ASSERT_FALSE(canonical_document_size(broken).has_value());
-  EXPECT_EQ(canonical_document_size(broken).error(), compact_json_size(broken).error());
+  EXPECT_EQ(canonical_document_size(broken).error().text(),
+            compact_json_size(broken).error().text());
 }
 
 struct TakenIn {
@@ -302,7 +303,8 @@ TEST(StoredDocumentSize, ARecordSentWithItsIdAloneComesBackManyTimesLarger) {
 
   const json broken = {{"clients", json::array({{{"id", "c"}, {"city", std::string(1, '\xff')}}})}};
   ASSERT_FALSE(stored_document_size(broken).has_value());
-  EXPECT_EQ(stored_document_size(broken).error(), compact_json_size(broken).error());
+  EXPECT_EQ(stored_document_size(broken).error().text(),
+            compact_json_size(broken).error().text());
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class LegacyImport : public testing::Test {
 
   std::optional<json> stored() const {
     Result<std::optional<json>> document = load_document(database());
-    EXPECT_TRUE(document.has_value()) << document.error();
+    EXPECT_TRUE(document.has_value()) << document.error().text();
     return document ? *document : std::nullopt;
   }
 
@@ -83,7 +83,8 @@ TEST_F(LegacyImport, ADatabaseThatCannotBeOpenedIsReported) {
 
   const Status imported = import();
   ASSERT_FALSE(imported.has_value());
-  EXPECT_EQ(imported.error().rfind(kCannotOpenDatabasePrefix, 0), 0u) << imported.error();
+  EXPECT_EQ(imported.error().text().rfind(kCannotOpenDatabasePrefix, 0), 0u)
+      << imported.error().text();
 }
 
 // A copy an older installation wrote may hold values a save refuses because

@@ -36,7 +36,7 @@ class StorableValue : public testing::TestWithParam<StorableCase> {};
 TEST_P(StorableValue, TakesTheClosestFormAColumnKeepsAndChangesNothingElse) {
   const StorableCase& c = GetParam();
   const Result<json> form = storable_form(patched(valid_document(), c.pointer, c.sent));
-  ASSERT_TRUE(form.has_value()) << form.error();
+  ASSERT_TRUE(form.has_value()) << form.error().text();
   EXPECT_EQ(form->dump(), patched(valid_document(), c.pointer, c.stored).dump());
   EXPECT_EQ(outcome(validate_document_to_save(*form)), "ok");
 }
@@ -85,7 +85,7 @@ TEST(StorableForm, GivenIdsAvoidEveryIdOfTheCollection) {
   document["clients"].push_back({{"name", "Other"}});
 
   const Result<json> form = storable_form(document);
-  ASSERT_TRUE(form.has_value()) << form.error();
+  ASSERT_TRUE(form.has_value()) << form.error().text();
   std::vector<std::string> ids;
   for (const json& employee : (*form)["staff"]) ids.push_back(employee["id"]);
   EXPECT_EQ(ids, (std::vector<std::string>{"imported-1", "imported-2", "imported-4", "2",
@@ -101,7 +101,7 @@ TEST_P(RecordNotAnObject, HasNoStorableForm) {
   document[GetParam()].push_back("a record");
   const Result<json> form = storable_form(document);
   ASSERT_FALSE(form.has_value());
-  EXPECT_EQ(form.error(), kInvalidBookingDataText);
+  EXPECT_EQ(form.error().text(), kInvalidBookingDataText);
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, RecordNotAnObject,
@@ -111,7 +111,7 @@ TEST(StorableForm, LeavesWhatIsNoCollectionOfRecordsAlone) {
   for (const json& document :
        {json::array({1, 2}), json::parse(R"({"staff": {"id": 1}, "waitlist": ["x", null]})")}) {
     const Result<json> form = storable_form(document);
-    ASSERT_TRUE(form.has_value()) << form.error();
+    ASSERT_TRUE(form.has_value()) << form.error().text();
     EXPECT_EQ(form->dump(), document.dump());
   }
 }

@@ -78,7 +78,7 @@ class StoredDocumentReader : public testing::Test {
 
 TEST_F(StoredDocumentReader, AStoreWithoutADocumentAnswersNone) {
   const Result<std::optional<std::string>> text = read_stored_document_text(workspace(), {});
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().text();
   EXPECT_FALSE(text->has_value());
 }
 
@@ -126,16 +126,16 @@ TEST_F(StoredDocumentReader, ADamagedStoreAnswersItsText) {
   execute("UPDATE settings SET value = '{' WHERE key = 'shop_settings'");
   const Result<std::optional<std::string>> text = read_stored_document_text(workspace(), {});
   ASSERT_FALSE(text.has_value());
-  EXPECT_EQ(text.error(), kDamagedFileText);
+  EXPECT_EQ(text.error().text(), kDamagedFileText);
 }
 
 TEST(CheckedCopyText, IsTheCompactTextOfAValidCopyOrTheCheckThatFailed) {
   const Result<std::string> text = checked_copy_text(valid_document());
-  ASSERT_TRUE(text.has_value()) << text.error();
+  ASSERT_TRUE(text.has_value()) << text.error().text();
   EXPECT_EQ(*text, valid_document().dump());
   const Result<std::string> refused = checked_copy_text(json::array());
   ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error(), kInvalidBookingDataText);
+  EXPECT_EQ(refused.error().text(), kInvalidBookingDataText);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ class CallJson : public testing::TestWithParam<CallCase> {};
 TEST_P(CallJson, ReadsWhatTheParserReadsWithByteArraysAsBytes) {
   const CallCase& c = GetParam();
   Result<json> read = parse_call_json(c.text);
-  ASSERT_TRUE(read.has_value()) << read.error();
+  ASSERT_TRUE(read.has_value()) << read.error().text();
   Read unpacked = unpack(std::move(*read));
   EXPECT_EQ(unpacked.packed, c.packed);
   EXPECT_EQ(unpacked.plain, json::parse(c.text));
@@ -118,7 +118,7 @@ TEST(CallJson, ReadsALargeFileByteForByte) {
   // As pages write it, and with a line and spaces around every element.
   for (const std::string& text : {call.dump(), call.dump(1)}) {
     Result<json> read = parse_call_json(text);
-    ASSERT_TRUE(read.has_value()) << read.error();
+    ASSERT_TRUE(read.has_value()) << read.error().text();
     const json& bytes = (*read)["args"]["bytes"];
     ASSERT_TRUE(bytes.is_binary());
     EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file);
@@ -135,7 +135,7 @@ TEST(CallJson, ReadsArraysOfEveryShortLength) {
     const json call = {{"args", {{"bytes", file}}}};
     for (const std::string& text : {call.dump(), call.dump(1)}) {
       Result<json> read = parse_call_json(text);
-      ASSERT_TRUE(read.has_value()) << read.error();
+      ASSERT_TRUE(read.has_value()) << read.error().text();
       const json& bytes = (*read)["args"]["bytes"];
       ASSERT_TRUE(bytes.is_binary()) << text;
       EXPECT_EQ(static_cast<const std::vector<std::uint8_t>&>(bytes.get_binary()), file) << text;
@@ -158,12 +158,12 @@ std::string call_nested(int levels, bool objects) {
 TEST(CallJson, NestingStopsAtTheLimitWithoutRecursing) {
   for (const bool objects : {false, true}) {
     Result<json> deepest = parse_call_json(call_nested(kMaxCallDepth, objects));
-    ASSERT_TRUE(deepest.has_value()) << deepest.error();
+    ASSERT_TRUE(deepest.has_value()) << deepest.error().text();
     EXPECT_TRUE((*deepest)["args"]["b"].is_structured());
     for (const int levels : {kMaxCallDepth + 1, 300000}) {
       Result<json> read = parse_call_json(call_nested(levels, objects));
       ASSERT_FALSE(read.has_value()) << levels;
-      EXPECT_EQ(read.error(), kCallTooDeepText) << levels;
+      EXPECT_EQ(read.error().text(), kCallTooDeepText) << levels;
     }
   }
 }
@@ -195,10 +195,10 @@ TEST_P(DenseBytesNamed, AreTakenOutOfTheCallOrRefusedWithAReason) {
   Result<std::vector<DenseBytes>> named = take_dense_bytes(call);
   if (!c.refused.empty()) {
     ASSERT_FALSE(named.has_value());
-    EXPECT_EQ(named.error(), c.refused);
+    EXPECT_EQ(named.error().text(), c.refused);
     return;
   }
-  ASSERT_TRUE(named.has_value()) << named.error();
+  ASSERT_TRUE(named.has_value()) << named.error().text();
   EXPECT_EQ(*named, c.named);
   EXPECT_FALSE(call.contains("bytes"));
   EXPECT_EQ(call.value("cmd", ""), "x");
@@ -267,7 +267,7 @@ TEST(ArrivingBytes, TouchOnlyWhatHasArrived) {
   constexpr std::size_t kNamed = 50'000'000;
   const std::size_t before = resident_bytes();
   Result<ArrivingBytes> buffer = ArrivingBytes::make(kNamed);
-  ASSERT_TRUE(buffer.has_value()) << buffer.error();
+  ASSERT_TRUE(buffer.has_value()) << buffer.error().text();
   const std::vector<std::uint8_t> piece(1000, 7);
   EXPECT_EQ(buffer->append(piece), piece.size());
   EXPECT_LT(resident_bytes(), before + kNamed / 4);
@@ -294,8 +294,9 @@ TEST(ArrivingBytes, FillFromEndToEndAndTakeNoMoreThanNamed) {
 TEST(ArrivingBytes, RefuseASizeNoMemoryCanHold) {
   Result<ArrivingBytes> buffer = ArrivingBytes::make(std::numeric_limits<std::size_t>::max());
   ASSERT_FALSE(buffer.has_value());
-  EXPECT_EQ(buffer.error(), "there is no memory for its " +
-                                std::to_string(std::numeric_limits<std::size_t>::max()) + " bytes");
+  EXPECT_EQ(buffer.error().text(),
+            "there is no memory for its " +
+                std::to_string(std::numeric_limits<std::size_t>::max()) + " bytes");
 }
 
 TEST(DenseBytes, GoIntoTheArgumentsMarkedDense) {

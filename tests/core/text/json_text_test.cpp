@@ -22,7 +22,7 @@ using testing_support::nested_arrays;
 std::string text_of(const json& value, JsonForm form) {
   std::string out;
   const Status written = append_json_text(out, value, form);
-  EXPECT_TRUE(written.has_value()) << written.error();
+  EXPECT_TRUE(written.has_value()) << written.error().text();
   return out;
 }
 
@@ -94,7 +94,7 @@ TEST_P(JsonTextRefusalTest, RefusesWhatCannotBeStored) {
     std::string out;
     const Status written = append_json_text(out, GetParam().value, form);
     ASSERT_FALSE(written.has_value());
-    EXPECT_EQ(written.error(), GetParam().error);
+    EXPECT_EQ(written.error().text(), GetParam().error);
   }
 }
 
@@ -121,7 +121,7 @@ TEST(JsonTextDepthTest, RefusesNestingFarDeeperThanAStackTakes) {
   std::string out;
   const Status written = append_json_text(out, deep, JsonForm::kPretty);
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), kTooDeepText);
+  EXPECT_EQ(written.error().text(), kTooDeepText);
 }
 
 TEST(JsonStringTest, AppendsAQuotedTextAfterWhatIsThere) {

@@ -52,10 +52,12 @@ TEST(BuiltInKey, VerifiesASignatureOfItsSecretHalf) {
   const Result<MinisignSignature> signature = parse_minisign_signature(
       "untrusted comment: signature from minisign secret key\n" + std::string(kSignatureLine) +
       "\ntrusted comment: " + std::string(kTrustedComment) + "\n" + std::string(kGlobalSignatureLine) + "\n");
-  ASSERT_TRUE(signature.has_value()) << signature.error();
+  ASSERT_TRUE(signature.has_value()) << signature.error().text();
 
   EXPECT_TRUE(verify_minisign(*key, *signature, bytes_of(kSignedMessage)).has_value());
-  EXPECT_EQ(verify_minisign(*key, *signature, bytes_of("Orvane Bookings update key check!\n")).error(),
+  EXPECT_EQ(verify_minisign(*key, *signature, bytes_of("Orvane Bookings update key check!\n"))
+                .error()
+                .text(),
             kBadSignatureText);
 }
 
@@ -72,11 +74,11 @@ TEST_F(Minisign, RefusesAChangedPackageAStrangersKeyAndAnEditedTrustedComment) {
   std::string edited_comment = signature;
   edited_comment.replace(edited_comment.find("orvane test package"), 6, "ORVANE");
 
-  EXPECT_EQ(verify(signature, changed).error(), kBadSignatureText);
-  EXPECT_EQ(verify(signature, cut).error(), kBadSignatureText);
-  EXPECT_EQ(verify(SigningFolder::signed_by(*folder_.stranger, package_), package_).error(),
+  EXPECT_EQ(verify(signature, changed).error().text(), kBadSignatureText);
+  EXPECT_EQ(verify(signature, cut).error().text(), kBadSignatureText);
+  EXPECT_EQ(verify(SigningFolder::signed_by(*folder_.stranger, package_), package_).error().text(),
             kUnknownSigningKeyText);
-  EXPECT_EQ(verify(edited_comment, package_).error(), kBadTrustedCommentText);
+  EXPECT_EQ(verify(edited_comment, package_).error().text(), kBadTrustedCommentText);
 }
 
 TEST_F(Minisign, ASignatureFileInAnotherFormIsRefusedWithOneText) {
@@ -99,7 +101,7 @@ TEST_F(Minisign, ASignatureFileInAnotherFormIsRefusedWithOneText) {
       good.substr(0, second_line) + "not base64!" + good.substr(second_end),
   };
   for (const std::string& form : forms) {
-    EXPECT_EQ(parse_minisign_signature(form).error(), kBadSignatureFormText) << form;
+    EXPECT_EQ(parse_minisign_signature(form).error().text(), kBadSignatureFormText) << form;
   }
 }
 
@@ -112,7 +114,7 @@ TEST_F(Minisign, APublicKeyInAnotherFormIsRefused) {
       base64_standard("untrusted comment: x\nRWQf6LRCGA9i\n"),  // key line too short
       base64_standard(unlabelled), base64_standard(file + "extra line\n")};
   for (const std::string& key : keys) {
-    EXPECT_EQ(parse_minisign_public_key(key).error(), kBadPublicKeyText) << key;
+    EXPECT_EQ(parse_minisign_public_key(key).error().text(), kBadPublicKeyText) << key;
   }
 }
 

@@ -56,10 +56,10 @@ TEST(PackageProcessor, TakesOnlyAProgramForThisProcessor) {
   for (const PackageCase& c : cases) {
     Status taken = check_program_for_this_processor(c.package);
     if (c.refusal.empty()) {
-      EXPECT_TRUE(taken.has_value()) << c.what << ": " << taken.error();
+      EXPECT_TRUE(taken.has_value()) << c.what << ": " << taken.error().text();
     } else {
       ASSERT_FALSE(taken.has_value()) << c.what;
-      EXPECT_EQ(taken.error(), c.refusal) << c.what;
+      EXPECT_EQ(taken.error().text(), c.refusal) << c.what;
     }
   }
   EXPECT_EQ(other, "The update package is a program for another processor than this computer's (" +

@@ -30,8 +30,8 @@ class SigningFolder {
     if (::mkdtemp(pattern.data()) != nullptr) path_ = pattern;
     auto made_trusted = MinisignKeys::create(path_, "trusted");
     auto made_stranger = MinisignKeys::create(path_, "stranger");
-    EXPECT_TRUE(made_trusted.has_value()) << made_trusted.error();
-    EXPECT_TRUE(made_stranger.has_value()) << made_stranger.error();
+    EXPECT_TRUE(made_trusted.has_value()) << made_trusted.error().text();
+    EXPECT_TRUE(made_stranger.has_value()) << made_stranger.error().text();
     if (made_trusted) trusted.emplace(std::move(*made_trusted));
     if (made_stranger) stranger.emplace(std::move(*made_stranger));
   }
@@ -48,7 +48,7 @@ class SigningFolder {
   static std::string signed_by(const MinisignKeys& keys, std::span<const std::uint8_t> bytes,
                                std::string_view comment = "orvane test package") {
     auto signature = keys.sign(bytes, comment);
-    EXPECT_TRUE(signature.has_value()) << signature.error();
+    EXPECT_TRUE(signature.has_value()) << signature.error().text();
     return signature.value_or("");
   }
 
@@ -58,7 +58,7 @@ class SigningFolder {
                                  std::string_view version,
                                  std::string_view processor = kProcessorName) {
     auto signature = keys.sign_release(bytes, version, processor);
-    EXPECT_TRUE(signature.has_value()) << signature.error();
+    EXPECT_TRUE(signature.has_value()) << signature.error().text();
     return signature.value_or("");
   }
 

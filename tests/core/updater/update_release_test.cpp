@@ -38,7 +38,7 @@ TEST(ReleaseReply, OffersOnlyAVersionAboveTheInstalledOne) {
                                    {"1.4.3-beta.1", true}};
   for (const Case& c : cases) {
     const auto offered = read(release(c.version));
-    ASSERT_TRUE(offered.has_value()) << c.version << ": " << offered.error();
+    ASSERT_TRUE(offered.has_value()) << c.version << ": " << offered.error().text();
     EXPECT_EQ(offered->has_value(), c.offered) << c.version;
   }
 }
@@ -98,7 +98,7 @@ TEST(ReleaseReply, ARepliesOfAnotherShapeAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     const auto read_back = read_release_reply(200, c.body, kInstalled);
     ASSERT_FALSE(read_back.has_value()) << c.body;
-    EXPECT_EQ(read_back.error(), kInvalidReleaseReplyPrefix + c.reason) << c.body;
+    EXPECT_EQ(read_back.error().text(), kInvalidReleaseReplyPrefix + c.reason) << c.body;
   }
 }
 

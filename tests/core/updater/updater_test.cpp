@@ -64,7 +64,7 @@ std::string file_text(const fs::path& file) {
 // fails the comparison instead of reading an absent error.
 template <class T>
 std::string error_of(const Result<T>& result) {
-  return result ? "(no error)" : result.error();
+  return result ? "(no error)" : result.error().text();
 }
 
 // Waits until `server` has received a request for `path`.
@@ -83,7 +83,7 @@ class UpdaterAgainstServer : public testing::Test {
  protected:
   UpdaterAgainstServer() {
     auto started = FakePortal::start();
-    EXPECT_TRUE(started.has_value()) << started.error();
+    EXPECT_TRUE(started.has_value()) << started.error().text();
     if (started) server_ = std::move(*started);
   }
 
@@ -121,7 +121,7 @@ TEST_F(UpdaterAgainstServer, ChecksTheFilledInAddressAndReadsTheRelease) {
 
   const auto found = updater().check();
 
-  ASSERT_TRUE(found.has_value()) << found.error();
+  ASSERT_TRUE(found.has_value()) << found.error().text();
   ASSERT_TRUE(found->has_value());
   EXPECT_EQ((*found)->version, "1.1.0");
   const auto requests = server_->requests();
@@ -132,15 +132,15 @@ TEST_F(UpdaterAgainstServer, ChecksTheFilledInAddressAndReadsTheRelease) {
 
 TEST_F(UpdaterAgainstServer, ACheckThatFailsSaysWhy) {
   server_->script(kCheckPath, reply_of(500, R"({"error":"down"})"));
-  EXPECT_EQ(updater().check().error(),
+  EXPECT_EQ(updater().check().error().text(),
             std::string(kUpdateServerStatusPrefix) + "500 Internal Server Error");
 
   server_->script(kCheckPath, reply_of(200, "{\"version\": 1"));
-  EXPECT_EQ(updater().check().error(),
+  EXPECT_EQ(updater().check().error().text(),
             std::string(kInvalidReleaseReplyPrefix) + "it is not a JSON object.");
 
   server_->stop();
-  EXPECT_TRUE(updater().check().error().starts_with(kUnreachableUpdateServerPrefix));
+  EXPECT_TRUE(updater().check().error().text().starts_with(kUnreachableUpdateServerPrefix));
 }
 
 TEST_F(UpdaterAgainstServer, DownloadsTheVerifiedPackageAskingForBytesAndReportingEachPiece) {
@@ -154,7 +154,7 @@ TEST_F(UpdaterAgainstServer, DownloadsTheVerifiedPackageAskingForBytesAndReporti
                                                total = announced;
                                              });
 
-  ASSERT_TRUE(downloaded.has_value()) << downloaded.error();
+  ASSERT_TRUE(downloaded.has_value()) << downloaded.error().text();
   EXPECT_EQ(*downloaded, package_);
   EXPECT_EQ(reported, package_.size());
   EXPECT_EQ(total, package_.size());
@@ -169,23 +169,27 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageThatIsMissingCutShortTamperedOrSigne
 
   serve_package(package_);
   server_->script(kPackagePath, reply_of(404, "{}"));
-  EXPECT_EQ(updater().download(release_for(package_, *keys_.trusted), {}).error(),
+  EXPECT_EQ(updater().download(release_for(package_, *keys_.trusted), {}).error().text(),
             std::string(kDownloadStatusPrefix) + "404 Not Found");
 
   serve_package(package_, cut_short);
-  EXPECT_TRUE(updater().download(release_for(package_, *keys_.trusted), {}).error().starts_with(
-      kDownloadBrokenPrefix));
+  EXPECT_TRUE(updater()
+                  .download(release_for(package_, *keys_.trusted), {})
+                  .error()
+                  .text()
+                  .starts_with(kDownloadBrokenPrefix));
 
   serve_package(tampered);
-  EXPECT_EQ(updater().download(release_for(package_, *keys_.trusted), {}).error(), kBadSignatureText);
+  EXPECT_EQ(updater().download(release_for(package_, *keys_.trusted), {}).error().text(),
+            kBadSignatureText);
 
   serve_package(package_);
-  EXPECT_EQ(updater().download(release_for(package_, *keys_.stranger), {}).error(),
+  EXPECT_EQ(updater().download(release_for(package_, *keys_.stranger), {}).error().text(),
             kUnknownSigningKeyText);
 
   UpdateRelease not_a_signature = release_for(package_, *keys_.trusted);
   not_a_signature.signature = base64_standard("untrusted comment: only this\n");
-  EXPECT_EQ(updater().download(not_a_signature, {}).error(), kBadSignatureFormText);
+  EXPECT_EQ(updater().download(not_a_signature, {}).error().text(), kBadSignatureFormText);
 }
 
 // Redirects are never followed; the refusal names the status with its
@@ -296,7 +300,7 @@ class Install : public UpdaterAgainstServer {
 TEST_F(Install, ReplacesTheFileWholeKeepingItsPermissions) {
   const Status installed = updater().install(release_for(package_, *keys_.trusted), package_, target());
 
-  ASSERT_TRUE(installed.has_value()) << installed.error();
+  ASSERT_TRUE(installed.has_value()) << installed.error().text();
   EXPECT_EQ(file_text(target()), std::string(package_.begin(), package_.end()));
   EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750));
   EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
@@ -306,10 +310,14 @@ TEST_F(Install, ChecksTheSignatureAgainAndLeavesTheFileAsItWasWhenItFails) {
   Bytes changed_since_download = package_;
   changed_since_download.back() ^= 0x01;
 
-  EXPECT_EQ(updater().install(release_for(package_, *keys_.trusted), changed_since_download, target()).error(),
+  EXPECT_EQ(updater()
+                .install(release_for(package_, *keys_.trusted), changed_since_download, target())
+                .error()
+                .text(),
             kBadSignatureText);
-  EXPECT_EQ(updater().install(release_for(package_, *keys_.stranger), package_, target()).error(),
-            kUnknownSigningKeyText);
+  EXPECT_EQ(
+      updater().install(release_for(package_, *keys_.stranger), package_, target()).error().text(),
+      kUnknownSigningKeyText);
   EXPECT_EQ(error_of(updater().install(release_for(package_, *keys_.trusted, "1.0.1"), package_, target())),
             "The update package's signature is not for version 1.1.0.");
   EXPECT_FALSE(
@@ -334,7 +342,7 @@ TEST_F(Install, RefusesAProgramForAnotherProcessorAndLeavesTheFileAsItWas) {
 
 TEST(RunningExecutable, IsThisTestProgram) {
   const auto path = running_executable();
-  ASSERT_TRUE(path.has_value()) << path.error();
+  ASSERT_TRUE(path.has_value()) << path.error().text();
   EXPECT_EQ(path->filename(), "updater_tests");
 }
 
