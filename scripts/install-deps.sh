@@ -18,6 +18,8 @@ build_packages=(
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth xdotool minisign tzdata
+  # The browser suites' chromium: the same engine without the full browser around it.
+  chromium-headless-shell
   # The fuzz targets: libFuzzer and the sanitizers of a clang that reads C++23.
   clang-19 libclang-rt-19-dev
   # pdfinfo and pdftoppm open the exported reports.

@@ -18,7 +18,7 @@ import { mkdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { launchChromium, openDesktop } from './support/browser.mjs';
+import { launchTestBrowser, openDesktop } from './support/browser.mjs';
 import { instantOf, outputFolder } from './support/desk.mjs';
 import { FIXED_NOW } from './support/documents.mjs';
 import { seedDocument } from './support/editor.mjs';
@@ -199,7 +199,7 @@ describe('a document full of markup and script is shown as text', () => {
     await seedDocument(host, DOCUMENT);
     const backup = await host.invoke('main', 'backup_run', { force: true });
     assert.equal(backup.ok, true, backup.error);
-    chromium = await launchChromium();
+    chromium = await launchTestBrowser();
     desktop = await openDesktop(chromium, host, { now: instantOf(FIXED_NOW, host.timeZone) });
     await desktop.context.addInitScript(WATCH_SCRIPT);
     page = await desktop.openWindow('main');

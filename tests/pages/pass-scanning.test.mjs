@@ -11,7 +11,7 @@ import path from 'node:path';
 import { after, describe } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { launchChromium, PATIENCE_MS } from './support/browser.mjs';
+import { launchTestBrowser, PATIENCE_MS } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
@@ -220,7 +220,7 @@ const FRAME_HEIGHT = 480;
 // The RGBA pixels of a camera frame showing `text` as a QR code, painted in a
 // page by the pages' own encoder, black modules on white.
 async function paintedCode(text) {
-  const painter = await launchChromium();
+  const painter = await launchTestBrowser();
   try {
     const page = await painter.newPage();
     await page.setContent(`<canvas width="${FRAME_WIDTH}" height="${FRAME_HEIGHT}"></canvas>`);

@@ -14,6 +14,10 @@
 import { chromium } from 'playwright-core';
 
 export const CHROMIUM = '/usr/bin/chromium';
+// The browser suites' chromium: the same engine and pages without the full
+// browser around them, at about half the processor time a page load takes in
+// the full browser (most of a browser suite's time is its tests' page loads).
+export const HEADLESS_SHELL = '/usr/lib/chromium/chromium-headless-shell';
 
 const CHROMIUM_ARGS = [
   '--no-sandbox',
@@ -71,6 +75,17 @@ export function hostObjectInstaller(hostObjectSource) {
 // `extraArgs` go after the usual ones (a suite's fake camera, for one).
 export function launchChromium({ extraArgs = [] } = {}) {
   return chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...CHROMIUM_ARGS, ...extraArgs] });
+}
+
+// The browser of the tests. The shell hints glyph outlines fully by default,
+// which widens canvas text (a report's lines break otherwise); without
+// hinting it measures text as the full browser does.
+export function launchTestBrowser({ extraArgs = [] } = {}) {
+  return chromium.launch({
+    executablePath: HEADLESS_SHELL,
+    headless: true,
+    args: [...CHROMIUM_ARGS, '--font-render-hinting=none', ...extraArgs],
+  });
 }
 
 // Makes every owner's guided tour read as seen on this device, so that a

@@ -21,7 +21,7 @@ import { tmpdir } from 'node:os';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launchChromium, openDesktop } from './browser.mjs';
+import { launchTestBrowser, openDesktop } from './browser.mjs';
 import { FIXED_NOW } from './documents.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from './portal.mjs';
 import { startHost } from './host.mjs';
@@ -135,7 +135,7 @@ async function withDesk(browser, testName, options, body) {
 // the launch) gives extra command-line arguments for that chromium.
 export function useBrowser({ launchArgs = async () => [] } = {}) {
   let browser;
-  before(async () => { browser = await launchChromium({ extraArgs: await launchArgs() }); });
+  before(async () => { browser = await launchTestBrowser({ extraArgs: await launchArgs() }); });
   after(async () => { await browser?.close(); });
   return {
     test(name, body, options = {}) {
