@@ -10,7 +10,7 @@
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
-import { sentCommand } from './support/browser.mjs';
+import { PATIENCE_MS, sentCommands } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { OWNER, useBrowser } from './support/desk.mjs';
 import { UNREACHABLE_PORTAL_ARGS } from './support/portal.mjs';
@@ -140,11 +140,26 @@ async function assertWelcome(page) {
 const tourLayer = (page) => page.locator('#dashboard-tour');
 const cardButton = (page, name) => page.locator('#dashboard-tour .tour-card').getByRole('button', { name, exact: true });
 
+// Resolves once the core has answered the page's last finish_launch. With no
+// splash window to report, the core answers 15 seconds after the call came:
+// its clock is moved on until it has, rather than waiting those seconds out.
+async function launchHandedOver(host, page) {
+  await page.waitForFunction(() => startupFinished);
+  const deadline = Date.now() + PATIENCE_MS;
+  for (;;) {
+    const launches = (await sentCommands(page)).filter((entry) => entry.name === 'finish_launch');
+    if (launches.at(-1)?.state === 'answered') return;
+    if (Date.now() > deadline) throw new Error('finish_launch was not answered');
+    await host.setClock({ advance: 5 });
+    await new Promise((resolve) => setTimeout(resolve, 100));  // the core looks again
+  }
+}
+
 // Resolves once the workspace has been shown and its automatic start, which
 // follows the start-up screen's farewell to the core, has had its turn.
-async function workspaceSettled(page) {
+async function workspaceSettled(host, page) {
   await page.waitForFunction(() => workspaceReady && !document.querySelector('.shell').hidden && startupFinished);
-  await sentCommand(page, 'finish_launch');
+  await launchHandedOver(host, page);
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))));
 }
 
@@ -153,11 +168,11 @@ async function signOut(page) {
   await page.locator('#access-form').waitFor();
 }
 
-async function signInAs(page, { email, password }) {
+async function signInAs(host, page, { email, password }) {
   await page.locator('#access-form [name="email"]').fill(email);
   await page.locator('#access-form [name="password"]').fill(password);
   await page.getByRole('button', { name: 'Sign in to workspace' }).click();
-  await workspaceSettled(page);
+  await workspaceSettled(host, page);
 }
 
 async function registerOwners(host, owners) {
@@ -181,8 +196,9 @@ const browser = useBrowser();
 
 describe('the guided tour', () => {
   browser.test('starts by itself on a first sign-in, is followed step by step, and once left with Escape stays away',
-    async ({ openWindow, screenshot }) => {
+    async ({ host, openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
+      await launchHandedOver(host, page);
       await tourLayer(page).waitFor();
       await assertWelcome(page);
       await photograph(page, screenshot, 'welcome-card');
@@ -225,7 +241,7 @@ describe('the guided tour', () => {
       assert.equal(await page.evaluate('page'), 'Services');
 
       await page.reload();
-      await workspaceSettled(page);
+      await workspaceSettled(host, page);
       assert.equal(await tourLayer(page).isHidden(), true);
       assert.deepEqual(problems, []);
     }, { document: smallShop(), guideSeen: false });
@@ -317,21 +333,22 @@ describe('the guided tour', () => {
     async ({ host, openWindow }) => {
       await registerOwners(host, [SECOND_OWNER, OWNER]);
       const { page, problems } = await openWorkspace(openWindow);
+      await launchHandedOver(host, page);
       await tourLayer(page).waitFor();
       await page.keyboard.press('Escape');
       await signOut(page);
 
-      await signInAs(page, SECOND_OWNER);
+      await signInAs(host, page, SECOND_OWNER);
       assert.equal(await page.locator('#business-label').textContent(), 'Harbour Nails');
       await assertWelcome(page);
       await cardButton(page, 'Skip guide').click();
       await signOut(page);
 
-      await signInAs(page, { email: `  ${OWNER.email.toUpperCase()} `, password: OWNER.password });
+      await signInAs(host, page, { email: `  ${OWNER.email.toUpperCase()} `, password: OWNER.password });
       assert.equal(await page.locator('#business-label').textContent(), 'Studio Lumen');
       assert.equal(await tourLayer(page).isHidden(), true);
       await signOut(page);
-      await signInAs(page, SECOND_OWNER);
+      await signInAs(host, page, SECOND_OWNER);
       assert.equal(await tourLayer(page).isHidden(), true);
       assert.deepEqual(await storedTourKeys(page), {
         [SEEN_KEY]: 'seen', 'orvane-guide-v1:kavi%40harbour-nails.example': 'seen',
@@ -339,18 +356,19 @@ describe('the guided tour', () => {
       assert.deepEqual(problems, []);
     }, { guideSeen: false, hostArgs: UNREACHABLE_PORTAL_ARGS });
 
-  browser.test('with storage refused it starts once per page run', async ({ desktop, openWindow }) => {
+  browser.test('with storage refused it starts once per page run', async ({ host, desktop, openWindow }) => {
     await desktop.context.addInitScript(REFUSING_STORAGE);
     const { page, problems } = await openWorkspace(openWindow);
+    await launchHandedOver(host, page);
     await tourLayer(page).waitFor();
     await page.keyboard.press('Escape');
     await tourLayer(page).waitFor({ state: 'hidden' });
     await signOut(page);
-    await signInAs(page, OWNER);
+    await signInAs(host, page, OWNER);
     assert.equal(await tourLayer(page).isHidden(), true);
 
     await page.reload();
-    await workspaceSettled(page);
+    await workspaceSettled(host, page);
     await assertWelcome(page);
     assert.deepEqual(problems, []);
   }, { signedIn: true, guideSeen: false, hostArgs: UNREACHABLE_PORTAL_ARGS });
