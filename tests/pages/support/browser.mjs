@@ -120,15 +120,25 @@ export async function openDesktop(browser, host, { now, guideSeen = true } = {})
     }
   });
   await context.addInitScript(hostObjectInstaller(await host.hostObjectScript()));
+  // A blank page made ahead of the next window, or null.
+  let madeAhead = null;
 
   return {
     context,
+
+    // Makes the next window's page now, while the host still works (signing
+    // its owner in), rather than when the test opens the window.
+    async makePageAhead() {
+      madeAhead ??= context.newPage();
+      await madeAhead;
+    },
 
     // A new page showing the page of window `label` ("main" or "splash").
     async openWindow(label) {
       const file = PAGE_OF_WINDOW[label];
       if (!file) throw new Error(`no window "${label}"`);
-      const page = await context.newPage();
+      const page = await (madeAhead ?? context.newPage());
+      madeAhead = null;
       windowOfPage.set(page, label);
       await page.goto(new URL(file, host.url).href);
       return page;

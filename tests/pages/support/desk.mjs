@@ -94,10 +94,14 @@ async function withDesk(browser, testName, options, body) {
   let desktop;
   try {
     await host.setClock({ now });
-    // The context is made while the host hashes the owner's password: no page
-    // opens before both are done.
+    // The context and the first window's page are made while the host hashes
+    // the owner's password: no page loads before both are done.
     const opening = openDesktop(browser, host,
-      { now: fixBrowserClock ? instantOf(now, host.timeZone) : undefined, guideSeen });
+      { now: fixBrowserClock ? instantOf(now, host.timeZone) : undefined, guideSeen })
+      .then(async (opened) => {
+        await opened.makePageAhead();
+        return opened;
+      });
     const signing = signedIn || document !== undefined ? signIn(host, document) : Promise.resolve();
     const [opened, signed] = await Promise.allSettled([opening, signing]);
     desktop = opened.value;
