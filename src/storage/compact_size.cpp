@@ -342,9 +342,10 @@ Result<std::size_t> stored_document_size(const json& document) {
     total += *size;
   }
   for (const CollectionLayout& layout : kCollectionLayouts) {
+    // Read in place: a conditional with a temporary would copy the records.
     const json* records = member_of(document, layout.collection);
-    Result<std::size_t> size =
-        stored_records_size(records != nullptr ? *records : json(), layout);
+    Result<std::size_t> size = records != nullptr ? stored_records_size(*records, layout)
+                                                  : container_overhead(0);
     if (!size) return size;
     total += member_size(layout.collection, *size);
   }
