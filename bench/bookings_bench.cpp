@@ -14,8 +14,8 @@
 // backup due, and one with a backup due just after a program start (the
 // kept checks on disk, nothing in memory) each round, with the copies each
 // one read and the writing of the copy on its own. Medians of the rounds are
-// printed with their ratios. The document is handed over already parsed, as
-// the desktop layer hands it to the dispatcher.
+// printed, each ratio the median of the rounds' own ratios. The document is
+// handed over already parsed, as the desktop layer hands it to the dispatcher.
 //
 //   orvane-bookings-bench [rounds, 1 to 50; default 7]
 //
@@ -131,6 +131,16 @@ double median(std::vector<double> values) {
   return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The median of each round's ratio: the two were measured one after the
+// other, so a round the machine ran slow weighs on both alike.
+double median_ratio(const std::vector<double>& measured, const std::vector<double>& against) {
+  std::vector<double> ratios;
+  for (std::size_t round = 0; round < measured.size() && round < against.size(); ++round) {
+    ratios.push_back(measured[round] / against[round]);
+  }
+  return median(std::move(ratios));
+}
+
 // Hand-edited backup settings: an interval of 0 hours makes every save's
 // backup due, and keeping 2 copies makes each one rotate an older copy away.
 void make_backups_due(const fs::path& business_folder, bool due, std::size_t keep = 2) {
@@ -146,6 +156,9 @@ struct Figures {
   double save_baseline;
   double load;
   double load_baseline;
+  double save_ratio;    // to the baseline
+  double backup_ratio;  // the save with a backup due, to the save
+  double load_ratio;    // to the baseline
 };
 
 bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& figures) {
@@ -216,6 +229,9 @@ bool measure(std::size_t appointments, bool near_limit, int rounds, Figures& fig
   figures.save_baseline = median(save_baselines);
   figures.load = median(loads);
   figures.load_baseline = median(load_baselines);
+  figures.save_ratio = median_ratio(saves, save_baselines);
+  figures.backup_ratio = median_ratio(saves_with_backup, saves);
+  figures.load_ratio = median_ratio(loads, load_baselines);
   return ok;
 }
 
@@ -229,6 +245,7 @@ struct CopiesFigures {
   double start_due;      // a backup due just after a program start
   double start_due_reads;
   double copy_write;     // the copy's text written and flushed on its own
+  double ratio;          // the due save less the copy's writing, to the save
 };
 
 // The copies a full folder of `copies` holds besides the newest one: copies
@@ -258,13 +275,21 @@ bool place_older_copies(const fs::path& backups, std::size_t copies) {
 // (backup_checks_file.h), in a folder of `copies` copies kept, counting the
 // copies read (backup_copies.h); the first due save is shown apart. Beside
 // them, the copy's text written through the core's atomic writer.
-bool measure_copies(const json& original, std::size_t copies, int rounds, CopiesFigures& figures) {
-  json document = original;
+bool measure_copies(std::size_t appointments, std::size_t copies, int rounds,
+                    CopiesFigures& figures) {
+  // Dated from today just before its first save, which takes its bookings
+  // as new: a document made before midnight would be refused after it.
+  json document =
+      bench_document(appointments, true, local_now(std::chrono::system_clock::now()).today);
   ScratchFolder scratch;
   SignedInWorkspace workspace(scratch.path() / "data");
   const fs::path backups = scratch.path() / "data" / kDefaultBackupsFolderName / "owner";
   // The first save makes the first copy.
-  if (!workspace.call("save_bookings", {{"data", document}})) return false;
+  if (const Result<JsonAnswer> first = workspace.call("save_bookings", {{"data", document}});
+      !first) {
+    std::fprintf(stderr, "first save: %s\n", first.error().text().c_str());
+    return false;
+  }
   if (!place_older_copies(backups, copies)) return false;
   make_backups_due(workspace.folder(), false, copies);
   std::string copy_text;
@@ -331,6 +356,13 @@ bool measure_copies(const json& original, std::size_t copies, int rounds, Copies
   figures.start_due = median(start_dues);
   figures.start_due_reads = median(start_due_reads);
   figures.copy_write = median(copy_writes);
+  // Round 0's due save is the first of the run, shown apart.
+  std::vector<double> due_less_copy, later_saves;
+  for (std::size_t round = 1; round < saves.size(); ++round) {
+    due_less_copy.push_back(dues[round - 1] - copy_writes[round]);
+    later_saves.push_back(saves[round]);
+  }
+  figures.ratio = median_ratio(due_less_copy, later_saves);
   return ok;
 }
 
@@ -418,8 +450,8 @@ int compare_with_baseline(int rounds) {
       return 1;
     }
     backup_figures.emplace_back(appointments, f);
-    const double save_ratio = f.save / f.save_baseline;
-    const double load_ratio = f.load / f.load_baseline;
+    const double save_ratio = f.save_ratio;
+    const double load_ratio = f.load_ratio;
     met = met && save_ratio <= kGoal && load_ratio <= kGoal;
     std::printf("%-12zu %12zu | %9.1f %9.1f %5.2fx | %9.1f %9.1f %5.2fx\n", appointments, f.bytes,
                 f.save, f.save_baseline, save_ratio, f.load, f.load_baseline, load_ratio);
@@ -431,15 +463,13 @@ int compare_with_baseline(int rounds) {
   // second flushed file weighs more and is shown for reference.
   bool backup_met = true;
   for (const auto& [appointments, f] : backup_figures) {
-    const double ratio = f.save_with_backup / f.save;
+    const double ratio = f.backup_ratio;
     if (appointments == kBackupGoalSize) backup_met = ratio <= kBackupGoal;
     std::printf("%-12zu %9.1f %16.1f %5.2fx\n", appointments, f.save, f.save_with_backup, ratio);
   }
   std::printf("goal: a save with a backup due at most %.1fx the save at %zu appointments: %s\n",
               kBackupGoal, kBackupGoalSize, backup_met ? "met" : "not met");
 
-  const json largest = bench_document(kBackupGoalSize, true,
-                                      local_now(std::chrono::system_clock::now()).today);
   std::printf("\n%zu appointments, a full backup folder (copies read in brackets):\n",
               kBackupGoalSize);
   std::printf("%-7s %15s %16s %9s %7s %21s %21s\n", "copies", "nothing due, ms",
@@ -447,13 +477,13 @@ int compare_with_baseline(int rounds) {
   bool copies_met = true;
   for (const std::size_t copies : {std::size_t{30}, std::size_t{100}}) {
     CopiesFigures f{};
-    if (!measure_copies(largest, copies, rounds, f)) {
+    if (!measure_copies(kBackupGoalSize, copies, rounds, f)) {
       std::fprintf(stderr, "the run with %zu copies failed\n", copies);
       return 1;
     }
     // The goal: the due save within 1.5x the save with nothing due, plus the
     // writing of the copy itself.
-    const double ratio = (f.due - f.copy_write) / f.save;
+    const double ratio = f.ratio;
     copies_met = copies_met && ratio <= kBackupGoal && f.save_reads == 0;
     std::printf("%-7zu %9.1f (%3.0f) %10.1f (%3.0f) %9.1f %6.2fx %12.1f ms (%3.0f)"
                 " %12.1f ms (%3.0f)\n",

@@ -109,6 +109,14 @@ std::size_t leaf_size(const json& value) {
   }
 }
 
+// The written size of a text, number, boolean or null.
+Result<std::size_t> scalar_size(const json& value) {
+  if (!value.is_string()) return leaf_size(value);
+  const std::optional<std::size_t> size = string_size(text_or_empty(value));
+  if (!size) return fail(kInvalidUtf8Text);
+  return *size;
+}
+
 // The shortest text of an amount's number as the canonical size counts it:
 // a whole amount without its fraction, so that 10 sent and the 10.0 the
 // store answers measure alike.
@@ -250,6 +258,8 @@ Result<std::size_t> kept_member_size(const json& document, std::string_view key,
 }  // namespace
 
 Result<std::size_t> compact_json_size(const json& value) {
+  // Most values measured on their own are a record's member: no stack.
+  if (!value.is_structured()) return scalar_size(value);
   struct Pending {
     const json* value;
     int depth;
@@ -272,12 +282,10 @@ Result<std::size_t> compact_json_size(const json& value) {
     } else if (node->is_array()) {
       total += container_overhead(node->size());
       for (const json& child : *node) pending.push_back({&child, depth + 1});
-    } else if (node->is_string()) {
-      const std::optional<std::size_t> size = string_size(text_or_empty(*node));
-      if (!size) return fail(kInvalidUtf8Text);
-      total += *size;
     } else {
-      total += leaf_size(*node);
+      Result<std::size_t> size = scalar_size(*node);
+      if (!size) return size;
+      total += *size;
     }
   }
   return total;
