@@ -15,6 +15,7 @@
 #include "backups/backup_copies.h"
 #include "backups/backup_files.h"
 #include "files/json_file.h"
+#include "text/record_members.h"
 
 namespace orvane {
 namespace {
@@ -91,18 +92,13 @@ json entry_of(const std::string& name, const CopyCheck& check) {
 // One entry read back, when it has every field in the form entry_of writes
 // and names a backup file of the folder itself.
 std::optional<NamedCheck> check_of(const json& entry) {
-  if (!entry.is_object()) return std::nullopt;
-  const auto field = [&](const char* key) -> const json* {
-    const auto found = entry.find(key);
-    return found == entry.end() ? nullptr : &*found;
-  };
-  const json* name = field("name");
-  const json* device = field("device");
-  const json* inode = field("inode");
-  const json* size = field("size");
-  const json* modified = field("modifiedNs");
-  const json* changed = field("changedNs");
-  const json* owner = field("workspaceKey");
+  const json* name = member_of(entry, "name");
+  const json* device = member_of(entry, "device");
+  const json* inode = member_of(entry, "inode");
+  const json* size = member_of(entry, "size");
+  const json* modified = member_of(entry, "modifiedNs");
+  const json* changed = member_of(entry, "changedNs");
+  const json* owner = member_of(entry, "workspaceKey");
   if (!name || !name->is_string() || !backup_time_of_name(name->get_ref<const std::string&>()) ||
       !device || !device->is_number_unsigned() || !inode || !inode->is_number_unsigned() ||
       !size || !size->is_number_integer() || !modified || !modified->is_number_integer() ||
@@ -122,13 +118,15 @@ std::optional<NamedCheck> check_of(const json& entry) {
 
 // The entries of a kept text; none unless the whole text is of this form.
 std::optional<std::vector<NamedCheck>> checks_in(const json& kept) {
-  if (!kept.is_object() || kept.value("kind", json()) != kChecksKind ||
-      kept.value("version", json()) != kChecksVersion || !kept.contains("files") ||
-      !kept["files"].is_array() || kept["files"].size() > kMaxKeptChecks) {
+  const json* kind = member_of(kept, "kind");
+  const json* version = member_of(kept, "version");
+  const json* files = member_of(kept, "files");
+  if (!kind || *kind != kChecksKind || !version || *version != kChecksVersion || !files ||
+      !files->is_array() || files->size() > kMaxKeptChecks) {
     return std::nullopt;
   }
   std::vector<NamedCheck> checks;
-  for (const json& entry : kept["files"]) {
+  for (const json& entry : *files) {
     std::optional<NamedCheck> check = check_of(entry);
     if (!check) return std::nullopt;
     checks.push_back(std::move(*check));
