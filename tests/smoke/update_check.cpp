@@ -46,11 +46,26 @@ using smoke::web_view_of;
 constexpr guint kPollMilliseconds = 250;
 constexpr gint64 kDriveLimitMicroseconds = 120 * G_USEC_PER_SEC;
 
-constexpr const char* kBridgeUp = "return typeof window.desktop?.updaterAction === 'function';";
+// Once the document is complete its load handlers have run, so the page's own
+// check has been asked for and cannot start later and drop a downloaded package.
+constexpr const char* kBridgeUp =
+    "return document.readyState === 'complete' && typeof window.desktop?.updaterAction === 'function';";
+// The page checks for updates itself when it loads, and the core refuses a
+// second operation while one runs: a refusal for that reason is tried again.
 constexpr const char* kCheckAndDownload = R"(return (async () => {
-  const check = await window.desktop.updaterAction('check');
+  const act = async (action) => {
+    for (let tries = 1; ; tries += 1) {
+      try {
+        return await window.desktop.updaterAction(action);
+      } catch (error) {
+        if (tries === 100 || !String(error).includes('already running')) throw error;
+      }
+      await new Promise((resolve) => setTimeout(resolve, 200));
+    }
+  };
+  const check = await act('check');
   if (check.phase !== 'available') return 'the check answered ' + JSON.stringify(check);
-  const download = await window.desktop.updaterAction('download');
+  const download = await act('download');
   if (download.phase !== 'ready') return 'the download answered ' + JSON.stringify(download);
   return true;
 })())";

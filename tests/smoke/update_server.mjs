@@ -11,7 +11,11 @@ import { startFakeUpdateServer } from '../pages/support/update-server.mjs';
 
 const [program, optionsFile] = process.argv.slice(2);
 const updates = await startFakeUpdateServer();
-await updates.offer({ version: '1000.0.0', notes: 'The smoke test release', package: await readFile(program) });
+// Each check is answered a second late, so the page's own check at load is
+// still running when the program is driven to check (the core refuses one).
+await updates.offer({
+  version: '1000.0.0', notes: 'The smoke test release', package: await readFile(program), checkDelayMs: 1000,
+});
 
 const options = [...updates.hostArgs];
 options.splice(options.indexOf('--install-updates-to'), 2);

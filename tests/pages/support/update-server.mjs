@@ -83,7 +83,7 @@ export async function startFakeUpdateServer() {
     const publicKey = (await readFile(trusted.pub)).toString('base64');
     const installTo = path.join(folder, 'installed-orvane-bookings');
 
-    let check = { status: 204, body: '' };
+    let check = { status: 204, body: '', delayMs: 0 };
     let packageReply = { status: 404, bytes: Buffer.from('') };
     const requests = [];
 
@@ -91,8 +91,11 @@ export async function startFakeUpdateServer() {
       requests.push({ path: request.url });
       request.resume();
       if (request.url.startsWith(CHECK_PATH_PREFIX)) {
-        response.writeHead(check.status, check.status === 204 ? {} : { 'Content-Type': 'application/json' });
-        response.end(check.body);
+        const { status, body, delayMs } = check;
+        setTimeout(() => {
+          response.writeHead(status, status === 204 ? {} : { 'Content-Type': 'application/json' });
+          response.end(body);
+        }, delayMs);
       } else if (request.url === PACKAGE_PATH) {
         const { bytes } = packageReply;
         response.writeHead(packageReply.status, {
@@ -123,9 +126,10 @@ export async function startFakeUpdateServer() {
       // signing; `wrongKey` signs it with a key the host does not trust;
       // `signedAs` signs it as the release of another version, `signedFor`
       // for another processor; `stalled` sends half of it and then holds the
-      // rest back until the server stops.
+      // rest back until the server stops; `checkDelayMs` answers each check
+      // that much later.
       async offer({ version, notes = '', package: given, tampered = false,
-        wrongKey = false, signedAs = version, signedFor = PROCESSOR, stalled = false }) {
+        wrongKey = false, signedAs = version, signedFor = PROCESSOR, stalled = false, checkDelayMs = 0 }) {
         const bytes = given ?? await programForThisProcessor();
         const signed = await signature(folder, wrongKey ? stranger : trusted, bytes, signedAs, signedFor);
         const served = Buffer.from(bytes);
@@ -134,13 +138,14 @@ export async function startFakeUpdateServer() {
         check = {
           status: 200,
           body: JSON.stringify({ version, notes, url: `https://${PORTAL_HOST}${PACKAGE_PATH}`, signature: signed }),
+          delayMs: checkDelayMs,
         };
       },
       offerNothing() {
-        check = { status: 204, body: '' };
+        check = { status: 204, body: '', delayMs: 0 };
       },
       failCheck(status = 500) {
-        check = { status, body: '{"error":"The update service is down."}' };
+        check = { status, body: '{"error":"The update service is down."}', delayMs: 0 };
       },
       failPackage(status = 404) {
         packageReply = { status, bytes: Buffer.from('{"error":"Not found"}') };
