@@ -93,16 +93,24 @@ animation_change=200
 # Waits until a painted picture of the splash $1 differs inside the
 # animation's box from the painted one before it or from the first painted
 # one, and keeps it. Fails when the splash goes (its hand-over) or 20 s pass
-# first: without the video, the box holds the card's still background.
+# first: without the video, the box holds the card's still background. A
+# failure says what was seen and keeps the last picture.
 expect_launch_animation() {
   local id=$1 deadline=$((SECONDS + 20)) now=$work/splash-now.png first= previous= earlier
-  local changed before painted
+  local changed before painted pictures=0 painted_pictures=0 most_changed=0
   while ((SECONDS < deadline)) && [[ -n "$(visible_windows "$splash")" ]]; do
-    "$window_picture" "$id" "$now" 2>/dev/null || return 1
+    if ! "$window_picture" "$id" "$now" 2>"$work/picture.log"; then
+      echo "no picture of the splash: $(cat "$work/picture.log")"
+      return 1
+    fi
+    pictures=$((pictures + 1))
+    cp "$now" "$output/splash-last-picture.png"
     read -r changed before painted < <("$window_picture" --compare "$now" "$now" "${animation_box[@]}")
     if ((painted)); then
+      painted_pictures=$((painted_pictures + 1))
       for earlier in $previous $first; do
         read -r changed before painted < <("$window_picture" --compare "$earlier" "$now" "${animation_box[@]}")
+        ((changed > most_changed)) && most_changed=$changed
         if ((changed > animation_change)); then
           cp "$now" "$output/splash-launch-animation.png"
           return 0
@@ -117,6 +125,8 @@ expect_launch_animation() {
     fi
     sleep 0.2
   done
+  echo "$pictures pictures of the splash, $painted_pictures painted, at most $most_changed pixels changed;" \
+    "$([[ -n "$(visible_windows "$splash")" ]] && echo "20 s passed" || echo "the splash went")"
   return 1
 }
 
