@@ -97,14 +97,13 @@ animation_change=200
 # failure says what was seen and keeps the last picture.
 expect_launch_animation() {
   local id=$1 deadline=$((SECONDS + 20)) now=$work/splash-now.png first= previous= earlier
-  local changed before painted pictures=0 painted_pictures=0 most_changed=0
+  local changed before painted pictures=0 painted_pictures=0 most_changed=0 seen=
   while ((SECONDS < deadline)) && [[ -n "$(visible_windows "$splash")" ]]; do
     if ! "$window_picture" "$id" "$now" 2>"$work/picture.log"; then
-      echo "no picture of the splash: $(cat "$work/picture.log")"
-      return 1
+      seen="no picture of the splash: $(cat "$work/picture.log")"
+      break
     fi
     pictures=$((pictures + 1))
-    cp "$now" "$output/splash-last-picture.png"
     read -r changed before painted < <("$window_picture" --compare "$now" "$now" "${animation_box[@]}")
     if ((painted)); then
       painted_pictures=$((painted_pictures + 1))
@@ -125,8 +124,12 @@ expect_launch_animation() {
     fi
     sleep 0.2
   done
-  echo "$pictures pictures of the splash, $painted_pictures painted, at most $most_changed pixels changed;" \
-    "$([[ -n "$(visible_windows "$splash")" ]] && echo "20 s passed" || echo "the splash went")"
+  if [[ -z "$seen" ]]; then
+    seen="$pictures pictures of the splash, $painted_pictures painted, at most $most_changed pixels changed;"
+    seen+=" $([[ -n "$(visible_windows "$splash")" ]] && echo "20 s passed" || echo "the splash went")"
+  fi
+  echo "$seen"
+  [[ -f "$now" ]] && cp "$now" "$output/splash-last-picture.png"
   return 1
 }
 
