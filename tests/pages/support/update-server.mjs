@@ -83,7 +83,7 @@ export async function startFakeUpdateServer() {
     const publicKey = (await readFile(trusted.pub)).toString('base64');
     const installTo = path.join(folder, 'installed-orvane-bookings');
 
-    let check = { status: 204, body: '', delayMs: 0 };
+    let check = { status: 204, body: '' };
     let packageReply = { status: 404, bytes: Buffer.from('') };
     const requests = [];
 
@@ -91,7 +91,7 @@ export async function startFakeUpdateServer() {
       requests.push({ path: request.url });
       request.resume();
       if (request.url.startsWith(CHECK_PATH_PREFIX)) {
-        const { status, body, delayMs } = check;
+        const { status, body, delayMs = 0 } = check;
         setTimeout(() => {
           response.writeHead(status, status === 204 ? {} : { 'Content-Type': 'application/json' });
           response.end(body);
@@ -142,10 +142,10 @@ export async function startFakeUpdateServer() {
         };
       },
       offerNothing() {
-        check = { status: 204, body: '', delayMs: 0 };
+        check = { status: 204, body: '' };
       },
       failCheck(status = 500) {
-        check = { status, body: '{"error":"The update service is down."}', delayMs: 0 };
+        check = { status, body: '{"error":"The update service is down."}' };
       },
       failPackage(status = 404) {
         packageReply = { status, bytes: Buffer.from('{"error":"Not found"}') };
