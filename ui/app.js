@@ -65,37 +65,36 @@ const esc = (() => {
 // an array goes in as its items, each by the same rule. `putMarkup` is the
 // page's one markup sink, and takes only what `html` made.
 const { html, putMarkup } = (() => {
-  class Markup {
-    #text;
+  // The mark of html's results stays in here: a result is a frozen object
+  // with no prototype, so nothing reached through it can mark other text.
+  const made = new WeakSet();
 
-    constructor(text) {
-      this.#text = text;
-      Object.freeze(this);
-    }
-
-    // Made by `html` itself; an object that only inherits from one is not.
-    static madeBy(value) {
-      return Object(value) === value && #text in value;
-    }
-
-    toString() {
-      return this.#text;
-    }
-  }
+  const markupOf = (text) => {
+    const markup = Object.freeze(Object.assign(Object.create(null), { toString: () => text }));
+    made.add(markup);
+    return markup;
+  };
 
   const piece = (value) => {
-    if (Markup.madeBy(value)) return String(value);
+    if (made.has(value)) return String(value);
     if (Array.isArray(value)) return value.map(piece).join('');
     return esc(value);
   };
 
-  const html = (strings, ...values) =>
-    new Markup(values.reduce((text, value, index) => text + piece(value) + strings[index + 1], strings[0]));
+  // The strings JavaScript hands a tag: a frozen array with its frozen raw
+  // twin. A plain array of text passed to html by a call is not taken.
+  const isTemplate = (strings) => Array.isArray(strings) && Object.isFrozen(strings)
+    && Array.isArray(strings.raw) && Object.isFrozen(strings.raw) && strings.raw.length === strings.length;
+
+  const html = (strings, ...values) => {
+    if (!isTemplate(strings)) throw new TypeError('html is used only as the tag of a template');
+    return markupOf(values.reduce((text, value, index) => text + piece(value) + strings[index + 1], strings[0]));
+  };
 
   // Puts `markup` into the page: 'inside' `element` in place of its children,
   // 'instead' of the element, or at one of insertAdjacentHTML's positions.
   function putMarkup(element, markup, where = 'inside') {
-    if (!Markup.madeBy(markup)) throw new TypeError('Only markup made by html reaches the page');
+    if (!made.has(markup)) throw new TypeError('Only markup made by html reaches the page');
     if (where === 'inside') element.innerHTML = markup;
     else if (where === 'instead') element.outerHTML = markup;
     else element.insertAdjacentHTML(where, markup);

@@ -13,7 +13,8 @@
 //   callers are checked the same way; a parameter called for the markup
 //   makes its callers pass a function that returns html;
 // - a function that takes markup used otherwise than called, since its
-//   callers could not be checked.
+//   callers could not be checked;
+// - `html` used otherwise than as the tag of a template.
 // It also finds the markup written in plain strings and templates, the
 // unquoted attribute values of html templates, and calls of `esc`.
 
@@ -271,6 +272,15 @@ function markupFaults(sources) {
     if (functionsOf(node)?.some((fn) => takers.has(fn))) {
       faults.push(`${where(node)}: ${node.name}, which takes markup, used as a value`);
     }
+  }
+  // html takes only a template's own strings; called, or handed on to be
+  // called, it would be given plain text to mark as markup.
+  const htmlTag = globals.get('html');
+  for (const node of nodes) {
+    if (node.type !== 'Identifier' || !htmlTag || variableOf(node) !== htmlTag) continue;
+    if (!node.script.references.get(node).isReadOnly()) continue;
+    if (node.parent.type === 'TaggedTemplateExpression' && node.parent.tag === node) continue;
+    faults.push(`${where(node)}: html used other than as a template tag`);
   }
   for (const fn of takers) {
     const named = fn.type === 'FunctionDeclaration'

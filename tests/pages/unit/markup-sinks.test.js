@@ -87,6 +87,15 @@ test('refuses markup that html did not make, however it reaches a sink', () => {
       'putMarkup, which takes markup, used as a value'],
     ['function show(el, markup) { putMarkup(el, markup); }\nwindow.show = show;',
       'show, which takes markup, used as a value'],
+    // html takes a template's own strings, so it is only ever a tag.
+    ['function f(name) { return html([name]); }',
+      'html used other than as a template tag'],
+    ['function f(name) { return html.call(null, [name]); }',
+      'html used other than as a template tag'],
+    ['function f(names) { return names.map((name) => [name]).map(html); }',
+      'html used other than as a template tag'],
+    ['const make = html;',
+      'html used other than as a template tag'],
   ];
   for (const [source, fault] of refused) {
     assert.deepEqual(faultsOf(source).map((found) => found.replace(/^s\.js:\d+: /, '')), [fault], source);
@@ -131,8 +140,13 @@ test('putMarkup refuses at run time whatever html did not make', () => {
   assert.deepEqual(JSON.parse(put('html`<b>${"<"}</b>`')), ['<b>&lt;</b>', '', []]);
   assert.deepEqual(JSON.parse(put('html`<b></b>`', 'instead')), ['', '<b></b>', []]);
   assert.deepEqual(JSON.parse(put('html`<b></b>`', 'beforeend')), ['', '', [['beforeend', '<b></b>']]]);
+  const text = '"<img src=x onerror=alert(1)>"';
   for (const value of ['"<b>"', 'new String("<b>")', '{ toString: () => "<b>" }',
-    'Object.create(Object.getPrototypeOf(html``))']) {
+    'Object.create(Object.getPrototypeOf(html``))',
+    // Text marked as markup by calling html itself, or by what its results lead to.
+    `html([${text}])`, `html(Object.freeze([${text}]))`,
+    `new (html\`\`.constructor)(${text})`,
+    `new (Object.getPrototypeOf(html\`\`).constructor)(${text})`]) {
     assert.throws(() => put(value), { name: 'TypeError' }, value);
   }
 });

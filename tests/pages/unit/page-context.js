@@ -46,11 +46,16 @@ function pageValue(page, expression) {
   return vm.runInContext(expression, page);
 }
 
-// A value as pageValue reads it, except that an html result reads as its
-// markup text.
+// A value as pageValue reads it, except that an html result reads as the
+// markup text that the page's putMarkup writes for it.
 function pageText(page, expression) {
   const value = pageValue(page, expression);
-  return value instanceof pageValue(page, 'html``.constructor') ? String(value) : value;
+  const written = pageValue(page, `(value) => {
+    const element = {};
+    try { putMarkup(element, value); } catch { return null; }
+    return String(element.innerHTML);
+  }`)(value);
+  return written ?? value;
 }
 
 // The frame's `html` template and its sink `putMarkup` from app.js, for a
