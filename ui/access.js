@@ -229,6 +229,12 @@
     authRoot.querySelector('.auth-brand').addEventListener('click', (event) => event.preventDefault());
   }
 
+  // The owner types as soon as a screen shows, so its first field has the
+  // focus. Under the start-up screen nothing can take it: boot asks again.
+  function focusFirstField() {
+    authRoot.querySelector('.auth-form input')?.focus({ preventScroll: true });
+  }
+
   function bindReveal(button) {
     const input = button.parentElement.querySelector('input');
     button.addEventListener('click', () => {
@@ -261,6 +267,7 @@
     const reveal = authRoot.querySelector('#reveal-password');
     if (reveal) bindReveal(reveal);
     if (message) authRoot.querySelector('#access-error').textContent = message;
+    focusFirstField();
   }
 
   function setAccessBusy(form, busy) {
@@ -378,6 +385,7 @@
       submitEvent.preventDefault();
       completeGoogleSetup(form, user.email).catch(() => {});
     });
+    focusFirstField();
   }
 
   function googleSetupProblem(password, confirm) {
@@ -529,8 +537,16 @@
     }
     // The workspace reports its own failures and ends the start-up itself;
     // a refused launch report must not read as an unreadable account.
-    if (signedIn) await enterWorkspace();
-    else await hideStartupScreen();
+    if (signedIn) {
+      await enterWorkspace();
+      return;
+    }
+    // With the core, the start-up screen goes at once and only then is the
+    // launch reported, which lets the window show: the first field takes the
+    // focus in between.
+    const launchReported = hideStartupScreen();
+    focusFirstField();
+    await launchReported;
   }
 
   // Nothing on this page could mend a refused finish_launch.

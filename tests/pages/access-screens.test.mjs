@@ -247,6 +247,23 @@ describe('the access screens', () => {
     assert.equal(await password.inputValue(), 'secret words');
   }, offline);
 
+  // The owner types as soon as a screen shows: at start, where the start-up
+  // screen has just uncovered it, and after each tab.
+  browser.test('each access screen takes typing in its first field at once', async ({ host, openWindow }) => {
+    await registerOwner(host);
+    const page = await openAccess(openWindow);
+    const screens = [
+      [null, 'email', 'ada@studio.example'],
+      ['Sign up', 'ownerName', 'Ada Lumen'],
+      ['Sign in', 'email', 'owner@studio.example'],
+    ];
+    for (const [tab, name, typed] of screens) {
+      if (tab) await page.getByRole('button', { name: tab, exact: true }).click();
+      await page.keyboard.type(typed);
+      assert.equal(await page.locator(`#access-form [name="${name}"]`).inputValue(), typed, tab ?? 'at start');
+    }
+  }, offline);
+
   browser.test('a cancelled Google sign-in restores the button and shows the core\'s text', async ({ host, openWindow }) => {
     const page = await openAccess(openWindow);
     const button = page.locator('#google-auth-design');
@@ -334,11 +351,15 @@ describe('the access screens', () => {
       assert.equal(await page.locator('#google-auth-design').isEnabled(), true);
     }, withPortal);
 
-    browser.test('"Return to sign in" leaves the onboarding form', async ({ host, openWindow }) => {
+    browser.test('"Return to sign in" leaves the onboarding form; both take typing in their first field', async ({ host, openWindow }) => {
       const page = await openOnboarding(host, openWindow);
+      await page.keyboard.type('Glow Studio');
+      assert.equal(await page.locator('#google-setup-form [name="business"]').inputValue(), 'Glow Studio');
       await page.getByRole('button', { name: '← Return to sign in' }).click();
       assert.equal(await headingOf(page), 'Welcome back.');
       assert.equal(await page.locator('#google-setup-form').count(), 0);
+      await page.keyboard.type(GOOGLE_USER.email);
+      assert.equal(await page.locator('#access-form [name="email"]').inputValue(), GOOGLE_USER.email);
     }, withPortal);
   });
 
