@@ -702,17 +702,24 @@ const { calendar } = (() => {
     return DAY_LABEL_FORMAT.format(atNoon(date));
   }
 
+  // The date field holds no year before 1; a step reaches the year 0 at most,
+  // whose dates sort before this one as text.
+  const FIRST_DATE = '0001-01-01';
+
   // One period further (direction 1) or back (-1). A month step starts from
   // the 1st, so the 31st never spills into the month after; a year step from
-  // 29 February lands on 1 March.
+  // 29 February lands on 1 March. A step back from the first period stays on
+  // its first day.
   function steppedAnchor(direction) {
     const moment = atNoon(calendarAnchor);
     const year = moment.getFullYear();
     const month = moment.getMonth();
     const day = moment.getDate();
-    if (calendarView === 'year') return localBookingDate(dayAtNoon(year + direction, month, day));
-    if (calendarView === 'month') return localBookingDate(dayAtNoon(year, month + direction, 1));
-    return shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
+    let stepped;
+    if (calendarView === 'year') stepped = localBookingDate(dayAtNoon(year + direction, month, day));
+    else if (calendarView === 'month') stepped = localBookingDate(dayAtNoon(year, month + direction, 1));
+    else stepped = shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
+    return stepped < FIRST_DATE ? FIRST_DATE : stepped;
   }
 
   // Day cells

@@ -441,4 +441,24 @@ describe('the calendar views', () => {
       assert.equal(await page.$eval('.calendar-scroller', (scroller) => scroller.scrollWidth > scroller.clientWidth), true);
       assert.deepEqual(problems, []);
     }, { document: calendarDocument() });
+
+  // The date field holds no date before the year 1.
+  browser.test('a step back from the first period stays on the first date the calendar shows',
+    async ({ openWindow }) => {
+      const { page, problems } = await openCalendar(openWindow);
+      // [view, anchor, range line before and after the step]
+      const cases = [
+        ['day', '0001-01-01', 'January 1, 1'],
+        ['week', '0001-01-03', 'January 1, 1 – January 7, 1'],
+        ['month', '0001-01-20', 'January 1, 1 – January 31, 1'],
+        ['year', '0001-06-15', 'January 1, 1 – December 31, 1'],
+      ];
+      for (const [view, anchor, range] of cases) {
+        await showView(page, view, anchor);
+        await page.click('[aria-label="Previous period"]');
+        assert.deepEqual([await page.evaluate(() => calendarAnchor), await page.inputValue('#calendar-date'),
+          (await rangeLine(page))[0]], ['0001-01-01', '0001-01-01', range], `${view} ${anchor}`);
+      }
+      assert.deepEqual(problems, []);
+    }, { document: calendarDocument() });
 });
