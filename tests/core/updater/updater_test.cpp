@@ -256,6 +256,22 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageThatIsMissingCutShortTamperedOrSigne
   EXPECT_EQ(updater().download(not_a_signature, {}).error().text(), kBadSignatureFormText);
 }
 
+// A package announced larger than the limit is refused when the reply's head
+// arrives: nothing of its body is kept.
+TEST_F(UpdaterAgainstServer, RefusesAPackageAnnouncedLargerThanTheLimitBeforeItsBody) {
+  ScriptedReply too_large;
+  too_large.declared_length = kMaxPackageBytes + 1;
+  serve_package(package_, too_large);
+  std::size_t reported = 0;
+
+  const auto downloaded = updater().download(
+      release_for(package_, *keys_.trusted),
+      [&](std::size_t piece, std::optional<std::uint64_t>) { reported += piece; });
+
+  EXPECT_EQ(error_of(downloaded), kPackageTooLargeText);
+  EXPECT_EQ(reported, 0u);
+}
+
 // Redirects are never followed; the refusal names the status with its
 // reason phrase, as every other status refusal does.
 TEST_F(UpdaterAgainstServer, RefusesARedirectingPackageAddressNamingTheStatusAndItsReason) {
