@@ -140,8 +140,10 @@ Outcome watch(const Started& started, Clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return outcome;
-    const int ready = ::poll(watched.data(), watched.size(), static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) return outcome;
+    if (::poll(watched.data(), watched.size(), static_cast<int>(left.count())) < 0) {
+      if (errno == EINTR) continue;
+      return outcome;
+    }
     if (watched[0].revents != 0 && !read_answer(watched[0].fd, outcome)) {
       if (outcome.answer_too_long) return outcome;
       watched[0].fd = -1;  // its end: poll skips it
