@@ -425,16 +425,15 @@ TEST_F(Install, RefusesAProgramForAnotherProcessorAndLeavesTheFileAsItWas) {
 // system would publish it, is started once and refused: the file stays as it
 // was, nothing is left beside it, and nothing it started is left running.
 TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
-  const Bytes program = testing_support::program_for_this_processor();
   struct Case {
     const char* what;
     Bytes package;
     std::string reason;  // empty: whatever the system says
   };
   const std::vector<Case> cases = {
-      {"cut short", cut_short(program), ""},
+      {"cut short", cut_short(package_), ""},
       {"a shared library", loaded_library("/libz.so"), ""},
-      {"a missing loader", with_missing_loader(program), "it could not be started (No such file or directory)."},
+      {"a missing loader", with_missing_loader(package_), "it could not be started (No such file or directory)."},
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
       {"one that answers another name", stand_in_program(StandIn::another_name),
