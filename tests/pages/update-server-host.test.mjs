@@ -1,9 +1,11 @@
 // The fake update server handed to the headless host the way the page
 // suites do it (startFakeUpdateServer().hostArgs): the host trusts the
 // server's test authority and minisign key, checks, downloads with the
-// signature checked, and a test install writes the package to the server's
-// scratch file and holds the call as a restart would. Release notes come
-// back as the data they were. Stopping the host stops a download it runs.
+// signature checked, and a test install writes the package (once it passed
+// the self-check) to the server's scratch file and holds the call as a
+// restart would. Release notes come back as the data they were. A large
+// package is held in the host's memory once. Stopping the host stops a
+// download it runs.
 
 import assert from 'node:assert/strict';
 import { readFile, writeFile } from 'node:fs/promises';
