@@ -91,8 +91,14 @@ Status StagedFile::flush() {
   return fail(system_text(error));
 }
 
+Status StagedFile::finish_writing() {
+  if (Status flushed = flush(); !flushed) return flushed;
+  fd_.reset();
+  return {};
+}
+
 Status StagedFile::set_mode(unsigned int mode) {
-  if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) == 0) return {};
+  if (::fchmodat(folder_->fd(), name_.c_str(), static_cast<mode_t>(mode), 0) == 0) return {};
   const int error = errno;
   remove();
   return fail(system_text(error));

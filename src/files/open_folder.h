@@ -74,6 +74,10 @@ class StagedFile {
   Status write_all(std::span<const std::uint8_t> bytes);
   // Forces the written data to the storage device; the system's text.
   Status flush();
+  // Flushes the written data and closes the file, which can then be started
+  // as a program (a file still open for writing cannot be). Only set_mode()
+  // and persist_as() may follow; the system's text.
+  Status finish_writing();
   // Gives the file the permission bits `mode` (e.g. those of the file it
   // will replace); the system's text.
   Status set_mode(unsigned int mode);

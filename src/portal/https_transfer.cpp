@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -11,12 +10,14 @@ namespace orvane {
 namespace {
 
 // What the callbacks collect during one transfer.
+template <class Body>
 struct Collected {
   CURL* easy = nullptr;
   std::size_t max_bytes = 0;
   bool head_received = false;
+  bool too_large = false;
   ReplyHeadReader head;
-  std::string body;
+  Body body;
   const BodyPieceObserver* on_piece = nullptr;
 };
 
@@ -36,14 +37,25 @@ bool names_header(std::string_view line, std::string_view name) {
   return true;
 }
 
+// Answering less than the length given makes the library stop the transfer
+// with a write error.
+template <class Body>
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* collected = static_cast<Collected*>(user);
+  auto* collected = static_cast<Collected<Body>*>(user);
   try {
     if (collected->head.read_line(std::string_view(data, size * count))) {
       // An interim 1xx head is followed by another.
       long status = 0;
       curl_easy_getinfo(collected->easy, CURLINFO_RESPONSE_CODE, &status);
-      if (status >= 200) collected->head_received = true;
+      if (status < 200) return size * count;
+      collected->head_received = true;
+      if (const std::optional<std::uint64_t> length = collected->head.declared_length) {
+        if (*length > collected->max_bytes) {
+          collected->too_large = true;
+          return 0;
+        }
+        collected->body.reserve(static_cast<std::size_t>(*length));
+      }
     }
   } catch (...) {
     return 0;  // nothing may unwind through the library's C frames
@@ -51,25 +63,26 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+template <class Body>
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* collected = static_cast<Collected*>(user);
+  auto* collected = static_cast<Collected<Body>*>(user);
   const std::size_t length = size * count;
-  const std::size_t room = collected->max_bytes + 1 - collected->body.size();
+  if (length > collected->max_bytes - collected->body.size()) {
+    collected->too_large = true;
+    return 0;
+  }
   try {
-    const std::size_t kept = std::min(length, room);
-    collected->body.append(data, kept);
-    if (*collected->on_piece && kept > 0) {
-      (*collected->on_piece)(kept, collected->head.declared_length);
-    }
+    collected->body.insert(collected->body.end(), data, data + length);
+    if (*collected->on_piece && length > 0) (*collected->on_piece)(length, collected->head.declared_length);
   } catch (...) {
     return 0;  // nothing may unwind through the library's C frames
   }
-  // Answering less than `length` makes the library stop with a write error.
-  return length <= room ? length : 0;
+  return length;
 }
 
+template <class Body>
 CURLcode set_request(CURL* easy, const std::string& url,
-                     std::optional<std::string_view> post_body, Collected& collected,
+                     std::optional<std::string_view> post_body, Collected<Body>& collected,
                      char* error_text) {
   FirstCurlError check;
   check(curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text));
@@ -82,9 +95,9 @@ CURLcode set_request(CURL* easy, const std::string& url,
   } else {
     check(curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L));
   }
-  check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header));
+  check(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header<Body>));
   check(curl_easy_setopt(easy, CURLOPT_HEADERDATA, &collected));
-  check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body));
+  check(curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body<Body>));
   check(curl_easy_setopt(easy, CURLOPT_WRITEDATA, &collected));
   return check.code;
 }
@@ -108,12 +121,13 @@ bool ReplyHeadReader::read_line(std::string_view line) {
   return false;
 }
 
-HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& url,
-                                     std::optional<std::string_view> post_body,
-                                     std::size_t max_body_bytes,
-                                     const BodyPieceObserver& on_piece) {
+template <class Body>
+BasicHttpsTransfer<Body> perform_https_transfer(VerifiedHttps& https, const std::string& url,
+                                                std::optional<std::string_view> post_body,
+                                                std::size_t max_body_bytes,
+                                                const BodyPieceObserver& on_piece) {
   CURL* easy = https.easy.get();
-  Collected collected;
+  Collected<Body> collected;
   collected.easy = easy;
   collected.max_bytes = max_body_bytes;
   collected.on_piece = &on_piece;
@@ -123,17 +137,24 @@ HttpsTransfer perform_https_transfer(VerifiedHttps& https, const std::string& ur
   // The buffer and the callbacks' data end here; the handle must not point at them.
   curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
 
-  HttpsTransfer transfer;
+  BasicHttpsTransfer<Body> transfer;
   curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &transfer.status);
   transfer.declared_length = collected.head.declared_length;
   transfer.content_type = std::move(collected.head.content_type);
   transfer.body = std::move(collected.body);
-  transfer.body_complete = code == CURLE_OK && transfer.body.size() <= max_body_bytes;
+  transfer.body_complete = code == CURLE_OK;
+  transfer.too_large = collected.too_large;
   transfer.head_received = collected.head_received || code == CURLE_OK;
   if (code != CURLE_OK) {
     transfer.error = error_text[0] != '\0' ? error_text.data() : curl_easy_strerror(code);
   }
   return transfer;
 }
+
+template HttpsTransfer perform_https_transfer<std::string>(VerifiedHttps&, const std::string&,
+                                                           std::optional<std::string_view>, std::size_t,
+                                                           const BodyPieceObserver&);
+template BasicHttpsTransfer<std::vector<std::uint8_t>> perform_https_transfer<std::vector<std::uint8_t>>(
+    VerifiedHttps&, const std::string&, std::optional<std::string_view>, std::size_t, const BodyPieceObserver&);
 
 }  // namespace orvane

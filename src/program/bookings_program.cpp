@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
+#include "updater/self_check.h"
 
 namespace orvane {
 namespace {
@@ -72,6 +73,10 @@ Result<std::unique_ptr<PrimaryInstance>> claim_first_copy(std::span<char* const>
 }  // namespace
 
 int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
+  // An update about to replace the program starts it so first: it answers
+  // before it claims the single copy, opens a window or touches a folder.
+  if (asks_for_self_check(command_line)) return answer_self_check();
+
   // Declared before the claim so that it outlives the claim's listener,
   // which posts to it.
   std::unique_ptr<GtkLayer> layer;

@@ -1,6 +1,9 @@
 // The program's start: one copy per user, the GTK desktop layer, then the
 // shared core on it.
 //
+// Started with --self-check alone (as an update is before it is installed,
+// updater/self_check.h), it prints its product name and ends with 0 at once.
+//
 // Exit status: a second start hands its command line and working folder to
 // the running copy and ends with 0; a display that cannot be opened ends
 // with 101 and "Unable to start Orvane Bookings: <reason>" on standard error.

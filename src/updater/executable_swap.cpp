@@ -14,6 +14,7 @@
 
 #include "base/system_text.h"
 #include "files/open_folder.h"
+#include "updater/self_check.h"
 
 namespace orvane {
 namespace {
@@ -21,8 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned int kNewExecutableMode = 0755;
+// Only the owner may start the package until it has passed the self-check.
+constexpr unsigned int kStagedProgramMode = 0700;
 constexpr std::string_view kDeletedSuffix = " (deleted)";
-
 
 }  // namespace
 
@@ -59,15 +61,16 @@ Status replace_executable(const fs::path& target, std::span<const std::uint8_t> 
   struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  Result<StagedFile> staged = StagedFile::create(*opened);
+  Result<StagedFile> staged = StagedFile::create(*opened, kStagedProgramMode);
   if (!staged) return fail("Cannot write beside the program's file: " + staged.error().text());
   if (Status step = staged->write_all(bytes); !step) {
     return fail("Cannot write the update: " + step.error().text());
   }
-  if (Status step = staged->set_mode(mode); !step) {
+  if (Status step = staged->finish_writing(); !step) {
     return fail("Cannot write the update: " + step.error().text());
   }
-  if (Status step = staged->flush(); !step) {
+  if (Status started = run_self_check(staged->path()); !started) return started;
+  if (Status step = staged->set_mode(mode); !step) {
     return fail("Cannot write the update: " + step.error().text());
   }
   if (Status step = staged->persist_as(target.filename().string()); !step) {

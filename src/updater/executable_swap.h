@@ -1,7 +1,8 @@
 // Replacing the program's own executable and starting it again (Linux).
 //
-// The new file is written beside the old one under a temporary name and
-// renamed over it, so the path always holds a whole program; the running
+// The new file is written beside the old one under a temporary name, started
+// once for the self-check, and renamed over it only when it answered, so the
+// path always holds a whole program that starts here; the running
 // process keeps its old image until it starts the new one with exec, which
 // keeps its process id and lets the single-instance guard go with the old
 // image (every descriptor is closed on exec), so the new copy is the first
@@ -22,10 +23,11 @@ namespace orvane {
 // an error when it was removed or renamed since.
 Result<std::filesystem::path> running_executable();
 
-// Writes `bytes` to a temporary file beside `target` with `target`'s
-// permission bits (0755 when there is no file yet), flushes it and renames
-// it over `target`. On failure the temporary file is gone and `target` is as
-// it was.
+// Writes `bytes` to a temporary file beside `target`, flushes it, starts it
+// for the self-check (updater/self_check.h) and, once it passed, gives it
+// `target`'s permission bits (0755 when there is no file yet) and renames it
+// over `target`. On failure the temporary file is gone and `target` is as it
+// was.
 Status replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
 
 // The arguments this process was started with, program name first, as the

@@ -126,9 +126,7 @@ Result<std::optional<UpdateRelease>> Updater::check(std::stop_token stop) const 
     return fail(kUpdateServerStatusPrefix + status_with_reason(reply.status));
   }
   if (!reply.body_complete) {
-    if (reply.body.size() > kMaxReleaseReplyBytes) {
-      return fail(std::string(kInvalidReleaseReplyPrefix) + "it is too large.");
-    }
+    if (reply.too_large) return fail(std::string(kInvalidReleaseReplyPrefix) + "it is too large.");
     return fail(kUnreachableUpdateServerPrefix + reply.error);
   }
   return read_release_reply(reply.status, reply.body, kProductSemanticVersion);
@@ -142,8 +140,9 @@ Result<PackageBytes> Updater::download(const UpdateRelease& release, const Downl
   auto https = stoppable_https(network_, kPackageTransferLimit, kPackageHeaders, stop);
   if (!https) return fail(https.error());
   if (Status limited = limit_stalls(**https, network_.time_limit); !limited) return fail(limited.error());
-  HttpsTransfer reply =
-      perform_https_transfer(**https, release.package_url, std::nullopt, kMaxPackageBytes, progress);
+  // The package grows in the transfer's buffer and is handed on in it.
+  auto reply = perform_https_transfer<PackageBytes>(**https, release.package_url, std::nullopt,
+                                                    kMaxPackageBytes, progress);
   // What came in of a stopped download goes with `reply`.
   if (stop.stop_requested()) return fail(kStoppedForClosingText);
   if (!reply.head_received) return fail(kDownloadBrokenPrefix + reply.error);
@@ -151,13 +150,11 @@ Result<PackageBytes> Updater::download(const UpdateRelease& release, const Downl
     return fail(kDownloadStatusPrefix + status_with_reason(reply.status));
   }
   if (!reply.body_complete) {
-    if (reply.body.size() > kMaxPackageBytes) return fail(kPackageTooLargeText);
+    if (reply.too_large) return fail(kPackageTooLargeText);
     return fail(kDownloadBrokenPrefix + reply.error);
   }
-  PackageBytes package(reply.body.begin(), reply.body.end());
-  reply.body = {};
-  if (Status verified = verify(release, package); !verified) return fail(verified.error());
-  return package;
+  if (Status verified = verify(release, reply.body); !verified) return fail(verified.error());
+  return std::move(reply.body);
 }
 
 Status Updater::install(const UpdateRelease& release, std::span<const std::uint8_t> package,

@@ -13,9 +13,11 @@
 //   writes.
 // - A check or download ends soon (about a second) after its stop token is
 //   asked to stop, as when the program closes; what came in is dropped.
-// - Install writes a temporary file beside the target and renames it into
-//   place: the target is the old file or the whole new one, never a mix, and
-//   a failed install leaves it as it was.
+// - Install writes a temporary file beside the target, starts it for the
+//   self-check (updater/self_check.h) and only then renames it into place:
+//   the target is the old file or the whole new one, never a mix, and a
+//   failed install, or a package that cannot start here, leaves it as it was
+//   and nothing beside it.
 // Each call blocks its thread for the network; callers keep locks out of it.
 #pragma once
 
@@ -78,8 +80,9 @@ class Updater {
   Result<PackageBytes> download(const UpdateRelease& release, const DownloadProgress& progress,
                                 std::stop_token stop = {}) const;
 
-  // Verifies `package` against the release's signature again and replaces
-  // the file `target` with it (keeping the file's permissions).
+  // Verifies `package` against the release's signature again, starts it for
+  // the self-check and replaces the file `target` with it (keeping the
+  // file's permissions).
   Status install(const UpdateRelease& release, std::span<const std::uint8_t> package,
                  const std::filesystem::path& target) const;
 

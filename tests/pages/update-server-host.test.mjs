@@ -1,11 +1,14 @@
 // The fake update server handed to the headless host the way the page
 // suites do it (startFakeUpdateServer().hostArgs): the host trusts the
 // server's test authority and minisign key, checks, downloads with the
-// signature checked, and a test install writes the package to the server's
-// scratch file and holds the call as a restart would. Release notes come
-// back as the data they were. Stopping the host stops a download it runs.
+// signature checked, and a test install writes the package (once it passed
+// the self-check) to the server's scratch file and holds the call as a
+// restart would. Release notes come back as the data they were. A large
+// package is held in the host's memory once. Stopping the host stops a
+// download it runs.
 
 import assert from 'node:assert/strict';
+import { readFile, writeFile } from 'node:fs/promises';
 import { after, before, test } from 'node:test';
 
 import { startHost } from './support/host.mjs';
@@ -25,7 +28,7 @@ after(async () => { await updates?.stop(); });
 async function withHost(body) {
   const host = await startHost({ args: updates.hostArgs });
   try {
-    await body((action) => host.invoke('main', 'updater_action', { action }));
+    await body((action) => host.invoke('main', 'updater_action', { action }), host);
   } finally {
     await host.stop();
   }
@@ -83,6 +86,35 @@ test('refuses a tampered package, a stranger\'s signature, an older release\'s, 
     updates.failCheck(503);
     assert.equal((await act('check')).value.message,
       'Unable to check for updates: The update server answered with status: 503 Service Unavailable');
+  });
+});
+
+// The resident memory of process `pid` in bytes: now and at its peak since
+// the peak was last reset.
+async function residentMemory(pid) {
+  const status = await readFile(`/proc/${pid}/status`, 'utf8');
+  const kib = (name) => Number(status.match(new RegExp(`^${name}:\\s+(\\d+) kB`, 'm'))[1]);
+  return { now: kib('VmRSS') * 1024, peak: kib('VmHWM') * 1024 };
+}
+
+// A large package is held once: it grows in one buffer as it arrives and is
+// kept in that buffer, so the host's peak grows by about its size, not twice.
+test('a large download is held in memory once', async () => {
+  const size = 128 * 1024 * 1024;
+  const bytes = Buffer.alloc(size);
+  (await programForThisProcessor()).copy(bytes);
+  await updates.offer({ version: '9.4.0', package: bytes });
+  await withHost(async (act, host) => {
+    assert.equal((await act('check')).value.phase, 'available');
+    const before = await residentMemory(host.child.pid);
+    await writeFile(`/proc/${host.child.pid}/clear_refs`, '5'); // the peak starts again from now
+
+    assert.equal((await act('download')).value.phase, 'ready');
+
+    const after = await residentMemory(host.child.pid);
+    const grown = (after.peak - before.now) / size;
+    assert.ok(grown < 1.5, `the peak grew by ${grown.toFixed(2)} times the package's size`);
+    assert.ok(after.now - before.now > size / 2, 'the package is not held');
   });
 });
 

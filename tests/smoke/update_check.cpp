@@ -3,8 +3,10 @@
 // announces a signed copy of this very executable as a newer version. The
 // update is driven through the main page's bridge, as the update panel does:
 //   - A first start waits for the bridge, checks and downloads, appends
-//     "installing <pid>" to <state file> and installs. The install replaces
-//     this executable and starts it again in the same process.
+//     "installing <pid>" to <state file> and installs. The install starts
+//     the staged copy with --self-check alone (run_bookings answers it
+//     before anything else), replaces this executable and starts it again
+//     in the same process.
 //   - A start that finds "installing" in <state file> is the updated copy: it
 //     appends "restarted <pid> <its executable>" once its page is up, and
 //     closes its windows (ending with 0) once <state file>.close exists.

@@ -3,8 +3,9 @@
 # program as orvane-bookings runs it, see update_check.cpp) is started from a
 # scratch folder against the fake update server, which announces a signed
 # copy of the same executable as a newer release. It checks, downloads and
-# installs through its page's bridge; the install renames the new file over
-# the running one and the process starts again from it (same process id).
+# installs through its page's bridge; the install starts the new file once
+# for the self-check, renames it over the running one and the process starts
+# again from it (same process id).
 # The restarted copy is the only copy: a second start hands over to it.
 #
 #   update_check.sh <orvane-update-check>

@@ -79,10 +79,16 @@ Result<std::string> MinisignKeys::sign_release(std::span<const std::uint8_t> byt
   return sign(bytes, "orvane-bookings version:" + std::string(version) + " arch:" + std::string(processor));
 }
 
-std::vector<std::uint8_t> program_for_this_processor() {
-  std::ifstream in("/bin/true", std::ios::binary);
+std::vector<std::uint8_t> stand_in_program(StandIn kind) {
+  const char* path = ORVANE_STAND_IN_ANSWERS_PATH;
+  if (kind == StandIn::exits_1) path = ORVANE_STAND_IN_EXITS_1_PATH;
+  if (kind == StandIn::hangs) path = ORVANE_STAND_IN_HANGS_PATH;
+  if (kind == StandIn::another_name) path = ORVANE_STAND_IN_ANOTHER_NAME_PATH;
+  std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+std::vector<std::uint8_t> program_for_this_processor() { return stand_in_program(StandIn::answers); }
 
 std::vector<std::uint8_t> elf_program(unsigned char elf_class, unsigned char byte_order,
                                       std::uint16_t type, std::uint16_t machine) {

@@ -39,8 +39,15 @@ class MinisignKeys {
   std::string public_key_base64_;
 };
 
-// The bytes of a small program this computer runs (/bin/true), to stand in
-// for an update package.
+// The small programs for this computer that stand in for update packages
+// (release_stand_in.cpp), by how they answer the self-check.
+enum class StandIn { answers, exits_1, hangs, another_name };
+
+// The bytes of the stand-in program `kind`.
+std::vector<std::uint8_t> stand_in_program(StandIn kind);
+
+// The bytes of a small program this computer runs that answers the
+// self-check as the program does, to stand in for an update package.
 std::vector<std::uint8_t> program_for_this_processor();
 
 // A hand-made ELF header of `elf_class` (ELFCLASS64 ...), `byte_order`

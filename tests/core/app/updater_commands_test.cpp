@@ -23,6 +23,7 @@
 #include "core/updater/signing_fixture.h"
 #include "support/fake_portal.h"
 #include "text/base64.h"
+#include "updater/self_check.h"
 
 namespace orvane {
 namespace {
@@ -367,6 +368,26 @@ TEST_F(UpdaterAction, AFailedInstallAnswersItsTextAndLetsTheNextActionRun) {
       << install.error().text();
   EXPECT_EQ(status()["phase"], "installing");
   EXPECT_EQ(status()["message"], "Installing update and restarting…");
+  EXPECT_EQ(act("check").value()["phase"], "available");
+}
+
+// A package that cannot start here is refused by the install: the reply
+// says why, the record keeps "installing", and nothing is written.
+TEST_F(UpdaterAction, AnInstallOfAPackageThatCannotStartAnswersWhyAndWritesNothing) {
+  package_ = testing_support::stand_in_program(testing_support::StandIn::exits_1);
+  announce("1.1.0", "Faster calendar", *keys_.trusted);
+  ASSERT_TRUE(act("check").has_value());
+  serve(package_);
+  ASSERT_TRUE(act("download").has_value());
+
+  std::future<Result<json>> install = start("install");
+
+  ASSERT_EQ(install.wait_for(testing_support::kPatience), std::future_status::ready);
+  const Result<json> refused = install.get();
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().text(), std::string(kCannotStartPrefix) + "it ended with status 1.");
+  EXPECT_EQ(status(), record("installing", "1.1.0", 100, "Faster calendar", "Installing update and restarting…"));
+  EXPECT_TRUE(fs::is_empty(install_folder()));
   EXPECT_EQ(act("check").value()["phase"], "available");
 }
 

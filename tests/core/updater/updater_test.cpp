@@ -4,12 +4,16 @@
 #include "updater/updater.h"
 
 #include <elf.h>
+#include <link.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -28,6 +32,8 @@
 #include "support/fake_portal.h"
 #include "text/base64.h"
 #include "updater/executable_swap.h"
+#include "updater/package_processor.h"
+#include "updater/self_check.h"
 
 namespace orvane {
 namespace {
@@ -39,6 +45,8 @@ using testing_support::bytes_of;
 using testing_support::FakePortal;
 using testing_support::ScriptedReply;
 using testing_support::SigningFolder;
+using testing_support::stand_in_program;
+using testing_support::StandIn;
 using namespace std::chrono_literals;
 
 constexpr const char* kCheckPath = "/api/software/updates/booking/stable/linux/x86_64/1.0.0";
@@ -65,6 +73,62 @@ std::string file_text(const fs::path& file) {
 template <class T>
 std::string error_of(const Result<T>& result) {
   return result ? "(no error)" : result.error().text();
+}
+
+Bytes file_bytes(const fs::path& file) {
+  const std::string text = file_text(file);
+  return Bytes(text.begin(), text.end());
+}
+
+// The bytes of the first shared library of this process whose path holds
+// `name`: a real library of this computer's processor.
+Bytes loaded_library(const char* name) {
+  std::pair<const char*, fs::path> wanted{name, {}};
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void* data) {
+        auto* found = static_cast<std::pair<const char*, fs::path>*>(data);
+        if (info->dlpi_name == nullptr || std::strstr(info->dlpi_name, found->first) == nullptr) return 0;
+        found->second = info->dlpi_name;
+        return 1;
+      },
+      &wanted);
+  EXPECT_FALSE(wanted.second.empty()) << name << " is not loaded";
+  return wanted.second.empty() ? Bytes{} : file_bytes(wanted.second);
+}
+
+// The program headers of the 64-bit program `program`.
+std::vector<Elf64_Phdr> segments_of(const Bytes& program) {
+  Elf64_Ehdr header{};
+  std::memcpy(&header, program.data(), sizeof header);
+  std::vector<Elf64_Phdr> segments(header.e_phnum);
+  for (std::size_t at = 0; at < segments.size(); ++at) {
+    std::memcpy(&segments[at], program.data() + header.e_phoff + at * header.e_phentsize, sizeof(Elf64_Phdr));
+  }
+  return segments;
+}
+
+// The first half of what `program` loads (what follows, such as debugging
+// sections, would start without harm when cut).
+Bytes cut_short(const Bytes& program) {
+  std::size_t loaded = 0;
+  for (const Elf64_Phdr& segment : segments_of(program)) {
+    if (segment.p_type == PT_LOAD) loaded = std::max<std::size_t>(loaded, segment.p_offset + segment.p_filesz);
+  }
+  return Bytes(program.begin(), program.begin() + static_cast<std::ptrdiff_t>(loaded / 2));
+}
+
+// `program` with the last name of its loader's path changed to one that
+// does not exist, its length kept.
+Bytes with_missing_loader(Bytes program) {
+  for (const Elf64_Phdr& segment : segments_of(program)) {
+    if (segment.p_type != PT_INTERP) continue;
+    const auto path = program.begin() + static_cast<std::ptrdiff_t>(segment.p_offset);
+    const auto end = std::find(path, path + static_cast<std::ptrdiff_t>(segment.p_filesz), '\0');
+    *(std::find(std::reverse_iterator(end), std::reverse_iterator(path), '/').base()) = 'X';
+    return program;
+  }
+  ADD_FAILURE() << "the program names no loader";
+  return program;
 }
 
 // Waits until `server` has received a request for `path`.
@@ -190,6 +254,22 @@ TEST_F(UpdaterAgainstServer, RefusesAPackageThatIsMissingCutShortTamperedOrSigne
   UpdateRelease not_a_signature = release_for(package_, *keys_.trusted);
   not_a_signature.signature = base64_standard("untrusted comment: only this\n");
   EXPECT_EQ(updater().download(not_a_signature, {}).error().text(), kBadSignatureFormText);
+}
+
+// A package announced larger than the limit is refused when the reply's head
+// arrives: nothing of its body is kept.
+TEST_F(UpdaterAgainstServer, RefusesAPackageAnnouncedLargerThanTheLimitBeforeItsBody) {
+  ScriptedReply too_large;
+  too_large.declared_length = kMaxPackageBytes + 1;
+  serve_package(package_, too_large);
+  std::size_t reported = 0;
+
+  const auto downloaded = updater().download(
+      release_for(package_, *keys_.trusted),
+      [&](std::size_t piece, std::optional<std::uint64_t>) { reported += piece; });
+
+  EXPECT_EQ(error_of(downloaded), kPackageTooLargeText);
+  EXPECT_EQ(reported, 0u);
 }
 
 // Redirects are never followed; the refusal names the status with its
@@ -338,6 +418,42 @@ TEST_F(Install, RefusesAProgramForAnotherProcessorAndLeavesTheFileAsItWas) {
 
   EXPECT_EQ(file_text(target()), "the running program");
   EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
+}
+
+// A correctly signed package of the offered version that passes the header
+// checks yet cannot start here, as a wrong upload or a build for a newer
+// system would publish it, is started once and refused: the file stays as it
+// was, nothing is left beside it, and nothing it started is left running.
+TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
+  struct Case {
+    const char* what;
+    Bytes package;
+    std::string reason;  // empty: whatever the system says
+  };
+  const std::vector<Case> cases = {
+      {"cut short", cut_short(package_), ""},
+      {"a shared library", loaded_library("/libz.so"), ""},
+      {"a missing loader", with_missing_loader(package_), "it could not be started (No such file or directory)."},
+      {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
+      {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
+      {"one that answers another name", stand_in_program(StandIn::another_name),
+       "it did not answer as Orvane Bookings."},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(check_program_for_this_processor(c.package).has_value()) << c.what;
+
+    const std::string refused = error_of(updater().install(release_for(c.package, *keys_.trusted), c.package, target()));
+
+    EXPECT_TRUE(refused.starts_with(kCannotStartPrefix)) << c.what << ": " << refused;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(refused, kCannotStartPrefix + c.reason) << c.what;
+    }
+    EXPECT_TRUE(file_text(target()) == "the running program") << c.what;
+    EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750)) << c.what;
+    EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"}) << c.what;
+  }
+  // No child is left, running or unreaped.
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {

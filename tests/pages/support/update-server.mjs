@@ -34,9 +34,13 @@ export const CHECK_PATH_PREFIX = '/api/software/updates/booking/stable/linux/';
 // This machine's processor as the program names it (docs/RELEASING.md).
 export const PROCESSOR = { x64: 'x86_64', arm64: 'aarch64' }[process.arch] ?? process.arch;
 
-// A small program this machine runs, to stand in for a release.
+// A small program this machine runs that answers the updater's self-check
+// as the program does, to stand in for a release (ctest names it in
+// ORVANE_RELEASE_STAND_IN).
 export function programForThisProcessor() {
-  return readFile('/bin/true');
+  const file = process.env.ORVANE_RELEASE_STAND_IN;
+  if (!file) throw new Error('ORVANE_RELEASE_STAND_IN must name the stand-in release program');
+  return readFile(file);
 }
 
 // A hand-made ELF header of a 64-bit little-endian executable for the
