@@ -3,14 +3,10 @@
 // The Appointments page's date range: From and To keep their order (moving
 // one past the other brings the other along), "Today" narrows the list to
 // today and "Clear filters" lifts every filter. The page is rebuilt after each
-// change, so focus is put back on the control the owner used.
+// change.
 
 (() => {
   const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
-
-  function refocus(selector) {
-    document.querySelector(selector)?.focus({ preventScroll: true });
-  }
 
   function changeDate(field) {
     const value = field.value;
@@ -28,7 +24,6 @@
       setAppointmentDateRange(pushed ? value : appointmentDateFrom, value);
     }
     render();
-    refocus(`#${field.id}`);
   }
 
   document.addEventListener('change', (event) => {
@@ -43,11 +38,9 @@
       const day = dateKey();
       setAppointmentDateRange(day, day);
       render();
-      refocus('[data-appointment-today]');
     } else if (event.target.closest('[data-clear-appointment-filters]')) {
       clearAppointmentFilters();
       render();
-      refocus('[data-clear-appointment-filters]');
     }
   });
 })();

@@ -290,16 +290,10 @@ const {
 
   // --- Events ----------------------------------------------------------------
 
-  // The page is rebuilt on every keystroke of the search, so the new field
-  // takes over the focus and caret of the one it replaced.
+  // The page is drawn again on every keystroke of the search.
   function filterByName(field) {
     clientNameFilter = field.value;
-    const { selectionStart, selectionEnd, selectionDirection } = field;
     render();
-    const search = document.getElementById('client-name-filter');
-    if (!search) return;
-    search.focus({ preventScroll: true });
-    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
   }
 
   const CHOICE_FILTERS = {
@@ -311,7 +305,6 @@ const {
   function filterByChoice(field) {
     CHOICE_FILTERS[field.id](field.value);
     render();
-    document.getElementById(field.id)?.focus({ preventScroll: true });
   }
 
   document.addEventListener('input', (event) => {

@@ -209,7 +209,6 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     if (!(control instanceof Element) || !Object.hasOwn(CONTROLS, control.id)) return;
     CONTROLS[control.id](control.value);
     render();
-    document.getElementById(control.id)?.focus({ preventScroll: true });
   });
 
   function showExportState() {
