@@ -1053,45 +1053,11 @@ const { calendar } = (() => {
     else if (paging && !paging.disabled) turnDayPage(paging);
   });
 
-  // "Jump to date". Keys change the field a part at a time (the month, the
-  // day, each digit of the year), and every part that completes a date fires
-  // `change`: following each would show the year 2, then 20, then 202 on the
-  // way to 2026. So a typed date is followed when the owner presses Enter or
-  // leaves the field; a date chosen in the picker, with no key, at once.
-  let jumpDateTyped = false;
-
-  function followJumpDate(field) {
-    jumpDateTyped = false;
-    if (!localNoon(field.value)) {
-      field.value = calendarAnchor;
-      return;
-    }
-    if (field.value !== calendarAnchor) followAnchor(field.value);
-  }
-
-  document.addEventListener('keydown', (event) => {
-    const field = event.target;
-    if (!(field instanceof HTMLInputElement) || field.id !== 'calendar-date') return;
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      followJumpDate(field);
-    } else if (event.key !== 'Tab') {
-      jumpDateTyped = true;
-    }
-  });
-
-  document.addEventListener('focusout', (event) => {
-    const field = event.target;
-    if (field instanceof HTMLInputElement && field.id === 'calendar-date' && jumpDateTyped) followJumpDate(field);
-  });
+  followDateField('calendar-date', { inForce: () => calendarAnchor, take: followAnchor });
 
   document.addEventListener('change', (event) => {
     const field = event.target;
-    if (!(field instanceof HTMLInputElement || field instanceof HTMLSelectElement)) return;
-    if (field.id === 'calendar-date') {
-      if (!jumpDateTyped) followJumpDate(field);
-      return;
-    }
+    if (!(field instanceof HTMLSelectElement)) return;
     if (field.id === 'calendar-employee') {
       calendarEmployee = field.value;
     } else if (field.id === 'calendar-status') {

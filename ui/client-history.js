@@ -296,16 +296,23 @@ const {
     render();
   }
 
-  const CHOICE_FILTERS = {
-    'client-date-from': (value) => { clientDateFrom = value; },
-    'client-date-to': (value) => { clientDateTo = value; },
-    'client-service-filter': (value) => { clientServiceFilter = value; },
-  };
+  followDateField('client-date-from', {
+    inForce: () => clientDateFrom,
+    optional: true,
+    take(value) {
+      clientDateFrom = value;
+      render();
+    },
+  });
 
-  function filterByChoice(field) {
-    CHOICE_FILTERS[field.id](field.value);
-    render();
-  }
+  followDateField('client-date-to', {
+    inForce: () => clientDateTo,
+    optional: true,
+    take(value) {
+      clientDateTo = value;
+      render();
+    },
+  });
 
   document.addEventListener('input', (event) => {
     const field = event.target;
@@ -314,7 +321,9 @@ const {
 
   document.addEventListener('change', (event) => {
     const field = event.target;
-    if (field instanceof Element && Object.hasOwn(CHOICE_FILTERS, field.id)) filterByChoice(field);
+    if (!(field instanceof HTMLSelectElement) || field.id !== 'client-service-filter') return;
+    clientServiceFilter = field.value;
+    render();
   });
 
   document.addEventListener('click', (event) => {
