@@ -258,22 +258,117 @@ const {
     return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && changedForms.has(form)) ?? null;
   }
 
-  // The field with the focus, when it is inside one of `forms`, and its caret.
-  function focusWithin(forms) {
-    const field = document.activeElement;
-    if (!field || !forms.some((form) => form.contains(field))) return null;
-    const caret = typeof field.selectionStart === 'number'
-      ? [field.selectionStart, field.selectionEnd, field.selectionDirection ?? 'none'] : null;
-    return { field, caret };
+  // Puts each kept form where the new page has its fresh copy.
+  function putBackForms(content, kept) {
+    for (const form of kept) content.querySelector(`form#${CSS.escape(form.id)}`)?.replaceWith(form);
   }
 
-  // Puts each kept form where the new page has its fresh copy, and gives the
-  // focus and caret back to the field that had them.
-  function putBackForms(content, kept, focus) {
-    for (const form of kept) content.querySelector(`form#${CSS.escape(form.id)}`)?.replaceWith(form);
-    if (!focus?.field.isConnected) return;
-    focus.field.focus({ preventScroll: true });
-    if (focus.caret) focus.field.setSelectionRange(...focus.caret);
+  // --- Where the keyboard is ----------------------------------------------------
+
+  // A redraw replaces the controls it draws. The control the owner used is
+  // found again in the new page by its id, else by its tag with its name and
+  // data attributes, else by its place among the controls of its nearest
+  // ancestor that has an id; failing that, the nearest of its old neighbours
+  // that is found. The focus never falls to the page's body.
+  const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
+  const NEIGHBOURS = 3;
+
+  // The control the owner last used in the frame and how to find it again.
+  // While its click, input or change is being handled, it is the control in
+  // use, even without the focus (a choice made with the mouse, or in some
+  // engines a button clicked); with the focus on the body, so is a control
+  // that went or was disabled, as a dialog's opener drawn again while the
+  // dialog was open.
+  let lastUsed = null;
+  // The last click, input or change of a frame control, and that control.
+  let lastUse = null;
+
+  function frameControl(element) {
+    return element instanceof Element && element.matches(CONTROLS) && element.closest('.shell') ? element : null;
+  }
+
+  function addressOf(control) {
+    if (control.id) return { selector: `#${CSS.escape(control.id)}` };
+    const attributes = [...control.attributes].filter(({ name }) => name === 'name' || name.startsWith('data-'))
+      .map(({ name, value }) => `[${name}="${CSS.escape(value)}"]`);
+    if (attributes.length) return { selector: `.shell ${control.localName}${attributes.join('')}` };
+    const scope = control.parentElement?.closest('[id]');
+    if (!scope) return null;
+    return { scope: scope.id, selector: control.localName, index: [...scope.querySelectorAll(control.localName)].indexOf(control) };
+  }
+
+  function find(address) {
+    if (!address) return null;
+    if (!address.scope) return document.querySelector(address.selector);
+    return document.getElementById(address.scope)?.querySelectorAll(address.selector)[address.index] ?? null;
+  }
+
+  function noteUse(control) {
+    lastUsed = { control, address: addressOf(control) };
+  }
+
+  document.addEventListener('focusin', (event) => {
+    // A control a redraw replaced while it took the focus is not the owner's place.
+    if (!event.target.isConnected) return;
+    const control = frameControl(event.target);
+    if (control) noteUse(control);
+    else if (!(event.target instanceof Element && event.target.closest('dialog'))) lastUsed = null;
+  });
+
+  for (const type of ['click', 'input', 'change']) {
+    document.addEventListener(type, (event) => {
+      const control = frameControl(event.target instanceof Element ? event.target.closest(CONTROLS) : null);
+      if (!control) return;
+      noteUse(control);
+      lastUse = { event, control };
+    }, true);
+  }
+
+  // A press beside every control leaves the owner no place to keep.
+  document.addEventListener('pointerdown', (event) => {
+    if (!(event.target instanceof Element && event.target.closest(`${CONTROLS}, label, dialog`))) lastUsed = null;
+  }, true);
+
+  // Before a redraw: the control in use (see `lastUsed`), its nearest
+  // neighbours and a text field's caret; null when the focus is elsewhere
+  // (an open dialog) or the owner left every control.
+  function placeOfFocus() {
+    const active = document.activeElement;
+    // An event's phase is 0 once it has been handled.
+    const control = lastUse?.event.eventPhase ? lastUse.control : frameControl(active);
+    if (!control && active === document.body && lastUsed
+      && (!lastUsed.control.isConnected || lastUsed.control.matches(':disabled'))) {
+      return { addresses: [lastUsed.address], caret: null };
+    }
+    if (!control) return null;
+    const controls = [...document.querySelectorAll(`.shell :is(${CONTROLS})`)];
+    const at = controls.indexOf(control);
+    const neighbours = [];
+    for (let step = 1; at >= 0 && step <= NEIGHBOURS; step += 1) neighbours.push(controls[at - step], controls[at + step]);
+    const caret = control === active && typeof control.selectionStart === 'number'
+      ? [control.selectionStart, control.selectionEnd, control.selectionDirection ?? 'none'] : null;
+    return { control, addresses: [addressOf(control), ...neighbours.filter(Boolean).map(addressOf)], caret };
+  }
+
+  // After a redraw: the focus on the same control (a kept form's field is the
+  // very element), else the first of its addresses found that takes it.
+  function putBackFocus(place) {
+    if (!place) return;
+    if (place.control?.isConnected && focusOn(place.control)) {
+      if (place.caret) place.control.setSelectionRange(...place.caret);
+      return;
+    }
+    for (const [index, address] of place.addresses.entries()) {
+      const found = find(address);
+      if (!found || !focusOn(found)) continue;
+      if (index === 0 && place.caret && typeof found.selectionStart === 'number') found.setSelectionRange(...place.caret);
+      return;
+    }
+  }
+
+  function focusOn(control) {
+    if (document.activeElement !== control) control.focus({ preventScroll: true });
+    return document.activeElement === control;
   }
 
   // --- Drawing ----------------------------------------------------------------
@@ -283,10 +378,11 @@ const {
   function draw(keepEdits) {
     const content = $('#content');
     const kept = keepEdits ? [...content.querySelectorAll('form')].filter((form) => changedForms.has(form)) : [];
-    const focus = focusWithin(kept);
     const keptInDialog = keepEdits ? changedCatalogForm() : null;
     const catalogPage = page === 'Services' || page === 'Employees';
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
+    // Noted once the dialog has closed, which gives the focus back to its opener.
+    const focus = placeOfFocus();
     refreshToday();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
@@ -298,7 +394,8 @@ const {
     putMarkup(content, pageMarkup());
     if (catalogPage) organizeCatalogForms(keptInDialog);
     if (page === 'Settings') organizeSettings();
-    putBackForms(content, kept, focus);
+    putBackForms(content, kept);
+    putBackFocus(focus);
     content.removeAttribute('aria-busy');
     paintRoleColors(content);
     paginateTables(content);
@@ -321,11 +418,15 @@ const {
     draw(true);
   }
 
+  // The page already shown is drawn afresh as after a save: what the owner
+  // has typed and not saved stays.
   function navigate(name) {
     if (!workspaceReady) return;
-    page = name === 'Team' ? 'Employees' : name;
+    const next = name === 'Team' ? 'Employees' : name;
+    const shown = next === page;
+    page = next;
     clearAppointmentFilters();
-    render();
+    draw(shown);
     window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
   }
 
@@ -584,18 +685,12 @@ const { appointments, rows } = (() => {
       </table></div>`;
   }
 
-  // The page is rebuilt on every keystroke, so the new search field gets the
-  // focus and caret of the one it replaced.
+  // The page is drawn again on every keystroke of the search.
   document.addEventListener('input', (event) => {
     const field = event.target;
     if (!(field instanceof HTMLInputElement) || field.id !== 'search') return;
     query = field.value;
-    const { selectionStart, selectionEnd, selectionDirection } = field;
     render();
-    const search = document.getElementById('search');
-    if (!search) return;
-    search.focus({ preventScroll: true });
-    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
   });
 
   document.addEventListener('change', (event) => {
@@ -964,45 +1059,11 @@ const { calendar } = (() => {
     else if (paging && !paging.disabled) turnDayPage(paging);
   });
 
-  // "Jump to date". Keys change the field a part at a time (the month, the
-  // day, each digit of the year), and every part that completes a date fires
-  // `change`: following each would show the year 2, then 20, then 202 on the
-  // way to 2026. So a typed date is followed when the owner presses Enter or
-  // leaves the field; a date chosen in the picker, with no key, at once.
-  let jumpDateTyped = false;
-
-  function followJumpDate(field) {
-    jumpDateTyped = false;
-    if (!localNoon(field.value)) {
-      field.value = calendarAnchor;
-      return;
-    }
-    if (field.value !== calendarAnchor) followAnchor(field.value);
-  }
-
-  document.addEventListener('keydown', (event) => {
-    const field = event.target;
-    if (!(field instanceof HTMLInputElement) || field.id !== 'calendar-date') return;
-    if (event.key === 'Enter') {
-      event.preventDefault();
-      followJumpDate(field);
-    } else if (event.key !== 'Tab') {
-      jumpDateTyped = true;
-    }
-  });
-
-  document.addEventListener('focusout', (event) => {
-    const field = event.target;
-    if (field instanceof HTMLInputElement && field.id === 'calendar-date' && jumpDateTyped) followJumpDate(field);
-  });
+  followDateField('calendar-date', { inForce: () => calendarAnchor, take: followAnchor });
 
   document.addEventListener('change', (event) => {
     const field = event.target;
-    if (!(field instanceof HTMLInputElement || field instanceof HTMLSelectElement)) return;
-    if (field.id === 'calendar-date') {
-      if (!jumpDateTyped) followJumpDate(field);
-      return;
-    }
+    if (!(field instanceof HTMLSelectElement)) return;
     if (field.id === 'calendar-employee') {
       calendarEmployee = field.value;
     } else if (field.id === 'calendar-status') {

@@ -2,39 +2,28 @@
 
 // The Appointments page's date range: From and To keep their order (moving
 // one past the other brings the other along), "Today" narrows the list to
-// today and "Clear filters" lifts every filter. The page is rebuilt after each
-// change, so focus is put back on the control the owner used.
+// today and "Clear filters" lifts every filter. A typed date is taken as
+// typed-date-fields.js says.
 
 (() => {
-  const DATE_FORM = /^\d{4}-\d{2}-\d{2}$/;
-
-  function refocus(selector) {
-    document.querySelector(selector)?.focus({ preventScroll: true });
-  }
-
-  function changeDate(field) {
-    const value = field.value;
-    const isFrom = field.id === 'appointment-date-from';
-    if (value && !DATE_FORM.test(value)) {
-      // Not a date: the field goes back to the range that is in force.
-      field.value = isFrom ? appointmentDateFrom : appointmentDateTo;
-      return;
-    }
-    if (isFrom) {
+  followDateField('appointment-date-from', {
+    inForce: () => appointmentDateFrom,
+    optional: true,
+    take(value) {
       const pushed = value && appointmentDateTo && value > appointmentDateTo;
       setAppointmentDateRange(value, pushed ? value : appointmentDateTo);
-    } else {
+      render();
+    },
+  });
+
+  followDateField('appointment-date-to', {
+    inForce: () => appointmentDateTo,
+    optional: true,
+    take(value) {
       const pushed = value && appointmentDateFrom && value < appointmentDateFrom;
       setAppointmentDateRange(pushed ? value : appointmentDateFrom, value);
-    }
-    render();
-    refocus(`#${field.id}`);
-  }
-
-  document.addEventListener('change', (event) => {
-    const field = event.target;
-    if (!(field instanceof HTMLInputElement)) return;
-    if (field.id === 'appointment-date-from' || field.id === 'appointment-date-to') changeDate(field);
+      render();
+    },
   });
 
   document.addEventListener('click', (event) => {
@@ -43,11 +32,9 @@
       const day = dateKey();
       setAppointmentDateRange(day, day);
       render();
-      refocus('[data-appointment-today]');
     } else if (event.target.closest('[data-clear-appointment-filters]')) {
       clearAppointmentFilters();
       render();
-      refocus('[data-clear-appointment-filters]');
     }
   });
 })();

@@ -290,29 +290,29 @@ const {
 
   // --- Events ----------------------------------------------------------------
 
-  // The page is rebuilt on every keystroke of the search, so the new field
-  // takes over the focus and caret of the one it replaced.
+  // The page is drawn again on every keystroke of the search.
   function filterByName(field) {
     clientNameFilter = field.value;
-    const { selectionStart, selectionEnd, selectionDirection } = field;
     render();
-    const search = document.getElementById('client-name-filter');
-    if (!search) return;
-    search.focus({ preventScroll: true });
-    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
   }
 
-  const CHOICE_FILTERS = {
-    'client-date-from': (value) => { clientDateFrom = value; },
-    'client-date-to': (value) => { clientDateTo = value; },
-    'client-service-filter': (value) => { clientServiceFilter = value; },
-  };
+  followDateField('client-date-from', {
+    inForce: () => clientDateFrom,
+    optional: true,
+    take(value) {
+      clientDateFrom = value;
+      render();
+    },
+  });
 
-  function filterByChoice(field) {
-    CHOICE_FILTERS[field.id](field.value);
-    render();
-    document.getElementById(field.id)?.focus({ preventScroll: true });
-  }
+  followDateField('client-date-to', {
+    inForce: () => clientDateTo,
+    optional: true,
+    take(value) {
+      clientDateTo = value;
+      render();
+    },
+  });
 
   document.addEventListener('input', (event) => {
     const field = event.target;
@@ -321,7 +321,9 @@ const {
 
   document.addEventListener('change', (event) => {
     const field = event.target;
-    if (field instanceof Element && Object.hasOwn(CHOICE_FILTERS, field.id)) filterByChoice(field);
+    if (!(field instanceof HTMLSelectElement) || field.id !== 'client-service-filter') return;
+    clientServiceFilter = field.value;
+    render();
   });
 
   document.addEventListener('click', (event) => {

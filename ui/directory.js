@@ -483,22 +483,15 @@ const {
 
   // --- Events --------------------------------------------------------------------
 
-  // The page is rebuilt on every keystroke of the search, so the new field
-  // takes over the focus and caret of the one it replaced.
+  // The page is drawn again on every keystroke of the search.
   function filterByName(field) {
     employeeNameFilter = field.value;
-    const { selectionStart, selectionEnd, selectionDirection } = field;
     render();
-    const search = document.getElementById('employee-name-filter');
-    if (!search) return;
-    search.focus({ preventScroll: true });
-    search.setSelectionRange(selectionStart, selectionEnd, selectionDirection ?? 'none');
   }
 
   function filterByRole(select) {
     employeeRoleFilter = select.value;
     render();
-    document.getElementById('employee-role-filter')?.focus({ preventScroll: true });
   }
 
   document.addEventListener('input', (event) => {

@@ -200,7 +200,6 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
 
   const CONTROLS = {
     'report-period': (value) => { reportPeriod = value === 'year' ? 'year' : 'month'; },
-    'report-month': (value) => { reportMonth = value; },
     'report-year': (value) => { reportYear = value; },
   };
 
@@ -209,7 +208,14 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     if (!(control instanceof Element) || !Object.hasOwn(CONTROLS, control.id)) return;
     CONTROLS[control.id](control.value);
     render();
-    document.getElementById(control.id)?.focus({ preventScroll: true });
+  });
+
+  followDateField('report-month', {
+    inForce: () => reportMonth,
+    take(value) {
+      reportMonth = value;
+      render();
+    },
   });
 
   function showExportState() {

@@ -20,6 +20,15 @@
 // prints them as one JSON line and writes the page's document to
 // <output folder>/engine-document.json, whose save the core is timed on alone.
 //
+// Given --typed-date, it then shows the Appointments page with 20 March 2025
+// as its To date, puts the focus into that field once the window has the
+// keyboard and writes <flag file>; the caller (typed_date_check.sh) then
+// presses →, →, ↑ and Tab with xdotool, as an owner does, and the step holds
+// once the page took 2026-03-20 and the focus left the field for the next
+// control, "Today". (This engine takes a part's digits only through the
+// input method, which xdotool's keys do not reach here: the arrow keys
+// change the part the same way, key by key.)
+//
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
 // (the Download PDF report button, which hands the file over as a
@@ -28,7 +37,7 @@
 // <folder>/report.pdf into them with xdotool). The steps hold once the pass
 // file holds exactly the pass's bytes and the report is a whole PDF file.
 //
-//   orvane-access-check <output folder> [<document.json> | --export <folder>]
+//   orvane-access-check <output folder> [<document.json> | --export <folder> | --typed-date <flag file>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
@@ -183,6 +192,25 @@ bool holds_whole_pdf(const fs::path& file) {
          held.find_first_not_of("\r\n", end + 5) == std::string::npos;
 }
 
+// The guided tour of a first sign-in is skipped first.
+constexpr const char* kFocusToDate =
+    "(() => { const skip = document.querySelector('.tour-skip');"
+    " if (skip?.checkVisibility()) { skip.click(); return 'the guided tour was shown'; }"
+    " if (!document.hasFocus()) return 'the window has not the keyboard yet';"
+    " navigate('Appointments'); setAppointmentDateRange('', '2025-03-20'); render();"
+    " const field = document.getElementById('appointment-date-to');"
+    " if (!field) return 'no To date field'; field.focus();"
+    " return document.activeElement === field || 'the To date field did not take the focus'; })()";
+
+// The typed date taken whole and the focus on the next control; else what
+// the page shows.
+constexpr const char* kTypedDateTaken =
+    "(() => { const active = document.activeElement;"
+    " if (appointmentDateTo === '2026-03-20' && active?.matches('[data-appointment-today]')) return true;"
+    " return 'To ' + JSON.stringify(appointmentDateTo) + ', field '"
+    " + JSON.stringify(document.getElementById('appointment-date-to')?.value)"
+    " + ', focus on ' + (active?.id || active?.outerHTML.slice(0, 60)); })()";
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -289,6 +317,17 @@ class AccessWalk final : public DesktopLayer {
     steps_.push_back(wait_for("the page says the report was saved", kReportSaved, "report-saved"));
     steps_.push_back(natively("the report is a whole PDF file where the owner chose",
                               [report] { return holds_whole_pdf(report); }));
+  }
+
+  // The typed date's steps, after the walk.
+  void add_typed_date(const fs::path& flag) {
+    steps_.push_back(wait_for("the Appointments page's To date field has the focus", kFocusToDate, {}));
+    steps_.push_back(natively("the keys are asked for", [flag] {
+      std::ofstream(flag) << "type\n";
+      return true;
+    }));
+    steps_.push_back(wait_for("a date changed in To key by key is taken when Tab leaves the field",
+                              kTypedDateTaken, "typed-date"));
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -437,7 +476,7 @@ Result<std::string> read_text(const fs::path& file) {
 }
 
 int run_walk(const fs::path& output, const std::optional<fs::path>& document,
-             const std::optional<fs::path>& export_folder) {
+             const std::optional<fs::path>& export_folder, const std::optional<fs::path>& typed_date_flag) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -455,6 +494,7 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
     walk.add_persist_timing(*text);
   }
   if (export_folder) walk.add_exports(*export_folder);
+  if (typed_date_flag) walk.add_typed_date(*typed_date_flag);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -466,12 +506,14 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
 int main(int argc, char** argv) {
   using Path = std::optional<std::filesystem::path>;
   const bool exports = argc == 4 && std::string_view(argv[2]) == "--export";
-  if (argc != 2 && argc != 3 && !exports) {
+  const bool typed_date = argc == 4 && std::string_view(argv[2]) == "--typed-date";
+  if (argc != 2 && argc != 3 && !exports && !typed_date) {
     std::cerr << "usage: orvane-access-check <output folder> "
-                 "[<document.json> | --export <folder>]\n";
+                 "[<document.json> | --export <folder> | --typed-date <flag file>]\n";
     return 2;
   }
   const Path document = argc == 3 ? Path(argv[2]) : std::nullopt;
   const Path export_folder = exports ? Path(argv[3]) : std::nullopt;
-  return orvane::run_walk(argv[1], document, export_folder);
+  const Path typed_date_flag = typed_date ? Path(argv[3]) : std::nullopt;
+  return orvane::run_walk(argv[1], document, export_folder, typed_date_flag);
 }

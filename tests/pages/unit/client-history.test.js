@@ -12,7 +12,7 @@ const { createPage, pageValue, runScripts } = require('./page-context.js');
 function clientHistoryPage() {
   const element = () => ({ setAttribute() {}, addEventListener() {} });
   const document = { addEventListener() {} };
-  const page = runScripts(createPage({ document, pageDialog: element }), 'client-history.js');
+  const page = runScripts(createPage({ document, pageDialog: element }), 'typed-date-fields.js', 'client-history.js');
   return (name) => pageValue(page, name);
 }
 

@@ -53,7 +53,7 @@ function reportsPage({ canvas, today = '2026-03-15' } = {}) {
     createElement: () => canvas,
     fonts: { load: async () => [], ready: Promise.resolve() },
   };
-  const page = runScripts(createPage({ document, TextEncoder, dateKey: () => today }), 'reports.js', 'report-pdf.js');
+  const page = runScripts(createPage({ document, TextEncoder, dateKey: () => today }), 'typed-date-fields.js', 'reports.js', 'report-pdf.js');
   return (name) => pageValue(page, name);
 }
 

@@ -1,0 +1,49 @@
+#!/bin/bash
+# Runs orvane-access-check on a virtual display in a throw-away home with the
+# typed date after the sign-in: once the check has put the focus into the
+# Appointments page's To date field (it then writes its flag file), this
+# script changes the date's year in the program's own web view key by key
+# with xdotool, as an owner does, and leaves the field with Tab. The check
+# ends with 0 once the page took the date and the focus moved on.
+#
+#   typed_date_check.sh <orvane-access-check> <output folder>
+set -u
+check=$1
+output=$2
+
+if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
+  exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
+fi
+source "$(dirname "$0")/scratch_home.sh"
+
+work=$(mktemp -d /tmp/orvane-typed-date-XXXXXX)
+trap 'remove_scratch_home "$work"' EXIT
+use_scratch_home "$work"
+mkdir -p "$output"
+flag=$work/type-now
+
+timeout 240 "$check" "$output" --typed-date "$flag" &
+check_pid=$!
+
+# The main window takes the keyboard's focus as soon as it is shown.
+deadline=$((SECONDS + 200))
+while [[ ! -e "$flag" ]] && ((SECONDS < deadline)) && kill -0 "$check_pid" 2>/dev/null; do
+  main=$(xdotool search --onlyvisible --name '^Orvane Bookings$' 2>/dev/null | head -n 1)
+  [[ -z "$main" ]] || xdotool windowfocus "$main" 2>/dev/null
+  sleep 0.3
+done
+if [[ ! -e "$flag" ]]; then
+  echo "FAIL: the To date field never had the focus"
+  kill "$check_pid" 2>/dev/null
+  wait "$check_pid"
+  exit 1
+fi
+# To the year, one year on, then Tab, one key at a time.
+xdotool key --delay 150 Right Right Up Tab
+
+wait "$check_pid"
+if (($? != 0)); then
+  echo "FAIL: the typed date in the program's web view"
+  exit 1
+fi
+echo "a date changed key by key is taken when Tab leaves the field, in the program's web view"

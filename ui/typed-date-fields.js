@@ -1,0 +1,91 @@
+'use strict';
+
+// Date and month fields whose change draws the page again. Keys change such a
+// field a part at a time, and each part that completes a date fires `change`:
+// following each would draw the page under the owner's keys. So a typed date
+// is taken when the owner presses Enter or leaves the field, once the focus
+// has landed where it went; a date chosen in the picker, with no key, at once.
+// A date left unfinished (or emptied, where a date is needed) goes back to
+// the one in force; a whole one is judged by the page that takes it.
+
+const { followDateField } = (() => {
+  // Keys that type nothing into the field.
+  const NO_ENTRY_KEYS = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
+  // Field id → { inForce(), take(value), optional }.
+  const followed = new Map();
+  // Fields typed into since their date was last taken or put back.
+  const typed = new WeakSet();
+  // A field the focus has left, whose date is taken once the focus has landed.
+  let left = null;
+  let pointerDown = false;
+
+  // `rule.inForce()` gives the date in force, `rule.take(value)` takes a new
+  // one; an `optional` field may be emptied.
+  function followDateField(id, rule) {
+    followed.set(id, rule);
+  }
+
+  function isFollowed(target) {
+    return target instanceof HTMLInputElement && followed.has(target.id);
+  }
+
+  function settle(field) {
+    typed.delete(field);
+    const { inForce, take, optional } = followed.get(field.id);
+    const value = field.value;
+    if (field.validity.badInput || (!value && !optional)) field.value = inForce();
+    else if (value !== inForce()) take(value);
+  }
+
+  function settleLeft() {
+    const field = left;
+    left = null;
+    if (field?.isConnected) settle(field);
+  }
+
+  // Taken when the focus lands on another control (a press of the pointer:
+  // just before its click acts), or nowhere, after the leaving is done.
+  function leave(field) {
+    left = field;
+    if (!pointerDown) setTimeout(settleLeft);
+  }
+
+  document.addEventListener('keydown', (event) => {
+    const field = event.target;
+    if (!isFollowed(field)) return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      settle(field);
+    } else if (!NO_ENTRY_KEYS.has(event.key)) {
+      typed.add(field);
+    }
+  });
+
+  document.addEventListener('change', (event) => {
+    const field = event.target;
+    if (!isFollowed(field) || typed.has(field)) return;
+    if (document.activeElement === field) settle(field);
+    else leave(field);
+  });
+
+  document.addEventListener('focusout', (event) => {
+    if (isFollowed(event.target) && typed.has(event.target)) leave(event.target);
+  });
+
+  document.addEventListener('focusin', () => {
+    if (left && !pointerDown) settleLeft();
+  });
+
+  document.addEventListener('pointerdown', () => { pointerDown = true; }, true);
+  for (const type of ['pointerup', 'pointercancel']) {
+    document.addEventListener(type, () => {
+      pointerDown = false;
+      if (left) setTimeout(settleLeft);
+    }, true);
+  }
+  document.addEventListener('click', () => {
+    if (left) settleLeft();
+  }, true);
+
+  return { followDateField };
+})();
