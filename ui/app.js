@@ -1,7 +1,8 @@
 'use strict';
 
 // The workspace frame: the page table, the render cycle that rebuilds the
-// whole visible page from `db` after every change, navigation, the shared
+// whole visible page from `db` after every change and gives the focus back to
+// the control the owner used, navigation, the shared
 // markup helpers, the notification bar and the owner's identity in the frame.
 // Everything from the document or the owner goes into markup through `html`.
 

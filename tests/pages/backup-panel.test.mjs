@@ -186,9 +186,14 @@ browser.test('preferences: saved, refused by the form and by the core, and kept 
   assert.equal(await form.locator('[name="keep"]').inputValue(), '15');
   assert.equal(await form.locator('[name="keep"]').isDisabled(), false, 'the form is usable again');
 
-  // A timed check leaves what the owner typed; a redraw shows the stored settings.
+  // A timed check leaves what the owner typed, and so does the Settings button
+  // on Settings; coming back from another page shows the stored settings.
   await page.evaluate(() => checkAutomaticBackups());
   assert.equal(await form.locator('[name="keep"]').inputValue(), '15');
+  await page.click('#settings-shortcut');
+  await page.evaluate(() => selectSettingsSection('data'));
+  assert.equal(await form.locator('[name="keep"]').inputValue(), '15');
+  await page.click('#nav [data-page="Overview"]');
   await page.click('#settings-shortcut');
   await page.evaluate(() => selectSettingsSection('data'));
   assert.equal(await form.locator('[name="keep"]').inputValue(), '12');
