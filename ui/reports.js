@@ -198,15 +198,10 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
 
   // --- Controls and export -------------------------------------------------
 
-  const CONTROLS = {
-    'report-period': (value) => { reportPeriod = value === 'year' ? 'year' : 'month'; },
-    'report-year': (value) => { reportYear = value; },
-  };
-
   document.addEventListener('change', (event) => {
     const control = event.target;
-    if (!(control instanceof Element) || !Object.hasOwn(CONTROLS, control.id)) return;
-    CONTROLS[control.id](control.value);
+    if (!(control instanceof HTMLSelectElement) || control.id !== 'report-period') return;
+    reportPeriod = control.value === 'year' ? 'year' : 'month';
     render();
   });
 
@@ -214,6 +209,16 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     inForce: () => reportMonth,
     take(value) {
       reportMonth = value;
+      render();
+    },
+  });
+
+  // Its change comes as the owner leaves it, so it too waits for the focus
+  // to land before the page is drawn again.
+  followDateField('report-year', {
+    inForce: () => reportYear,
+    take(value) {
+      reportYear = value;
       render();
     },
   });

@@ -1,10 +1,12 @@
 'use strict';
 
-// Date and month fields whose change draws the page again. Keys change such a
-// field a part at a time, and each part that completes a date fires `change`:
-// following each would draw the page under the owner's keys. So a typed date
-// is taken when the owner presses Enter or leaves the field, once the focus
-// has landed where it went; a date chosen in the picker, with no key, at once.
+// Date, month and year fields whose change draws the page again. Keys change
+// a date a part at a time, and each part that completes it fires `change`:
+// following each would draw the page under the owner's keys; a year's change
+// comes as the owner leaves it, and a redraw then would pull the focus back.
+// So a typed value is taken when the owner presses Enter or leaves the field,
+// once the focus has landed where it went; one chosen in the picker or with
+// the mouse, with no key, at once.
 // A date left unfinished (or emptied, where a date is needed) goes back to
 // the one in force; a whole one is judged by the page that takes it.
 

@@ -94,4 +94,23 @@ describe('a typed date', () => {
       }
       assert.deepEqual(problems, []);
     }, { document: twoBookings() });
+
+  // The report's year is a number field, whose change comes when the owner
+  // leaves it: the redraw must not pull the focus back into it.
+  browser.test('the report\'s year is taken on Enter or on Tab, and Tab goes on to the next control',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Reports"]');
+      await page.selectOption('#report-period', 'year');
+      for (const [year, leave] of [['2023', 'Enter'], ['2024', 'Tab']]) {
+        await page.focus('#report-year');
+        await page.keyboard.press('Control+A');
+        await typeKeys(page, year);
+        await page.keyboard.press(leave);
+        const inField = leave === 'Enter';
+        assert.deepEqual([await page.evaluate('reportYear'), await inUse(page, '#report-year'),
+          await inUse(page, '[data-export-report]')], [year, inField, !inField], leave);
+      }
+      assert.deepEqual(problems, []);
+    }, { document: twoBookings() });
 });
