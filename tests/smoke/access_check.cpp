@@ -20,14 +20,13 @@
 // prints them as one JSON line and writes the page's document to
 // <output folder>/engine-document.json, whose save the core is timed on alone.
 //
-// Given --typed-date, it then shows the Appointments page with 20 March 2025
+// Given --typed-date, it then shows the Appointments page with 5 November 2025
 // as its To date, puts the focus into that field once the window has the
 // keyboard and writes <flag file>; the caller (typed_date_check.sh) then
-// presses →, →, ↑ and Tab with xdotool, as an owner does, and the step holds
-// once the page took 2026-03-20 and the focus left the field for the next
-// control, "Today". (This engine takes a part's digits only through the
-// input method, which xdotool's keys do not reach here: the arrow keys
-// change the part the same way, key by key.)
+// types 03/20/2026 and Tab with xdotool, one key at a time, as an owner does,
+// and the step holds once the page took 2026-03-20 and the focus left the
+// field for the next control, "Today". (This engine's date field does not
+// move on by itself once a part is full: the owner's "/" moves it on.)
 //
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
@@ -197,7 +196,7 @@ constexpr const char* kFocusToDate =
     "(() => { const skip = document.querySelector('.tour-skip');"
     " if (skip?.checkVisibility()) { skip.click(); return 'the guided tour was shown'; }"
     " if (!document.hasFocus()) return 'the window has not the keyboard yet';"
-    " navigate('Appointments'); setAppointmentDateRange('', '2025-03-20'); render();"
+    " navigate('Appointments'); setAppointmentDateRange('', '2025-11-05'); render();"
     " const field = document.getElementById('appointment-date-to');"
     " if (!field) return 'no To date field'; field.focus();"
     " return document.activeElement === field || 'the To date field did not take the focus'; })()";

@@ -2,8 +2,8 @@
 # Runs orvane-access-check on a virtual display in a throw-away home with the
 # typed date after the sign-in: once the check has put the focus into the
 # Appointments page's To date field (it then writes its flag file), this
-# script changes the date's year in the program's own web view key by key
-# with xdotool, as an owner does, and leaves the field with Tab. The check
+# script types a new date in the program's own web view digit by digit with
+# xdotool, as an owner does, and leaves the field with Tab. The check
 # ends with 0 once the page took the date and the focus moved on.
 #
 #   typed_date_check.sh <orvane-access-check> <output folder>
@@ -38,8 +38,8 @@ if [[ ! -e "$flag" ]]; then
   wait "$check_pid"
   exit 1
 fi
-# To the year, one year on, then Tab, one key at a time.
-xdotool key --delay 150 Right Right Up Tab
+# Month, day and year as the owner types them, then Tab, one key at a time.
+xdotool key --delay 150 0 3 slash 2 0 slash 2 0 2 6 Tab
 
 wait "$check_pid"
 if (($? != 0)); then
