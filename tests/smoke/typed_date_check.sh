@@ -22,7 +22,9 @@ use_scratch_home "$work"
 mkdir -p "$output"
 flag=$work/type-now
 
-timeout 240 "$check" "$output" --typed-date "$flag" &
+# The keys below follow the parts of a date as this locale orders them
+# (month, day, year), whatever the machine's own locale is.
+LC_ALL=C.UTF-8 timeout 240 "$check" "$output" --typed-date "$flag" &
 check_pid=$!
 
 # The main window takes the keyboard's focus as soon as it is shown.
