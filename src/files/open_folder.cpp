@@ -98,7 +98,11 @@ Status StagedFile::finish_writing() {
 }
 
 Status StagedFile::set_mode(unsigned int mode) {
-  if (::fchmodat(folder_->fd(), name_.c_str(), static_cast<mode_t>(mode), 0) == 0) return {};
+  // Open, the file itself; closed, its name, never a link put in its place.
+  const auto bits = static_cast<mode_t>(mode);
+  const int changed = fd_.valid() ? ::fchmod(fd_.get(), bits)
+                                  : ::fchmodat(folder_->fd(), name_.c_str(), bits, AT_SYMLINK_NOFOLLOW);
+  if (changed == 0) return {};
   const int error = errno;
   remove();
   return fail(system_text(error));

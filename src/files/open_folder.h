@@ -79,7 +79,8 @@ class StagedFile {
   // and persist_as() may follow; the system's text.
   Status finish_writing();
   // Gives the file the permission bits `mode` (e.g. those of the file it
-  // will replace); the system's text.
+  // will replace): through its descriptor while it is open, after
+  // finish_writing() by its name without following a link; the system's text.
   Status set_mode(unsigned int mode);
   // Moves the file onto `name` in its folder, replacing a file of that name,
   // and flushes the folder. On failure "failed to persist temporary file: "

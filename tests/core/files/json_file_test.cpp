@@ -515,6 +515,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StagedModeCase{"0644, umask 077", 0644u, 077, 0600},
                       StagedModeCase{"0600, umask 000", 0600u, 0, 0600}));
 
+// A link put in the staged file's place, open or closed, never passes the
+// new mode on to the file it points at.
+TEST_F(StoredFileTest, StagedModeNeverReachesAFileALinkInItsPlacePointsAt) {
+  for (const bool closed : {false, true}) {
+    put_bytes(dir_ / "victim", "x");
+    ASSERT_EQ(::chmod((dir_ / "victim").c_str(), 0600), 0);
+    Result<OpenFolder> folder = OpenFolder::open(dir_);
+    ASSERT_TRUE(folder.has_value()) << folder.error().text();
+    Result<StagedFile> staged = StagedFile::create(*folder);
+    ASSERT_TRUE(staged.has_value()) << staged.error().text();
+    if (closed) {
+      ASSERT_TRUE(staged->finish_writing().has_value());
+    }
+    const fs::path name = staged->path();
+    fs::remove(name);
+    fs::create_symlink(dir_ / "victim", name);
+
+    (void)staged->set_mode(0666);
+
+    EXPECT_EQ(mode_of(dir_ / "victim"), 0600u) << (closed ? "closed" : "open");
+    fs::remove(name);
+  }
+}
+
 using FolderFileModeTest = StoredFileTest;
 
 TEST_F(FolderFileModeTest, ReadsARegularFileOnlyAndNeverThroughALink) {
