@@ -8,7 +8,8 @@
 //   more ends the transfer before the body, and a piece that would pass the
 //   limit ends it there, so a reply too large is never read whole.
 // - The buffer is reserved for an announced length within the limit and
-//   handed back as it is: the body is never copied.
+//   handed back as it is: with a length announced, the body is never copied
+//   (without one, the buffer's growth copies what came so far).
 // - Nothing thrown while collecting unwinds through the library.
 #pragma once
 

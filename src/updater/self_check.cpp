@@ -42,7 +42,7 @@ struct Outcome {
   std::string answer;
   bool answer_too_long = false;
   bool ended = false;  // by itself, within the time limit
-  int wait_status = 0;
+  std::optional<int> wait_status;  // nothing when it could not be reaped
 };
 
 // The spawn settings: standard input from /dev/null, standard output into
@@ -81,9 +81,12 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
-int reap(pid_t pid) {
+// The package's wait status; nothing when it could not be had, which fails
+// the check rather than reading as a clean exit.
+std::optional<int> reap(pid_t pid) {
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return std::nullopt;
   }
   return status;
 }
@@ -162,7 +165,8 @@ std::optional<std::string> reason_of(const Outcome& outcome) {
   if (!outcome.ended) {
     return "it did not answer within " + std::to_string(kSelfCheckLimit.count()) + " seconds.";
   }
-  const int status = outcome.wait_status;
+  if (!outcome.wait_status) return "how it ended could not be read.";
+  const int status = *outcome.wait_status;
   if (WIFSIGNALED(status)) {
     const char* name = ::sigdescr_np(WTERMSIG(status));
     return "it stopped with signal " + std::to_string(WTERMSIG(status)) + " (" +

@@ -12,8 +12,8 @@
 // - It passes only when it prints self_check_answer() and nothing else and
 //   ends with status 0 within kSelfCheckLimit.
 // - Before the check answers, the package has ended (it is killed when it
-//   runs past the limit) and been reaped, and its process group is killed:
-//   nothing it started keeps running.
+//   runs past the limit) and been reaped, and its process group is killed,
+//   with whatever it started that stayed in that group.
 #pragma once
 
 #include <chrono>
