@@ -7,8 +7,9 @@
 // So a typed value is taken when the owner presses Enter or leaves the field,
 // once the focus has landed where it went; one chosen in the picker or with
 // the mouse, with no key, at once.
-// A date left unfinished (or emptied, where a date is needed) goes back to
-// the one in force; a whole one is judged by the page that takes it.
+// A date left unfinished, past the year 9999, or emptied where a date is
+// needed, goes back to the one in force; a whole one is judged by the page
+// that takes it.
 
 const { followDateField } = (() => {
   // Keys that type nothing into the field.
@@ -31,11 +32,20 @@ const { followDateField } = (() => {
     return target instanceof HTMLInputElement && followed.has(target.id);
   }
 
+  // A date or month as the pages keep them: a year of four digits. The
+  // field takes longer years, which no page can show or order as text.
+  const PAGE_FORMS = { date: /^\d{4}-\d{2}-\d{2}$/, month: /^\d{4}-\d{2}$/ };
+
+  function unfinished(field) {
+    const form = PAGE_FORMS[field.type];
+    return field.validity.badInput || (field.value !== '' && form !== undefined && !form.test(field.value));
+  }
+
   function settle(field) {
     typed.delete(field);
     const { inForce, take, optional } = followed.get(field.id);
     const value = field.value;
-    if (field.validity.badInput || (!value && !optional)) field.value = inForce();
+    if (unfinished(field) || (!value && !optional)) field.value = inForce();
     else if (value !== inForce()) take(value);
   }
 
@@ -85,9 +95,17 @@ const { followDateField } = (() => {
       if (left) setTimeout(settleLeft);
     }, true);
   }
-  document.addEventListener('click', () => {
-    if (left) settleLeft();
-  }, true);
+  // Whatever the owner does next in another control takes the date first:
+  // a click just before it acts, a choice or a key before its own redraw
+  // (not at `input`, whose redraw would leave the `change` after it nowhere
+  // to go). A press whose release never comes (a list or menu opened on it)
+  // leaves nothing waiting.
+  for (const type of ['click', 'change', 'keydown']) {
+    document.addEventListener(type, (event) => {
+      if (type === 'keydown') pointerDown = false;
+      if (left && event.target !== left) settleLeft();
+    }, true);
+  }
 
   return { followDateField };
 })();

@@ -95,6 +95,31 @@ describe('a typed date', () => {
       assert.deepEqual(problems, []);
     }, { document: twoBookings() });
 
+  browser.test('past the year 9999 goes back; a choice made meanwhile in another control keeps the typed date',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Clients"]');
+
+      // The field takes a year of five digits; the page keeps four.
+      await enter(page, '#client-date-from', '#client-date-to');
+      await typeKeys(page, '0305');
+      await typeKeys(page, '20255');
+      await page.keyboard.press('Enter');
+      assert.deepEqual([await page.evaluate('clientDateFrom'), await page.inputValue('#client-date-from')], ['', '']);
+
+      // Typed, then a press on the service list whose release never comes
+      // (its list opened on it) and a service chosen there.
+      await enter(page, '#client-date-from', '#client-date-to');
+      await typeKeys(page, '03052025');
+      const box = await page.locator('#client-service-filter').boundingBox();
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+      await page.mouse.down();
+      await page.selectOption('#client-service-filter', { label: 'Haircut' });
+      await page.keyboard.press('Escape');
+      assert.deepEqual(await page.evaluate(() => [clientDateFrom, clientServiceFilter !== '']), ['2025-03-05', true]);
+      assert.deepEqual(problems, []);
+    }, { document: twoBookings() });
+
   // The report's year is a number field, whose change comes when the owner
   // leaves it: the redraw must not pull the focus back into it.
   browser.test('the report\'s year is taken on Enter or on Tab, and Tab goes on to the next control',
