@@ -270,7 +270,7 @@ const {
   // found again in the new page by its id, else by its tag with its name and
   // data attributes, else by its place among the controls of its nearest
   // ancestor that has an id; failing that, the nearest of its old neighbours
-  // that is found. The focus never falls to the page's body.
+  // that is found. The focus falls to the page's body only when none is.
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const NEIGHBOURS = 3;
 
@@ -332,14 +332,24 @@ const {
 
   // Before a redraw: the control in use (see `lastUsed`), its nearest
   // neighbours and a text field's caret; null when the focus is elsewhere
-  // (an open dialog) or the owner left every control.
-  function placeOfFocus() {
+  // (an open dialog) or the owner left every control. Another page has none
+  // of the old page's controls: the owner is then put on its sidebar button.
+  function placeOfFocus(pageChanged) {
+    const place = placeInUse();
+    if (!place || !pageChanged || (place.control?.isConnected && !place.control.closest('#content'))) return place;
+    return { addresses: [{ selector: `#nav [data-page="${CSS.escape(page)}"]` }], caret: null };
+  }
+
+  function placeInUse() {
     const active = document.activeElement;
     // An event's phase is 0 once it has been handled.
     const control = lastUse?.event.eventPhase ? lastUse.control : frameControl(active);
     if (!control && active === document.body && lastUsed
       && (!lastUsed.control.isConnected || lastUsed.control.matches(':disabled'))) {
-      return { addresses: [lastUsed.address], caret: null };
+      // Used once: a later redraw with the focus on the body has no place.
+      const { address } = lastUsed;
+      lastUsed = null;
+      return { addresses: [address], caret: null };
     }
     if (!control) return null;
     const controls = [...document.querySelectorAll(`.shell :is(${CONTROLS})`)];
@@ -374,6 +384,9 @@ const {
 
   // --- Drawing ----------------------------------------------------------------
 
+  // The page the content shows, drawn last.
+  let drawnPage = null;
+
   // `keepEdits`: a form the owner has changed and not yet saved stays as they
   // left it, in the page and in the open catalogue dialog.
   function draw(keepEdits) {
@@ -383,7 +396,8 @@ const {
     const catalogPage = page === 'Services' || page === 'Employees';
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
     // Noted once the dialog has closed, which gives the focus back to its opener.
-    const focus = placeOfFocus();
+    const focus = placeOfFocus(page !== drawnPage);
+    drawnPage = page;
     refreshToday();
     updateNotificationBar();
     $('#business-label').textContent = db.settings.business;
@@ -396,12 +410,13 @@ const {
     if (catalogPage) organizeCatalogForms(keptInDialog);
     if (page === 'Settings') organizeSettings();
     putBackForms(content, kept);
-    putBackFocus(focus);
     content.removeAttribute('aria-busy');
     paintRoleColors(content);
     paginateTables(content);
     if (page === 'Services') paginateServiceCards(content);
     if (page === 'Overview') paginateOverviewEmployees(content);
+    // Once the paging bars exist, which may be the control in use.
+    putBackFocus(focus);
     revealPage();
     // Last, once the page is built: its measuring lays the page out, which
     // earlier would lay out the old page only for the frame to do it again.

@@ -88,6 +88,36 @@ describe('a control used from the keyboard', () => {
   }, { document: salon() });
 });
 
+// More appointments than a table's page holds, so the list has a paging bar.
+function busySalon() {
+  const document = new BookingDocument()
+    .service({ name: 'Haircut', duration: 45, price: 2500 })
+    .client({ name: 'Nimali Silva', phone: '0771234567' });
+  for (let day = 1; day <= 12; day += 1) {
+    document.appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: day, time: '10:00' });
+  }
+  return document.build();
+}
+
+describe('the keyboard\'s place on a redraw', () => {
+  browser.test('stays on a paging bar\'s button, and goes to the sidebar button of a page opened by its shortcut',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const inUse = (selector) => page.evaluate((wanted) => document.activeElement?.matches(wanted) ?? false, selector);
+      await page.click('#nav [data-page="Appointments"]');
+      const next = '#content [data-paging-role="next"]';
+      await page.focus(next);
+      await page.evaluate(() => renderAfterSave());
+      assert.equal(await inUse(next), true, 'the paging bar\'s button');
+
+      await page.focus('#search');
+      await page.keyboard.press('Control+Alt+3');
+      await page.waitForFunction(() => page === 'Calendar');
+      assert.equal(await inUse('#nav [data-page="Calendar"]'), true, 'the shortcut\'s page');
+      assert.deepEqual(problems, []);
+    }, { document: busySalon() });
+});
+
 describe('the sidebar button of the page already shown', () => {
   browser.test('keeps the Settings forms the owner changed and has not saved', async ({ openWindow }) => {
     const { page, problems } = await openWorkspace(openWindow);
