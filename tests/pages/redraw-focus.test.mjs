@@ -11,7 +11,7 @@ import { PATIENCE_MS } from './support/browser.mjs';
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { openSettingsSection } from './support/settings-page.mjs';
-import { openWorkspace } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 function salon() {
   return new BookingDocument()
@@ -49,7 +49,7 @@ async function reads(page, read, wanted) {
 const browser = useBrowser();
 
 describe('a control used from the keyboard', () => {
-  browser.test('has the focus again after the page is drawn again, and acts again', async ({ openWindow }) => {
+  browser.test('has the focus again after the page is drawn again, and acts again', async ({ openWindow, screenshot }) => {
     const { page, problems } = await openWorkspace(openWindow);
     const inUse = (selector) => page.evaluate((wanted) => document.activeElement?.matches(wanted) ?? false, selector);
     // A mark on the page's content goes with the next redraw.
@@ -66,10 +66,16 @@ describe('a control used from the keyboard', () => {
         assert.equal(await inUse(control), true, `${what}: ${expected}`);
       }
     }
+    // The owner sees where the keyboard is: → keeps its ring after paging.
+    await page.evaluate(() => navigate('Calendar'));
+    await page.focus('[data-calendar-step="1"]');
+    await page.keyboard.press('Enter');
+    await photograph(page, screenshot, 'calendar-next-kept');
+    assert.equal(await inUse('[data-calendar-step="1"]'), true);
     assert.deepEqual(problems, []);
   }, { document: salon() });
 
-  browser.test('in a dialog gives the focus back to the control that opened it', async ({ openWindow }) => {
+  browser.test('in a dialog gives the focus back to the control that opened it', async ({ openWindow, screenshot }) => {
     const { page, problems } = await openWorkspace(openWindow);
     const opener = '[data-open-catalog="service-form"]';
     await page.click('#nav [data-page="Services"]');
@@ -84,6 +90,7 @@ describe('a control used from the keyboard', () => {
       assert.equal(await page.evaluate((wanted) => document.activeElement?.matches(wanted) ?? false, opener), true,
         name);
     }
+    await photograph(page, screenshot, 'services-opener-kept');
     assert.deepEqual(problems, []);
   }, { document: salon() });
 });
