@@ -1,8 +1,8 @@
 'use strict';
 
 // The workspace frame: the page table, the render cycle that rebuilds the
-// whole visible page from `db` after every change and gives the focus back to
-// the control the owner used, navigation, the shared
+// whole visible page from `db` after every change around the control the
+// owner is in (focus-keeping.js), navigation, the shared
 // markup helpers, the notification bar and the owner's identity in the frame.
 // Everything from the document or the owner goes into markup through `html`.
 
@@ -94,11 +94,23 @@ const { html, putMarkup } = (() => {
 
   // Puts `markup` into the page: 'inside' `element` in place of its children,
   // 'instead' of the element, or at one of insertAdjacentHTML's positions.
-  function putMarkup(element, markup, where = 'inside') {
+  // What it replaces never takes the control the owner is in with it
+  // (`carrying`: focus-keeping.js, carriedAcross).
+  function putMarkup(element, markup, where = 'inside', carrying = undefined) {
     if (!made.has(markup)) throw new TypeError('Only markup made by html reaches the page');
-    if (where === 'inside') element.innerHTML = markup;
-    else if (where === 'instead') element.outerHTML = markup;
-    else element.insertAdjacentHTML(where, markup);
+    if (where !== 'inside' && where !== 'instead') {
+      element.insertAdjacentHTML(where, markup);
+      return;
+    }
+    const carried = carriedAcross(element, where, carrying);
+    if (!carried.length) {
+      if (where === 'inside') element.innerHTML = markup;
+      else element.outerHTML = markup;
+      return;
+    }
+    const fresh = document.createElement('template');
+    fresh.innerHTML = markup;
+    replaceCarrying(element, fresh.content, where, carried);
   }
 
   return { html, putMarkup };
@@ -233,19 +245,42 @@ const {
 
   // Draft forms the owner has changed since they were drawn, reset or saved.
   const changedForms = new WeakSet();
+  // Draft forms being saved, with the fields the owner changed since the save
+  // began (the form itself for a change that is no one field's).
+  const changedWhileSaving = new WeakMap();
+  // Saved forms that were changed during their save: the next redraw shows
+  // the saved form with those fields as the owner left them.
+  const fieldsKept = new WeakMap();
 
   function draftForm(target) {
     const form = target instanceof Element ? target.closest('form') : null;
     return form && DRAFT_FORMS.has(form.id) ? form : null;
   }
 
-  function noteChange(form) {
-    if (form) changedForms.add(form);
+  function noteChange(target) {
+    const form = draftForm(target);
+    if (!form) return;
+    changedForms.add(form);
+    const field = target.closest('input[name], select[name], textarea[name]');
+    changedWhileSaving.get(form)?.add(field ?? form);
   }
 
-  // The owner's save went through: the form holds nothing unsaved any more.
+  // The owner's save went through: the form holds nothing unsaved any more,
+  // unless the owner changed it while it was being saved.
   function formSaved(form) {
+    const changed = changedWhileSaving.get(form);
+    changedWhileSaving.delete(form);
+    if (!changed?.size) {
+      changedForms.delete(form);
+    } else if (!changed.has(form)) {
+      fieldsKept.set(form, [...changed]);
+    }
+  }
+
+  function forgetEdits(form) {
     changedForms.delete(form);
+    changedWhileSaving.delete(form);
+    fieldsKept.delete(form);
   }
 
   // Whether the form holds what the owner changed and has not saved.
@@ -259,127 +294,32 @@ const {
     return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && changedForms.has(form)) ?? null;
   }
 
-  // Puts each kept form where the new page has its fresh copy.
+  // Puts each kept form where the new page has its fresh copy, and the
+  // fields changed during a save into the saved form's fresh copy, which
+  // holds them unsaved.
   function putBackForms(content, kept) {
-    for (const form of kept) content.querySelector(`form#${CSS.escape(form.id)}`)?.replaceWith(form);
+    for (const form of kept) {
+      const fresh = content.querySelector(`form#${CSS.escape(form.id)}`);
+      const fields = fieldsKept.get(form);
+      fieldsKept.delete(form);
+      if (!fresh || !fields) {
+        fresh?.replaceWith(form);
+        continue;
+      }
+      carryInto(fresh, fields);
+      changedForms.add(fresh);
+    }
   }
 
   // --- Where the keyboard is ----------------------------------------------------
 
-  // A redraw replaces the controls it draws. The control the owner used is
-  // found again in the new page by its id, else by its tag with its name and
-  // data attributes, else by its place among the controls of its nearest
-  // ancestor that has an id; failing that, the nearest of its old neighbours
-  // that is found. The focus falls to the page's body only when none is.
-  const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
-  const NEIGHBOURS = 3;
-
-  // The control the owner last used in the frame and how to find it again.
-  // While its click, input or change is being handled, it is the control in
-  // use, even without the focus (a choice made with the mouse, or in some
-  // engines a button clicked); with the focus on the body, so is a control
-  // that went or was disabled, as a dialog's opener drawn again while the
-  // dialog was open.
-  let lastUsed = null;
-  // The last click, input or change of a frame control, and that control.
-  let lastUse = null;
-
-  function frameControl(element) {
-    return element instanceof Element && element.matches(CONTROLS) && element.closest('.shell') ? element : null;
-  }
-
-  function addressOf(control) {
-    if (control.id) return { selector: `#${CSS.escape(control.id)}` };
-    const attributes = [...control.attributes].filter(({ name }) => name === 'name' || name.startsWith('data-'))
-      .map(({ name, value }) => `[${name}="${CSS.escape(value)}"]`);
-    if (attributes.length) return { selector: `.shell ${control.localName}${attributes.join('')}` };
-    const scope = control.parentElement?.closest('[id]');
-    if (!scope) return null;
-    return { scope: scope.id, selector: control.localName, index: [...scope.querySelectorAll(control.localName)].indexOf(control) };
-  }
-
-  function find(address) {
-    if (!address) return null;
-    if (!address.scope) return document.querySelector(address.selector);
-    return document.getElementById(address.scope)?.querySelectorAll(address.selector)[address.index] ?? null;
-  }
-
-  function noteUse(control) {
-    lastUsed = { control, address: addressOf(control) };
-  }
-
-  document.addEventListener('focusin', (event) => {
-    // A control a redraw replaced while it took the focus is not the owner's place.
-    if (!event.target.isConnected) return;
-    const control = frameControl(event.target);
-    if (control) noteUse(control);
-    else if (!(event.target instanceof Element && event.target.closest('dialog'))) lastUsed = null;
-  });
-
-  for (const type of ['click', 'input', 'change']) {
-    document.addEventListener(type, (event) => {
-      const control = frameControl(event.target instanceof Element ? event.target.closest(CONTROLS) : null);
-      if (!control) return;
-      noteUse(control);
-      lastUse = { event, control };
-    }, true);
-  }
-
-  // A press beside every control leaves the owner no place to keep.
-  document.addEventListener('pointerdown', (event) => {
-    if (!(event.target instanceof Element && event.target.closest(`${CONTROLS}, label, dialog`))) lastUsed = null;
-  }, true);
-
-  // Before a redraw: the control in use (see `lastUsed`), its nearest
-  // neighbours and a text field's caret; null when the focus is elsewhere
-  // (an open dialog) or the owner left every control. Another page has none
-  // of the old page's controls: the owner is then put on its sidebar button.
+  // Before a redraw: the owner's place (focus-keeping.js). Another page has
+  // none of the old page's controls: the owner is then put on its sidebar
+  // button, unless they are in a control outside the content that stays.
   function placeOfFocus(pageChanged) {
     const place = placeInUse();
-    if (!place || !pageChanged || (place.control?.isConnected && !place.control.closest('#content'))) return place;
-    return { addresses: [{ selector: `#nav [data-page="${CSS.escape(page)}"]` }], caret: null };
-  }
-
-  function placeInUse() {
-    const active = document.activeElement;
-    // An event's phase is 0 once it has been handled.
-    const control = lastUse?.event.eventPhase ? lastUse.control : frameControl(active);
-    if (!control && active === document.body && lastUsed
-      && (!lastUsed.control.isConnected || lastUsed.control.matches(':disabled'))) {
-      // Used once: a later redraw with the focus on the body has no place.
-      const { address } = lastUsed;
-      lastUsed = null;
-      return { addresses: [address], caret: null };
-    }
-    if (!control) return null;
-    const controls = [...document.querySelectorAll(`.shell :is(${CONTROLS})`)];
-    const at = controls.indexOf(control);
-    const neighbours = [];
-    for (let step = 1; at >= 0 && step <= NEIGHBOURS; step += 1) neighbours.push(controls[at - step], controls[at + step]);
-    const caret = control === active && typeof control.selectionStart === 'number'
-      ? [control.selectionStart, control.selectionEnd, control.selectionDirection ?? 'none'] : null;
-    return { control, addresses: [addressOf(control), ...neighbours.filter(Boolean).map(addressOf)], caret };
-  }
-
-  // After a redraw: the focus on the same control (a kept form's field is the
-  // very element), else the first of its addresses found that takes it.
-  function putBackFocus(place) {
-    if (!place) return;
-    if (place.control?.isConnected && focusOn(place.control)) {
-      if (place.caret) place.control.setSelectionRange(...place.caret);
-      return;
-    }
-    for (const [index, address] of place.addresses.entries()) {
-      const found = find(address);
-      if (!found || !focusOn(found)) continue;
-      if (index === 0 && place.caret && typeof found.selectionStart === 'number') found.setSelectionRange(...place.caret);
-      return;
-    }
-  }
-
-  function focusOn(control) {
-    if (document.activeElement !== control) control.focus({ preventScroll: true });
-    return document.activeElement === control;
+    if (!place || !pageChanged || (place.control.isConnected && !place.control.closest('#content'))) return place;
+    return { control: null, addresses: [{ selector: `#nav [data-page="${CSS.escape(page)}"]` }], heading: null, caret: null };
   }
 
   // --- Drawing ----------------------------------------------------------------
@@ -406,7 +346,10 @@ const {
     const nav = $('#nav');
     putMarkup(nav, navMarkup());
     updateSidebarShortcutHints();
-    putMarkup(content, pageMarkup());
+    // A kept form goes back whole once its page is organised; the control in
+    // use elsewhere stays in the page as it is drawn again.
+    const inUse = focus?.control && !kept.some((form) => form.contains(focus.control)) ? focus.control : null;
+    putMarkup(content, pageMarkup(), 'inside', { inUse });
     if (catalogPage) organizeCatalogForms(keptInDialog);
     if (page === 'Settings') organizeSettings();
     putBackForms(content, kept);
@@ -416,7 +359,7 @@ const {
     if (page === 'Services') paginateServiceCards(content);
     if (page === 'Overview') paginateOverviewEmployees(content);
     // Once the paging bars exist, which may be the control in use.
-    putBackFocus(focus);
+    putBackPlace(focus);
     revealPage();
     // Last, once the page is built: its measuring lays the page out, which
     // earlier would lay out the old page only for the frame to do it again.
@@ -605,14 +548,21 @@ const {
   });
 
   for (const type of ['input', 'change']) {
-    document.addEventListener(type, (event) => noteChange(draftForm(event.target)), true);
+    document.addEventListener(type, (event) => {
+      if (event.target instanceof Element) noteChange(event.target);
+    }, true);
   }
   // A colour swatch or "Remove photo" changes a value without a field's own event.
   document.addEventListener('click', (event) => {
     const button = event.target instanceof Element ? event.target.closest('button[type="button"]') : null;
-    if (button && !button.matches(NO_EDIT_BUTTONS)) noteChange(draftForm(button));
+    if (button && !button.matches(NO_EDIT_BUTTONS)) noteChange(button);
   }, true);
-  document.addEventListener('reset', (event) => formSaved(event.target), true);
+  document.addEventListener('reset', (event) => forgetEdits(event.target), true);
+  // A save begins: what the owner changes from here on stays theirs.
+  document.addEventListener('submit', (event) => {
+    const form = draftForm(event.target);
+    if (form) changedWhileSaving.set(form, new Set());
+  }, true);
 
   $('#settings-shortcut').addEventListener('click', () => navigate('Settings'));
   putMarkup($('#notice-icon'), uiIcon('Bell'));
@@ -813,14 +763,15 @@ const { calendar } = (() => {
     return DAY_LABEL_FORMAT.format(atNoon(date));
   }
 
-  // The date field holds no year before 1; a step reaches the year 0 at most,
-  // whose dates sort before this one as text.
+  // The date field holds years 1 to 9999; a step reaches the year 0 or 10000
+  // at most, whose dates fall outside these as text of their own length.
   const FIRST_DATE = '0001-01-01';
+  const LAST_DATE = '9999-12-31';
 
   // One period further (direction 1) or back (-1). A month step starts from
   // the 1st, so the 31st never spills into the month after; a year step from
   // 29 February lands on 1 March. A step back from the first period stays on
-  // its first day.
+  // its first day, and one on from the last on its last day.
   function steppedAnchor(direction) {
     const moment = atNoon(calendarAnchor);
     const year = moment.getFullYear();
@@ -830,7 +781,8 @@ const { calendar } = (() => {
     if (calendarView === 'year') stepped = localBookingDate(dayAtNoon(year + direction, month, day));
     else if (calendarView === 'month') stepped = localBookingDate(dayAtNoon(year, month + direction, 1));
     else stepped = shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
-    return stepped < FIRST_DATE ? FIRST_DATE : stepped;
+    if (stepped < FIRST_DATE) return FIRST_DATE;
+    return stepped.length > LAST_DATE.length || stepped > LAST_DATE ? LAST_DATE : stepped;
   }
 
   // Day cells

@@ -218,8 +218,10 @@ const {
   function paintAutomaticBackups() {
     const status = document.getElementById('automatic-backup-status');
     if (status) {
-      putMarkup(status, automaticBackupStatusMarkup());
-      paginateTables(status);
+      keepingPlace(status, () => {
+        putMarkup(status, automaticBackupStatusMarkup());
+        paginateTables(status);
+      });
     }
     const form = document.getElementById('automatic-backup-form');
     if (form && automaticBackupState && !formHasEdits(form)) fillForm(form, shownSettings());
@@ -277,10 +279,6 @@ const {
 
   // ---- Actions of the panel -----------------------------------------------------
 
-  function formControls(form) {
-    return [...form.querySelectorAll('button[type="submit"], input, select')];
-  }
-
   async function savePreferences(form) {
     const backupConfigure = command('backupConfigure');
     if (!workspaceReady || !backupConfigure) return;
@@ -290,8 +288,9 @@ const {
       keep: Number(form.elements.keep.value),
       folder: automaticBackupState?.settings?.folder ?? null,
     };
-    const controls = formControls(form);
-    for (const control of controls) control.disabled = true;
+    // Only the button waits: what the owner changes meanwhile stays, unsaved.
+    const submit = form.querySelector('button[type="submit"]');
+    if (submit) submit.disabled = true;
     const session = workspaceSession;
     showOperationError('');
     try {
@@ -304,7 +303,7 @@ const {
     } catch (error) {
       if (session === workspaceSession) showOperationError(errorText(error));
     } finally {
-      for (const control of controls) control.disabled = false;
+      if (submit) submit.disabled = false;
     }
   }
 

@@ -24,6 +24,8 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
     return past && employeeBookingChanged(booking, previous) ? PAST_DATE : '';
   }
 
+  const LAST_DAY = '9999-12-31';
+
   function shifted(noon, days) {
     const moved = new Date(noon);
     moved.setDate(moved.getDate() + days);
@@ -52,7 +54,9 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
       first = dayAtNoon(noon.getFullYear(), 0, 1);
       last = dayAtNoon(noon.getFullYear(), 11, 31);
     }
-    return [localBookingDate(first), localBookingDate(last)];
+    // No date after the year 9999 is shown: its text would sort before it.
+    const lastDate = localBookingDate(last);
+    return [localBookingDate(first), lastDate.length > LAST_DAY.length ? LAST_DAY : lastDate];
   }
 
   // Today's date and minute of the day: a start before it is in the past.

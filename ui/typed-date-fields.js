@@ -7,8 +7,8 @@
 // So a typed value is taken when the owner presses Enter or leaves the field,
 // once the focus has landed where it went; one chosen in the picker or with
 // the mouse, with no key, at once.
-// A date left unfinished, past the year 9999, or emptied where a date is
-// needed, goes back to the one in force; a whole one is judged by the page
+// A date left unfinished, past the year 9999 or outside the field's bounds,
+// or emptied where a date is needed, goes back to the one in force; a whole one is judged by the page
 // that takes it.
 
 const { followDateField } = (() => {
@@ -36,9 +36,13 @@ const { followDateField } = (() => {
   // field takes longer years, which no page can show or order as text.
   const PAGE_FORMS = { date: /^\d{4}-\d{2}-\d{2}$/, month: /^\d{4}-\d{2}$/ };
 
+  // Unfinished, or outside the field's own bounds (a report's year from
+  // 1900 to 9999).
   function unfinished(field) {
     const form = PAGE_FORMS[field.type];
-    return field.validity.badInput || (field.value !== '' && form !== undefined && !form.test(field.value));
+    const { badInput, rangeUnderflow, rangeOverflow, stepMismatch } = field.validity;
+    return badInput || rangeUnderflow || rangeOverflow || stepMismatch
+      || (field.value !== '' && form !== undefined && !form.test(field.value));
   }
 
   function settle(field) {

@@ -22,7 +22,6 @@ import { openWorkspace, photograph, withPreviewPage } from './support/workspace-
 const run = promisify(execFile);
 
 const SAVED = 'PDF report saved successfully.';
-const BAD_PERIOD = 'Choose a valid month or year from 1900 onwards.';
 const PREVIEW_ONLY = 'Open the updated desktop application to save a PDF report.';
 const REFUSED = 'Save the report outside the app\'s workspace directory.';
 const HOSTILE_NAME = '<img src=x onerror=alert(1)>';
@@ -214,15 +213,15 @@ describe('reports', () => {
     await page.waitForFunction(() => !document.querySelector('[data-export-report]').disabled);
     desktop.allow('export_report');
 
-    // A year before 1900 shows the figures' text and nothing of the report.
+    // A year before 1900 goes back to the year in force; the report stays.
     await page.selectOption('#report-period', 'year');
+    const inForce = await page.inputValue('#report-year');
     await page.fill('#report-year', '1899');
     await page.press('#report-year', 'Tab');
-    const failure = page.locator('.report-failure[role="alert"]');
-    await failure.waitFor();
-    assert.equal((await failure.textContent()).trim(), BAD_PERIOD);
-    assert.equal(await page.locator('[data-export-report], .report-figures, .report-table').count(), 0);
-    assert.equal(await page.evaluate(() => document.activeElement?.id), 'report-year');
+    await page.waitForFunction((year) => document.getElementById('report-year').value === year, inForce);
+    assert.equal(await page.locator('.report-failure').count(), 0);
+    assert.equal(await page.locator('[data-export-report]').count(), 1);
+    assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'report-year');
     await screenshot(page, 'year-1899');
 
     // A sign-out while the dialog is open drops the answer: no alert, the

@@ -286,7 +286,8 @@ describe('the shop form', () => {
         ['an e-mail of the wrong form', 'bookings', () => page.fill('[name="email"]', 'not an address'),
           'business', 'email'],
       ]) {
-        await page.evaluate(() => render());
+        // A fresh form: the field the browser's check focused would keep what it holds.
+        await page.evaluate(() => { document.activeElement?.blur(); render(); });
         await openSettingsSection(page, opened);
         await breakIt();
         await openSettingsSection(page, from);
@@ -294,7 +295,7 @@ describe('the shop form', () => {
         assert.deepEqual(await frameState(page), expectedState(opened), why);
         assert.equal(await page.evaluate(() => document.activeElement?.name), focused, why);
       }
-      await page.evaluate(() => render());
+      await page.evaluate(() => { document.activeElement?.blur(); render(); });
       await openSettingsSection(page, 'hours');
       await page.fill('[name="open-3"]', '');
       await openSettingsSection(page, 'business');

@@ -96,6 +96,9 @@ describe('calendarBounds', () => {
     { name: 'a Sunday\'s week in the year 2', anchor: '0002-12-15', view: 'week',
       expected: ['0002-12-09', '0002-12-15'] },
     { name: 'the year 99', anchor: '0099-06-12', view: 'year', expected: ['0099-01-01', '0099-12-31'] },
+    // The last week of the year 9999 ends with it; no later date can be shown.
+    { name: 'the last week of the year 9999', anchor: '9999-12-31', view: 'week',
+      expected: ['9999-12-27', '9999-12-31'] },
     { name: 'an anchor that is not a date gives a range of itself', anchor: '2025-02-30', view: 'month',
       expected: ['2025-02-30', '2025-02-30'] },
   ];

@@ -25,7 +25,7 @@ const MAIN_STYLE_SHEETS = [
 const MAIN_SCRIPTS = [
   'desktop-bridge', 'model', 'service-pricing', 'employee-availability', 'booking-rules',
   'release-info', 'product-settings', 'preferences', 'icons', 'workspace-session', 'overview',
-  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'typed-date-fields', 'reports',
+  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'focus-keeping', 'typed-date-fields', 'reports',
   'report-pdf', 'appointment-destination', 'appointment-wizard', 'app', 'appointment-date-filters',
   'catalog-dialog', QR_ENCODER, 'regular-customer',
   'client-history', QR_DECODER, 'customer-passes', 'automatic-scanner',

@@ -18,7 +18,7 @@ const BUNDLED_LIBRARIES = new Map([['qrcode.js', ['qrcode']], ['jsQR.js', ['jsQR
 // The browser's own names the scripts use (a new one is added here).
 const BROWSER_GLOBALS = new Set([
   'Array', 'BigInt', 'Blob', 'Boolean', 'CSS', 'DOMException', 'Date', 'Element', 'Error', 'FormData',
-  'HTMLFormElement', 'HTMLInputElement', 'HTMLMediaElement', 'HTMLSelectElement', 'HTMLTextAreaElement', 'Infinity',
+  'HTMLDialogElement', 'HTMLFormElement', 'HTMLInputElement', 'HTMLMediaElement', 'HTMLSelectElement', 'HTMLTextAreaElement', 'Infinity',
   'Intl', 'JSON', 'Map', 'Math', 'MutationObserver', 'NaN', 'Node', 'Number', 'Object', 'Option', 'Promise',
   'RadioNodeList', 'ResizeObserver', 'Set', 'String', 'TextEncoder', 'TypeError', 'URL', 'Uint8Array', 'WeakMap',
   'WeakSet',
