@@ -18,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -375,14 +376,59 @@ class Install : public UpdaterAgainstServer {
     for (const auto& entry : fs::directory_iterator(folder())) files.push_back(entry.path().filename());
     return files;
   }
+  // The name of the first entry that appears beside the target, looked for
+  // without pause; none when none appears within the patience.
+  std::optional<fs::path> first_entry_beside_target() const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const fs::path& name : files_in_folder()) {
+        if (name != target().filename()) return name;
+      }
+    }
+    return std::nullopt;
+  }
 };
 
-TEST_F(Install, ReplacesTheFileWholeKeepingItsPermissions) {
-  const Status installed = updater().install(release_for(package_, *keys_.trusted), package_, target());
+// Also under a umask that takes the owner's execute bit away: the staged
+// file has its final permissions before it is started.
+TEST_F(Install, ReplacesTheFileWholeKeepingItsPermissionsUnderAnyUmask) {
+  const UpdateRelease release = release_for(package_, *keys_.trusted);
+  for (const mode_t mask : {mode_t{022}, mode_t{0177}}) {
+    const mode_t previous = ::umask(mask);
+    const Status installed = updater().install(release, package_, target());
+    ::umask(previous);
 
-  ASSERT_TRUE(installed.has_value()) << installed.error().text();
-  EXPECT_EQ(file_text(target()), std::string(package_.begin(), package_.end()));
-  EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750));
+    ASSERT_TRUE(installed.has_value()) << "umask " << std::oct << mask << ": " << installed.error().text();
+    EXPECT_EQ(file_text(target()), std::string(package_.begin(), package_.end()));
+    EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750));
+    EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
+  }
+}
+
+// Another file renamed over the staged name while the package is checked
+// (the stand-in answers only once its name is gone) is never installed:
+// what is installed is the file that was checked, or nothing.
+TEST_F(Install, NeverInstallsAFileThatTookTheStagedNameDuringTheCheck) {
+  const Bytes package = stand_in_program(StandIn::answers_once_replaced);
+  const fs::path script = keys_.path() / "script";
+  std::ofstream(script) << "#!/bin/sh\necho 'Orvane Bookings'\n";
+  fs::permissions(script, fs::perms(0700));
+
+  auto installing = std::async(std::launch::async, [&] {
+    return updater().install(release_for(package, *keys_.trusted), package, target());
+  });
+  const std::optional<fs::path> staged = first_entry_beside_target();
+  ASSERT_TRUE(staged.has_value()) << "no file was staged";
+  EXPECT_TRUE(staged->string().starts_with(".orvane-bookings.update-")) << *staged;
+  std::error_code ignored;
+  fs::rename(script, folder() / *staged, ignored);
+  const Status installed = installing.get();
+
+  if (installed) {
+    EXPECT_TRUE(file_bytes(target()) == package) << "another file was installed";
+  } else {
+    EXPECT_EQ(file_text(target()), "the running program") << installed.error().text();
+  }
   EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
 }
 
@@ -435,6 +481,8 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
       {"a shared library", loaded_library("/libz.so"), ""},
       {"a missing loader", with_missing_loader(package_), "it could not be started (No such file or directory)."},
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
+      {"one that says why and exits 1", stand_in_program(StandIn::complains),
+       std::string("it ended with status 1 (") + testing_support::kStandInComplaint + ")."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
       {"one that answers another name", stand_in_program(StandIn::another_name),
        "it did not answer as Orvane Bookings."},
@@ -454,6 +502,27 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
   }
   // No child is left, running or unreaped.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// What an install cut short left beside the program goes at the next start:
+// the regular files of the program's staged form. A link of that form, the
+// file it points at, and files of other forms stay.
+TEST_F(Install, TheNextStartRemovesTheStagedFilesOfAnInstallCutShort) {
+  const fs::path elsewhere = keys_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "another file";
+  std::ofstream(folder() / ".orvane-bookings.update-a1B2c3") << "a staged package";
+  fs::create_symlink(elsewhere, folder() / ".orvane-bookings.update-link00");
+  std::ofstream(folder() / ".tmpa1B2c3") << "another writer's";
+  std::ofstream(folder() / ".another-program.update-a1B2c3") << "another program's";
+
+  remove_staged_updates(target());
+
+  std::vector<fs::path> left = files_in_folder();
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (std::vector<fs::path>{".another-program.update-a1B2c3", ".orvane-bookings.update-link00",
+                                         ".tmpa1B2c3", "orvane-bookings"}));
+  EXPECT_EQ(file_text(elsewhere), "another file");
+  EXPECT_EQ(file_text(target()), "the running program");
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
