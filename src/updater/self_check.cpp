@@ -31,8 +31,8 @@ using Clock = std::chrono::steady_clock;
 // program's.
 constexpr std::size_t kMaxAnswerBytes = 256;
 
-// More than any loader's or program's complaint: the rest of a longer one
-// is read and dropped.
+// Enough for the first line of a loader's message: the rest of what the
+// package writes on standard error is read and dropped.
 constexpr std::size_t kMaxComplaintBytes = 4096;
 // What a refusal shows of the package's first complaint line.
 constexpr std::size_t kMaxShownComplaintBytes = 200;
@@ -149,7 +149,9 @@ Result<Started> start(int program, std::string_view name) {
   Result<Pipe> answer = open_pipe();
   Result<Pipe> complaint = open_pipe();
   Result<Pipe> start_errors = open_pipe();
-  if (!answer || !complaint || !start_errors) return fail(system_text(errno));
+  for (const Result<Pipe>* opened : {&answer, &complaint, &start_errors}) {
+    if (!*opened) return fail(opened->error());
+  }
   const UniqueFd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
   if (!input.valid()) return fail(system_text(errno));
   // Once the package has ended, what it wrote is read without waiting for

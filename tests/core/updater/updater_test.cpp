@@ -6,6 +6,8 @@
 #include <elf.h>
 #include <link.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -129,6 +131,18 @@ Bytes with_missing_loader(Bytes program) {
     return program;
   }
   ADD_FAILURE() << "the program names no loader";
+  return program;
+}
+
+// `program` asking for versions of the C library that no system has yet, as
+// a build on a newer system does: each "GLIBC_2." it names becomes "GLIBC_9.".
+Bytes needing_newer_c_library(Bytes program) {
+  constexpr std::string_view kOld = "GLIBC_2.";
+  auto at = program.begin();
+  while ((at = std::search(at, program.end(), kOld.begin(), kOld.end())) != program.end()) {
+    at[6] = '9';
+    at += static_cast<std::ptrdiff_t>(kOld.size());
+  }
   return program;
 }
 
@@ -475,6 +489,7 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
     const char* what;
     Bytes package;
     std::string reason;  // empty: whatever the system says
+    std::string mentions = "";  // a part of what the system says
   };
   const std::vector<Case> cases = {
       {"cut short", cut_short(package_), ""},
@@ -483,6 +498,8 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
       {"one that says why and exits 1", stand_in_program(StandIn::complains),
        std::string("it ended with status 1 (") + testing_support::kStandInComplaint + ")."},
+      {"a build for a newer C library", needing_newer_c_library(package_), "",
+       "version `GLIBC_9."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
       {"one that answers another name", stand_in_program(StandIn::another_name),
        "it did not answer as Orvane Bookings."},
@@ -496,12 +513,61 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
     if (!c.reason.empty()) {
       EXPECT_EQ(refused, kCannotStartPrefix + c.reason) << c.what;
     }
+    EXPECT_TRUE(refused.find(c.mentions) != std::string::npos) << c.what << ": " << refused;
     EXPECT_TRUE(file_text(target()) == "the running program") << c.what;
     EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750)) << c.what;
     EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"}) << c.what;
   }
   // No child is left, running or unreaped.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// The process ids of the children of `parent` (its main thread's).
+std::vector<pid_t> children_of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether `pid` runs: it exists and has not ended (a zombie has).
+bool runs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+// A program killed while it checks a package that never answers takes the
+// package with it.
+TEST_F(Install, APackageUnderItsCheckEndsWithTheProgram) {
+  const fs::path package = folder() / "package";
+  const Bytes hangs = stand_in_program(StandIn::hangs);
+  std::ofstream(package, std::ios::binary).write(reinterpret_cast<const char*>(hangs.data()),
+                                                 static_cast<std::streamsize>(hangs.size()));
+  fs::permissions(package, fs::perms(0700));
+  const int package_fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(package_fd, 0);
+
+  const pid_t program = ::fork();
+  if (program == 0) {
+    [[maybe_unused]] const Status checked = run_self_check(package_fd, "orvane-bookings");
+    ::_exit(0);
+  }
+  ::close(package_fd);
+  std::vector<pid_t> started;
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       started.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+    started = children_of(program);
+  }
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  ASSERT_EQ(started.size(), 1u) << "the check started no package";
+
+  const auto deadline = std::chrono::steady_clock::now() + kStopBound;
+  while (runs(started[0]) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(runs(started[0])) << "the package outlived the program";
+  if (runs(started[0])) ::kill(started[0], SIGKILL);
 }
 
 // What an install cut short left beside the program goes at the next start:
