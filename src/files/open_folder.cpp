@@ -22,6 +22,24 @@ namespace fs = std::filesystem;
 constexpr int kTempFileNameAttempts = 16;
 constexpr const char* kNoRandomFileNameText = "No random source for a temporary file name.";
 constexpr const char* kPersistFailedText = "failed to persist temporary file: ";
+constexpr const char* kNameTakenText = "its name no longer holds the file written.";
+
+// The file open as `fd`, opened again for reading through the descriptor
+// (never by a name that may since name another file); errno set on failure.
+UniqueFd reopen_for_reading(int fd) {
+  const std::string itself = "/proc/self/fd/" + std::to_string(fd);
+  return UniqueFd(::open(itself.c_str(), O_RDONLY | O_CLOEXEC));
+}
+
+// Whether `name` in the folder `folder_fd` is, without following a link, the
+// file open as `fd`.
+bool names_open_file(int folder_fd, const std::string& name, int fd) {
+  struct stat named {};
+  struct stat open_file {};
+  return ::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         ::fstat(fd, &open_file) == 0 && S_ISREG(named.st_mode) && named.st_dev == open_file.st_dev &&
+         named.st_ino == open_file.st_ino;
+}
 
 }  // namespace
 
@@ -93,22 +111,28 @@ Status StagedFile::flush() {
 
 Status StagedFile::finish_writing() {
   if (Status flushed = flush(); !flushed) return flushed;
-  fd_.reset();
+  UniqueFd reading = reopen_for_reading(fd_.get());
+  if (!reading.valid()) {
+    const int error = errno;
+    remove();
+    return fail(system_text(error));
+  }
+  fd_ = std::move(reading);
   return {};
 }
 
 Status StagedFile::set_mode(unsigned int mode) {
-  // Open, the file itself; closed, its name, never a link put in its place.
-  const auto bits = static_cast<mode_t>(mode);
-  const int changed = fd_.valid() ? ::fchmod(fd_.get(), bits)
-                                  : ::fchmodat(folder_->fd(), name_.c_str(), bits, AT_SYMLINK_NOFOLLOW);
-  if (changed == 0) return {};
+  if (::fchmod(fd_.get(), static_cast<mode_t>(mode)) == 0) return {};
   const int error = errno;
   remove();
   return fail(system_text(error));
 }
 
 Status StagedFile::persist_as(std::string_view name) {
+  if (!names_open_file(folder_->fd(), name_, fd_.get())) {
+    remove();
+    return fail(std::string(kPersistFailedText) + kNameTakenText);
+  }
   const std::string target(name);
   if (::renameat(folder_->fd(), name_.c_str(), folder_->fd(), target.c_str()) != 0) {
     const int error = errno;

@@ -8,7 +8,8 @@
 //
 // A StagedFile is complete or absent: until persist_as() has moved it into
 // place it is removed when it goes, and a failed move leaves the file already
-// at the target name as it was.
+// at the target name as it was. It stays open from its creation to the move,
+// and the move goes ahead only while its name still names the file written.
 #pragma once
 
 #include <cstdint>
@@ -74,18 +75,23 @@ class StagedFile {
   Status write_all(std::span<const std::uint8_t> bytes);
   // Forces the written data to the storage device; the system's text.
   Status flush();
-  // Flushes the written data and closes the file, which can then be started
-  // as a program (a file still open for writing cannot be). Only set_mode()
-  // and persist_as() may follow; the system's text.
+  // Flushes the written data and keeps the file open for reading only, so
+  // that it can be started as a program (a file open for writing cannot be).
+  // Only fd(), set_mode() and persist_as() may follow; the system's text.
   Status finish_writing();
   // Gives the file the permission bits `mode` (e.g. those of the file it
-  // will replace): through its descriptor while it is open, after
-  // finish_writing() by its name without following a link; the system's text.
+  // will replace) through its descriptor, never through its name; the
+  // system's text.
   Status set_mode(unsigned int mode);
   // Moves the file onto `name` in its folder, replacing a file of that name,
-  // and flushes the folder. On failure "failed to persist temporary file: "
-  // and the system's text; the temporary file is removed.
+  // and flushes the folder. Refused when the staged name no longer names the
+  // file written (another file was moved onto it). On failure "failed to
+  // persist temporary file: " and the reason; the temporary name is removed.
   Status persist_as(std::string_view name);
+
+  // The open file itself, whatever its name names meanwhile: open for
+  // writing, or for reading once finish_writing() ran.
+  int fd() const { return fd_.get(); }
 
   // The temporary file's path, through the folder's given path.
   std::filesystem::path path() const;

@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
+#include "updater/executable_swap.h"
 #include "updater/self_check.h"
 
 namespace orvane {
@@ -89,6 +90,10 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
   }
   if (!claim) {
     std::cerr << "Running without the single-instance guard: " << claim.error().text() << '\n';
+  } else if (Result<std::filesystem::path> executable = running_executable()) {
+    // The single copy installs nothing yet: what an install cut short left
+    // beside the program can go. Unguarded, a running copy's install might.
+    remove_staged_updates(*executable);
   }
 
   Result<std::unique_ptr<GtkLayer>> created = GtkLayer::create();

@@ -1,11 +1,13 @@
 #include "updater/executable_swap.h"
 
+#include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -13,7 +15,9 @@
 #include <vector>
 
 #include "base/system_text.h"
+#include "files/folder_entries.h"
 #include "files/open_folder.h"
+#include "files/private_folders.h"
 #include "updater/self_check.h"
 
 namespace orvane {
@@ -22,9 +26,22 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr unsigned int kNewExecutableMode = 0755;
-// Only the owner may start the package until it has passed the self-check.
-constexpr unsigned int kStagedProgramMode = 0700;
 constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? fs::path(".") : file.parent_path(); }
+
+// The start of the staged file's name beside `target`: a form of the
+// program's own, so that the sweep at start finds its leftovers and nothing
+// else of the folder.
+std::string staged_prefix(const fs::path& target) { return "." + target.filename().string() + ".update-"; }
+
+// Removes `name` when it is a file of this user's; another user's stays.
+Status remove_own_file(int folder_fd, const std::string& name) {
+  struct stat info {};
+  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(system_text(errno));
+  if (info.st_uid != ::geteuid()) return fail(system_text(EPERM));
+  return remove_file_without_following(folder_fd, name);
+}
 
 }  // namespace
 
@@ -54,29 +71,34 @@ Result<fs::path> running_executable() {
 }
 
 Status replace_executable(const fs::path& target, std::span<const std::uint8_t> bytes) {
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  Result<OpenFolder> opened = OpenFolder::open(folder);
+  Result<OpenFolder> opened = OpenFolder::open(folder_of(target));
   if (!opened) return fail("Cannot open the program's folder: " + opened.error().text());
   unsigned int mode = kNewExecutableMode;
   struct stat existing{};
   if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
-  Result<StagedFile> staged = StagedFile::create(*opened, kStagedProgramMode);
+  const std::string prefix = staged_prefix(target);
+  Result<StagedFile> staged = StagedFile::create(*opened, 0600, TempNameForm{prefix, ""});
   if (!staged) return fail("Cannot write beside the program's file: " + staged.error().text());
-  if (Status step = staged->write_all(bytes); !step) {
-    return fail("Cannot write the update: " + step.error().text());
-  }
-  if (Status step = staged->finish_writing(); !step) {
-    return fail("Cannot write the update: " + step.error().text());
-  }
-  if (Status started = run_self_check(staged->path()); !started) return started;
-  if (Status step = staged->set_mode(mode); !step) {
-    return fail("Cannot write the update: " + step.error().text());
-  }
+  // The final mode comes before the check, which needs the execute bits
+  // whatever the umask took away.
+  Status written = staged->write_all(bytes);
+  if (written) written = staged->set_mode(mode);
+  if (written) written = staged->finish_writing();
+  if (!written) return fail("Cannot write the update: " + written.error().text());
+  if (Status started = run_self_check(staged->fd(), target.filename().string()); !started) return started;
   if (Status step = staged->persist_as(target.filename().string()); !step) {
     return fail("Cannot put the update in place: " + step.error().text());
   }
   return {};
+}
+
+void remove_staged_updates(const fs::path& executable) {
+  const std::string prefix = staged_prefix(executable);
+  Result<OpenFolder> folder = OpenFolder::open(folder_of(executable));
+  if (!folder) return;
+  remove_stale_temp_files(folder->fd(), TempNameForm{prefix, ""}, std::chrono::system_clock::time_point::max(),
+                          remove_own_file);
 }
 
 Status restart_as(const fs::path& executable, std::vector<std::string> arguments) {

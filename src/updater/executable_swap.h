@@ -1,12 +1,16 @@
 // Replacing the program's own executable and starting it again (Linux).
 //
-// The new file is written beside the old one under a temporary name, started
-// once for the self-check, and renamed over it only when it answered, so the
-// path always holds a whole program that starts here; the running
-// process keeps its old image until it starts the new one with exec, which
-// keeps its process id and lets the single-instance guard go with the old
-// image (every descriptor is closed on exec), so the new copy is the first
-// copy again rather than one that hands over to itself.
+// The new file is written beside the old one under a name of the staged form
+// ("." and the program's file name, ".update-", six random letters or
+// digits), given its final permissions, started once from its open file for
+// the self-check, and renamed over the old one only when it answered and its
+// name still names the file that was checked. So the path holds either the
+// old program or a whole new one that loaded here and answered the
+// self-check. The running process keeps its old image until it starts the
+// new one with exec, which keeps its process id and lets the single-instance
+// guard go with the old image (every descriptor is closed on exec), so the
+// new copy is the first copy again rather than one that hands over to
+// itself.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +27,19 @@ namespace orvane {
 // an error when it was removed or renamed since.
 Result<std::filesystem::path> running_executable();
 
-// Writes `bytes` to a temporary file beside `target`, flushes it, starts it
-// for the self-check (updater/self_check.h) and, once it passed, gives it
-// `target`'s permission bits (0755 when there is no file yet) and renames it
-// over `target`. On failure the temporary file is gone and `target` is as it
-// was.
+// Writes `bytes` to a staged file beside `target`, gives it `target`'s
+// permission bits (0755 when there is no file yet), flushes it, starts it
+// for the self-check (updater/self_check.h) and, once it passed, renames it
+// over `target` unless another file took its name meanwhile. On failure the
+// staged name is gone and `target` is as it was.
 Status replace_executable(const std::filesystem::path& target, std::span<const std::uint8_t> bytes);
+
+// Removes from `executable`'s folder what installs cut short left: regular
+// files of this user's named in the staged form of `executable`. Links (and
+// what they point at), folders and every other file stay. Run it only while
+// no install of this program can be under way, whose staged file would go
+// too.
+void remove_staged_updates(const std::filesystem::path& executable);
 
 // The arguments this process was started with, program name first, as the
 // kernel keeps them. Read before the file is replaced, so that nothing but

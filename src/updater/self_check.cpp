@@ -2,84 +2,112 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
-#include <spawn.h>
 #include <string.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "base/system_text.h"
 #include "config/app_config.h"
 #include "files/unique_fd.h"
+#include "text/utf8_text.h"
 
 namespace orvane {
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // More than any program's name and line end: a longer answer is another
 // program's.
 constexpr std::size_t kMaxAnswerBytes = 256;
 
+// Enough for the first line of a loader's message: the rest of what the
+// package writes on standard error is read and dropped.
+constexpr std::size_t kMaxComplaintBytes = 4096;
+// What a refusal shows of the package's first complaint line.
+constexpr std::size_t kMaxShownComplaintBytes = 200;
+// The child's status when it could not become the package.
+constexpr int kNotStartedStatus = 127;
+
 // A started package: its process id (also its process group's), a
-// descriptor readable once it has ended, and the read end of its standard
-// output.
+// descriptor readable once it has ended, and the read ends of its standard
+// output and standard error.
 struct Started {
   pid_t pid = -1;
   UniqueFd ended;
   UniqueFd answer;
+  UniqueFd complaint;
 };
 
 // What the package did before it ended or ran out of time.
 struct Outcome {
   std::string answer;
   bool answer_too_long = false;
+  std::string complaint;  // its standard error, up to kMaxComplaintBytes
   bool ended = false;  // by itself, within the time limit
   std::optional<int> wait_status;  // nothing when it could not be reaped
 };
 
-// The spawn settings: standard input from /dev/null, standard output into
-// `answer_end`, standard error to /dev/null, every other descriptor closed,
-// a process group of its own, no signal blocked or ignored.
-class SpawnSettings {
- public:
-  explicit SpawnSettings(int answer_end) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions_, answer_end, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, STDERR_FILENO + 1);
-    posix_spawnattr_init(&attributes_);
-    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
-                                               POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes_, 0);
-    sigset_t signals;
-    sigemptyset(&signals);
-    posix_spawnattr_setsigmask(&attributes_, &signals);
-    sigfillset(&signals);
-    posix_spawnattr_setsigdefault(&attributes_, &signals);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-  ~SpawnSettings() {
-    posix_spawnattr_destroy(&attributes_);
-    posix_spawn_file_actions_destroy(&actions_);
-  }
-
-  const posix_spawn_file_actions_t* actions() const { return &actions_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t actions_;
-  posix_spawnattr_t attributes_;
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
+
+Result<Pipe> open_pipe() {
+  std::array<int, 2> ends{};
+  if (::pipe2(ends.data(), O_CLOEXEC) != 0) return fail(system_text(errno));
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+// Everything the child needs, made before the fork: between the fork and the
+// exec the child makes only async-signal-safe calls.
+struct ChildPlan {
+  int program;
+  int input;           // /dev/null
+  int answer_end;      // its standard output
+  int complaint_end;   // its standard error
+  int start_error_end; // takes errno when it cannot start; the exec closes it
+  pid_t parent;
+  char* const* arguments;
+};
+
+// Puts `fd` on the standard descriptor `standard`, open across the exec.
+bool place(int fd, int standard) {
+  if (fd == standard) return ::fcntl(fd, F_SETFD, 0) == 0;
+  return ::dup2(fd, standard) == standard;
+}
+
+// In the forked child: becomes the package, or reports why not and ends.
+[[noreturn]] void become_package(const ChildPlan& plan) {
+  ::setpgid(0, 0);
+  // Killed when the checking thread's process ends, whatever ends it; a
+  // parent already gone is not waited for.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != plan.parent) ::_exit(kNotStartedStatus);
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
+  sigset_t none;
+  ::sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (place(plan.input, STDIN_FILENO) && place(plan.answer_end, STDOUT_FILENO) &&
+      place(plan.complaint_end, STDERR_FILENO) &&
+      ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+    ::fexecve(plan.program, plan.arguments, environ);
+  }
+  const int error = errno;
+  [[maybe_unused]] const ssize_t reported = ::write(plan.start_error_end, &error, sizeof error);
+  ::_exit(kNotStartedStatus);
+}
 
 // The package's wait status; nothing when it could not be had, which fails
 // the check rather than reading as a clean exit.
@@ -91,25 +119,70 @@ std::optional<int> reap(pid_t pid) {
   return status;
 }
 
-Result<Started> start(const fs::path& program) {
-  std::array<int, 2> pipe_ends{};
-  if (::pipe2(pipe_ends.data(), O_CLOEXEC) != 0) return fail(system_text(errno));
-  Started started;
-  started.answer = UniqueFd(pipe_ends[0]);
-  const UniqueFd answer_end(pipe_ends[1]);
+// Forks with every signal blocked, so that no handler of this process runs
+// in the child before it has set them to their defaults.
+pid_t fork_child(const ChildPlan& plan) {
+  sigset_t all;
+  sigset_t previous;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::fork();
+  if (pid == 0) become_package(plan);
+  const int error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  return pid;
+}
+
+// The errno with which the child could not become the package; 0 once the
+// exec has closed the pipe.
+int start_error(int start_error_end) {
+  int error = 0;
+  ssize_t got = 0;
+  do {
+    got = ::read(start_error_end, &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  return got == static_cast<ssize_t>(sizeof error) ? error : 0;
+}
+
+Result<Started> start(int program, std::string_view name) {
+  Result<Pipe> answer = open_pipe();
+  Result<Pipe> complaint = open_pipe();
+  Result<Pipe> start_errors = open_pipe();
+  for (const Result<Pipe>* opened : {&answer, &complaint, &start_errors}) {
+    if (!*opened) return fail(opened->error());
+  }
+  const UniqueFd input(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+  if (!input.valid()) return fail(system_text(errno));
   // Once the package has ended, what it wrote is read without waiting for
-  // anything it left running with the pipe.
-  ::fcntl(started.answer.get(), F_SETFL, O_NONBLOCK);
+  // anything it left running with the pipes.
+  ::fcntl(answer->read_end.get(), F_SETFL, O_NONBLOCK);
+  ::fcntl(complaint->read_end.get(), F_SETFL, O_NONBLOCK);
 
-  std::string path = program.string();
+  std::string program_name(name);
   std::string argument(kSelfCheckArgument);
-  std::array<char*, 3> arguments = {path.data(), argument.data(), nullptr};
-  const SpawnSettings settings(answer_end.get());
-  const int error = ::posix_spawn(&started.pid, path.c_str(), settings.actions(),
-                                  settings.attributes(), arguments.data(), environ);
-  if (error != 0) return fail(system_text(error));
+  std::array<char*, 3> arguments = {program_name.data(), argument.data(), nullptr};
+  const ChildPlan plan{.program = program,
+                       .input = input.get(),
+                       .answer_end = answer->write_end.get(),
+                       .complaint_end = complaint->write_end.get(),
+                       .start_error_end = start_errors->write_end.get(),
+                       .parent = ::getpid(),
+                       .arguments = arguments.data()};
+  const pid_t pid = fork_child(plan);
+  if (pid < 0) return fail(system_text(errno));
+  answer->write_end.reset();
+  complaint->write_end.reset();
+  start_errors->write_end.reset();
+  if (const int error = start_error(start_errors->read_end.get()); error != 0) {
+    reap(pid);
+    return fail(system_text(error));
+  }
 
-  started.ended = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, started.pid, 0)));
+  Started started{.pid = pid,
+                  .ended = UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
+                  .answer = std::move(answer->read_end),
+                  .complaint = std::move(complaint->read_end)};
   if (!started.ended.valid()) {
     const int pidfd_error = errno;
     ::kill(-started.pid, SIGKILL);
@@ -119,27 +192,37 @@ Result<Started> start(const fs::path& program) {
   return started;
 }
 
-// Appends what the pipe holds now; false at its end or past the bound.
-bool read_answer(int fd, Outcome& outcome) {
-  std::array<char, kMaxAnswerBytes + 1> buffer{};
+// Appends what the pipe `fd` holds now to `kept`, keeping at most `limit`
+// bytes and reading and dropping the rest, so that the package never waits
+// on a full pipe; `beyond` tells whether there was more. False at the pipe's
+// end.
+bool read_available(int fd, std::string& kept, std::size_t limit, bool& beyond) {
+  std::array<char, 4096> buffer{};
   for (;;) {
     const ssize_t got = ::read(fd, buffer.data(), buffer.size());
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return got < 0 && errno == EAGAIN;
-    outcome.answer.append(buffer.data(), static_cast<std::size_t>(got));
-    if (outcome.answer.size() > kMaxAnswerBytes) {
-      outcome.answer_too_long = true;
-      return false;
-    }
+    const auto length = static_cast<std::size_t>(got);
+    const std::size_t room = limit - std::min(limit, kept.size());
+    kept.append(buffer.data(), std::min(room, length));
+    beyond = beyond || length > room;
   }
 }
 
-// Reads the answer until the package ends, answers too much or runs past
-// `deadline`; the package is left unreaped.
+// Reads the answer and the complaint until the package ends, answers too
+// much or runs past `deadline`; the package is left unreaped.
 Outcome watch(const Started& started, Clock::time_point deadline) {
   Outcome outcome;
-  std::array<pollfd, 2> watched = {pollfd{started.answer.get(), POLLIN, 0},
+  bool complaint_beyond = false;
+  std::array<pollfd, 3> watched = {pollfd{started.answer.get(), POLLIN, 0},
+                                   pollfd{started.complaint.get(), POLLIN, 0},
                                    pollfd{started.ended.get(), POLLIN, 0}};
+  auto read_answer = [&] {
+    return read_available(watched[0].fd, outcome.answer, kMaxAnswerBytes, outcome.answer_too_long);
+  };
+  auto read_complaint = [&] {
+    return read_available(watched[1].fd, outcome.complaint, kMaxComplaintBytes, complaint_beyond);
+  };
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) return outcome;
@@ -147,16 +230,46 @@ Outcome watch(const Started& started, Clock::time_point deadline) {
       if (errno == EINTR) continue;
       return outcome;
     }
-    if (watched[0].revents != 0 && !read_answer(watched[0].fd, outcome)) {
-      if (outcome.answer_too_long) return outcome;
-      watched[0].fd = -1;  // its end: poll skips it
-    }
-    if (watched[1].revents != 0) {
+    if (watched[0].revents != 0 && !read_answer()) watched[0].fd = -1;  // its end: poll skips it
+    if (outcome.answer_too_long) return outcome;
+    if (watched[1].revents != 0 && !read_complaint()) watched[1].fd = -1;
+    if (watched[2].revents != 0) {
       outcome.ended = true;
-      if (watched[0].fd >= 0) read_answer(watched[0].fd, outcome);
+      if (watched[0].fd >= 0) read_answer();
+      if (watched[1].fd >= 0) read_complaint();
       return outcome;
     }
   }
+}
+
+// The first line of `complaint` as readable text of at most
+// kMaxShownComplaintBytes: ill-formed bytes read as U+FFFD, control
+// characters as spaces, spaces at either end dropped.
+std::string first_line_of(std::string_view complaint) {
+  complaint = complaint.substr(0, complaint.find('\n'));
+  std::string line;
+  for (std::size_t at = 0; at < complaint.size();) {
+    const Utf8Character character = read_utf8_character(complaint, at);
+    const std::string_view shown = !character.well_formed ? "\uFFFD"
+                                   : has_control_character(complaint.substr(at, character.length))
+                                       ? " "
+                                       : complaint.substr(at, character.length);
+    if (line.size() + shown.size() > kMaxShownComplaintBytes) break;
+    line += shown;
+    at += character.length;
+  }
+  const std::size_t first = line.find_first_not_of(' ');
+  if (first == std::string::npos) return {};
+  return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+}
+
+// `reason` (a sentence) with the first line of the package's complaint in
+// parentheses before its full stop, when it wrote one.
+std::string with_complaint(std::string reason, std::string_view complaint) {
+  const std::string line = first_line_of(complaint);
+  if (line.empty()) return reason;
+  reason.pop_back();
+  return reason + " (" + line + ").";
 }
 
 // Why `outcome` fails the check; nothing when it passes.
@@ -191,16 +304,18 @@ int answer_self_check() {
   return std::fflush(stdout) == 0 && written ? 0 : 1;
 }
 
-Status run_self_check(const fs::path& program) {
+Status run_self_check(int program, std::string_view name) {
   const Clock::time_point deadline = Clock::now() + kSelfCheckLimit;
-  Result<Started> started = start(program);
+  Result<Started> started = start(program, name);
   if (!started) return fail(kCannotStartPrefix + ("it could not be started (" + started.error().text() + ")."));
   Outcome outcome = watch(*started, deadline);
   // Killed while it is unreaped, the group is still the package's: whatever
   // it left running goes with it.
   ::kill(-started->pid, SIGKILL);
   outcome.wait_status = reap(started->pid);
-  if (std::optional<std::string> reason = reason_of(outcome)) return fail(kCannotStartPrefix + *reason);
+  if (std::optional<std::string> reason = reason_of(outcome)) {
+    return fail(kCannotStartPrefix + with_complaint(std::move(*reason), outcome.complaint));
+  }
   return {};
 }
 

@@ -3,21 +3,28 @@
 // answers. A file cut short, a library, a program whose loader or libraries
 // this computer lacks (as one built against a newer system has) or one that
 // is not this program fails it, so it never replaces a program that starts.
+// It proves that the package loads and answers, not that its windows open.
 //
 // Promises:
-// - The package runs with kSelfCheckArgument alone, this process's
-//   environment, standard input empty, standard error discarded, in a
-//   process group of its own, and no descriptor of this process but the pipe
-//   its standard output goes to.
+// - The package runs from its open file itself, never through a name that
+//   may since name another file, with kSelfCheckArgument alone, this
+//   process's environment, standard input empty, in a process group of its
+//   own, and no descriptor of this process but the pipes its standard output
+//   and standard error go to.
 // - It passes only when it prints self_check_answer() and nothing else and
 //   ends with status 0 within kSelfCheckLimit.
+// - A refusal of a package that started ends with the first line of what it
+//   wrote on standard error (as a loader says what it lacks), as readable
+//   text of at most 200 bytes, in parentheses.
 // - Before the check answers, the package has ended (it is killed when it
 //   runs past the limit) and been reaped, and its process group is killed,
-//   with whatever it started that stayed in that group.
+//   with whatever it started that stayed in that group; a process that left
+//   the group (setsid) is not reached.
+// - Should this process end during the check, the system kills the package
+//   (the parent-death signal); what the package started is not reached so.
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -42,8 +49,10 @@ std::string self_check_answer();
 // when it could not be written).
 int answer_self_check();
 
-// Runs `program` for the self-check; kCannotStartPrefix and the reason when
-// it fails.
-Status run_self_check(const std::filesystem::path& program);
+// Runs the program open as the descriptor `program` (open for reading and
+// for no writing anywhere, with its execute bits set) for the self-check,
+// under the program name `name`; kCannotStartPrefix and the reason when it
+// fails.
+Status run_self_check(int program, std::string_view name);
 
 }  // namespace orvane

@@ -48,6 +48,13 @@ mkdir -p "$work/bin"
 program=$work/bin/orvane-update-check
 cp "$check" "$program"
 inode_before=$(stat -c %i "$program")
+# What an install cut short left beside the program: the start removes the
+# staged file, never a link of the same form nor the file it points at.
+leftover=$work/bin/.orvane-update-check.update-a1B2c3
+link=$work/bin/.orvane-update-check.update-link00
+echo "a staged package" >"$leftover"
+echo "another file" >"$work/elsewhere"
+ln -s "$work/elsewhere" "$link"
 
 node "$here/update_server.mjs" "$program" "$work/options" >"$work/server.out" 2>&1 &
 server=$!
@@ -62,6 +69,11 @@ grep -q "^failed" "$work/state" && failed "the update did not go through"
 grep -qx "installing $pid" "$work/state" || failed "the first copy did not install"
 grep -qx "restarted $pid $program" "$work/state" || failed "the updated copy is not the same process running the program's file"
 echo "ok: the program installed the update and started again from its file"
+
+[[ -e "$leftover" ]] && failed "the staged file of an install cut short is still beside the program"
+[[ -L "$link" && $(cat "$work/elsewhere") == "another file" ]] || failed "the start removed a link or what it points at"
+rm "$link"
+echo "ok: the start removed what an install cut short left, and nothing else"
 
 [[ $(stat -c %i "$program") != "$inode_before" ]] || failed "the program's file was not replaced"
 cmp -s "$program" "$check" || failed "the program's file does not hold the package"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "support/stand_in_texts.h"
 #include "updater/package_processor.h"
 
 namespace orvane::testing_support {
@@ -41,7 +42,7 @@ class MinisignKeys {
 
 // The small programs for this computer that stand in for update packages
 // (release_stand_in.cpp), by how they answer the self-check.
-enum class StandIn { answers, exits_1, hangs, another_name };
+enum class StandIn { answers, exits_1, hangs, another_name, complains, answers_once_replaced };
 
 // The bytes of the stand-in program `kind`.
 std::vector<std::uint8_t> stand_in_program(StandIn kind);

@@ -4,13 +4,20 @@
 //   ORVANE_STAND_IN_EXITS_1       with the program's name, but ending with 1
 //   ORVANE_STAND_IN_HANGS         never
 //   ORVANE_STAND_IN_ANOTHER_NAME  with another program's name
+//   ORVANE_STAND_IN_COMPLAINS     not: it says why on standard error, ending with 1
+//   ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED
+//                                 as the program does, once another file took
+//                                 its file's name (or after four seconds)
 // Started any other way they end with 2.
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <string_view>
 
+#include "support/stand_in_texts.h"
 #include "updater/self_check.h"
 
 int main(int argc, char** argv) {
@@ -25,5 +32,18 @@ int main(int argc, char** argv) {
 #elif defined(ORVANE_STAND_IN_ANOTHER_NAME)
   std::fputs("Another Program\n", stdout);
   return 0;
+#elif defined(ORVANE_STAND_IN_COMPLAINS)
+  std::fprintf(stderr, "%s\nand a second line\n", orvane::testing_support::kStandInComplaint);
+  return 1;
+#elif defined(ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED)
+  // The kernel marks the running file "(deleted)" once its name is gone.
+  constexpr std::string_view kGone = " (deleted)";
+  for (int waited_ms = 0; waited_ms < 4000; waited_ms += 5) {
+    std::array<char, 4096> file{};
+    const ssize_t length = ::readlink("/proc/self/exe", file.data(), file.size());
+    if (length > 0 && std::string_view(file.data(), static_cast<std::size_t>(length)).ends_with(kGone)) break;
+    ::usleep(5000);
+  }
+  return orvane::answer_self_check();
 #endif
 }

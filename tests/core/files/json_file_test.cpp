@@ -539,6 +539,34 @@ TEST_F(StoredFileTest, StagedModeNeverReachesAFileALinkInItsPlacePointsAt) {
   }
 }
 
+// The move goes ahead only while the staged name still names the file
+// written, open or closed: another file moved onto that name never takes
+// the target's place.
+TEST_F(StoredFileTest, StagedFileIsNotMovedOnceAnotherFileTookItsName) {
+  for (const bool closed : {false, true}) {
+    put_bytes(dir_ / "target", "as it was");
+    Result<OpenFolder> folder = OpenFolder::open(dir_);
+    ASSERT_TRUE(folder.has_value()) << folder.error().text();
+    Result<StagedFile> staged = StagedFile::create(*folder);
+    ASSERT_TRUE(staged.has_value()) << staged.error().text();
+    const std::string written = "written";
+    ASSERT_TRUE(staged->write_all(std::span(reinterpret_cast<const std::uint8_t*>(written.data()), written.size()))
+                    .has_value());
+    if (closed) {
+      ASSERT_TRUE(staged->finish_writing().has_value());
+    }
+    put_bytes(dir_ / "another", "another file");
+    fs::rename(dir_ / "another", staged->path());
+
+    const Status moved = staged->persist_as("target");
+
+    ASSERT_FALSE(moved.has_value()) << (closed ? "closed" : "open");
+    EXPECT_EQ(moved.error().text(), "failed to persist temporary file: its name no longer holds the file written.");
+    EXPECT_EQ(bytes_of(dir_ / "target"), "as it was");
+    EXPECT_EQ(names_in(dir_), std::vector<std::string>{"target"});
+  }
+}
+
 using FolderFileModeTest = StoredFileTest;
 
 TEST_F(FolderFileModeTest, ReadsARegularFileOnlyAndNeverThroughALink) {

@@ -6,6 +6,8 @@
 #include <elf.h>
 #include <link.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -128,6 +131,18 @@ Bytes with_missing_loader(Bytes program) {
     return program;
   }
   ADD_FAILURE() << "the program names no loader";
+  return program;
+}
+
+// `program` asking for versions of the C library that no system has yet, as
+// a build on a newer system does: each "GLIBC_2." it names becomes "GLIBC_9.".
+Bytes needing_newer_c_library(Bytes program) {
+  constexpr std::string_view kOld = "GLIBC_2.";
+  auto at = program.begin();
+  while ((at = std::search(at, program.end(), kOld.begin(), kOld.end())) != program.end()) {
+    at[6] = '9';
+    at += static_cast<std::ptrdiff_t>(kOld.size());
+  }
   return program;
 }
 
@@ -375,14 +390,59 @@ class Install : public UpdaterAgainstServer {
     for (const auto& entry : fs::directory_iterator(folder())) files.push_back(entry.path().filename());
     return files;
   }
+  // The name of the first entry that appears beside the target, looked for
+  // without pause; none when none appears within the patience.
+  std::optional<fs::path> first_entry_beside_target() const {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      for (const fs::path& name : files_in_folder()) {
+        if (name != target().filename()) return name;
+      }
+    }
+    return std::nullopt;
+  }
 };
 
-TEST_F(Install, ReplacesTheFileWholeKeepingItsPermissions) {
-  const Status installed = updater().install(release_for(package_, *keys_.trusted), package_, target());
+// Also under a umask that takes the owner's execute bit away: the staged
+// file has its final permissions before it is started.
+TEST_F(Install, ReplacesTheFileWholeKeepingItsPermissionsUnderAnyUmask) {
+  const UpdateRelease release = release_for(package_, *keys_.trusted);
+  for (const mode_t mask : {mode_t{022}, mode_t{0177}}) {
+    const mode_t previous = ::umask(mask);
+    const Status installed = updater().install(release, package_, target());
+    ::umask(previous);
 
-  ASSERT_TRUE(installed.has_value()) << installed.error().text();
-  EXPECT_EQ(file_text(target()), std::string(package_.begin(), package_.end()));
-  EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750));
+    ASSERT_TRUE(installed.has_value()) << "umask " << std::oct << mask << ": " << installed.error().text();
+    EXPECT_EQ(file_text(target()), std::string(package_.begin(), package_.end()));
+    EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750));
+    EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
+  }
+}
+
+// Another file renamed over the staged name while the package is checked
+// (the stand-in answers only once its name is gone) is never installed:
+// what is installed is the file that was checked, or nothing.
+TEST_F(Install, NeverInstallsAFileThatTookTheStagedNameDuringTheCheck) {
+  const Bytes package = stand_in_program(StandIn::answers_once_replaced);
+  const fs::path script = keys_.path() / "script";
+  std::ofstream(script) << "#!/bin/sh\necho 'Orvane Bookings'\n";
+  fs::permissions(script, fs::perms(0700));
+
+  auto installing = std::async(std::launch::async, [&] {
+    return updater().install(release_for(package, *keys_.trusted), package, target());
+  });
+  const std::optional<fs::path> staged = first_entry_beside_target();
+  ASSERT_TRUE(staged.has_value()) << "no file was staged";
+  EXPECT_TRUE(staged->string().starts_with(".orvane-bookings.update-")) << *staged;
+  std::error_code ignored;
+  fs::rename(script, folder() / *staged, ignored);
+  const Status installed = installing.get();
+
+  if (installed) {
+    EXPECT_TRUE(file_bytes(target()) == package) << "another file was installed";
+  } else {
+    EXPECT_EQ(file_text(target()), "the running program") << installed.error().text();
+  }
   EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
 }
 
@@ -429,12 +489,17 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
     const char* what;
     Bytes package;
     std::string reason;  // empty: whatever the system says
+    std::string mentions = "";  // a part of what the system says
   };
   const std::vector<Case> cases = {
       {"cut short", cut_short(package_), ""},
       {"a shared library", loaded_library("/libz.so"), ""},
       {"a missing loader", with_missing_loader(package_), "it could not be started (No such file or directory)."},
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
+      {"one that says why and exits 1", stand_in_program(StandIn::complains),
+       std::string("it ended with status 1 (") + testing_support::kStandInComplaint + ")."},
+      {"a build for a newer C library", needing_newer_c_library(package_), "",
+       "version `GLIBC_9."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
       {"one that answers another name", stand_in_program(StandIn::another_name),
        "it did not answer as Orvane Bookings."},
@@ -448,12 +513,82 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
     if (!c.reason.empty()) {
       EXPECT_EQ(refused, kCannotStartPrefix + c.reason) << c.what;
     }
+    EXPECT_TRUE(refused.find(c.mentions) != std::string::npos) << c.what << ": " << refused;
     EXPECT_TRUE(file_text(target()) == "the running program") << c.what;
     EXPECT_EQ(fs::status(target()).permissions(), fs::perms(0750)) << c.what;
     EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"}) << c.what;
   }
   // No child is left, running or unreaped.
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+}
+
+// The process ids of the children of `parent` (its main thread's).
+std::vector<pid_t> children_of(pid_t parent) {
+  std::ifstream in("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  std::vector<pid_t> children;
+  for (pid_t child = 0; in >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether `pid` runs: it exists and has not ended (a zombie has).
+bool runs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::size_t name_end = stat.rfind(')');
+  return name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'Z';
+}
+
+// A program killed while it checks a package that never answers takes the
+// package with it.
+TEST_F(Install, APackageUnderItsCheckEndsWithTheProgram) {
+  const fs::path package = folder() / "package";
+  const Bytes hangs = stand_in_program(StandIn::hangs);
+  std::ofstream(package, std::ios::binary).write(reinterpret_cast<const char*>(hangs.data()),
+                                                 static_cast<std::streamsize>(hangs.size()));
+  fs::permissions(package, fs::perms(0700));
+  const int package_fd = ::open(package.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(package_fd, 0);
+
+  const pid_t program = ::fork();
+  if (program == 0) {
+    [[maybe_unused]] const Status checked = run_self_check(package_fd, "orvane-bookings");
+    ::_exit(0);
+  }
+  ::close(package_fd);
+  std::vector<pid_t> started;
+  for (auto deadline = std::chrono::steady_clock::now() + kPatience;
+       started.empty() && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(5ms)) {
+    started = children_of(program);
+  }
+  ::kill(program, SIGKILL);
+  ::waitpid(program, nullptr, 0);
+  ASSERT_EQ(started.size(), 1u) << "the check started no package";
+
+  const auto deadline = std::chrono::steady_clock::now() + kStopBound;
+  while (runs(started[0]) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  EXPECT_FALSE(runs(started[0])) << "the package outlived the program";
+  if (runs(started[0])) ::kill(started[0], SIGKILL);
+}
+
+// What an install cut short left beside the program goes at the next start:
+// the regular files of the program's staged form. A link of that form, the
+// file it points at, and files of other forms stay.
+TEST_F(Install, TheNextStartRemovesTheStagedFilesOfAnInstallCutShort) {
+  const fs::path elsewhere = keys_.path() / "elsewhere";
+  std::ofstream(elsewhere) << "another file";
+  std::ofstream(folder() / ".orvane-bookings.update-a1B2c3") << "a staged package";
+  fs::create_symlink(elsewhere, folder() / ".orvane-bookings.update-link00");
+  std::ofstream(folder() / ".tmpa1B2c3") << "another writer's";
+  std::ofstream(folder() / ".another-program.update-a1B2c3") << "another program's";
+
+  remove_staged_updates(target());
+
+  std::vector<fs::path> left = files_in_folder();
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (std::vector<fs::path>{".another-program.update-a1B2c3", ".orvane-bookings.update-link00",
+                                         ".tmpa1B2c3", "orvane-bookings"}));
+  EXPECT_EQ(file_text(elsewhere), "another file");
+  EXPECT_EQ(file_text(target()), "the running program");
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
