@@ -26,7 +26,12 @@
 // types 03/20/2026 and Tab with xdotool, one key at a time, as an owner does,
 // and the step holds once the page took 2026-03-20 and the focus left the
 // field for the next control, "Today". (This engine's date field does not
-// move on by itself once a part is full: the owner's "/" moves it on.)
+// move on by itself once a part is full: the owner's "/" moves it on.) Then
+// the focus goes into To again and <flag file>-enter is written: the caller
+// types 04/01/2026 and Enter, the page takes 2026-04-01 and the focus stays
+// in the very same field, in its last part; then <flag file>-tab, at which
+// the caller presses Tab once, and the step holds once the focus is on
+// "Today" (this engine gives a date field's picker no Tab stop).
 //
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
@@ -210,6 +215,29 @@ constexpr const char* kTypedDateTaken =
     " + JSON.stringify(document.getElementById('appointment-date-to')?.value)"
     " + ', focus on ' + (active?.id || active?.outerHTML.slice(0, 60)); })()";
 
+// The To field given the focus afresh (on its first part), marked so that
+// the steps after Enter tell the same element from one drawn again.
+constexpr const char* kFocusToDateAgain =
+    "(() => { const field = document.getElementById('appointment-date-to');"
+    " if (!field) return 'no To date field'; field.markedByTheCheck = true; field.focus();"
+    " return document.activeElement === field || 'the To date field did not take the focus'; })()";
+
+constexpr const char* kEnteredDateTaken =
+    "(() => appointmentDateTo === '2026-04-01' || 'To ' + JSON.stringify(appointmentDateTo))()";
+
+// Enter took the date and the owner is still in the field they typed into.
+constexpr const char* kStillInTypedField =
+    "(() => { const active = document.activeElement;"
+    " if (active?.id === 'appointment-date-to' && active.markedByTheCheck === true) return true;"
+    " return 'focus on ' + (active?.id || active?.outerHTML.slice(0, 60))"
+    " + (active?.id === 'appointment-date-to' ? ', a To field drawn again' : ''); })()";
+
+constexpr const char* kTabbedAfterEnter =
+    "(() => { const active = document.activeElement;"
+    " if (appointmentDateTo === '2026-04-01' && active?.matches('[data-appointment-today]')) return true;"
+    " return 'To ' + JSON.stringify(appointmentDateTo) + ', focus on '"
+    " + (active?.id || active?.outerHTML.slice(0, 60)); })()";
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -327,6 +355,20 @@ class AccessWalk final : public DesktopLayer {
     }));
     steps_.push_back(wait_for("a date changed in To key by key is taken when Tab leaves the field",
                               kTypedDateTaken, "typed-date"));
+    steps_.push_back(act("the To date field has the focus again", kFocusToDateAgain));
+    steps_.push_back(natively("the keys up to Enter are asked for", [flag] {
+      std::ofstream(fs::path(flag) += "-enter") << "type\n";
+      return true;
+    }));
+    steps_.push_back(wait_for("a date typed in To key by key is taken on Enter", kEnteredDateTaken, {}));
+    steps_.push_back(act("after Enter the focus is still in the very To field the owner typed into",
+                         kStillInTypedField));
+    steps_.push_back(natively("the Tab is asked for", [flag] {
+      std::ofstream(fs::path(flag) += "-tab") << "type\n";
+      return true;
+    }));
+    steps_.push_back(wait_for("one Tab after Enter leaves the field for the next control", kTabbedAfterEnter,
+                              "typed-date-enter-tab"));
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }

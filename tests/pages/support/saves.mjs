@@ -7,31 +7,52 @@
 //   await page.selectOption(...);      // its save is held
 //   ...                                // more changes, made on the older document
 //   await releaseSaves(page);
+//
+// Any other command of the bridge is held the same way by its wrapper's name
+// (holdCommand(page, 'backupConfigure'), commandHeld, releaseCommand).
+
+// Every call of window.desktop[name] waits from now until it is released.
+export async function holdCommand(page, name) {
+  await page.evaluate((command) => {
+    const send = window.desktop[command];
+    const held = [];
+    window.heldCommands = { ...window.heldCommands, [command]: held };
+    window.releaseHeldCommands = {
+      ...window.releaseHeldCommands,
+      [command]: () => {
+        window.desktop[command] = send;
+        for (const go of held.splice(0)) go();
+      },
+    };
+    window.desktop[command] = (...args) => new Promise((resolve, reject) => {
+      held.push(() => send(...args).then(resolve, reject));
+    });
+  }, name);
+}
+
+// Resolves once a call of `name` is waiting.
+export async function commandHeld(page, name) {
+  await page.waitForFunction((command) => window.heldCommands?.[command]?.length > 0, name);
+}
+
+// Lets the held call of `name` through (there must be one), and every later one.
+export async function releaseCommand(page, name) {
+  await commandHeld(page, name);
+  await page.evaluate((command) => window.releaseHeldCommands[command](), name);
+}
 
 export async function holdSaves(page) {
-  await page.evaluate(() => {
-    const save = window.desktop.save;
-    const held = [];
-    window.heldSaves = held;
-    window.releaseHeldSaves = () => {
-      window.desktop.save = save;
-      for (const send of held.splice(0)) send();
-    };
-    window.desktop.save = (data) => new Promise((resolve, reject) => {
-      held.push(() => save(data).then(resolve, reject));
-    });
-  });
+  await holdCommand(page, 'save');
 }
 
 // Resolves once a save is waiting.
 export async function saveHeld(page) {
-  await page.waitForFunction(() => window.heldSaves.length > 0);
+  await commandHeld(page, 'save');
 }
 
 // Lets the held save through (there must be one), and every save after it.
 export async function releaseSaves(page) {
-  await saveHeld(page);
-  await page.evaluate(() => window.releaseHeldSaves());
+  await releaseCommand(page, 'save');
 }
 
 // The owner changes booking `id`'s status from the Appointments table, and
