@@ -749,9 +749,14 @@ const { calendar } = (() => {
     return (atNoon(date).getDay() + 6) % 7;
   }
 
+  // Ends on `last` itself: a day after 9999-12-31 has a longer text that
+  // sorts before it.
   function daysFrom(first, last) {
     const days = [];
-    for (let date = first; date <= last; date = shiftDays(date, 1)) days.push(date);
+    for (let date = first; date <= last && date.length === last.length; date = shiftDays(date, 1)) {
+      days.push(date);
+      if (date === last) break;
+    }
     return days;
   }
 

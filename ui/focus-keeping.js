@@ -12,6 +12,7 @@
 const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, keepingPlace } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
+  const LISTS = 'tbody, ul, ol, [role="list"]';
   const NEIGHBOURS = 3;
   // The values the owner types or chooses, which a redraw leaves alone.
   const OWNER_VALUES = new Set(['value', 'checked']);
@@ -227,7 +228,7 @@ const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, kee
     const kind = (candidate) => candidate.localName === control.localName
       && candidate.getAttribute('type') === control.getAttribute('type')
       && keyAttributes(candidate).map(({ name }) => name).join() === keyAttributes(control).map(({ name }) => name).join();
-    const list = control.closest('tbody, table, ul, ol, [role="list"], [id]') ?? document;
+    const list = control.closest(`${LISTS}, table, [id]`) ?? document;
     const alike = controls.filter((candidate) => kind(candidate) && list.contains(candidate));
     const at = alike.indexOf(control);
     return { before: alike.slice(0, Math.max(at, 0)).reverse(), after: at < 0 ? [] : alike.slice(at + 1) };
@@ -251,6 +252,9 @@ const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, kee
     const at = controls.indexOf(control);
     const neighbours = [];
     for (let step = 1; at >= 0 && step <= NEIGHBOURS; step += 1) neighbours.push(controls[at - step], controls[at + step]);
+    // A row's control that is gone leaves the list's own heading, not
+    // whatever control stands beside the list.
+    if (control.closest(LISTS)) neighbours.length = 0;
     const heading = headingAbove(control);
     const caret = typeof control.selectionStart === 'number'
       ? [control.selectionStart, control.selectionEnd, control.selectionDirection ?? 'none'] : null;
@@ -306,8 +310,10 @@ const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, kee
   // opener as it is now: the browser has none left to give it back to.
   document.addEventListener('close', (event) => {
     if (!(event.target instanceof HTMLDialogElement)) return;
+    // With no opener to go back to, the focus stays in the closed dialog
+    // until the browser drops it to the body.
     const active = document.activeElement;
-    if (lastUsed && (!active || active === document.body)) {
+    if (lastUsed && (!active || active === document.body || event.target.contains(active))) {
       putBackPlace({ control: lastUsed, addresses: [addressOf(lastUsed)], heading: null, caret: null });
     }
   }, true);

@@ -162,18 +162,18 @@ describe('a date half typed while another save lands', () => {
 });
 
 // [page, field, the next control, keys of a whole date and the date Enter
-// takes, keys for the part the caret is in and the date Enter then takes].
+// takes, and the date Enter takes after ArrowUp in the part the caret is in].
 // The chromium under test orders a date's parts month, day, year; the caret
-// ends in the year.
+// ends in the year, whose ArrowUp moves it one year on.
 const TYPED_DATES = [
   ['Appointments', '#appointment-date-from', '#appointment-date-to', 'appointmentDateFrom',
-    '03052025', '2025-03-05', '2026', '2026-03-05'],
+    '03052025', '2025-03-05', '2026-03-05'],
   ['Appointments', '#appointment-date-to', '[data-appointment-today]', 'appointmentDateTo',
-    '04012026', '2026-04-01', '2027', '2027-04-01'],
-  ['Clients', '#client-date-from', '#client-date-to', 'clientDateFrom', '03052025', '2025-03-05', '2024', '2024-03-05'],
-  ['Clients', '#client-date-to', '#client-service-filter', 'clientDateTo', '12012025', '2025-12-01', '2026', '2026-12-01'],
+    '04012026', '2026-04-01', '2027-04-01'],
+  ['Clients', '#client-date-from', '#client-date-to', 'clientDateFrom', '03052025', '2025-03-05', '2026-03-05'],
+  ['Clients', '#client-date-to', '#client-service-filter', 'clientDateTo', '12012025', '2025-12-01', '2026-12-01'],
   ['Reports', '#report-month', '[data-export-report]', 'reportMonth', [...'11', 'ArrowRight', ...'2024'], '2024-11',
-    '2023', '2023-11'],
+    '2025-11'],
 ];
 
 // The focus put into the field afresh, on its first part.
@@ -188,7 +188,7 @@ describe('after Enter takes a typed date', () => {
     let shown = '';
     const seen = {};
     const wanted = {};
-    for (const [name, field, next, state, whole, taken, part, retaken] of TYPED_DATES) {
+    for (const [name, field, next, state, whole, taken, retaken] of TYPED_DATES) {
       if (shown !== name) await page.click(`#nav [data-page="${name}"]`);
       shown = name;
 
@@ -196,7 +196,7 @@ describe('after Enter takes a typed date', () => {
       await typeKeys(page, whole);
       await page.keyboard.press('Enter');
       assert.equal(await page.evaluate(state), taken, `${field}: Enter`);
-      await typeKeys(page, part);
+      await page.keyboard.press('ArrowUp');
       const typedValue = await page.inputValue(field);
       await page.keyboard.press('Enter');
       const retyped = [typedValue, await page.evaluate(state)];
