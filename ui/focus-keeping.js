@@ -9,7 +9,7 @@
 // else a neighbour, else the heading above it. A dialog whose opener went
 // while it was open gives the focus back to the opener drawn again.
 
-const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, keepingPlace } = (() => {
+const { carriedAcross, replaceCarrying, replaceChildrenKeeping, carryInto, placeInUse, putBackPlace, keepingPlace } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
   const LISTS = 'tbody, ul, ol, [role="list"]';
@@ -164,6 +164,16 @@ const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, kee
     if (anchorPair && focused.isConnected && focusOn(focused) && caret) focused.setSelectionRange(...caret);
   }
 
+  // Puts `nodes` in place of `parent`'s children, carrying the control in
+  // use across as putMarkup does (a paging bar's buttons, built as nodes).
+  function replaceChildrenKeeping(parent, nodes) {
+    const fresh = document.createDocumentFragment();
+    fresh.append(...nodes);
+    const carried = carriedAcross(parent, 'inside');
+    if (carried.length) replaceCarrying(parent, fresh, 'inside', carried);
+    else parent.replaceChildren(fresh);
+  }
+
   // Puts each of `elements` in place of its twin within `root`, as it is.
   function carryInto(root, elements) {
     for (const element of elements) twinIn(root, element)?.replaceWith(element);
@@ -307,16 +317,23 @@ const { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, kee
   }
 
   // A dialog closed while its opener was drawn again gives the focus to the
-  // opener as it is now: the browser has none left to give it back to.
-  document.addEventListener('close', (event) => {
-    if (!(event.target instanceof HTMLDialogElement)) return;
-    // With no opener to go back to, the focus stays in the closed dialog
-    // until the browser drops it to the body.
+  // opener as it is now: the browser has none left to give it back to, and
+  // leaves the focus in the closed dialog until it drops it to the body.
+  // Seen as the dialog's open attribute goes, before the page does more.
+  function giveBackOpener(dialog) {
     const active = document.activeElement;
-    if (lastUsed && (!active || active === document.body || event.target.contains(active))) {
+    if (lastUsed && (!active || active === document.body || dialog.contains(active))) {
       putBackPlace({ control: lastUsed, addresses: [addressOf(lastUsed)], heading: null, caret: null });
     }
-  }, true);
+  }
 
-  return { carriedAcross, replaceCarrying, carryInto, placeInUse, putBackPlace, keepingPlace };
+  if (typeof MutationObserver === 'function' && document.documentElement) {
+    new MutationObserver((records) => {
+      for (const { target } of records) {
+        if (target instanceof HTMLDialogElement && !target.open) giveBackOpener(target);
+      }
+    }).observe(document.documentElement, { attributes: true, attributeFilter: ['open'], subtree: true });
+  }
+
+  return { carriedAcross, replaceCarrying, replaceChildrenKeeping, carryInto, placeInUse, putBackPlace, keepingPlace };
 })();

@@ -100,9 +100,11 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
         }
       }
       buttons.push(pagingButton('Next', 'next', { controls, disabled: current === pageCount }));
-      nav.replaceChildren(...buttons);
+      replaceChildrenKeeping(nav, buttons);
     }
 
+    // The button pressed stays the same element where the new bar has it;
+    // one disabled at either end gives the focus to the page shown.
     nav.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-paging-role]');
       if (!button || button.disabled) return;

@@ -347,6 +347,10 @@ TEST_F(UpdaterAction, InstallWritesTheCheckedPackageAndHoldsOnAsARestartWould) {
 
   std::future<Result<json>> install = start("install");
 
+  // The rename puts the file in place whole once the package's check passed,
+  // which under a sanitizer and a busy machine takes a while.
+  const auto deadline = std::chrono::steady_clock::now() + testing_support::kPatience;
+  while (!fs::exists(installed_file()) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
   EXPECT_EQ(install.wait_for(kUnanswered), std::future_status::timeout);
   std::ifstream written(installed_file(), std::ios::binary);
   EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(written), {}), package_);
