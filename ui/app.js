@@ -749,11 +749,11 @@ const { calendar } = (() => {
     return (atNoon(date).getDay() + 6) % 7;
   }
 
-  // Ends on `last` itself: a day after 9999-12-31 has a longer text that
+  // Ends on `last` itself: the day after 9999-12-31 has a longer text that
   // sorts before it.
   function daysFrom(first, last) {
     const days = [];
-    for (let date = first; date <= last && date.length === last.length; date = shiftDays(date, 1)) {
+    for (let date = first; date <= last; date = shiftDays(date, 1)) {
       days.push(date);
       if (date === last) break;
     }
@@ -768,11 +768,6 @@ const { calendar } = (() => {
     return DAY_LABEL_FORMAT.format(atNoon(date));
   }
 
-  // The date field holds years 1 to 9999; a step reaches the year 0 or 10000
-  // at most, whose dates fall outside these as text of their own length.
-  const FIRST_DATE = '0001-01-01';
-  const LAST_DATE = '9999-12-31';
-
   // One period further (direction 1) or back (-1). A month step starts from
   // the 1st, so the 31st never spills into the month after; a year step from
   // 29 February lands on 1 March. A step back from the first period stays on
@@ -786,8 +781,7 @@ const { calendar } = (() => {
     if (calendarView === 'year') stepped = localBookingDate(dayAtNoon(year + direction, month, day));
     else if (calendarView === 'month') stepped = localBookingDate(dayAtNoon(year, month + direction, 1));
     else stepped = shiftDays(calendarAnchor, calendarView === 'week' ? 7 * direction : direction);
-    if (stepped < FIRST_DATE) return FIRST_DATE;
-    return stepped.length > LAST_DATE.length || stepped > LAST_DATE ? LAST_DATE : stepped;
+    return dateInFieldYears(stepped);
   }
 
   // Day cells

@@ -9,6 +9,15 @@ function localBookingDate(moment = new Date()) {
   return `${String(moment.getFullYear()).padStart(4, '0')}-${pad(moment.getMonth() + 1)}-${pad(moment.getDate())}`;
 }
 
+// `date` (YYYY-MM-DD, or a longer year) brought within the years a date
+// field holds, 1 to 9999. A year of five digits is read by its length: as
+// text it sorts before 9999.
+function dateInFieldYears(date) {
+  const [first, last] = ['0001-01-01', '9999-12-31'];
+  if (date < first) return first;
+  return date.length > last.length || date > last ? last : date;
+}
+
 const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } = (() => {
   const PAST_DATE = 'Choose today or a future date. New and rescheduled bookings cannot be in the past.';
   const INACTIVE = new Set(['Cancelled', 'No-show']);
@@ -23,8 +32,6 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
     const past = String(booking.date ?? '') < day;
     return past && employeeBookingChanged(booking, previous) ? PAST_DATE : '';
   }
-
-  const LAST_DAY = '9999-12-31';
 
   function shifted(noon, days) {
     const moved = new Date(noon);
@@ -54,9 +61,8 @@ const { bookingDateError, calendarBounds, waitingFits, availableWaitingSlots } =
       first = dayAtNoon(noon.getFullYear(), 0, 1);
       last = dayAtNoon(noon.getFullYear(), 11, 31);
     }
-    // No date after the year 9999 is shown: its text would sort before it.
-    const lastDate = localBookingDate(last);
-    return [localBookingDate(first), lastDate.length > LAST_DAY.length ? LAST_DAY : lastDate];
+    // No date after the year 9999 is shown.
+    return [localBookingDate(first), dateInFieldYears(localBookingDate(last))];
   }
 
   // Today's date and minute of the day: a start before it is in the past.

@@ -89,6 +89,12 @@ const { carriedAcross, replaceCarrying, replaceChildrenKeeping, carryInto, place
     if (chosen !== null && [...control.options].some((option) => option.value === chosen)) control.value = chosen;
   }
 
+  // A text field's selection, to be put back; null for other controls.
+  function caretOf(control) {
+    return typeof control?.selectionStart === 'number'
+      ? [control.selectionStart, control.selectionEnd, control.selectionDirection ?? 'none'] : null;
+  }
+
   // `element` and its ancestors up to, not including, `top`.
   function pathFrom(top, element) {
     const path = [];
@@ -150,8 +156,7 @@ const { carriedAcross, replaceCarrying, replaceChildrenKeeping, carryInto, place
     const pairs = carried.map(([element, follows]) => [element, twinIn(fresh, element), follows])
       .filter(([, twin]) => twin);
     const focused = document.activeElement;
-    const caret = typeof focused?.selectionStart === 'number'
-      ? [focused.selectionStart, focused.selectionEnd, focused.selectionDirection ?? 'none'] : null;
+    const caret = caretOf(focused);
     const anchorPair = pairs.find(([element]) => element.contains(focused));
     for (const [element, twin, follows] of pairs) {
       if (follows) followTwin(element, twin);
@@ -266,8 +271,7 @@ const { carriedAcross, replaceCarrying, replaceChildrenKeeping, carryInto, place
     // whatever control stands beside the list.
     if (control.closest(LISTS)) neighbours.length = 0;
     const heading = headingAbove(control);
-    const caret = typeof control.selectionStart === 'number'
-      ? [control.selectionStart, control.selectionEnd, control.selectionDirection ?? 'none'] : null;
+    const caret = caretOf(control);
     return {
       control,
       addresses: [control, ...after, ...before, ...neighbours.filter(Boolean)].map(addressOf),

@@ -14,7 +14,8 @@ import { sentCommand, sentCommands } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { openWorkspace, photograph } from './support/workspace-page.mjs';
+import { openBackups } from './support/settings-page.mjs';
+import { photograph } from './support/workspace-page.mjs';
 
 const HOSTILE = '<img src=x onerror="window.injected=1">';
 const FOLDER_UPDATED = 'Backup folder updated';
@@ -31,16 +32,8 @@ function studioDocument() {
 
 const browser = useBrowser();
 
-// The workspace open on the "Backups & recovery" section, once the check of
-// the workspace load has been answered.
-async function openBackups(openWindow) {
-  const opened = await openWorkspace(openWindow);
-  await sentCommand(opened.page, 'backup_run');
-  await opened.page.click('#settings-shortcut');
-  await opened.page.evaluate(() => selectSettingsSection('data'));
-  await opened.page.locator('#automatic-backup-status .backup-health').waitFor();
-  return opened;
-}
+// The workspace open on the "Backups & recovery" section, its health shown.
+const openBackupPanel = (openWindow) => openBackups(openWindow, '.backup-health');
 
 // What the status area shows.
 const shownStatus = (page) => page.evaluate(() => {
@@ -80,7 +73,7 @@ async function changeFolder(page, selector) {
 const laterBy = (host, seconds) => host.setClock({ advance: seconds });
 
 browser.test('"Back up now", the saved copies and a restore through the dialog', async ({ host, openWindow, screenshot }) => {
-  const { page, problems } = await openBackups(openWindow);
+  const { page, problems } = await openBackupPanel(openWindow);
   // The load found no copy and made the first one.
   let shown = await shownStatus(page);
   assert.equal(shown.health, 'Your saved workspace has a backup');
@@ -154,7 +147,7 @@ browser.test('"Back up now", the saved copies and a restore through the dialog',
 }, { document: studioDocument() });
 
 browser.test('preferences: saved, refused by the form and by the core, and kept while typed', async ({ host, openWindow }) => {
-  const { page, problems } = await openBackups(openWindow);
+  const { page, problems } = await openBackupPanel(openWindow);
   const form = page.locator('#automatic-backup-form');
 
   await form.locator('[name="enabled"]').uncheck();
@@ -204,7 +197,7 @@ browser.test('preferences: saved, refused by the form and by the core, and kept 
 
 browser.test('preferences typed and not saved outlive a save of the shop profile, until saved or the page is left',
   async ({ host, openWindow }) => {
-    const { page, problems } = await openBackups(openWindow);
+    const { page, problems } = await openBackupPanel(openWindow);
     const form = page.locator('#automatic-backup-form');
     const shown = async () => [await form.locator('[name="enabled"]').isChecked(),
       await form.locator('[name="intervalHours"]').inputValue(), await form.locator('[name="keep"]').inputValue()];
@@ -243,7 +236,7 @@ browser.test('preferences typed and not saved outlive a save of the shop profile
   }, { document: studioDocument() });
 
 browser.test('the backup folder: chosen, cancelled, refused, failing with its text shown as text, and the default again', async ({ host, openWindow, screenshot }) => {
-  const { page, problems } = await openBackups(openWindow);
+  const { page, problems } = await openBackupPanel(openWindow);
   const defaultFolder = (await shownStatus(page)).folder;
 
   // A folder chosen through the picker gets a copy at once.
@@ -306,7 +299,7 @@ browser.test('the backup folder: chosen, cancelled, refused, failing with its te
 }, { document: studioDocument() });
 
 browser.test('the manual export: saved where the owner chooses, cancelled, and refused inside the data folder', async ({ host, openWindow }) => {
-  const { page, problems } = await openBackups(openWindow);
+  const { page, problems } = await openBackupPanel(openWindow);
   const target = path.join(host.folders.root, 'exported backup.json');
 
   await host.setDialogs({ save: target });

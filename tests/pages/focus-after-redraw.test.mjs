@@ -11,6 +11,7 @@ import { describe } from 'node:test';
 import { countSent, sentCommand } from './support/browser.mjs';
 import { BookingDocument } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { openBackups } from './support/settings-page.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const browser = useBrowser();
@@ -73,14 +74,7 @@ describe('the Pending list confirmed row by row from the keyboard', () => {
 
 // The workspace open on "Backups & recovery", its first copy made by the
 // check of the load.
-async function openBackups(openWindow) {
-  const opened = await openWorkspace(openWindow);
-  await sentCommand(opened.page, 'backup_run');
-  await opened.page.click('#settings-shortcut');
-  await opened.page.evaluate(() => selectSettingsSection('data'));
-  await opened.page.locator('#automatic-backup-status [data-restore-backup]').waitFor();
-  return opened;
-}
+const openBackupList = (openWindow) => openBackups(openWindow, '[data-restore-backup]');
 
 // The check the minute timer runs, run once to its end.
 async function timedCheck(page) {
@@ -92,7 +86,7 @@ async function timedCheck(page) {
 describe('the backup list redrawn by its timed check', () => {
   browser.test('keeps the focused "Restore copy" as the same button, and gives it back when its dialog closes',
     async ({ openWindow, screenshot }) => {
-      const { page, problems } = await openBackups(openWindow);
+      const { page, problems } = await openBackupList(openWindow);
       const id = await page.evaluate(() => automaticBackupState.files[0].id);
       const restore = `[data-restore-backup="${id}"]`;
       const onRestore = () => page.evaluate((wanted) => ({

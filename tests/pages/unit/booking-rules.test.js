@@ -67,6 +67,19 @@ describe('bookingDateError', () => {
   });
 });
 
+describe('dateInFieldYears', () => {
+  const { dateInFieldYears } = loadRules();
+  // [what, date, the date a field can hold].
+  const cases = [
+    ['a date within the years', '2025-06-12', '2025-06-12'],
+    ['the first day', '0001-01-01', '0001-01-01'],
+    ['the last day', '9999-12-31', '9999-12-31'],
+    ['a day of the year 0', '0000-12-31', '0001-01-01'],
+    ['a day of the year 10000, whose text sorts first', '10000-01-01', '9999-12-31'],
+  ];
+  for (const [what, date, held] of cases) test(what, () => assert.equal(dateInFieldYears(date), held));
+});
+
 describe('calendarBounds', () => {
   const { page, calendarBounds } = loadRules();
   const cases = [

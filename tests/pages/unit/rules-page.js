@@ -11,7 +11,7 @@ const { createPage, pageValue, runScripts } = require('./page-context.js');
 const RULE_SCRIPTS = ['model.js', 'service-pricing.js', 'employee-availability.js', 'booking-rules.js'];
 const RULE_NAMES = ['BookingModel', 'localNoon', 'servicePriceForDuration', 'refreshAppointmentPricing',
   'availabilityMinutes', 'employeeScheduleError', 'employeeAvailabilityError', 'employeeBookingChanged',
-  'localBookingDate', 'bookingDateError', 'calendarBounds', 'waitingFits', 'availableWaitingSlots'];
+  'localBookingDate', 'dateInFieldYears', 'bookingDateError', 'calendarBounds', 'waitingFits', 'availableWaitingSlots'];
 
 // Replaces the page's Date with one whose "now" is the local wall time
 // `now` ('YYYY-MM-DDTHH:MM') of the zone the tests run in.
