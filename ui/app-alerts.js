@@ -29,6 +29,7 @@ const { showAppAlert, clearAppAlerts } = (() => {
 
   const timers = new WeakMap();
   let roomWatch = null;
+  let alertCount = 0;
 
   function alertKind(message) {
     const text = String(message).toLowerCase();
@@ -97,9 +98,11 @@ const { showAppAlert, clearAppAlerts } = (() => {
     startTimer(alert);
   }
 
+  // The focus on a dismissed alert goes to the next alert, else to the
+  // owner's place in the frame.
   function removeAlert(alert) {
     stopTimer(alert);
-    alert.remove();
+    removeKeepingPlace(alert);
   }
 
   function dismiss(alert) {
@@ -112,6 +115,7 @@ const { showAppAlert, clearAppAlerts } = (() => {
     const look = LOOKS[kind];
     const alert = document.createElement('section');
     alert.className = 'app-alert';
+    alert.dataset.key = `alert:${++alertCount}`;
     alert.dataset.kind = kind;
     alert.setAttribute('role', kind === 'error' ? 'alert' : 'status');
     alert.setAttribute('aria-atomic', 'true');

@@ -94,23 +94,27 @@ const { html, putMarkup } = (() => {
 
   // Puts `markup` into the page: 'inside' `element` in place of its children,
   // 'instead' of the element, or at one of insertAdjacentHTML's positions.
-  // What it replaces never takes the control the owner is in with it
-  // (`carrying`: focus-keeping.js, carriedAcross).
-  function putMarkup(element, markup, where = 'inside', carrying = undefined) {
+  // 'inside' and 'instead' are one keyed morph (keyed-redraw.js), so the
+  // owner's control stays the same element, unless `fresh` (another page,
+  // which keeps nothing of the last); `organize`, when given, arranges the
+  // drawn markup before it reaches the page.
+  function putMarkup(element, markup, where = 'inside', { fresh = false, organize = null } = {}) {
     if (!made.has(markup)) throw new TypeError('Only markup made by html reaches the page');
     if (where !== 'inside' && where !== 'instead') {
       element.insertAdjacentHTML(where, markup);
       return;
     }
-    const carried = carriedAcross(element, where, carrying);
-    if (!carried.length) {
-      if (where === 'inside') element.innerHTML = markup;
-      else element.outerHTML = markup;
+    // An empty element has nothing to keep.
+    if (where === 'inside' && !element.firstChild && !organize) {
+      element.innerHTML = markup;
       return;
     }
-    const fresh = document.createElement('template');
-    fresh.innerHTML = markup;
-    replaceCarrying(element, fresh.content, where, carried);
+    const drawn = document.createElement('template');
+    drawn.innerHTML = markup;
+    organize?.(drawn.content);
+    if (!fresh) morphInto(element, drawn.content, where);
+    else if (where === 'inside') element.replaceChildren(drawn.content);
+    else element.replaceWith(drawn.content);
   }
 
   return { html, putMarkup };
@@ -188,10 +192,7 @@ function downloadFile(blob, fileName) {
   setTimeout(() => URL.revokeObjectURL(address), 1000);
 }
 
-const {
-  render, renderAfterSave, formSaved, formHasEdits, navigate, renderAccountAvatar, updateNotificationBar,
-  closeNotificationBar,
-} = (() => {
+const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar } = (() => {
   function $(selector) {
     const element = document.querySelector(selector);
     if (!element) throw new Error(`Element not found: ${selector}`);
@@ -201,11 +202,6 @@ const {
   const UPCOMING_WINDOW_MS = 60 * 60 * 1000;
   const PHOTO_HOST = 'googleusercontent.com';
   const DATA_PHOTO = /^data:image\/(?:jpeg|png|webp|gif);base64,[a-z0-9+/]+={0,2}$/i;
-  // Forms whose values the owner saves with a button of their own.
-  const DRAFT_FORMS = new Set(['shop-form', 'password-form', 'service-form', 'team-form', 'role-form',
-    'automatic-backup-form']);
-  // Buttons inside a draft form that change none of its values.
-  const NO_EDIT_BUTTONS = '[data-action="cancel-catalog"], [data-backup-now]';
 
   const PAGE_TABLE = {
     Overview: () => overview(),
@@ -241,85 +237,16 @@ const {
     nav.scrollLeft = start - (nav.clientWidth - current.offsetWidth) / 2;
   }
 
-  // --- What the owner has typed and not saved ---------------------------------
-
-  // Draft forms the owner has changed since they were drawn, reset or saved.
-  const changedForms = new WeakSet();
-  // Draft forms being saved, with the fields the owner changed since the save
-  // began (the form itself for a change that is no one field's).
-  const changedWhileSaving = new WeakMap();
-  // Saved forms that were changed during their save: the next redraw shows
-  // the saved form with those fields as the owner left them.
-  const fieldsKept = new WeakMap();
-
-  function draftForm(target) {
-    const form = target instanceof Element ? target.closest('form') : null;
-    return form && DRAFT_FORMS.has(form.id) ? form : null;
-  }
-
-  function noteChange(target) {
-    const form = draftForm(target);
-    if (!form) return;
-    changedForms.add(form);
-    const field = target.closest('input[name], select[name], textarea[name]');
-    changedWhileSaving.get(form)?.add(field ?? form);
-  }
-
-  // The owner's save went through: the form holds nothing unsaved any more,
-  // unless the owner changed it while it was being saved.
-  function formSaved(form) {
-    const changed = changedWhileSaving.get(form);
-    changedWhileSaving.delete(form);
-    if (!changed?.size) {
-      changedForms.delete(form);
-    } else if (!changed.has(form)) {
-      fieldsKept.set(form, [...changed]);
-    }
-  }
-
-  function forgetEdits(form) {
-    changedForms.delete(form);
-    changedWhileSaving.delete(form);
-    fieldsKept.delete(form);
-  }
-
-  // Whether the form holds what the owner changed and has not saved.
-  function formHasEdits(form) {
-    return changedForms.has(form);
-  }
-
   // The form the open catalogue dialog shows, when the owner has changed it.
   function changedCatalogForm() {
     if (!catalogDialog.open) return null;
-    return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && changedForms.has(form)) ?? null;
+    return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && formHasEdits(form)) ?? null;
   }
 
-  // Puts each kept form where the new page has its fresh copy, and the
-  // fields changed during a save into the saved form's fresh copy, which
-  // holds them unsaved.
-  function putBackForms(content, kept) {
-    for (const form of kept) {
-      const fresh = content.querySelector(`form#${CSS.escape(form.id)}`);
-      const fields = fieldsKept.get(form);
-      fieldsKept.delete(form);
-      if (!fresh || !fields) {
-        fresh?.replaceWith(form);
-        continue;
-      }
-      carryInto(fresh, fields);
-      changedForms.add(fresh);
-    }
-  }
-
-  // --- Where the keyboard is ----------------------------------------------------
-
-  // Before a redraw: the owner's place (focus-keeping.js). Another page has
-  // none of the old page's controls: the owner is then put on its sidebar
-  // button, unless they are in a control outside the content that stays.
-  function placeOfFocus(pageChanged) {
-    const place = placeInUse();
-    if (!place || !pageChanged || (place.control.isConnected && !place.control.closest('#content'))) return place;
-    return { control: null, addresses: [{ selector: `#nav [data-page="${CSS.escape(page)}"]` }], heading: null, caret: null };
+  // Arranges the drawn page before it reaches the screen.
+  function organizePage(drawn, keptInDialog) {
+    if (page === 'Services' || page === 'Employees') organizeCatalogForms(drawn, keptInDialog);
+    if (page === 'Settings') organizeSettings(drawn);
   }
 
   // --- Drawing ----------------------------------------------------------------
@@ -327,39 +254,38 @@ const {
   // The page the content shows, drawn last.
   let drawnPage = null;
 
-  // `keepEdits`: a form the owner has changed and not yet saved stays as they
-  // left it, in the page and in the open catalogue dialog.
-  function draw(keepEdits) {
+  // The whole frame drawn again, as one keyed morph around the owner's place.
+  // A form the catalogue dialog shows with changes the owner has not saved
+  // stays open as it is. Another page keeps nothing of the last: the owner
+  // who was in the old page's content goes to its sidebar button.
+  function draw() {
     const content = $('#content');
-    const kept = keepEdits ? [...content.querySelectorAll('form')].filter((form) => changedForms.has(form)) : [];
-    const keptInDialog = keepEdits ? changedCatalogForm() : null;
+    const keptInDialog = changedCatalogForm();
     const catalogPage = page === 'Services' || page === 'Employees';
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
-    // Noted once the dialog has closed, which gives the focus back to its opener.
-    const focus = placeOfFocus(page !== drawnPage);
+    const pageChanged = page !== drawnPage;
     drawnPage = page;
-    refreshToday();
-    updateNotificationBar();
-    $('#business-label').textContent = db.settings.business;
-    updateWorkspaceIdentity();
-    $('#page-label').textContent = page;
+    const active = document.activeElement;
+    if (pageChanged && (!active || active === document.body || active.closest('#content'))) {
+      document.querySelector(`#nav [data-page="${CSS.escape(page)}"]`)?.focus({ preventScroll: true });
+    }
     const nav = $('#nav');
-    putMarkup(nav, navMarkup());
-    updateSidebarShortcutHints();
-    // A kept form goes back whole once its page is organised; the control in
-    // use elsewhere stays in the page as it is drawn again.
-    const inUse = focus?.control && !kept.some((form) => form.contains(focus.control)) ? focus.control : null;
-    putMarkup(content, pageMarkup(), 'inside', { inUse });
-    if (catalogPage) organizeCatalogForms(keptInDialog);
-    if (page === 'Settings') organizeSettings();
-    putBackForms(content, kept);
-    content.removeAttribute('aria-busy');
-    paintRoleColors(content);
-    paginateTables(content);
-    if (page === 'Services') paginateServiceCards(content);
-    if (page === 'Overview') paginateOverviewEmployees(content);
-    // Once the paging bars exist, which may be the control in use.
-    putBackPlace(focus);
+    keepingPlace(() => {
+      refreshToday();
+      updateNotificationBar();
+      $('#business-label').textContent = db.settings.business;
+      updateWorkspaceIdentity();
+      $('#page-label').textContent = page;
+      putMarkup(nav, navMarkup());
+      updateSidebarShortcutHints();
+      putMarkup(content, pageMarkup(), 'inside',
+        { fresh: pageChanged, organize: (drawn) => organizePage(drawn, keptInDialog) });
+      content.removeAttribute('aria-busy');
+      paintRoleColors(content);
+      paginateTables(content);
+      if (page === 'Services') paginateServiceCards(content);
+      if (page === 'Overview') paginateOverviewEmployees(content);
+    });
     revealPage();
     // Last, once the page is built: its measuring lays the page out, which
     // earlier would lay out the old page only for the frame to do it again.
@@ -368,24 +294,22 @@ const {
   }
 
   function render() {
-    draw(false);
+    draw();
   }
 
-  // The redraw a finished save causes: what the owner is typing elsewhere is
-  // not theirs to lose because an earlier change reached the core.
+  // The redraw a finished save causes; what the owner is typing elsewhere is
+  // kept as every redraw keeps it.
   function renderAfterSave() {
-    draw(true);
+    draw();
   }
 
   // The page already shown is drawn afresh as after a save: what the owner
   // has typed and not saved stays.
   function navigate(name) {
     if (!workspaceReady) return;
-    const next = name === 'Team' ? 'Employees' : name;
-    const shown = next === page;
-    page = next;
+    page = name === 'Team' ? 'Employees' : name;
     clearAppointmentFilters();
-    draw(shown);
+    draw();
     window.scrollTo({ top: 0, left: 0, behavior: 'instant' });
   }
 
@@ -475,8 +399,8 @@ const {
     }));
   }
 
-  function noticeItem(icon, message, button = '') {
-    return html`<li class="notice-item"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${message}</span>${button}</li>`;
+  function noticeItem(key, icon, message, button = '') {
+    return html`<li class="notice-item" data-key="notice:${key}"><span class="notice-item-icon">${uiIcon(icon)}</span><span class="notice-text">${message}</span>${button}</li>`;
   }
 
   // At sign-out: the bar closes and forgets what it showed.
@@ -494,16 +418,16 @@ const {
     const upcoming = upcomingVisits();
     const pending = db.appointments.filter((booking) => booking.status === 'Pending').length;
     const items = upcoming.map((booking) =>
-      noticeItem('Clock', `${booking.time} · ${booking.client} — ${booking.service}`,
+      noticeItem(`appointment:${booking.id}`, 'Clock', `${booking.time} · ${booking.client} — ${booking.service}`,
         html`<button type="button" class="text-button" data-edit="${booking.id}">View booking ↗</button>`));
     const backupTrouble = Boolean(automaticBackupState?.lastError);
     if (backupTrouble) {
-      items.push(noticeItem('Device',
+      items.push(noticeItem('backup', 'Device',
         'Automatic backup needs attention. Your saved bookings are still available.',
         html`<button type="button" class="text-button" data-open-backup-settings>Check backups ↗</button>`));
     }
     if (pending) {
-      items.push(noticeItem('Appointments',
+      items.push(noticeItem('pending', 'Appointments',
         `${pending} ${pending === 1 ? 'booking' : 'bookings'} awaiting confirmation.`,
         html`<button type="button" class="text-button" data-action="pending">Review ↗</button>`));
     }
@@ -547,31 +471,16 @@ const {
     else if (action === 'cancel-catalog' && catalogDialog.open) catalogDialog.close();
   });
 
-  for (const type of ['input', 'change']) {
-    document.addEventListener(type, (event) => {
-      if (event.target instanceof Element) noteChange(event.target);
-    }, true);
-  }
-  // A colour swatch or "Remove photo" changes a value without a field's own event.
-  document.addEventListener('click', (event) => {
-    const button = event.target instanceof Element ? event.target.closest('button[type="button"]') : null;
-    if (button && !button.matches(NO_EDIT_BUTTONS)) noteChange(button);
-  }, true);
-  document.addEventListener('reset', (event) => forgetEdits(event.target), true);
   // A save begins: what the owner changes from here on stays theirs.
   document.addEventListener('submit', (event) => {
-    const form = draftForm(event.target);
-    if (form) changedWhileSaving.set(form, new Set());
+    if (event.target instanceof HTMLFormElement) saveBegins(event.target);
   }, true);
 
   $('#settings-shortcut').addEventListener('click', () => navigate('Settings'));
   putMarkup($('#notice-icon'), uiIcon('Bell'));
   putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
-  return {
-    render, renderAfterSave, formSaved, formHasEdits, navigate, renderAccountAvatar, updateNotificationBar,
-    closeNotificationBar,
-  };
+  return { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar };
 })();
 
 // The Appointments page: every booking, oldest first, narrowed by the search,
@@ -634,9 +543,9 @@ const { appointments, rows } = (() => {
         <td class="appointment-edit"><button type="button" class="text-button" data-edit="${booking.id}">Edit ↗</button></td>`;
   }
 
-  let tableCount = 0;
-
-  function rows(list) {
+  // `id` names the table, the same in every redraw, so that a redraw finds
+  // it again.
+  function rows(list, id = 'appointment-table') {
     if (!list.length) {
       return html`<div class="appointment-empty">
           <span class="empty-page-icon">${uiIcon('Appointments')}</span>
@@ -644,10 +553,9 @@ const { appointments, rows } = (() => {
           <button type="button" class="text-button" data-action="new">Create an appointment ↗</button>
         </div>`;
     }
-    const id = `appointment-table-${++tableCount}`;
     return html`<div class="table-wrap"><table class="appointment-table" id="${id}">
         <thead><tr><th scope="col">CLIENT / SERVICE</th><th scope="col">DATE &amp; TIME</th><th scope="col">TEAM MEMBER</th><th scope="col">STATUS</th><th scope="col" aria-label="Actions"></th></tr></thead>
-        <tbody>${lazyTableRows(id, list, rowCells)}</tbody>
+        <tbody>${lazyTableRows(id, list, rowCells, (booking) => `appointment:${booking.id}`)}</tbody>
       </table></div>`;
   }
 
@@ -788,7 +696,7 @@ const { calendar } = (() => {
 
   function bookingCard(booking) {
     const status = String(booking.status ?? '');
-    return html`<button type="button" class="calendar-booking" data-edit="${booking.id}" data-calendar-status="${status}">
+    return html`<button type="button" class="calendar-booking" data-key="calendar-booking:${booking.id}" data-edit="${booking.id}" data-calendar-status="${status}">
         <span class="calendar-booking-status">${status}</span>
         <span class="calendar-booking-time">${booking.time} · ${booking.duration} min</span>
         <strong class="calendar-booking-client">${booking.client}</strong>
@@ -801,8 +709,8 @@ const { calendar } = (() => {
     const first = (page - 1) * WEEK_DAY_PAGE_SIZE + 1;
     const last = Math.min(page * WEEK_DAY_PAGE_SIZE, count);
     const button = (role, target, disabled, text) =>
-      html`<button type="button" class="calendar-page-button" data-calendar-paging="${role}" data-calendar-page-day="${date}" data-calendar-page="${target}" aria-label="${text} bookings for ${label}"${disabled ? ' disabled' : ''}>${uiIcon(role === 'previous' ? 'CalendarPrevious' : 'CalendarNext')}</button>`;
-    return html`<div class="calendar-day-paging" role="group" aria-label="Bookings for ${label}">
+      html`<button type="button" class="calendar-page-button" data-key="day-paging:${date}:${role}" data-calendar-paging="${role}" data-calendar-page-day="${date}" data-calendar-page="${target}" aria-label="${text} bookings for ${label}"${disabled ? ' disabled' : ''}>${uiIcon(role === 'previous' ? 'CalendarPrevious' : 'CalendarNext')}</button>`;
+    return html`<div class="calendar-day-paging" id="day-paging-${date}" role="group" aria-label="Bookings for ${label}">
         <span class="calendar-page-range" role="status" aria-live="polite">${first}–${last} of ${count}</span>
         ${button('previous', page - 1, page === 1, 'Previous')}
         <span class="calendar-page-number">Page ${page}/${total}</span>
@@ -832,7 +740,7 @@ const { calendar } = (() => {
       after = html`<p class="calendar-empty">No bookings</p>`;
     }
     const classes = `calendar-day${compact ? ' compact' : ''}${date === today ? ' today' : ''}`;
-    return html`<article class="${classes}" data-calendar-date="${date}">
+    return html`<article class="${classes}" data-key="calendar-day:${date}" data-calendar-date="${date}">
         <button type="button" class="calendar-day-head" data-calendar-day="${date}">
           <span class="calendar-weekday">${WEEKDAY_FORMAT.format(moment)}</span>
           <strong class="calendar-day-number">${moment.getDate()}</strong>
@@ -973,10 +881,12 @@ const { calendar } = (() => {
     const toolbar = content.querySelector('.calendar-toolbar');
     if (!toolbar) return;
     const range = viewRange();
-    putMarkup(toolbar.querySelector('.calendar-range-text'), rangeText(range.first, range.last, range.selection.count),
-      'instead');
-    putMarkup(toolbar.nextElementSibling, viewMarkup(range), 'instead');
-    paginateTables(content);
+    keepingPlace(() => {
+      putMarkup(toolbar.querySelector('.calendar-range-text'),
+        rangeText(range.first, range.last, range.selection.count), 'instead');
+      putMarkup(toolbar.nextElementSibling, viewMarkup(range), 'instead');
+      paginateTables(content);
+    });
   }
 
   function calendar() {
@@ -990,8 +900,7 @@ const { calendar } = (() => {
     render();
   }
 
-  // A week day's paging redraws that day's cell only; focus follows the
-  // direction of travel, or falls to the other button at either end.
+  // A week day's paging redraws that day's cell only.
   function turnDayPage(button) {
     const date = button.dataset.calendarPageDay;
     const requested = Number(button.dataset.calendarPage);
@@ -999,15 +908,8 @@ const { calendar } = (() => {
     const cell = [...document.querySelectorAll('#content [data-calendar-date]')]
       .find((candidate) => candidate.dataset.calendarDate === date);
     if (!cell) return;
-    const forward = requested > (calendarDayPages.get(date) ?? 1);
     calendarDayPages.set(date, requested);
     putMarkup(cell, calendarDayCell(date), 'instead');
-    const redrawn = [...document.querySelectorAll('#content [data-calendar-date]')]
-      .find((candidate) => candidate.dataset.calendarDate === date);
-    const wanted = redrawn?.querySelector(`[data-calendar-paging="${forward ? 'next' : 'previous'}"]`);
-    const other = redrawn?.querySelector(`[data-calendar-paging="${forward ? 'previous' : 'next'}"]`);
-    const target = wanted && !wanted.disabled ? wanted : other;
-    target?.focus({ preventScroll: true });
   }
 
   document.addEventListener('click', (event) => {

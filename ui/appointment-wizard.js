@@ -521,7 +521,10 @@ const {
       showAppAlert(message, 'warning');
       return;
     }
-    select.disabled = true;
+    // Busy, not disabled: the owner's focus stays on it, and a key pressed
+    // before the save answers changes nothing.
+    valueTaken(select);
+    const done = markBusy(select);
     const copy = structuredClone(db);
     copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
     // Re-applied onto a newer document, the change is judged there.
@@ -532,14 +535,19 @@ const {
       broken = after && before ? statusProblem(after, before, stored) : '';
       return broken;
     };
-    if (await persist(copy, undefined, recheck)) {
+    let saved = false;
+    try {
+      saved = await persist(copy, undefined, recheck);
+    } finally {
+      done();
+    }
+    if (saved) {
       renderAfterSave();
       toast('Appointment status updated', 'success');
       if (booking.status !== 'Cancelled' && proposed.status === 'Cancelled') offerWaitingSlot(slotOf(booking));
       return;
     }
     putBack();
-    select.disabled = false;
     if (broken) showAppAlert(broken, 'warning');
   }
 

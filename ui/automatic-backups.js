@@ -105,7 +105,7 @@ const {
 
   function copiesMarkup(files) {
     const rows = files.length
-      ? files.map((entry) => html`<tr>
+      ? files.map((entry) => html`<tr data-key="backup:${entry.id}">
           <td>${backupStamp(entry.createdAt)}</td>
           <td>${backupSize(entry.bytes)}</td>
           <td><button type="button" class="text-button" data-restore-backup="${entry.id}">Restore copy →</button></td>
@@ -116,7 +116,7 @@ const {
         <span class="backup-copy-count">${copyCount(files.length)}</span>
       </div>
       <div class="directory-table backup-table">
-        <table>
+        <table id="backup-copies">
           <thead><tr><th scope="col">Created</th><th scope="col">Size</th><th scope="col">Recovery</th></tr></thead>
           <tbody>${rows}</tbody>
         </table>
@@ -208,23 +208,27 @@ const {
 
   // ---- Painting ---------------------------------------------------------------
 
+  // Each field the owner has not changed since the page took its value.
   function fillForm(form, settings) {
-    form.elements.enabled.checked = settings.enabled === true;
-    form.elements.intervalHours.value = String(INTERVAL_CHOICES.includes(settings.intervalHours)
-      ? settings.intervalHours : DEFAULT_SETTINGS.intervalHours);
-    form.elements.keep.value = String(settings.keep);
+    const { enabled, intervalHours, keep } = form.elements;
+    if (!valueTyped(enabled)) enabled.checked = settings.enabled === true;
+    if (!valueTyped(intervalHours)) {
+      intervalHours.value = String(INTERVAL_CHOICES.includes(settings.intervalHours)
+        ? settings.intervalHours : DEFAULT_SETTINGS.intervalHours);
+    }
+    if (!valueTyped(keep)) keep.value = String(settings.keep);
   }
 
   function paintAutomaticBackups() {
     const status = document.getElementById('automatic-backup-status');
     if (status) {
-      keepingPlace(status, () => {
+      keepingPlace(() => {
         putMarkup(status, automaticBackupStatusMarkup());
         paginateTables(status);
       });
     }
     const form = document.getElementById('automatic-backup-form');
-    if (form && automaticBackupState && !formHasEdits(form)) fillForm(form, shownSettings());
+    if (form && automaticBackupState) fillForm(form, shownSettings());
     if (workspaceReady) updateNotificationBar();
   }
 

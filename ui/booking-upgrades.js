@@ -34,7 +34,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
   function entryRow(entry) {
     const id = entry.id;
     const employee = entry.staff ? staffName(entry.staff) : 'Any employee';
-    return html`<tr>
+    return html`<tr data-key="waiting:${id}">
         <td><strong class="waiting-name">${entry.client}</strong><small>${entry.contact || 'No contact provided'}</small></td>
         <td>${entry.service} · ${entry.duration} min<small>${employee}</small></td>
         <td>${entry.earliestDate}</td>
@@ -64,7 +64,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       </section>
       <section class="panel waiting-panel">
         <div class="table-wrap">
-          <table class="waiting-table">
+          <table class="waiting-table" id="waiting-table">
             <thead><tr><th>Customer</th><th>Service / employee</th><th>Available from</th><th>Added</th><th>Actions</th></tr></thead>
             <tbody>${body}</tbody>
           </table>

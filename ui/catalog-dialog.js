@@ -8,7 +8,7 @@ const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-  resetCatalogDialog,
+  catalogFormSavedAs, resetCatalogDialog,
 } = (() => {
   // The reference rate (duration, price) of each open service form.
   const serviceFormRates = new WeakMap();
@@ -18,7 +18,7 @@ const {
   const CATALOG_FORM_IDS = ['team-form', 'role-form', 'service-form'];
   // A form opened for a new record never keeps these from an earlier edit.
   const RECORD_FIELDS = ['recordId', 'photo', 'originalRole'];
-  const EDIT_HEADINGS = { 'service-form': 'Edit service', 'team-form': 'Edit employee' };
+  const EDIT_HEADINGS = { 'service-form': 'Edit service', 'team-form': 'Edit employee', 'role-form': 'Edit role' };
   const SAVE_CHANGES = 'Save changes';
   const SAVE_FAILED = 'Unable to save. Please try again.';
   const NO_NAME = 'Please enter a service name.';
@@ -40,7 +40,7 @@ const {
   }
 
   function serviceCard(service) {
-    return html`<article class="card service-card">
+    return html`<article class="card service-card" data-key="service:${service.id}">
         <span class="service-card-icon" aria-hidden="true">◇</span>
         <h3 class="service-card-name">${service.name}</h3>
         <p class="service-card-facts">
@@ -235,9 +235,21 @@ const {
       catalogFormError(form, SAVE_FAILED);
       return;
     }
+    catalogFormSavedAs(form, 'recordId', service.id);
     formSaved(form);
     renderAfterSave();
     toast(updated ? 'Service updated' : 'Service registered', 'success');
+  }
+
+  // A saved form becomes the edit form of the record it stored (its key in
+  // field `keyField`), so that the dialog, kept open where the owner typed on
+  // during the save, updates that record next time and never stores another.
+  function catalogFormSavedAs(form, keyField, key) {
+    form.elements.namedItem(keyField).value = key;
+    const heading = formHeading(form);
+    if (heading) heading.textContent = EDIT_HEADINGS[form.id];
+    const submit = submitButton(form);
+    if (submit) submit.textContent = SAVE_CHANGES;
   }
 
   // --- The catalogue dialog ----------------------------------------------------
@@ -342,14 +354,14 @@ const {
     return row;
   }
 
-  // `kept`, when given, is the dialog's open form with changes the owner has
-  // not saved: it stays open as it is, and only the other forms are new.
-  function organizeCatalogForms(kept = null) {
-    const content = document.getElementById('content');
-    const forms = CATALOG_FORM_IDS.map((id) => content?.querySelector(`#${id}`)).filter(Boolean);
+  // Moves the forms of the drawn page `content` into the dialog. `kept`, when
+  // given, is the dialog's open form with changes the owner has not saved: it
+  // stays open as it is, and only the other forms are new.
+  function organizeCatalogForms(content, kept = null) {
+    const forms = CATALOG_FORM_IDS.map((id) => content.querySelector(`#${id}`)).filter(Boolean);
     const keep = kept && forms.some((form) => form.id === kept.id) ? kept : null;
     if (catalogDialog.open && !keep) catalogDialog.close();
-    if (!content || !forms.length) return;
+    if (!forms.length) return;
     const block = registrationBlock(content, forms);
     if (!keep) catalogDialog.replaceChildren(dialogHead());
     for (const form of forms) {
@@ -478,6 +490,6 @@ const {
 
   return {
     services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-    resetCatalogDialog,
+    catalogFormSavedAs, resetCatalogDialog,
   };
 })();

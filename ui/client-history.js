@@ -172,12 +172,11 @@ const {
   // Thousands of clients would cost a quarter of a second of markup to parse
   // on every keystroke of the search, so only the first page's rows are built
   // with the page (lazyTableRows).
-  let tableCount = 0;
-
   function clientTable(shown, index) {
-    const table = `client-table-${++tableCount}`;
+    const table = 'client-table';
     const body = shown.length
-      ? lazyTableRows(table, shown, (customer) => rowCells(customer, index.visitsOf(customer)))
+      ? lazyTableRows(table, shown, (customer) => rowCells(customer, index.visitsOf(customer)),
+        (customer) => `client:${customer.id}`)
       : html`<tr><td colspan="${COLUMN_COUNT}" class="client-empty">No customers match these filters.</td></tr>`;
     return html`<section class="panel client-list">
         <div class="directory-table client-table-wrap"><table class="client-table" id="${table}">
@@ -230,7 +229,7 @@ const {
   }
 
   function historyRow(booking) {
-    return html`<tr>
+    return html`<tr data-key="visit:${booking.id}">
         <td>${booking.date}</td>
         <td>${booking.time}</td>
         <td class="client-history-service">${booking.service}</td>
@@ -245,7 +244,7 @@ const {
   function historyTable(visits) {
     const body = visits.length ? visits.map(historyRow)
       : html`<tr><td colspan="${HISTORY_COLUMN_COUNT}" class="client-empty">No bookings recorded for this customer.</td></tr>`;
-    return html`<div class="table-wrap client-history-table-wrap"><table class="client-history-table">
+    return html`<div class="table-wrap client-history-table-wrap"><table class="client-history-table" id="client-history-table">
         <thead><tr><th scope="col">Date</th><th scope="col">Time</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit received</th><th scope="col">Details</th></tr></thead>
         <tbody>${body}</tbody>
       </table></div>`;

@@ -235,7 +235,7 @@ const {
 
   function employeeRow(employee) {
     const id = employee.id;
-    return html`<tr>
+    return html`<tr data-key="employee:${id}">
         <td class="employee-code">${employee.employeeCode || employee.id}</td>
         <td><div class="employee-name">${employeeAvatar(employee)}<strong>${employee.name}</strong></div></td>
         <td>${employee.role ? roleBadge(employee.role) : html`<span class="team-no-role">—</span>`}</td>
@@ -247,7 +247,7 @@ const {
     const body = list.length ? list.map(employeeRow)
       : html`<tr><td colspan="4" class="team-empty">No employees match these filters.</td></tr>`;
     return html`<section class="panel team-list">
-        <div class="directory-table team-table-wrap"><table class="team-table">
+        <div class="directory-table team-table-wrap"><table class="team-table" id="team-table">
           <thead><tr><th scope="col">Employee ID</th><th scope="col">Name</th><th scope="col">Position / role</th><th scope="col">Actions</th></tr></thead>
           <tbody>${body}</tbody>
         </table></div>
@@ -258,7 +258,7 @@ const {
     const counts = new Map();
     for (const employee of db.staff) counts.set(employee.role, (counts.get(employee.role) ?? 0) + 1);
     const cards = roles.map((role) =>
-      html`<button type="button" class="card role-card" data-edit-role="${role}" data-role-style="${roleColor(role)}">${roleBadge(role)}<span class="role-card-count">${counts.get(role) ?? 0} employees · Edit role ↗</span></button>`);
+      html`<button type="button" class="card role-card" data-key="role:${role}" data-edit-role="${role}" data-role-style="${roleColor(role)}">${roleBadge(role)}<span class="role-card-count">${counts.get(role) ?? 0} employees · Edit role ↗</span></button>`);
     return html`<section class="panel team-roles" aria-labelledby="team-roles-title">
         <div class="team-roles-head">
           <h2 id="team-roles-title">Team roles</h2>
@@ -439,7 +439,8 @@ const {
     else delete employee.photo;
     if (!existing) copy.staff.push(employee);
     copy.roles = [...documentRoles()];
-    return saveChange(form, copy, existing ? 'Employee updated' : 'Employee registered');
+    return saveChange(form, copy, existing ? 'Employee updated' : 'Employee registered',
+      () => catalogFormSavedAs(form, 'recordId', employee.id));
   }
 
   // Renaming a role carries its employees along; adding one relabels nobody,
@@ -465,8 +466,11 @@ const {
     }
     copy.roleColors[name] = safeRoleColor(form.elements.color.value);
     // The list filtered on the old name follows the rename once it is stored.
-    const followRename = () => { if (original && employeeRoleFilter === original) employeeRoleFilter = name; };
-    return saveChange(form, copy, original ? 'Role updated' : 'Role added', followRename);
+    const afterSave = () => {
+      if (original && employeeRoleFilter === original) employeeRoleFilter = name;
+      catalogFormSavedAs(form, 'originalRole', name);
+    };
+    return saveChange(form, copy, original ? 'Role updated' : 'Role added', afterSave);
   }
 
   function editRole(role) {
@@ -518,11 +522,14 @@ const {
     const swatch = target.closest('#role-form [data-role-color]');
     if (swatch) {
       swatch.form.elements.color.value = safeRoleColor(swatch.dataset.roleColor);
+      valueChosen(swatch.form.elements.color);
       refreshRolePreview();
     }
     if (target.closest('#team-form [data-choose-photo]')) document.querySelector('#team-form .photo-file')?.click();
     if (target.closest('#team-form [data-remove-photo]')) {
-      document.getElementById('team-form').elements.photo.value = '';
+      const { photo } = document.getElementById('team-form').elements;
+      photo.value = '';
+      valueChosen(photo);
       refreshEmployeePreview();
     }
     if (target.closest('[data-action="clear-employees"]')) {

@@ -316,17 +316,14 @@ const {
       </section>`;
   }
 
-  // Replaces one panel with its new markup and puts focus back on the control
-  // that changed, without scrolling the page.
-  function repaintPanel(id, markup, focusSelector) {
+  // Morphs one panel into its new markup; the control that changed stays.
+  function repaintPanel(id, markup) {
     const panel = document.getElementById(id);
-    if (!panel) return;
-    putMarkup(panel, markup, 'instead');
-    document.getElementById(id)?.querySelector(focusSelector)?.focus({ preventScroll: true });
+    if (panel) putMarkup(panel, markup, 'instead');
   }
 
-  function repaintActivity(focusSelector) {
-    repaintPanel('booking-activity', bookingActivity(), focusSelector);
+  function repaintActivity() {
+    repaintPanel('booking-activity', bookingActivity());
   }
 
   // --- Bookings and earnings --------------------------------------------------------
@@ -454,7 +451,7 @@ const {
       : html`<h2 id="up-next-title">No upcoming visits</h2>
         <p class="up-next-service">Your next appointment will appear here.</p>
         <button type="button" class="text-button up-next-link" data-action="new">Book an appointment ↗</button>`;
-    return html`<section class="up-next" aria-labelledby="up-next-title">
+    return html`<section class="up-next" data-key="up-next:${booking?.id ?? ''}" aria-labelledby="up-next-title">
         <p class="up-next-kicker">✧ UP NEXT</p>
         ${body}
       </section>`;
@@ -463,7 +460,7 @@ const {
   function employeesPanel(live) {
     const counts = new Map();
     for (const booking of live) counts.set(booking.staff, (counts.get(booking.staff) ?? 0) + 1);
-    const people = db.staff.map((employee) => html`<div class="overview-employee">
+    const people = db.staff.map((employee) => html`<div class="overview-employee" data-key="employee:${employee.id}">
           ${employeeAvatar(employee)}
           <span class="overview-employee-text"><strong translate="no">${employee.name}</strong><small translate="no">${employee.role}</small></span>
           <span class="overview-employee-count">${counts.get(employee.id) ?? 0} today</span>
@@ -512,13 +509,13 @@ const {
       if (field.checked) next.add(status);
       else next.delete(status);
       activityVisibleStatuses = next;
-      repaintActivity(`[data-activity-status="${status}"]`);
+      repaintActivity();
     } else if (field instanceof HTMLSelectElement && field.id === 'activity-period') {
       activityWeek = field.value === '-1' ? -1 : 0;
-      repaintActivity('#activity-period');
+      repaintActivity();
     } else if (field instanceof HTMLSelectElement && field.id === 'performance-period') {
       performancePeriod = field.value === 'year' ? 'year' : 'month';
-      repaintPanel('booking-performance', bookingPerformance(), '#performance-period');
+      repaintPanel('booking-performance', bookingPerformance());
     }
   });
 
@@ -527,10 +524,10 @@ const {
     if (!button || button.disabled) return;
     if (button.dataset.activitySelect === 'all') {
       activityVisibleStatuses = new Set(activityStatuses);
-      repaintActivity('[data-activity-select="none"]');
+      repaintActivity();
     } else if (button.dataset.activitySelect === 'none') {
       activityVisibleStatuses = new Set();
-      repaintActivity('[data-activity-select="all"]');
+      repaintActivity();
     }
   });
 

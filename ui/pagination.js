@@ -1,8 +1,8 @@
 'use strict';
 
 // Paging of long tables and card grids, ten records a page. Every render
-// builds the page afresh, so paging starts on page 1 each time and nothing
-// about it is remembered.
+// pages afresh: a list opens on page 1, unless it holds the control the
+// owner is in, which it opens on the page that shows (keyed-redraw.js).
 
 const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
@@ -15,13 +15,33 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
   // table's paging bar fills each such row as it first shows it.
   const rowFillers = new Map();
 
-  // The body rows of table `tableId` for `items`, the cells of each being
-  // `cells(item)`: the first page's rows filled, the others empty, marked
-  // data-lazy-row with their index.
-  function lazyTableRows(tableId, items, cells) {
+  // The page of `items` the table opens on: the one with the owner's row,
+  // else the page the owner was on while the redraw takes that row away.
+  function ownerPage(tableId, items, keyOf) {
+    const owner = ownerRecordKey();
+    const at = owner ? items.findIndex((item) => keyOf(item) === owner) : -1;
+    const page = at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(tableId);
+    return Math.min(page, Math.ceil(items.length / TABLE_PAGE_SIZE));
+  }
+
+  // The page of `items` (elements) a list opens on.
+  function openingPage(listId, items) {
+    const active = document.activeElement;
+    const at = active && active !== document.body ? items.findIndex((item) => item.contains(active)) : -1;
+    const page = at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(listId);
+    return Math.min(page, Math.ceil(items.length / TABLE_PAGE_SIZE));
+  }
+
+  // The body rows of table `tableId` for `items`, each keyed `keyOf(item)`,
+  // the cells of each being `cells(item)`: the rows of the page it opens on
+  // filled, the others empty, marked data-lazy-row with their index.
+  function lazyTableRows(tableId, items, cells, keyOf) {
     if (items.length > EAGER_ROWS) rowFillers.set(tableId, (row, index) => putMarkup(row, cells(items[index])));
-    return items.map((item, index) => (index < EAGER_ROWS
-      ? html`<tr>${cells(item)}</tr>` : html`<tr data-lazy-row="${index}"></tr>`));
+    const page = items.length > EAGER_ROWS ? ownerPage(tableId, items, keyOf) : 1;
+    const eager = (index) => Math.floor(index / TABLE_PAGE_SIZE) + 1 === page;
+    return items.map((item, index) => (eager(index)
+      ? html`<tr data-key="${keyOf(item)}">${cells(item)}</tr>`
+      : html`<tr data-key="${keyOf(item)}" data-lazy-row="${index}"></tr>`));
   }
 
   function fillLazyRows(rows, fill) {
@@ -52,6 +72,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     const button = document.createElement('button');
     button.type = 'button';
     button.className = 'pagination-button';
+    button.dataset.key = `paging:${controls}:${role}:${number ?? ''}`;
     button.textContent = text;
     button.dataset.pagingRole = role;
     if (number !== undefined) button.dataset.pagingNumber = String(number);
@@ -62,7 +83,8 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return button;
   }
 
-  // Puts a paging bar after `anchor` for `items` and draws page 1.
+  // Puts a paging bar after `anchor` for `items` and draws the page it opens
+  // on (openingPage).
   // `summary(first, last, total)` is the bar's text; `navLabel` names the
   // group of buttons; `controls` is the id of the element that holds items;
   // `shown(items)`, when given, is told the items of each page it draws.
@@ -74,13 +96,16 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     status.className = 'pagination-summary';
     status.setAttribute('role', 'status');
     const nav = document.createElement('nav');
+    nav.id = `${controls}-pages`;
     nav.className = 'pagination-pages';
     nav.setAttribute('aria-label', navLabel);
     bar.append(status, nav);
     anchor.after(bar);
 
-    let current = 1;
+    const list = document.getElementById(controls);
+    let current = openingPage(controls, items);
     function draw() {
+      list.dataset.shownPage = String(current);
       const first = (current - 1) * TABLE_PAGE_SIZE;
       const last = Math.min(first + TABLE_PAGE_SIZE, items.length);
       items.forEach((item, index) => { item.hidden = index < first || index >= last; });
@@ -100,11 +125,9 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
         }
       }
       buttons.push(pagingButton('Next', 'next', { controls, disabled: current === pageCount }));
-      replaceChildrenKeeping(nav, buttons);
+      morphChildrenTo(nav, buttons);
     }
 
-    // The button pressed stays the same element where the new bar has it;
-    // one disabled at either end gives the focus to the page shown.
     nav.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-paging-role]');
       if (!button || button.disabled) return;
@@ -112,12 +135,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
       const target = role === 'previous' ? current - 1
         : role === 'next' ? current + 1 : Number(button.dataset.pagingNumber);
       current = Math.min(Math.max(target, 1), pageCount);
-      draw();
-      const same = role === 'number'
-        ? nav.querySelector(`[data-paging-number="${current}"]`)
-        : nav.querySelector(`[data-paging-role="${role}"]`);
-      const focusTarget = same && !same.disabled ? same : nav.querySelector('[aria-current="page"]');
-      focusTarget?.focus({ preventScroll: true });
+      keepingPlace(draw);
     });
     draw();
   }

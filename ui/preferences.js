@@ -395,8 +395,9 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     if (section) selectSettingsSection(section.dataset.settingsSection);
   }
 
-  function organizeSettings() {
-    const layout = document.querySelector('.settings-layout');
+  // Arranges the drawn page `root` before it reaches the screen.
+  function organizeSettings(root) {
+    const layout = root.querySelector('.settings-layout');
     if (!layout) return;
     const form = layout.querySelector('#shop-form');
     const panels = [...layout.querySelectorAll(':scope > .panel.settings-panel')].filter((panel) => panel !== form);
@@ -420,11 +421,11 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     const frame = newElement('div', 'settings-frame');
     frame.append(navigation(), content);
     layout.replaceWith(frame);
-    selectSettingsSection(settingsSection);
+    selectSettingsSection(settingsSection, root);
   }
 
-  function selectSettingsSection(section) {
-    const frame = document.querySelector('.settings-frame');
+  function selectSettingsSection(section, root = document) {
+    const frame = root.querySelector('.settings-frame');
     if (!frame) return;
     settingsSection = section;
     for (const element of frame.querySelectorAll('[data-settings-section]')) {

@@ -174,7 +174,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     if (!rows.length) return html`<p class="report-empty">No bookings in this period. Choose another month or year.</p>`;
     return html`<div class="table-wrap report-table-wrap"><table class="report-table" id="report-table">
         <thead><tr><th scope="col">Date and time</th><th scope="col">Client</th><th scope="col">Service</th><th scope="col">Employee</th><th scope="col">Status</th><th scope="col">Price</th><th scope="col">Deposit</th></tr></thead>
-        <tbody>${lazyTableRows('report-table', rows, rowCells)}</tbody>
+        <tbody>${lazyTableRows('report-table', rows, rowCells, (booking) => `booking:${booking.id}`)}</tbody>
       </table></div>`;
   }
 
@@ -214,8 +214,10 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   });
 
   // Its change comes as the owner leaves it, so it too waits for the focus
-  // to land before the page is drawn again.
+  // to land before the page is drawn again. A year the report refuses shows
+  // the report's failure, the field keeping what was typed.
   followDateField('report-year', {
+    judged: true,
     inForce: () => reportYear,
     take(value) {
       reportYear = value;

@@ -9,21 +9,20 @@
 // the mouse, with no key, at once.
 // A date left unfinished, past the year 9999 or outside the field's bounds,
 // or emptied where a date is needed, goes back to the one in force; a whole one is judged by the page
-// that takes it.
+// that takes it. Whether keys typed into a field is its owner's mark
+// (keyed-redraw.js), cleared as the value is taken or put back.
 
 const { followDateField } = (() => {
-  // Keys that type nothing into the field.
-  const NO_ENTRY_KEYS = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta']);
-  // Field id → { inForce(), take(value), optional }.
+  // Field id → { inForce(), take(value), optional, judged }.
   const followed = new Map();
-  // Fields typed into since their date was last taken or put back.
-  const typed = new WeakSet();
   // A field the focus has left, whose date is taken once the focus has landed.
   let left = null;
   let pointerDown = false;
 
   // `rule.inForce()` gives the date in force, `rule.take(value)` takes a new
-  // one; an `optional` field may be emptied.
+  // one; an `optional` field may be emptied; a `judged` field's page judges
+  // any value typed whole, outside the field's bounds too, and says why it
+  // refuses one.
   function followDateField(id, rule) {
     followed.set(id, rule);
   }
@@ -38,18 +37,18 @@ const { followDateField } = (() => {
 
   // Unfinished, or outside the field's own bounds (a report's year from
   // 1900 to 9999).
-  function unfinished(field) {
+  function unfinished(field, judged) {
     const form = PAGE_FORMS[field.type];
     const { badInput, rangeUnderflow, rangeOverflow, stepMismatch } = field.validity;
-    return badInput || rangeUnderflow || rangeOverflow || stepMismatch
+    return badInput || (!judged && (rangeUnderflow || rangeOverflow || stepMismatch))
       || (field.value !== '' && form !== undefined && !form.test(field.value));
   }
 
   function settle(field) {
-    typed.delete(field);
-    const { inForce, take, optional } = followed.get(field.id);
+    valueTaken(field);
+    const { inForce, take, optional, judged } = followed.get(field.id);
     const value = field.value;
-    if (unfinished(field) || (!value && !optional)) field.value = inForce();
+    if (unfinished(field, judged) || (!value && !optional)) field.value = inForce();
     else if (value !== inForce()) take(value);
   }
 
@@ -72,20 +71,18 @@ const { followDateField } = (() => {
     if (event.key === 'Enter') {
       event.preventDefault();
       settle(field);
-    } else if (!NO_ENTRY_KEYS.has(event.key)) {
-      typed.add(field);
     }
   });
 
   document.addEventListener('change', (event) => {
     const field = event.target;
-    if (!isFollowed(field) || typed.has(field)) return;
+    if (!isFollowed(field) || keyedIn(field)) return;
     if (document.activeElement === field) settle(field);
     else leave(field);
   });
 
   document.addEventListener('focusout', (event) => {
-    if (isFollowed(event.target) && typed.has(event.target)) leave(event.target);
+    if (isFollowed(event.target) && keyedIn(event.target)) leave(event.target);
   });
 
   document.addEventListener('focusin', () => {

@@ -122,7 +122,7 @@ test('allows the sink html values and calls of functions that return them', () =
 });
 
 const pageFiles = [...new Set(['index.html', 'splash.html'].flatMap(pageScripts))]
-  .filter((file) => !['qrcode.js', 'jsQR.js'].includes(file));
+  .filter((file) => !['qrcode.js', 'jsQR.js', 'morphdom.js'].includes(file));
 const { faults, scripts } = markupFaults(pageFiles.map((file) => ({ file, source: readUiFile(file) })));
 const textFaults = markupTextFaults(scripts);
 

@@ -25,7 +25,8 @@ const MAIN_STYLE_SHEETS = [
 const MAIN_SCRIPTS = [
   'desktop-bridge', 'model', 'service-pricing', 'employee-availability', 'booking-rules',
   'release-info', 'product-settings', 'preferences', 'icons', 'workspace-session', 'overview',
-  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'focus-keeping', 'typed-date-fields', 'reports',
+  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'morphdom', 'keyed-redraw',
+  'typed-date-fields', 'reports',
   'report-pdf', 'appointment-destination', 'appointment-wizard', 'app', 'appointment-date-filters',
   'catalog-dialog', QR_ENCODER, 'regular-customer',
   'client-history', QR_DECODER, 'customer-passes', 'automatic-scanner',
@@ -84,6 +85,7 @@ function loadOrderProblems(references, order) {
 const VENDORED_LIBRARIES = {
   'qrcode.js': 'node_modules/qrcode-generator/qrcode.js',
   'jsQR.js': 'node_modules/jsqr/dist/jsQR.js',
+  'morphdom.js': 'node_modules/morphdom/dist/morphdom-umd.js',
 };
 
 function vendoredLibraryExists(reference) {

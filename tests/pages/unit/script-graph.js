@@ -13,7 +13,7 @@ const { readUiFile, uiFileExists } = require('./page-context.js');
 const PAGES = ['index.html', 'splash.html'];
 
 // Copied in by the build from their npm packages, so not in ui/.
-const BUNDLED_LIBRARIES = new Map([['qrcode.js', ['qrcode']], ['jsQR.js', ['jsQR']]]);
+const BUNDLED_LIBRARIES = new Map([['qrcode.js', ['qrcode']], ['jsQR.js', ['jsQR']], ['morphdom.js', ['morphdom']]]);
 
 // The browser's own names the scripts use (a new one is added here).
 const BROWSER_GLOBALS = new Set([
