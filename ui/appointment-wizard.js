@@ -461,11 +461,22 @@ const {
     const freed = earlier && earlier.status !== 'Cancelled' && appointment.status === 'Cancelled';
     await saveAppointmentDialog(copy, () => {
       bookingFromWaitingId = '';
-      dialog.close();
+      formSaved(form);
+      if (formHasEdits(form)) keepAsSavedAppointment(appointment);
+      else dialog.close();
       renderAfterSave();
       toast('Appointment saved', 'success');
       if (freed) offerWaitingSlot(slotOf(earlier));
     }, bookingRecheck(appointment.id));
+  }
+
+  // What the owner typed while the save ran stays, unsaved, in the dialog,
+  // which now edits the booking just stored: its next save updates it.
+  function keepAsSavedAppointment(appointment) {
+    fields.id.value = appointment.id;
+    for (const name of ['contact', 'nic', 'gender']) fields[name].required = false;
+    document.getElementById('customer-required-hint').textContent = EDIT_REQUIRED_HINT;
+    document.getElementById('modal-title').textContent = 'Edit appointment';
   }
 
   function submitAppointment() {

@@ -326,8 +326,16 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     const stillEditing = edit === editing;
     if (saved) {
       // Saved even when the owner closed the dialog meanwhile: the page
-      // shows the new hours either way.
-      if (stillEditing) closeEmployeeAvailability();
+      // shows the new hours either way. What the owner changed while it
+      // ran stays in the open dialog, unsaved.
+      const form = availabilityDialog.querySelector('form');
+      if (stillEditing && form) formSaved(form);
+      if (stillEditing && form && formHasEdits(form)) {
+        saving = false;
+        button.disabled = false;
+      } else if (stillEditing) {
+        closeEmployeeAvailability();
+      }
       renderAfterSave();
       toast(SAVED, 'success');
       return;

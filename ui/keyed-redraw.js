@@ -19,6 +19,8 @@ const {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
   const VALUE_FIELDS = 'input, select, textarea';
+  // Fields typed a part at a time.
+  const PART_TYPED = new Set(['date', 'month', 'week', 'time', 'datetime-local', 'number']);
   // Keys that type nothing into a field.
   const NO_ENTRY_KEYS = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta', 'Escape', 'Enter', 'CapsLock']);
   // Keys a busy control still lets through: the owner may leave it.
@@ -31,8 +33,9 @@ const {
   // Form → the stamp at which its save began.
   const saveStamps = new WeakMap();
   let clock = 0;
-  // The field whose input or change is being handled: a redraw meanwhile is
-  // the page taking that value.
+  // The field whose input or change is being handled, and whether the page
+  // was drawn again meanwhile: that redraw keeps the field's value, and once
+  // every handler has run the page has taken it.
   let handling = null;
 
   function markTyped(field, byKeys) {
@@ -78,21 +81,26 @@ const {
 
   // Whether the form holds what the owner changed and has not saved.
   function formHasEdits(form) {
-    return [...form.querySelectorAll(VALUE_FIELDS)].some(isTyped);
+    return [...form.querySelectorAll(VALUE_FIELDS)].some(valueTyped);
   }
 
   for (const type of ['input', 'change']) {
     document.addEventListener(type, (event) => {
       markTyped(event.target, false);
-      handling = event.target;
+      handling = { field: event.target, redrawn: false };
     }, true);
-    // Once every handler has run.
-    window.addEventListener(type, () => { handling = null; });
+    window.addEventListener(type, () => {
+      if (handling?.redrawn) valueTaken(handling.field);
+      handling = null;
+    });
   }
-  // A date's parts are typed with no input event until the date is whole.
+  // A date's or a number's parts are typed with no input event until the
+  // value is whole; a shortcut (with Control, Alt or Meta) types nothing.
   document.addEventListener('keydown', (event) => {
     const field = event.target;
-    if (field instanceof HTMLInputElement && !NO_ENTRY_KEYS.has(event.key)) markTyped(field, true);
+    if (!(field instanceof HTMLInputElement) || !PART_TYPED.has(field.type)) return;
+    if (NO_ENTRY_KEYS.has(event.key) || event.ctrlKey || event.altKey || event.metaKey) return;
+    markTyped(field, true);
   }, true);
   document.addEventListener('reset', (event) => {
     for (const field of event.target.querySelectorAll?.(VALUE_FIELDS) ?? []) typedAt.delete(field);
@@ -138,7 +146,7 @@ const {
 
   function beforeUpdate(live, fresh) {
     if (live.matches(VALUE_FIELDS)) {
-      if (handling === live) typedAt.delete(live);
+      if (handling?.field === live) handling.redrawn = true;
       if (valueTyped(live)) keepOwnerValue(live, fresh);
     }
     if (live.getAttribute('aria-busy') === 'true' && live.matches(CONTROLS)) fresh.setAttribute('aria-busy', 'true');
@@ -289,8 +297,9 @@ const {
       putPlaceBack(framePlace);
       return;
     }
-    if (focusHeading(noted.heading)) return;
-    focusHeading(document.querySelector('#content h1'));
+    if (focusHeading(noted.heading) || focusHeading(document.querySelector('#content h1'))) return;
+    // A page still loading has no heading yet: its sidebar button.
+    focusOn(document.querySelector('#nav [aria-current="page"]'));
   }
 
   // Runs `redraw` with the owner's place noted first and put back after; a

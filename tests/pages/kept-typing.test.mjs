@@ -2,8 +2,8 @@
 // on typing keeps what they typed meanwhile (and counts as unsaved), a date
 // half typed while another save lands stays half typed in the very same
 // field, and after Enter takes a typed date the caret is still in the part
-// the owner was in, so their next keys and Tabs go on from there. Dates and
-// years beyond what the pages take go back to the ones in force.
+// the owner was in, so their next keys and Tabs go on from there. The
+// Calendar never steps past the last date the pages hold.
 // All with real keys; saves held back with support/saves.mjs.
 
 import assert from 'node:assert/strict';
@@ -248,32 +248,4 @@ describe('dates and years beyond what the pages take', () => {
     }
     assert.deepEqual(problems, []);
   }, { document: studio() });
-
-  // [what is typed, the key that leaves it, the control that then has the focus].
-  const YEARS = [
-    ['20245', 'Enter', '#report-year'],
-    ['0', 'Tab', '[data-export-report]'],
-    ['1899', 'Enter', '#report-year'],
-  ];
-
-  browser.test('a report year outside 1900 to 9999 goes back to the year in force; the report stays',
-    async ({ openWindow }) => {
-      const { page, problems } = await openWorkspace(openWindow);
-      await page.click('#nav [data-page="Reports"]');
-      await page.selectOption('#report-period', 'year');
-      for (const [typed, leave, focus] of YEARS) {
-        await page.focus('#report-year');
-        await page.keyboard.press('Control+A');
-        await page.keyboard.type(typed);
-        await page.keyboard.press(leave);
-        assert.deepEqual(await page.evaluate((wanted) => ({
-          year: reportYear,
-          field: document.querySelector('#report-year')?.value,
-          focus: document.activeElement?.matches(wanted) ?? false,
-          figures: Boolean(document.querySelector('#content .report-figures')),
-          download: document.querySelector('[data-export-report]')?.disabled === false,
-        }), focus), { year: '2025', field: '2025', focus: true, figures: true, download: true }, `${typed} ${leave}`);
-      }
-      assert.deepEqual(problems, []);
-    }, { document: studio() });
 });

@@ -509,13 +509,14 @@ describe('a control of the Overview drawn again', () => {
   }, { document: upNext() });
 });
 
-// Years the report cannot be drawn for: the page says so, and the field keeps
-// what the owner typed.
-const BAD_YEARS = ['1899', '0', '20245'];
+// Years the report cannot be drawn for, and the key that takes each: the page
+// says so, the field keeps what the owner typed, and Enter leaves the focus
+// in the field where Tab moves it on.
+const BAD_YEARS = [['1899', 'Enter'], ['0', 'Tab'], ['20245', 'Enter']];
 
 describe('a yearly report for a year before 1900 or past 9999', () => {
-  for (const typed of BAD_YEARS) {
-    browser.test(`${typed} then Enter shows the failure text in place of the report, the field keeping ${typed}`,
+  for (const [typed, key] of BAD_YEARS) {
+    browser.test(`${typed} then ${key} shows the failure text in place of the report, the field keeping ${typed}`,
       async ({ openWindow }) => {
         const { page, problems } = await openWorkspace(openWindow);
         await page.click('#nav [data-page="Reports"]');
@@ -523,14 +524,16 @@ describe('a yearly report for a year before 1900 or past 9999', () => {
         await page.focus('#report-year');
         await page.keyboard.press('Control+A');
         await page.keyboard.type(typed);
-        await page.keyboard.press('Enter');
+        await page.keyboard.press(key);
         assert.deepEqual(await page.evaluate(() => ({
           failure: document.querySelector('#content .report-failure')?.textContent.trim() ?? null,
           figures: Boolean(document.querySelector('#content .report-figures')),
           field: document.querySelector('#report-year')?.value,
-          focused: document.activeElement?.id,
+          inField: document.activeElement?.id === 'report-year',
+          body: document.activeElement === document.body,
         })), {
-          failure: 'Choose a valid month or year from 1900 onwards.', figures: false, field: typed, focused: 'report-year',
+          failure: 'Choose a valid month or year from 1900 onwards.', figures: false, field: typed,
+          inField: key === 'Enter', body: false,
         });
         assert.deepEqual(problems, []);
       }, { document: bookings(2).build() });

@@ -1,0 +1,26 @@
+import { BookingDocument } from './support/documents.mjs';
+import { useBrowser } from './support/desk.mjs';
+import { holdSaves, releaseSaves, saveHeld } from './support/saves.mjs';
+const browser = useBrowser();
+const doc = new BookingDocument().employee({ name: 'Asha Perera' }).service({ name: 'Haircut', duration: 45, price: 2500 }).build();
+browser.test('probe', async ({ openWindow }) => {
+  const page = await openWindow('main');
+  page.on('pageerror', (error) => console.log(`page error: ${error.message} ${error.stack}`));
+  page.on('console', (m) => console.log('console', m.text()));
+  await page.waitForFunction(() => workspaceReady);
+  await page.click('#nav [data-page="Employees"]');
+  await page.focus('[data-open-catalog="team-form"]');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => catalogDialog.open);
+  await holdSaves(page);
+  await page.keyboard.type('Nuwan');
+  await page.keyboard.press('Enter');
+  await saveHeld(page);
+  await page.keyboard.type(' Perera');
+  await releaseSaves(page);
+  await new Promise((r) => setTimeout(r, 1000));
+  console.log(await page.evaluate(() => [catalogDialog.open, db.staff.map((s) => s.name), document.activeElement.outerHTML.slice(0, 80), formHasEdits(document.getElementById('team-form'))]));
+  await page.keyboard.press('Enter');
+  await new Promise((r) => setTimeout(r, 1500));
+  console.log(await page.evaluate(() => [catalogDialog.open, db.staff.map((s) => s.name), document.activeElement.outerHTML.slice(0, 80), formHasEdits(document.getElementById('team-form'))]));
+}, { document: doc });
