@@ -212,6 +212,8 @@
 
   // Both access screens share the layout: the story, then the entry column
   // with the theme switch, the given form area, the trust note and footer.
+  // Each screen is drawn anew, with its own bindings; it keeps nothing of the
+  // last one.
   function showAccessLayout(formAreaMarkup) {
     setAccessWindow(true);
     shell.hidden = true;
@@ -224,7 +226,7 @@
           <div class="auth-form-wrap">${formAreaMarkup}${TRUST_NOTE}</div>
           ${ENTRY_FOOTER}
         </section>
-      </div>`);
+      </div>`, 'inside', { fresh: true });
     // The brand link is only a picture here; it leads nowhere.
     authRoot.querySelector('.auth-brand').addEventListener('click', (event) => event.preventDefault());
   }

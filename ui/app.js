@@ -113,8 +113,8 @@ const { html, putMarkup } = (() => {
     drawn.innerHTML = markup;
     organize?.(drawn.content);
     if (!fresh) morphInto(element, drawn.content, where);
-    else if (where === 'inside') element.replaceChildren(drawn.content);
-    else element.replaceWith(drawn.content);
+    else if (where === 'inside') keepingPlace(() => element.replaceChildren(drawn.content));
+    else keepingPlace(() => element.replaceWith(drawn.content));
   }
 
   return { html, putMarkup };

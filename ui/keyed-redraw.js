@@ -33,9 +33,10 @@ const {
   // Form → the stamp at which its save began.
   const saveStamps = new WeakMap();
   let clock = 0;
-  // The field whose input or change is being handled, and whether the page
-  // was drawn again meanwhile: that redraw keeps the field's value, and once
-  // every handler has run the page has taken it.
+  // The field whose input or change is being handled, its event, and whether
+  // the page was drawn again meanwhile. A redraw by the page's own handlers
+  // takes the field's value; one before them (another control's value taken
+  // first) keeps it, and the page has taken it once every handler has run.
   let handling = null;
 
   function markTyped(field, byKeys) {
@@ -87,7 +88,7 @@ const {
   for (const type of ['input', 'change']) {
     document.addEventListener(type, (event) => {
       markTyped(event.target, false);
-      handling = { field: event.target, redrawn: false };
+      handling = { field: event.target, event, redrawn: false };
     }, true);
     window.addEventListener(type, () => {
       if (handling?.redrawn) valueTaken(handling.field);
@@ -146,7 +147,10 @@ const {
 
   function beforeUpdate(live, fresh) {
     if (live.matches(VALUE_FIELDS)) {
-      if (handling?.field === live) handling.redrawn = true;
+      if (handling?.field === live) {
+        handling.redrawn = true;
+        if (handling.event.eventPhase !== Event.CAPTURING_PHASE) valueTaken(live);
+      }
       if (valueTyped(live)) keepOwnerValue(live, fresh);
     }
     if (live.getAttribute('aria-busy') === 'true' && live.matches(CONTROLS)) fresh.setAttribute('aria-busy', 'true');
@@ -282,12 +286,19 @@ const {
     return [...current, ...controls].some((control) => focusOn(control));
   }
 
+  // Whether the focus is nowhere the owner can act: the body, a removed
+  // element or a closed dialog.
+  function focusLost() {
+    const active = document.activeElement;
+    return !active || active === document.body || !active.isConnected || Boolean(active.closest('dialog:not([open])'));
+  }
+
   // After a redraw: the same control (its caret back if it moved), else the
-  // same key redrawn, else the nearest control, else the heading.
+  // same key redrawn, else the nearest control, else the heading. Where the
+  // redraw put the focus on another control on purpose, it stays there.
   function putPlaceBack(noted) {
     if (!noted) return;
-    const active = document.activeElement;
-    if (active && active !== document.body && active !== noted.control && active.isConnected) return;
+    if (!focusLost() && document.activeElement !== noted.control) return;
     if (focusOn(noted.control, noted.caret)) return;
     if (focusOn(byKey(noted.key), noted.caret)) return;
     if (noted.list && sameControlNearby(noted)) return;
@@ -356,9 +367,7 @@ const {
   if (typeof MutationObserver === 'function' && document.documentElement) {
     new MutationObserver((records) => {
       for (const { target } of records) {
-        if (!(target instanceof HTMLDialogElement) || target.open) continue;
-        const active = document.activeElement;
-        if (!active || active === document.body || target.contains(active)) putPlaceBack(framePlace);
+        if (target instanceof HTMLDialogElement && !target.open && focusLost()) putPlaceBack(framePlace);
       }
     }).observe(document.documentElement, { attributes: true, attributeFilter: ['open'], subtree: true });
   }

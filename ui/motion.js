@@ -114,7 +114,7 @@ const { revealPage, finishEntrances, showWorkspaceLoading } = (() => {
     renderedPage = '';
     const content = document.getElementById('content');
     content.setAttribute('aria-busy', 'true');
-    putMarkup(content, skeleton());
+    putMarkup(content, skeleton(), 'inside', { fresh: true });
     document.getElementById('save-status').textContent = 'Opening workspace';
   }
 

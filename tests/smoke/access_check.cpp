@@ -33,6 +33,19 @@
 // the caller presses Tab once, and the step holds once the focus is on
 // "Today" (this engine gives a date field's picker no Tab stop).
 //
+// Given --held-status, it then saves a document with four Pending bookings on
+// the coming days, shows the Appointments page, holds the page's saves (its
+// bridge's save waits until released), puts the focus on the first booking's
+// status select once the window has the keyboard and writes <flag file>; the
+// caller (held_status_check.sh) then presses ArrowUp, and ArrowUp again 0.3 s
+// later, with xdotool. Once both keys arrived and the status's save is held,
+// the focus must still be on that very select, marked busy (aria-busy), with
+// Confirmed chosen and only that change sent. The save is then let through,
+// and once the page is idle exactly that booking is Confirmed, in the page
+// and in the store, the others still Pending, with the focus on its select.
+// (A control disabled while it saves drops the focus to the body, and a
+// later key then lands elsewhere.)
+//
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
 // (the Download PDF report button, which hands the file over as a
@@ -41,7 +54,8 @@
 // <folder>/report.pdf into them with xdotool). The steps hold once the pass
 // file holds exactly the pass's bytes and the report is a whole PDF file.
 //
-//   orvane-access-check <output folder> [<document.json> | --export <folder> | --typed-date <flag file>]
+//   orvane-access-check <output folder>
+//       [<document.json> | --export <folder> | --typed-date <flag file> | --held-status <flag file>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
@@ -238,6 +252,149 @@ constexpr const char* kTabbedAfterEnter =
     " return 'To ' + JSON.stringify(appointmentDateTo) + ', focus on '"
     " + (active?.id || active?.outerHTML.slice(0, 60)); })()";
 
+// The held status's document: four Pending bookings, one a day from
+// tomorrow, so the table lists a1 first; saved and opened as a sign-in does.
+constexpr const char* kStorePendingBookings = R"(return (async () => {
+  const day = (ahead) => {
+    const moment = new Date();
+    moment.setHours(12, 0, 0, 0);
+    moment.setDate(moment.getDate() + ahead);
+    return dateKey(moment);
+  };
+  const blank = { email: '', nic: '', gender: '', addressLine1: '', addressLine2: '', city: '', postalCode: '' };
+  const names = ['Nimali Silva', 'Asha Perera', 'Dilani Fonseka', 'Ruwani Jayasuriya'];
+  const next = structuredClone(db);
+  next.services = [{ id: 'v1', name: 'Gel manicure', duration: 45, price: 3500 }];
+  next.clients = names.map((name, index) => ({
+    id: `c${index + 1}`, name, contact: `077123456${index}`, phone: `077123456${index}`, ...blank, regular: false,
+  }));
+  next.appointments = names.map((name, index) => ({
+    id: `a${index + 1}`, client: name, clientId: `c${index + 1}`, phone: `077123456${index}`, ...blank,
+    service: 'Gel manicure', staff: next.staff[0].id, date: day(index + 1), time: '10:00', duration: 45,
+    price: 3500, deposit: 0, status: 'Pending',
+  }));
+  if (!await persist(next)) return 'persist refused the document';
+  await loadWorkspace();
+  return workspaceReady || 'the workspace did not open again';
+})())";
+
+// Shared by the held status's scripts: the first booking's select, the
+// bookings' statuses as one text, and where the focus is, in words.
+constexpr const char* kHeldStatusHelpers = R"(
+  const firstSelect = () => document.querySelector('select.quick-status[data-booking-status="a1"]');
+  const statuses = (bookings) => bookings.map((booking) => `${booking.id} ${booking.status}`).join(', ');
+  const focusOn = () => {
+    const active = document.activeElement;
+    if (active === firstSelect() && active.markedByTheCheck) return 'the first booking\'s status select';
+    if (active?.dataset?.bookingStatus) {
+      return `the status select of ${active.dataset.bookingStatus}${active.markedByTheCheck ? '' : ' (drawn again)'}`;
+    }
+    return active?.id || active?.outerHTML.slice(0, 60) || 'nothing';
+  };
+)";
+
+// Every save the page sends is recorded, and while held it waits for
+// releaseHeldSaves(); ArrowUp presses are counted before the page sees them.
+// Then the first booking's select takes the focus (the guided tour of a first
+// sign-in skipped first).
+constexpr const char* kFocusFirstStatus = R"(
+  const skip = document.querySelector('.tour-skip');
+  if (skip?.checkVisibility()) { skip.click(); return 'the guided tour was shown'; }
+  if (!document.hasFocus()) return 'the window has not the keyboard yet';
+  if (page !== 'Appointments') navigate('Appointments');
+  const select = firstSelect();
+  if (!select || document.querySelector('select.quick-status') !== select) {
+    return 'the table does not list a1 first: ' + statuses(db.appointments);
+  }
+  if (select.value !== 'Pending') return 'the first booking shows ' + select.value;
+  if (!window.heldSaves) {
+    const bridge = window.desktop;
+    const send = bridge.save;
+    const saves = { sent: [], held: [], inFlight: 0, holding: true, keys: [] };
+    window.heldSaves = saves;
+    bridge.save = (data) => {
+      saves.sent.push(structuredClone(data));
+      const go = () => {
+        saves.inFlight += 1;
+        return send(data).finally(() => { saves.inFlight -= 1; });
+      };
+      if (!saves.holding) return go();
+      return new Promise((resolve, reject) => saves.held.push(() => go().then(resolve, reject)));
+    };
+    window.releaseHeldSaves = () => {
+      saves.holding = false;
+      for (const go of saves.held.splice(0)) go();
+    };
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'ArrowUp') saves.keys.push(focusOn());
+    }, true);
+  }
+  select.markedByTheCheck = true;
+  select.focus();
+  return document.activeElement === select || 'the status select did not take the focus';
+)";
+
+constexpr const char* kBothKeysSaveHeld = R"(
+  const saves = window.heldSaves;
+  if (saves.keys.length >= 2 && saves.held.length === 1) return true;
+  return `ArrowUp pressed on [${saves.keys.join(' / ')}], ${saves.held.length} save(s) held,`
+    + ` focus on ${focusOn()}`;
+)";
+
+constexpr const char* kHeldStatusAfterOne = "a1 Confirmed, a2 Pending, a3 Pending, a4 Pending";
+
+// A script of the held status: `body` (which returns) with the helpers.
+std::string with_helpers(const std::string& body) {
+  return "(() => {" + std::string(kHeldStatusHelpers) + body + "})()";
+}
+
+// At the held moment: the owner is still on the select, which is busy and
+// shows the status the first key chose; only that change was sent.
+std::string held_moment_holds() {
+  return with_helpers(R"(
+  const saves = window.heldSaves;
+  const select = firstSelect();
+  const problems = [];
+  if (focusOn() !== 'the first booking\'s status select') problems.push('focus on ' + focusOn());
+  if (select?.getAttribute('aria-busy') !== 'true') {
+    problems.push('aria-busy ' + JSON.stringify(select?.getAttribute('aria-busy') ?? null));
+  }
+  if (select?.value !== 'Confirmed') problems.push('the select shows ' + select?.value);
+  const sent = saves.sent.map((data) => statuses(data.appointments));
+  if (sent.join(' | ') !== )" + json(kHeldStatusAfterOne).dump() + R"() problems.push('saves sent: ' + sent.join(' | '));
+  return problems.length === 0 || problems.join('; ');
+)");
+}
+
+constexpr const char* kReleaseHeldSaves = "(() => { window.releaseHeldSaves(); return true; })()";
+
+// Idle: a save was sent and answered, none waits or runs, and the select is
+// neither busy nor disabled.
+constexpr const char* kHeldStatusIdle = R"(
+  const saves = window.heldSaves;
+  const select = firstSelect();
+  const busy = select?.getAttribute('aria-busy') === 'true' || select?.disabled === true;
+  if (saves.sent.length > 0 && saves.held.length === 0 && saves.inFlight === 0 && select && !busy) return true;
+  return `${saves.sent.length} sent, ${saves.held.length} held, ${saves.inFlight} running, select `
+    + (select ? (busy ? 'busy' : 'idle') : 'gone');
+)";
+
+// Once idle: exactly the first booking changed, in the page and in the store,
+// one save was sent, and the owner is still on its select.
+std::string one_status_changed() {
+  return "return (async () => {" + std::string(kHeldStatusHelpers) + R"(
+  const wanted = )" + json(kHeldStatusAfterOne).dump() + R"(;
+  const stored = await window.desktop.load();
+  const problems = [];
+  if (statuses(db.appointments) !== wanted) problems.push('the page holds ' + statuses(db.appointments));
+  if (statuses(stored.appointments) !== wanted) problems.push('the store holds ' + statuses(stored.appointments));
+  if (window.heldSaves.sent.length !== 1) problems.push(window.heldSaves.sent.length + ' saves sent');
+  if (firstSelect()?.value !== 'Confirmed') problems.push('the select shows ' + firstSelect()?.value);
+  if (focusOn() !== 'the first booking\'s status select') problems.push('focus on ' + focusOn());
+  return problems.length === 0 || problems.join('; ');
+})())";
+}
+
 constexpr const char* kClickSignOut =
     "(() => { const button = [...document.querySelectorAll('[data-signout]')]"
     ".find((b) => b.checkVisibility());"
@@ -369,6 +526,26 @@ class AccessWalk final : public DesktopLayer {
     }));
     steps_.push_back(wait_for("one Tab after Enter leaves the field for the next control", kTabbedAfterEnter,
                               "typed-date-enter-tab"));
+  }
+
+  // The held status's steps, after the walk.
+  void add_held_status(const fs::path& flag) {
+    steps_.push_back(act("a document with four Pending bookings on the coming days is saved and opened",
+                         kStorePendingBookings));
+    steps_.push_back(wait_for("saves are held and the first booking's status select has the focus",
+                              with_helpers(kFocusFirstStatus), {}));
+    steps_.push_back(natively("the keys are asked for", [flag] {
+      std::ofstream(flag) << "press\n";
+      return true;
+    }));
+    steps_.push_back(wait_for("both ArrowUp presses arrived and the status's save is held",
+                              with_helpers(kBothKeysSaveHeld), {}));
+    steps_.push_back(Step{"while its save is held the select keeps the focus, busy, showing Confirmed",
+                          held_moment_holds(), false, {}, {}, "held-status"});
+    steps_.push_back(act("the held save is let through", kReleaseHeldSaves));
+    steps_.push_back(wait_for("the page is idle again", with_helpers(kHeldStatusIdle), {}));
+    steps_.push_back(Step{"only the first booking is Confirmed and its select still has the focus",
+                          one_status_changed(), false, {}, {}, "held-status-saved"});
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -517,7 +694,8 @@ Result<std::string> read_text(const fs::path& file) {
 }
 
 int run_walk(const fs::path& output, const std::optional<fs::path>& document,
-             const std::optional<fs::path>& export_folder, const std::optional<fs::path>& typed_date_flag) {
+             const std::optional<fs::path>& export_folder, const std::optional<fs::path>& typed_date_flag,
+             const std::optional<fs::path>& held_status_flag) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -536,6 +714,7 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
   }
   if (export_folder) walk.add_exports(*export_folder);
   if (typed_date_flag) walk.add_typed_date(*typed_date_flag);
+  if (held_status_flag) walk.add_held_status(*held_status_flag);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -546,15 +725,18 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
 
 int main(int argc, char** argv) {
   using Path = std::optional<std::filesystem::path>;
-  const bool exports = argc == 4 && std::string_view(argv[2]) == "--export";
-  const bool typed_date = argc == 4 && std::string_view(argv[2]) == "--typed-date";
-  if (argc != 2 && argc != 3 && !exports && !typed_date) {
+  // A mode given with its one argument.
+  auto mode = [&](std::string_view name) {
+    return argc == 4 && std::string_view(argv[2]) == name ? Path(argv[3]) : std::nullopt;
+  };
+  const Path export_folder = mode("--export");
+  const Path typed_date_flag = mode("--typed-date");
+  const Path held_status_flag = mode("--held-status");
+  if (argc != 2 && argc != 3 && !export_folder && !typed_date_flag && !held_status_flag) {
     std::cerr << "usage: orvane-access-check <output folder> "
-                 "[<document.json> | --export <folder> | --typed-date <flag file>]\n";
+                 "[<document.json> | --export <folder> | --typed-date <flag file> | --held-status <flag file>]\n";
     return 2;
   }
   const Path document = argc == 3 ? Path(argv[2]) : std::nullopt;
-  const Path export_folder = exports ? Path(argv[3]) : std::nullopt;
-  const Path typed_date_flag = typed_date ? Path(argv[3]) : std::nullopt;
-  return orvane::run_walk(argv[1], document, export_folder, typed_date_flag);
+  return orvane::run_walk(argv[1], document, export_folder, typed_date_flag, held_status_flag);
 }

@@ -138,7 +138,7 @@ test('putMarkup refuses at run time whatever html did not make', () => {
     `(() => { const element = ${element}; putMarkup(element, ${markup}, '${where}');
       return JSON.stringify([String(element.innerHTML), String(element.outerHTML), element.adjacent]); })()`);
   assert.deepEqual(JSON.parse(put('html`<b>${"<"}</b>`')), ['<b>&lt;</b>', '', []]);
-  assert.deepEqual(JSON.parse(put('html`<b></b>`', 'instead')), ['', '<b></b>', []]);
+  // 'instead' is a morph of the live element, which the browser suites check.
   assert.deepEqual(JSON.parse(put('html`<b></b>`', 'beforeend')), ['', '', [['beforeend', '<b></b>']]]);
   const text = '"<img src=x onerror=alert(1)>"';
   for (const value of ['"<b>"', 'new String("<b>")', '{ toString: () => "<b>" }',

@@ -30,6 +30,9 @@ function uiFileExists(relativePath) {
 function createPage(globals = {}) {
   const context = vm.createContext({ ...globals });
   vm.runInContext('globalThis.window = globalThis;', context);
+  // The window's own listeners (a redraw's end of an event) do nothing here
+  // unless a test gives the page its own.
+  vm.runInContext("if (!('addEventListener' in globalThis)) globalThis.addEventListener = () => {};", context);
   return context;
 }
 
