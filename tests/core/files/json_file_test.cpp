@@ -11,6 +11,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,8 @@
 
 #include "core/files/nested_json.h"
 #include "files/open_folder.h"
+#include "files/private_folders.h"
+#include "files/staged_folder.h"
 
 namespace orvane {
 namespace {
@@ -177,6 +180,45 @@ TEST_F(WriteJsonTest, CreatesMissingFoldersOwnerOnly) {
   }
   EXPECT_EQ(mode_of(target), 0600u);
 }
+
+// Under a umask that takes the owner's search bit (0177), a folder left to
+// the umask could hold nothing; as root that shows only in its mode.
+class PrivateFolderModeTest : public StoredFileTest, public ::testing::WithParamInterface<mode_t> {
+ protected:
+  void SetUp() override {
+    StoredFileTest::SetUp();
+    previous_ = ::umask(GetParam());
+  }
+  void TearDown() override {
+    ::umask(previous_);
+    StoredFileTest::TearDown();
+  }
+
+  mode_t previous_ = 0;
+};
+
+TEST_P(PrivateFolderModeTest, MadeFoldersAreOwnerOnlyAndStoredFilesStay0600) {
+  const fs::path target = dir_ / "a" / "b" / "data.json";
+  const Status written = write_json_atomic(target, json{{"x", 1}});
+  const Status made = make_private_folders(dir_ / "c" / "d");
+  Result<StagedFolder> staged = StagedFolder::create(dir_);
+
+  ASSERT_TRUE(written.has_value()) << written.error().text();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  ASSERT_TRUE(staged.has_value()) << staged.error().text();
+  for (const fs::path& folder : {dir_ / "a", dir_ / "a" / "b", dir_ / "c", dir_ / "c" / "d", staged->path()}) {
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_of(dir_), 0700u) << "a folder that was there is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFolderModeTest, ::testing::Values(mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0177}),
+                         [](const ::testing::TestParamInfo<mode_t>& tested) {
+                           std::ostringstream name;
+                           name << "Umask0" << std::oct << tested.param;
+                           return name.str();
+                         });
 
 TEST_F(WriteJsonTest, WritesTheStoredTextWithoutAnythingAround) {
   const fs::path target = dir_ / "status.json";
