@@ -1,9 +1,7 @@
 #include "updater/executable_swap.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +16,7 @@
 #include "files/folder_entries.h"
 #include "files/open_folder.h"
 #include "files/private_folders.h"
+#include "updater/close_on_exec.h"
 #include "updater/self_check.h"
 
 namespace orvane {
@@ -107,7 +106,7 @@ Status restart_as(const fs::path& executable, std::vector<std::string> arguments
   argv.push_back(nullptr);
   // Descriptors opened without close-on-exec (by any library) would leak into
   // the new image; the single-instance lock among them would turn it away.
-  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  mark_close_on_exec_from(STDERR_FILENO + 1, descriptor_limit());
   ::execv(executable.c_str(), argv.data());
   return fail("Cannot start the updated program: " + system_text(errno));
 }

@@ -21,6 +21,7 @@
 #include "config/app_config.h"
 #include "files/unique_fd.h"
 #include "text/utf8_text.h"
+#include "updater/close_on_exec.h"
 
 namespace orvane {
 namespace {
@@ -77,6 +78,7 @@ struct ChildPlan {
   int answer_end;      // its standard output
   int complaint_end;   // its standard error
   int start_error_end; // takes errno when it cannot start; the exec closes it
+  int descriptor_limit;
   pid_t parent;
   char* const* arguments;
 };
@@ -100,8 +102,8 @@ bool place(int fd, int standard) {
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (place(plan.input, STDIN_FILENO) && place(plan.answer_end, STDOUT_FILENO) &&
-      place(plan.complaint_end, STDERR_FILENO) &&
-      ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+      place(plan.complaint_end, STDERR_FILENO)) {
+    mark_close_on_exec_from(STDERR_FILENO + 1, plan.descriptor_limit);
     ::fexecve(plan.program, plan.arguments, environ);
   }
   const int error = errno;
@@ -167,6 +169,7 @@ Result<Started> start(int program, std::string_view name) {
                        .answer_end = answer->write_end.get(),
                        .complaint_end = complaint->write_end.get(),
                        .start_error_end = start_errors->write_end.get(),
+                       .descriptor_limit = descriptor_limit(),
                        .parent = ::getpid(),
                        .arguments = arguments.data()};
   const pid_t pid = fork_child(plan);
