@@ -498,6 +498,8 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
       {"one that says why and exits 1", stand_in_program(StandIn::complains),
        std::string("it ended with status 1 (") + testing_support::kStandInComplaint + ")."},
+      {"one that says why in terminal escapes", stand_in_program(StandIn::complains_in_escapes),
+       std::string("it ended with status 1 (") + testing_support::kStandInEscapedComplaintShown + ")."},
       {"a build for a newer C library", needing_newer_c_library(package_), "",
        "version `GLIBC_9."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
