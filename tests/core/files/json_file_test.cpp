@@ -1,7 +1,9 @@
 #include "files/json_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -556,6 +558,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StagedModeCase{"0644, umask 027", 0644u, 027, 0640},
                       StagedModeCase{"0644, umask 077", 0644u, 077, 0600},
                       StagedModeCase{"0600, umask 000", 0600u, 0, 0600}));
+
+// Whether another holder could lock `path` now, without waiting.
+bool lockable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+// A staged file asked to be held is locked from its creation, through the
+// switch to reading, until it is in place; one not asked to be is never.
+TEST_F(StoredFileTest, AHeldStagedFileStaysLockedUntilItIsInPlace) {
+  Result<OpenFolder> folder = OpenFolder::open(dir_);
+  ASSERT_TRUE(folder.has_value()) << folder.error().text();
+  Result<StagedFile> held = StagedFile::create(*folder, 0600, kTempNameForm, StagedLock::exclusive);
+  Result<StagedFile> plain = StagedFile::create(*folder);
+  ASSERT_TRUE(held.has_value()) << held.error().text();
+  ASSERT_TRUE(plain.has_value()) << plain.error().text();
+  const fs::path staged = held->path();
+
+  EXPECT_FALSE(lockable(staged));
+  EXPECT_TRUE(lockable(plain->path()));
+  ASSERT_TRUE(held->write_all(std::vector<std::uint8_t>{'x'}).has_value());
+  ASSERT_TRUE(held->finish_writing().has_value());
+  EXPECT_FALSE(lockable(staged));
+  ASSERT_TRUE(held->persist_as("placed").has_value());
+  EXPECT_TRUE(lockable(dir_ / "placed"));
+}
 
 // A link put in the staged file's place, open or closed, never passes the
 // new mode on to the file it points at.
