@@ -6,11 +6,11 @@
 
 #include <openssl/rand.h>
 
-#include "files/unique_fd.h"
-
 #include <array>
 #include <cerrno>
 #include <system_error>
+
+#include "files/unique_fd.h"
 
 namespace orvane {
 namespace {
