@@ -1,6 +1,7 @@
 #include "files/open_folder.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,17 @@ bool names_open_file(int folder_fd, const std::string& name, int fd) {
          named.st_ino == open_file.st_ino;
 }
 
+// A descriptor of its own for the file open as `fd`, holding an exclusive
+// lock on it; not valid, with errno set, when it cannot be had.
+UniqueFd lock_of(int fd) {
+  UniqueFd held = reopen_for_reading(fd);
+  if (!held.valid()) return held;
+  while (::flock(held.get(), LOCK_EX) != 0) {
+    if (errno != EINTR) return UniqueFd();
+  }
+  return held;
+}
+
 }  // namespace
 
 Result<OpenFolder> OpenFolder::open(const fs::path& path) {
@@ -70,20 +82,37 @@ Result<fs::path> OpenFolder::resolved_path() const {
 }
 
 Result<StagedFile> StagedFile::create(const OpenFolder& folder, unsigned int mode,
-                                      const TempNameForm& form) {
+                                      const TempNameForm& form, StagedLock lock) {
   for (int attempt = 0; attempt < kTempFileNameAttempts; ++attempt) {
     std::optional<std::string> name = random_temp_name(form);
     if (!name) return fail(kNoRandomFileNameText);
     UniqueFd fd(::openat(folder.fd(), name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                          static_cast<mode_t>(mode)));
-    if (fd.valid()) return StagedFile(folder, std::move(fd), std::move(*name));
-    if (errno != EEXIST) return fail(system_text(errno));
+    if (!fd.valid()) {
+      if (errno != EEXIST) return fail(system_text(errno));
+      continue;
+    }
+    if (lock == StagedLock::none) return StagedFile(folder, std::move(fd), UniqueFd(), std::move(*name));
+    UniqueFd held = lock_of(fd.get());
+    if (!held.valid()) {
+      const int error = errno;
+      ::unlinkat(folder.fd(), name->c_str(), 0);
+      return fail(system_text(error));
+    }
+    // A sweep that locked the file between its creation and this lock has
+    // removed it: another name is tried.
+    if (names_open_file(folder.fd(), *name, held.get())) {
+      return StagedFile(folder, std::move(fd), std::move(held), std::move(*name));
+    }
   }
   return fail(system_text(EEXIST));
 }
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
-    : folder_(other.folder_), fd_(std::move(other.fd_)), name_(std::exchange(other.name_, {})) {}
+    : folder_(other.folder_),
+      fd_(std::move(other.fd_)),
+      held_(std::move(other.held_)),
+      name_(std::exchange(other.name_, {})) {}
 
 StagedFile::~StagedFile() { remove(); }
 
@@ -141,6 +170,7 @@ Status StagedFile::persist_as(std::string_view name) {
   }
   name_.clear();
   fd_.reset();
+  held_.reset();
   ::fsync(folder_->fd());  // best effort: some file systems cannot flush a folder
   return {};
 }
@@ -149,9 +179,10 @@ fs::path StagedFile::path() const { return folder_->given_path() / name_; }
 
 void StagedFile::remove() {
   fd_.reset();
-  if (name_.empty()) return;
-  ::unlinkat(folder_->fd(), name_.c_str(), 0);
+  if (!name_.empty()) ::unlinkat(folder_->fd(), name_.c_str(), 0);
   name_.clear();
+  // Let go only once the name is gone, so that no sweep meets it unheld.
+  held_.reset();
 }
 
 }  // namespace orvane

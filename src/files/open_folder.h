@@ -9,7 +9,9 @@
 // A StagedFile is complete or absent: until persist_as() has moved it into
 // place it is removed when it goes, and a failed move leaves the file already
 // at the target name as it was. It stays open from its creation to the move,
-// and the move goes ahead only while its name still names the file written.
+// and the move goes ahead only when, just before it, its name still names the
+// file written. A process of the same user can still change the file or its
+// name between that look and the move: nothing here guards against that.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +55,12 @@ class OpenFolder {
   std::filesystem::path path_;
 };
 
+// Whether a staged file is held under an exclusive lock (flock) from its
+// creation until it is moved into place or removed, so that a sweep of
+// leftovers that removes only files it can lock never takes one whose writer
+// is still at work.
+enum class StagedLock { none, exclusive };
+
 // A new file in an open folder, named in its writer's temporary name form
 // (by default ".tmp" and six random letters or digits), never replacing
 // anything. It is created with the permission bits its writer asks for, less
@@ -60,8 +68,11 @@ class OpenFolder {
 class StagedFile {
  public:
   // The folder must outlive the staged file. The system's text on failure.
+  // With StagedLock::exclusive the file is locked before it is handed back,
+  // on a descriptor of its own that no other call here closes early.
   static Result<StagedFile> create(const OpenFolder& folder, unsigned int mode = 0600,
-                                   const TempNameForm& form = kTempNameForm);
+                                   const TempNameForm& form = kTempNameForm,
+                                   StagedLock lock = StagedLock::none);
 
   StagedFile(StagedFile&& other) noexcept;
   StagedFile& operator=(StagedFile&&) = delete;
@@ -97,13 +108,14 @@ class StagedFile {
   std::filesystem::path path() const;
 
  private:
-  StagedFile(const OpenFolder& folder, UniqueFd fd, std::string name)
-      : folder_(&folder), fd_(std::move(fd)), name_(std::move(name)) {}
+  StagedFile(const OpenFolder& folder, UniqueFd fd, UniqueFd held, std::string name)
+      : folder_(&folder), fd_(std::move(fd)), held_(std::move(held)), name_(std::move(name)) {}
 
   void remove();
 
   const OpenFolder* folder_;
   UniqueFd fd_;
+  UniqueFd held_;     // holds the lock, when one was asked for
   std::string name_;  // empty once moved into place or removed
 };
 

@@ -10,11 +10,14 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/unique_fd.h"
+
 namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
 
+constexpr mode_t kPrivateFolderMode = 0700;
 constexpr std::size_t kTempRandomLength = 6;
 constexpr std::string_view kTempAlphabet =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -28,13 +31,24 @@ bool is_folder(const fs::path& path) {
 
 }  // namespace
 
+int make_private_folder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0) return errno;
+  // The umask may have taken bits of 0700 (0177 takes the search bit, and
+  // then nothing can be made inside): they are set through the new folder
+  // itself, never through a name that a link may stand in for by now.
+  const UniqueFd made(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (made.valid() && ::fchmod(made.get(), kPrivateFolderMode) == 0) return 0;
+  const int error = errno;
+  ::rmdir(folder.c_str());
+  return error;
+}
+
 Status make_private_folders(const fs::path& folder) {
   fs::path prefix;
   for (const fs::path& part : folder) {
     prefix /= part;
-    if (::mkdir(prefix.c_str(), 0700) == 0) continue;
-    const int error = errno;
-    if (is_folder(prefix)) continue;
+    const int error = make_private_folder(prefix);
+    if (error == 0 || is_folder(prefix)) continue;
     // Something other than a folder already holds the name.
     return fail(std::generic_category().message(error == EEXIST ? ENOTDIR : error));
   }

@@ -27,7 +27,15 @@ struct TempNameForm {
 // The form of every writer that names none of its own.
 inline constexpr TempNameForm kTempNameForm{kTempPrefix, ""};
 
-// Creates `folder` and every missing folder above it, each with mode 0700.
+// Creates the one folder `folder` (its parent exists) with mode 0700
+// whatever the umask. Answers 0, or the errno of the failure: EEXIST when
+// something already holds the name. A folder it made but could not give its
+// mode is removed again. A umask that takes the owner's own read bit leaves
+// an ordinary user no way to open the new folder: that fails with EACCES.
+int make_private_folder(const std::filesystem::path& folder);
+
+// Creates `folder` and every missing folder above it, each as
+// make_private_folder does; folders already there are left as they are.
 // A name already held by something other than a folder fails with the
 // system's "Not a directory"; other failures with the system's text.
 Status make_private_folders(const std::filesystem::path& folder);

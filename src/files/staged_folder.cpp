@@ -45,8 +45,8 @@ Result<StagedFolder> StagedFolder::create(const fs::path& parent) {
     std::optional<std::string> name = random_temp_name();
     if (!name) return fail(kNoRandomFolderNameText);
     fs::path path = parent / *name;
-    if (::mkdir(path.c_str(), 0700) == 0) return StagedFolder(std::move(path));
-    error = errno;
+    error = make_private_folder(path);
+    if (error == 0) return StagedFolder(std::move(path));
   }
   return fail(system_text(error));
 }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "files/private_folders.h"
 #include "files/unique_fd.h"
 
 namespace orvane {
@@ -87,14 +88,11 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   return address;
 }
 
-// Creates the folder (mode 0700) when it is missing; an existing folder is
-// used as it is.
+// Creates the folder and the missing ones above it (mode 0700 whatever the
+// umask) when it is missing; an existing folder is used as it is.
 Status ensure_folder(const std::filesystem::path& folder) {
-  std::error_code error;
-  if (std::filesystem::is_directory(folder, error)) return {};
-  if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
-  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return fail(errno_text("Unable to create the folder " + folder.string()));
+  if (Status made = make_private_folders(folder); !made) {
+    return fail("Unable to create the folder " + folder.string() + ": " + made.error().text());
   }
   return {};
 }

@@ -90,11 +90,11 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
   }
   if (!claim) {
     std::cerr << "Running without the single-instance guard: " << claim.error().text() << '\n';
-  } else if (Result<std::filesystem::path> executable = running_executable()) {
-    // The single copy installs nothing yet: what an install cut short left
-    // beside the program can go. Unguarded, a running copy's install might.
-    remove_staged_updates(*executable);
   }
+  // What an install cut short left beside the program goes; an install under
+  // way, of another copy (one with another single-instance folder, or none),
+  // holds its staged file locked and keeps it.
+  if (Result<std::filesystem::path> executable = running_executable()) remove_staged_updates(*executable);
 
   Result<std::unique_ptr<GtkLayer>> created = GtkLayer::create();
   if (!created) {

@@ -4,6 +4,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+
 #include "text/utf8_text.h"
 
 namespace orvane {
@@ -21,6 +23,38 @@ bool is_white_space(char32_t code_point) {
   return u_isUWhiteSpace(static_cast<UChar32>(code_point));
 }
 
+bool is_control_or_format(char32_t code_point) {
+  const std::int8_t type = u_charType(static_cast<UChar32>(code_point));
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+}
+
+constexpr char kEscape = '\x1b';
+
+bool is_byte_in(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
+  if (at >= text.size()) return false;
+  const auto byte = static_cast<unsigned char>(text[at]);
+  return byte >= low && byte <= high;
+}
+
+// Where the escape sequence whose ESC is at `at` ends (see printable_text).
+std::size_t escape_sequence_end(std::string_view text, std::size_t at) {
+  std::size_t end = at + 1;
+  if (end >= text.size()) return end;
+  if (text[end] == '[') {
+    ++end;
+    while (is_byte_in(text, end, 0x30, 0x3F)) ++end;
+    while (is_byte_in(text, end, 0x20, 0x2F)) ++end;
+    if (is_byte_in(text, end, 0x40, 0x7E)) ++end;
+    return end;
+  }
+  if (text[end] != ']') return end;
+  for (++end; end < text.size(); ++end) {
+    if (text[end] == '\a') return end + 1;
+    if (text[end] == kEscape && end + 1 < text.size() && text[end + 1] == '\\') return end + 2;
+  }
+  return end;
+}
+
 template <class Visit>
 void for_each_character(std::string_view text, Visit visit) {
   for (std::size_t at = 0; at < text.size();) {
@@ -31,6 +65,27 @@ void for_each_character(std::string_view text, Visit visit) {
 }
 
 }  // namespace
+
+std::string printable_text(std::string_view text) {
+  std::string shown;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == kEscape) {
+      shown += ' ';
+      at = escape_sequence_end(text, at);
+      continue;
+    }
+    const Utf8Character character = read_utf8_character(text, at);
+    if (!character.well_formed) {
+      shown += "\uFFFD";
+    } else if (is_control_or_format(character.code_point)) {
+      shown += ' ';
+    } else {
+      shown += text.substr(at, character.length);
+    }
+    at += character.length;
+  }
+  return shown;
+}
 
 std::string trim_white_space(std::string_view text) {
   std::size_t first_kept = text.size();

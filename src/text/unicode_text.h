@@ -1,7 +1,7 @@
 // Unicode measures and edits of UTF-8 text that the account rules and the
 // portal's requests rely on: trimming and finding white space by the Unicode
 // White_Space property, full lower-casing, and lengths in UTF-16 code units
-// or scalar values.
+// or scalar values; and text from another program made printable.
 //
 // The text is read by the one UTF-8 decoder (utf8_text.h). Ill-formed UTF-8
 // never makes these fail: each ill-formed character (one maximal ill-formed
@@ -30,5 +30,16 @@ std::size_t utf16_length(std::string_view text);
 
 // Number of Unicode scalar values (characters, not bytes).
 std::size_t scalar_count(std::string_view text);
+
+// `text` as a line may show it, whatever another program wrote: each
+// terminal escape sequence and each control or format character (general
+// categories Cc and Cf: C0, DEL, C1, direction marks, zero-width characters,
+// the byte-order mark) becomes one space, and each ill-formed character
+// U+FFFD. An escape sequence goes whole: CSI (ESC "[", parameter bytes 0x30
+// to 0x3F, intermediate bytes 0x20 to 0x2F, then a final byte 0x40 to 0x7E)
+// and OSC (ESC "]" up to BEL or ESC "\"). One cut off by the end of the
+// text runs to its end; a CSI meeting a byte that cannot continue it ends
+// before that byte; any other ESC is a control character alone.
+std::string printable_text(std::string_view text);
 
 }  // namespace orvane

@@ -1,9 +1,8 @@
 #include "updater/executable_swap.h"
 
 #include <fcntl.h>
-#include <linux/close_range.h>
+#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +17,8 @@
 #include "files/folder_entries.h"
 #include "files/open_folder.h"
 #include "files/private_folders.h"
+#include "files/unique_fd.h"
+#include "updater/close_on_exec.h"
 #include "updater/self_check.h"
 
 namespace orvane {
@@ -35,11 +36,22 @@ fs::path folder_of(const fs::path& file) { return file.parent_path().empty() ? f
 // else of the folder.
 std::string staged_prefix(const fs::path& target) { return "." + target.filename().string() + ".update-"; }
 
-// Removes `name` when it is a file of this user's; another user's stays.
-Status remove_own_file(int folder_fd, const std::string& name) {
-  struct stat info {};
-  if (::fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return fail(system_text(errno));
-  if (info.st_uid != ::geteuid()) return fail(system_text(EPERM));
+// Removes `name` when it is a regular file of this user's that no install
+// holds: it is locked first, without waiting, and removed while it is still
+// the file locked. A file an install holds (EWOULDBLOCK) and another user's
+// stay.
+Status remove_unheld_own_file(int folder_fd, const std::string& name) {
+  const UniqueFd file(::openat(folder_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file.valid()) return fail(system_text(errno));
+  struct stat opened {};
+  if (::fstat(file.get(), &opened) != 0) return fail(system_text(errno));
+  if (!S_ISREG(opened.st_mode) || opened.st_uid != ::geteuid()) return fail(system_text(EPERM));
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return fail(system_text(errno));
+  struct stat named {};
+  if (::fstatat(folder_fd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || named.st_dev != opened.st_dev ||
+      named.st_ino != opened.st_ino) {
+    return fail(system_text(EBUSY));
+  }
   return remove_file_without_following(folder_fd, name);
 }
 
@@ -78,7 +90,9 @@ Status replace_executable(const fs::path& target, std::span<const std::uint8_t> 
   if (::stat(target.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
 
   const std::string prefix = staged_prefix(target);
-  Result<StagedFile> staged = StagedFile::create(*opened, 0600, TempNameForm{prefix, ""});
+  // Locked from its creation to the rename, so that the sweep at another
+  // copy's start leaves it alone.
+  Result<StagedFile> staged = StagedFile::create(*opened, 0600, TempNameForm{prefix, ""}, StagedLock::exclusive);
   if (!staged) return fail("Cannot write beside the program's file: " + staged.error().text());
   // The final mode comes before the check, which needs the execute bits
   // whatever the umask took away.
@@ -98,7 +112,7 @@ void remove_staged_updates(const fs::path& executable) {
   Result<OpenFolder> folder = OpenFolder::open(folder_of(executable));
   if (!folder) return;
   remove_stale_temp_files(folder->fd(), TempNameForm{prefix, ""}, std::chrono::system_clock::time_point::max(),
-                          remove_own_file);
+                          remove_unheld_own_file);
 }
 
 Status restart_as(const fs::path& executable, std::vector<std::string> arguments) {
@@ -107,7 +121,7 @@ Status restart_as(const fs::path& executable, std::vector<std::string> arguments
   argv.push_back(nullptr);
   // Descriptors opened without close-on-exec (by any library) would leak into
   // the new image; the single-instance lock among them would turn it away.
-  ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  mark_close_on_exec_from(STDERR_FILENO + 1, descriptor_limit());
   ::execv(executable.c_str(), argv.data());
   return fail("Cannot start the updated program: " + system_text(errno));
 }

@@ -20,7 +20,9 @@
 #include "base/system_text.h"
 #include "config/app_config.h"
 #include "files/unique_fd.h"
+#include "text/unicode_text.h"
 #include "text/utf8_text.h"
+#include "updater/close_on_exec.h"
 
 namespace orvane {
 namespace {
@@ -77,6 +79,7 @@ struct ChildPlan {
   int answer_end;      // its standard output
   int complaint_end;   // its standard error
   int start_error_end; // takes errno when it cannot start; the exec closes it
+  int descriptor_limit;
   pid_t parent;
   char* const* arguments;
 };
@@ -100,8 +103,8 @@ bool place(int fd, int standard) {
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
   if (place(plan.input, STDIN_FILENO) && place(plan.answer_end, STDOUT_FILENO) &&
-      place(plan.complaint_end, STDERR_FILENO) &&
-      ::close_range(STDERR_FILENO + 1, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+      place(plan.complaint_end, STDERR_FILENO)) {
+    mark_close_on_exec_from(STDERR_FILENO + 1, plan.descriptor_limit);
     ::fexecve(plan.program, plan.arguments, environ);
   }
   const int error = errno;
@@ -167,6 +170,7 @@ Result<Started> start(int program, std::string_view name) {
                        .answer_end = answer->write_end.get(),
                        .complaint_end = complaint->write_end.get(),
                        .start_error_end = start_errors->write_end.get(),
+                       .descriptor_limit = descriptor_limit(),
                        .parent = ::getpid(),
                        .arguments = arguments.data()};
   const pid_t pid = fork_child(plan);
@@ -242,25 +246,21 @@ Outcome watch(const Started& started, Clock::time_point deadline) {
   }
 }
 
-// The first line of `complaint` as readable text of at most
-// kMaxShownComplaintBytes: ill-formed bytes read as U+FFFD, control
-// characters as spaces, spaces at either end dropped.
+// The first line of `complaint` as printable text (printable_text) of at most
+// kMaxShownComplaintBytes, whole characters only, spaces at either end
+// dropped.
 std::string first_line_of(std::string_view complaint) {
-  complaint = complaint.substr(0, complaint.find('\n'));
-  std::string line;
-  for (std::size_t at = 0; at < complaint.size();) {
-    const Utf8Character character = read_utf8_character(complaint, at);
-    const std::string_view shown = !character.well_formed ? "\uFFFD"
-                                   : has_control_character(complaint.substr(at, character.length))
-                                       ? " "
-                                       : complaint.substr(at, character.length);
-    if (line.size() + shown.size() > kMaxShownComplaintBytes) break;
-    line += shown;
-    at += character.length;
+  const std::string printable = printable_text(complaint.substr(0, complaint.find('\n')));
+  std::size_t kept = 0;
+  while (kept < printable.size()) {
+    const std::size_t length = read_utf8_character(printable, kept).length;
+    if (kept + length > kMaxShownComplaintBytes) break;
+    kept += length;
   }
+  const std::string_view line = std::string_view(printable).substr(0, kept);
   const std::size_t first = line.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return line.substr(first, line.find_last_not_of(' ') + 1 - first);
+  if (first == std::string_view::npos) return {};
+  return std::string(line.substr(first, line.find_last_not_of(' ') + 1 - first));
 }
 
 // `reason` (a sentence) with the first line of the package's complaint in

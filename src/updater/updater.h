@@ -16,8 +16,10 @@
 // - Install writes a temporary file beside the target, starts it for the
 //   self-check (updater/self_check.h) and only then renames it into place:
 //   the target is the old file or the whole new one, never a mix, and a
-//   failed install, or a package that cannot start here, leaves it as it was
-//   and nothing beside it.
+//   failed install, or a signed package that cannot start here, leaves it as
+//   it was and nothing beside it. The check does not guard against a process
+//   of the same user, which can change the staged file before the rename
+//   (updater/executable_swap.h).
 // Each call blocks its thread for the network; callers keep locks out of it.
 #pragma once
 

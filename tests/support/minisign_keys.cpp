@@ -85,6 +85,7 @@ std::vector<std::uint8_t> stand_in_program(StandIn kind) {
   if (kind == StandIn::hangs) path = ORVANE_STAND_IN_HANGS_PATH;
   if (kind == StandIn::another_name) path = ORVANE_STAND_IN_ANOTHER_NAME_PATH;
   if (kind == StandIn::complains) path = ORVANE_STAND_IN_COMPLAINS_PATH;
+  if (kind == StandIn::complains_in_escapes) path = ORVANE_STAND_IN_COMPLAINS_IN_ESCAPES_PATH;
   if (kind == StandIn::answers_once_replaced) path = ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED_PATH;
   std::ifstream in(path, std::ios::binary);
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

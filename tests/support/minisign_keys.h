@@ -42,7 +42,15 @@ class MinisignKeys {
 
 // The small programs for this computer that stand in for update packages
 // (release_stand_in.cpp), by how they answer the self-check.
-enum class StandIn { answers, exits_1, hangs, another_name, complains, answers_once_replaced };
+enum class StandIn {
+  answers,
+  exits_1,
+  hangs,
+  another_name,
+  complains,
+  complains_in_escapes,
+  answers_once_replaced,
+};
 
 // The bytes of the stand-in program `kind`.
 std::vector<std::uint8_t> stand_in_program(StandIn kind);

@@ -5,6 +5,8 @@
 //   ORVANE_STAND_IN_HANGS         never
 //   ORVANE_STAND_IN_ANOTHER_NAME  with another program's name
 //   ORVANE_STAND_IN_COMPLAINS     not: it says why on standard error, ending with 1
+//   ORVANE_STAND_IN_COMPLAINS_IN_ESCAPES
+//                                 the same, its line full of terminal escapes
 //   ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED
 //                                 as the program does, once another file took
 //                                 its file's name (or after four seconds)
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
   return 0;
 #elif defined(ORVANE_STAND_IN_COMPLAINS)
   std::fprintf(stderr, "%s\nand a second line\n", orvane::testing_support::kStandInComplaint);
+  return 1;
+#elif defined(ORVANE_STAND_IN_COMPLAINS_IN_ESCAPES)
+  std::fprintf(stderr, "%s\n", orvane::testing_support::kStandInEscapedComplaint);
   return 1;
 #elif defined(ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED)
   // The kernel marks the running file "(deleted)" once its name is gone.

@@ -1,7 +1,6 @@
 #include "platform/gtk/gtk_layer.h"
 
 #include <glib-unix.h>
-#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdint>
@@ -11,29 +10,21 @@
 #include <vector>
 
 #include "config/context.h"
+#include "files/private_folders.h"
 #include "platform/user_folders.h"
 
 namespace orvane {
 namespace {
 
 // The web views' own folder. Every folder made on the way is private to the
-// user (mode 0700), as the base-directory rules ask.
+// user (mode 0700 whatever the umask), as the base-directory rules ask.
 Result<std::filesystem::path> prepare_webview_folder() {
   Result<std::filesystem::path> folder = webview_data_folder();
   if (!folder) return fail("The web view's data folder is unknown: " + folder.error().text());
-  std::vector<std::filesystem::path> missing;
-  std::error_code error;
-  for (std::filesystem::path step = *folder; !step.empty() && !std::filesystem::exists(step, error);
-       step = step.parent_path()) {
-    missing.push_back(step);
-    if (step == step.parent_path()) break;
-  }
-  std::filesystem::create_directories(*folder, error);
-  if (error) {
+  if (Status made = make_private_folders(*folder); !made) {
     return fail("Unable to create the web view's data folder " + folder->string() + ": " +
-                error.message());
+                made.error().text());
   }
-  for (const std::filesystem::path& made : missing) ::chmod(made.c_str(), 0700);
   return folder;
 }
 

@@ -1,7 +1,9 @@
 #include "files/json_file.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <optional>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +22,8 @@
 
 #include "core/files/nested_json.h"
 #include "files/open_folder.h"
+#include "files/private_folders.h"
+#include "files/staged_folder.h"
 
 namespace orvane {
 namespace {
@@ -177,6 +182,45 @@ TEST_F(WriteJsonTest, CreatesMissingFoldersOwnerOnly) {
   }
   EXPECT_EQ(mode_of(target), 0600u);
 }
+
+// Under a umask that takes the owner's search bit (0177), a folder left to
+// the umask could hold nothing; as root that shows only in its mode.
+class PrivateFolderModeTest : public StoredFileTest, public ::testing::WithParamInterface<mode_t> {
+ protected:
+  void SetUp() override {
+    StoredFileTest::SetUp();
+    previous_ = ::umask(GetParam());
+  }
+  void TearDown() override {
+    ::umask(previous_);
+    StoredFileTest::TearDown();
+  }
+
+  mode_t previous_ = 0;
+};
+
+TEST_P(PrivateFolderModeTest, MadeFoldersAreOwnerOnlyAndStoredFilesStay0600) {
+  const fs::path target = dir_ / "a" / "b" / "data.json";
+  const Status written = write_json_atomic(target, json{{"x", 1}});
+  const Status made = make_private_folders(dir_ / "c" / "d");
+  Result<StagedFolder> staged = StagedFolder::create(dir_);
+
+  ASSERT_TRUE(written.has_value()) << written.error().text();
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  ASSERT_TRUE(staged.has_value()) << staged.error().text();
+  for (const fs::path& folder : {dir_ / "a", dir_ / "a" / "b", dir_ / "c", dir_ / "c" / "d", staged->path()}) {
+    EXPECT_EQ(mode_of(folder), 0700u) << folder;
+  }
+  EXPECT_EQ(mode_of(target), 0600u);
+  EXPECT_EQ(mode_of(dir_), 0700u) << "a folder that was there is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, PrivateFolderModeTest, ::testing::Values(mode_t{0}, mode_t{022}, mode_t{077}, mode_t{0177}),
+                         [](const ::testing::TestParamInfo<mode_t>& tested) {
+                           std::ostringstream name;
+                           name << "Umask0" << std::oct << tested.param;
+                           return name.str();
+                         });
 
 TEST_F(WriteJsonTest, WritesTheStoredTextWithoutAnythingAround) {
   const fs::path target = dir_ / "status.json";
@@ -514,6 +558,34 @@ INSTANTIATE_TEST_SUITE_P(
                       StagedModeCase{"0644, umask 027", 0644u, 027, 0640},
                       StagedModeCase{"0644, umask 077", 0644u, 077, 0600},
                       StagedModeCase{"0600, umask 000", 0600u, 0, 0600}));
+
+// Whether another holder could lock `path` now, without waiting.
+bool lockable(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool locked = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) ::close(fd);
+  return locked;
+}
+
+// A staged file asked to be held is locked from its creation, through the
+// switch to reading, until it is in place; one not asked to be is never.
+TEST_F(StoredFileTest, AHeldStagedFileStaysLockedUntilItIsInPlace) {
+  Result<OpenFolder> folder = OpenFolder::open(dir_);
+  ASSERT_TRUE(folder.has_value()) << folder.error().text();
+  Result<StagedFile> held = StagedFile::create(*folder, 0600, kTempNameForm, StagedLock::exclusive);
+  Result<StagedFile> plain = StagedFile::create(*folder);
+  ASSERT_TRUE(held.has_value()) << held.error().text();
+  ASSERT_TRUE(plain.has_value()) << plain.error().text();
+  const fs::path staged = held->path();
+
+  EXPECT_FALSE(lockable(staged));
+  EXPECT_TRUE(lockable(plain->path()));
+  ASSERT_TRUE(held->write_all(std::vector<std::uint8_t>{'x'}).has_value());
+  ASSERT_TRUE(held->finish_writing().has_value());
+  EXPECT_FALSE(lockable(staged));
+  ASSERT_TRUE(held->persist_as("placed").has_value());
+  EXPECT_TRUE(lockable(dir_ / "placed"));
+}
 
 // A link put in the staged file's place, open or closed, never passes the
 // new mode on to the file it points at.

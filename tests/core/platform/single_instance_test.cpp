@@ -166,6 +166,21 @@ TEST_F(SingleInstanceTest, CreatesAMissingFolderPrivately) {
   EXPECT_EQ(mode_of((*claim)->socket_path()), 0600u);
 }
 
+// Also the folders above it that are missing, whatever the umask: one that
+// takes the owner's search bit (0177) would leave them unusable.
+TEST_F(SingleInstanceTest, CreatesMissingFoldersPrivatelyUnderAnyUmask) {
+  for (const mode_t mask : {mode_t{022}, mode_t{0177}}) {
+    const fs::path above = folder_.path() / ("umask-" + std::to_string(mask));
+    const mode_t previous = ::umask(mask);
+    auto claim = claim_single_instance(kIdentifier, above / "runtime");
+    ::umask(previous);
+    ASSERT_TRUE(claim.has_value()) << claim.error().text();
+    EXPECT_EQ(mode_of(above), 0700u) << std::oct << mask;
+    EXPECT_EQ(mode_of(above / "runtime"), 0700u) << std::oct << mask;
+    EXPECT_EQ(mode_of(above / "runtime" / "com.example.guarded.lock"), 0600u) << std::oct << mask;
+  }
+}
+
 TEST_F(SingleInstanceTest, ReleaseRemovesTheSocketFile) {
   auto first = claim_first();
   const fs::path socket = first->socket_path();

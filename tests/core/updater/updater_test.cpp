@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -498,6 +499,8 @@ TEST_F(Install, RefusesAPackageThatCannotStartHereAndLeavesTheFileAsItWas) {
       {"one that exits 1", stand_in_program(StandIn::exits_1), "it ended with status 1."},
       {"one that says why and exits 1", stand_in_program(StandIn::complains),
        std::string("it ended with status 1 (") + testing_support::kStandInComplaint + ")."},
+      {"one that says why in terminal escapes", stand_in_program(StandIn::complains_in_escapes),
+       std::string("it ended with status 1 (") + testing_support::kStandInEscapedComplaintShown + ")."},
       {"a build for a newer C library", needing_newer_c_library(package_), "",
        "version `GLIBC_9."},
       {"one that hangs", stand_in_program(StandIn::hangs), "it did not answer within 5 seconds."},
@@ -589,6 +592,45 @@ TEST_F(Install, TheNextStartRemovesTheStagedFilesOfAnInstallCutShort) {
                                          ".tmpa1B2c3", "orvane-bookings"}));
   EXPECT_EQ(file_text(elsewhere), "another file");
   EXPECT_EQ(file_text(target()), "the running program");
+}
+
+// A staged file whose install still holds it (another copy's, under its
+// check) survives the sweep at start; one nobody holds goes.
+TEST_F(Install, TheSweepLeavesAStagedFileThatAnotherHolderHasLocked) {
+  const fs::path held = folder() / ".orvane-bookings.update-Held00";
+  std::ofstream(held) << "a package under its check";
+  std::ofstream(folder() / ".orvane-bookings.update-Left00") << "a package cut short";
+  const int holder = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+
+  remove_staged_updates(target());
+  ::close(holder);
+
+  std::vector<fs::path> left = files_in_folder();
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (std::vector<fs::path>{".orvane-bookings.update-Held00", "orvane-bookings"}));
+  EXPECT_EQ(file_text(held), "a package under its check");
+}
+
+// A second copy (one that claimed another single-instance folder) starting
+// while an install checks its package leaves that install alone: the
+// stand-in answers once its name is gone, or after four seconds, and only the
+// latter installs it.
+TEST_F(Install, ASecondCopysStartLeavesAnInstallUnderWayToFinish) {
+  const Bytes package = stand_in_program(StandIn::answers_once_replaced);
+  auto installing = std::async(std::launch::async, [&] {
+    return updater().install(release_for(package, *keys_.trusted), package, target());
+  });
+  const std::optional<fs::path> staged = first_entry_beside_target();
+  ASSERT_TRUE(staged.has_value()) << "no file was staged";
+
+  remove_staged_updates(target());
+  const Status installed = installing.get();
+
+  EXPECT_TRUE(installed.has_value()) << installed.error().text();
+  EXPECT_TRUE(file_bytes(target()) == package) << "the update was not installed";
+  EXPECT_EQ(files_in_folder(), std::vector<fs::path>{"orvane-bookings"});
 }
 
 TEST(RunningExecutable, IsThisTestProgram) {
