@@ -535,8 +535,7 @@ const {
     // Busy, not disabled: the owner's focus stays on it, and a key pressed
     // before the save answers changes nothing.
     valueTaken(select);
-    select.disabled = true;
-    const done = () => { select.disabled = false; };
+    const done = markBusy(select);
     const copy = structuredClone(db);
     copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
     // Re-applied onto a newer document, the change is judged there.

@@ -289,7 +289,8 @@ constexpr const char* kHeldStatusHelpers = R"(
     if (active?.dataset?.bookingStatus) {
       return `the status select of ${active.dataset.bookingStatus}${active.markedByTheCheck ? '' : ' (drawn again)'}`;
     }
-    return active?.id || active?.outerHTML.slice(0, 60) || 'nothing';
+    if (!active || active === document.body) return 'the body';
+    return active.id || active.outerHTML.slice(0, 60);
   };
 )";
 
@@ -362,6 +363,7 @@ std::string held_moment_holds() {
   if (select?.value !== 'Confirmed') problems.push('the select shows ' + select?.value);
   const sent = saves.sent.map((data) => statuses(data.appointments));
   if (sent.join(' | ') !== )" + json(kHeldStatusAfterOne).dump() + R"() problems.push('saves sent: ' + sent.join(' | '));
+  if (problems.length) problems.push(`ArrowUp pressed on [${saves.keys.join(' / ')}]`);
   return problems.length === 0 || problems.join('; ');
 )");
 }
