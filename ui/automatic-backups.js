@@ -354,7 +354,8 @@ const {
     const entry = files.find((file) => file.id === id);
     if (!entry || restoreBackupDialog.open) return;
     restoring = false;
-    putMarkup(restoreBackupDialog, restoreDialogMarkup(entry));
+    // Each opening is for one copy, and keeps nothing of the last.
+    putMarkup(restoreBackupDialog, restoreDialogMarkup(entry), 'inside', { fresh: true });
     restoreBackupDialog.showModal();
   }
 

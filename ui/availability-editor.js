@@ -59,7 +59,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     saving = false;
     availabilityEmployeeId = id;
     availabilityDraft = draftOf(db.staff.find((employee) => employee.id === id).availability);
-    drawAvailabilityEditor();
+    drawAvailabilityEditor(true);
     if (!availabilityDialog.open) availabilityDialog.showModal();
     form().elements.inherit.focus();
   }
@@ -105,7 +105,8 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     return entries.map(timeOffRow);
   }
 
-  function drawAvailabilityEditor() {
+  // `fresh`: a new editing session, which keeps nothing of the last.
+  function drawAvailabilityEditor(fresh = false) {
     const draft = availabilityDraft;
     if (!draft) return;
     const inherit = draft.useBusinessHours === true;
@@ -160,7 +161,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
         <button type="button" class="button secondary" data-close-availability>Cancel</button>
         <button type="submit" class="button primary availability-save">Save availability →</button>
       </footer>
-    </form>`);
+    </form>`, 'inside', { fresh });
     updateAvailabilityInputs();
   }
 
@@ -217,6 +218,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       availabilityDraft.days = weekDays.map((_, index) => readDay(fields, index));
     }
     availabilityDraft.timeOff = [...availabilityDialog.querySelectorAll('[data-time-off]')].map(readTimeOff);
+    formTaken(form());
     return availabilityDraft;
   }
 
@@ -297,6 +299,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
   async function saveAvailability() {
     if (!workspaceReady || saving || !availabilityDraft) return;
     const draft = structuredClone(readAvailabilityDraft());
+    const sent = JSON.stringify(draft);
     const employeeId = availabilityEmployeeId;
     const employee = db.staff.find((candidate) => candidate.id === employeeId);
     const error = employee ? availabilityProblem(employee, draft, db) : 'Choose an existing employee.';
@@ -328,9 +331,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       // Saved even when the owner closed the dialog meanwhile: the page
       // shows the new hours either way. What the owner changed while it
       // ran stays in the open dialog, unsaved.
-      const form = availabilityDialog.querySelector('form');
-      if (stillEditing && form) formSaved(form);
-      if (stillEditing && form && formHasEdits(form)) {
+      if (stillEditing && JSON.stringify(readAvailabilityDraft()) !== sent) {
         saving = false;
         button.disabled = false;
       } else if (stillEditing) {

@@ -242,12 +242,12 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       </header>`;
   }
 
-  // Shows `markup` in the dialog (`kind` names what it shows) and puts focus on
-  // its chosen control.
+  // Shows `markup` in the dialog (`kind` names what it shows), drawn anew, and
+  // puts focus on its chosen control.
   function showSlotDialog(kind, markup) {
     const dialog = slotDialog();
     dialog.dataset.kind = kind;
-    putMarkup(dialog, markup);
+    putMarkup(dialog, markup, 'inside', { fresh: true });
     if (!dialog.open) dialog.showModal();
     dialog.querySelector('[data-focus-first]')?.focus();
   }

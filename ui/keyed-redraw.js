@@ -14,7 +14,7 @@
 
 const {
   morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, valueTyped, valueChosen, valueTaken, keyedIn,
-  saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
+  formTaken, saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
@@ -65,6 +65,12 @@ const {
     return Boolean(typedAt.get(field)?.keyed);
   }
 
+  // The page read every value of `form` into its own state (a dialog's draft):
+  // redraws show the page's values.
+  function formTaken(form) {
+    for (const field of form.querySelectorAll(VALUE_FIELDS)) typedAt.delete(field);
+  }
+
   // A save of `form` begins: what the owner changes from here on stays theirs.
   function saveBegins(form) {
     saveStamps.set(form, clock);
@@ -85,9 +91,11 @@ const {
     return [...form.querySelectorAll(VALUE_FIELDS)].some(valueTyped);
   }
 
+  // Every change of a field's value comes with an input event; a text field's
+  // change at leaving it only confirms what its input events brought.
   for (const type of ['input', 'change']) {
     document.addEventListener(type, (event) => {
-      markTyped(event.target, false);
+      if (type === 'input') markTyped(event.target, false);
       handling = { field: event.target, event, redrawn: false };
     }, true);
     window.addEventListener(type, () => {
@@ -224,12 +232,23 @@ const {
     return active && active !== document.body && active.matches(CONTROLS) ? active : null;
   }
 
+  // The control the owner is in: the frame's control whose input or change
+  // is being handled (a choice made with the pointer leaves no focus in some
+  // engines), else the focused one.
+  function controlInUse() {
+    const handled = handling?.field;
+    return handled instanceof Element && handled.closest('.shell') ? handled : focusedControl();
+  }
+
   // Where the owner is before a redraw; null when in no control.
   function notePlace(control = focusedControl()) {
     if (!control) return null;
     const record = recordOf(control);
     const list = record && listOf(record);
-    const noted = { control, caret: caretOf(control), key: keyOf(control), heading: headingAbove(control) };
+    const noted = {
+      control, active: document.activeElement, caret: caretOf(control), key: keyOf(control),
+      heading: headingAbove(control),
+    };
     if (!list) return noted;
     const records = recordsIn(list).filter((candidate) => !candidate.hidden);
     return {
@@ -298,7 +317,8 @@ const {
   // redraw put the focus on another control on purpose, it stays there.
   function putPlaceBack(noted) {
     if (!noted) return;
-    if (!focusLost() && document.activeElement !== noted.control) return;
+    const active = document.activeElement;
+    if (!focusLost() && active !== noted.control && active !== noted.active) return;
     if (focusOn(noted.control, noted.caret)) return;
     if (focusOn(byKey(noted.key), noted.caret)) return;
     if (noted.list && sameControlNearby(noted)) return;
@@ -320,7 +340,7 @@ const {
       redraw();
       return;
     }
-    place = notePlace();
+    place = notePlace(controlInUse());
     if (place) {
       const group = place.control.closest('[role="group"], nav');
       place.group = group ?? place.control.parentElement;
@@ -374,6 +394,6 @@ const {
 
   return {
     morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, valueTyped, valueChosen, valueTaken, keyedIn,
-    saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
+    formTaken, saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
   };
 })();

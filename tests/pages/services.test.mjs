@@ -485,7 +485,7 @@ describe('the catalogue dialog on the Employees page', () => {
       await page.click('#nav [data-page="Employees"]');
       await page.evaluate((markup) => {
         document.getElementById('content').innerHTML = markup;
-        organizeCatalogForms();
+        organizeCatalogForms(document.getElementById('content'));
       }, EMPLOYEE_PAGE);
       assert.deepEqual(await page.evaluate(() => ({
         forms: [...catalogDialog.querySelectorAll('form')].map((form) => [form.id, form.hidden]),

@@ -286,8 +286,8 @@ describe('the shop form', () => {
         ['an e-mail of the wrong form', 'bookings', () => page.fill('[name="email"]', 'not an address'),
           'business', 'email'],
       ]) {
-        // A fresh form: the field the browser's check focused would keep what it holds.
-        await page.evaluate(() => { document.activeElement?.blur(); render(); });
+        // A fresh form: a redraw keeps what the owner typed until the form is reset.
+        await page.evaluate(() => { document.getElementById('shop-form').reset(); render(); });
         await openSettingsSection(page, opened);
         await breakIt();
         await openSettingsSection(page, from);
@@ -295,7 +295,7 @@ describe('the shop form', () => {
         assert.deepEqual(await frameState(page), expectedState(opened), why);
         assert.equal(await page.evaluate(() => document.activeElement?.name), focused, why);
       }
-      await page.evaluate(() => { document.activeElement?.blur(); render(); });
+      await page.evaluate(() => { document.getElementById('shop-form').reset(); render(); });
       await openSettingsSection(page, 'hours');
       await page.fill('[name="open-3"]', '');
       await openSettingsSection(page, 'business');
