@@ -157,7 +157,7 @@ const {
     if (live.matches(VALUE_FIELDS)) {
       if (handling?.field === live) {
         handling.redrawn = true;
-        if (handling.event.eventPhase !== Event.CAPTURING_PHASE) valueTaken(live);
+        if (handling.event.eventPhase !== handling.event.CAPTURING_PHASE) valueTaken(live);
       }
       if (valueTyped(live)) keepOwnerValue(live, fresh);
     }
