@@ -13,8 +13,8 @@
 // input until its save answers, keeping the focus.
 
 const {
-  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, valueTyped, valueChosen, valueTaken, keyedIn,
-  formTaken, saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
+  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, removeKeepingPlace, markBusy,
+  valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
@@ -143,7 +143,9 @@ const {
   }
 
   // The fresh element takes the owner's typed value, so the morph leaves it.
+  // (A file chooser's value cannot be set, and no markup gives it one.)
   function keepOwnerValue(live, fresh) {
+    if (live.type === 'file') return;
     if (live instanceof HTMLSelectElement) {
       for (const option of fresh.options) option.toggleAttribute('selected', option.value === live.value);
     } else if (live.type === 'checkbox' || live.type === 'radio') {
@@ -258,7 +260,7 @@ const {
       role: roleIn(record, control),
       // Among the rows shown: the next row shown on the page takes its rank.
       rank: records.indexOf(record),
-      page: Number(list.closest('[data-shown-page]')?.dataset.shownPage ?? list.dataset.shownPage ?? 1),
+      page: Number(list.dataset.shownPage ?? 1),
     };
   }
 
@@ -363,10 +365,10 @@ const {
     return place?.list === listId ? place.page : 1;
   }
 
-  // The record key of the row the owner is in, read while a list is drawn.
+  // The record key of the row the owner is in, read while a redraw under way
+  // draws a list.
   function ownerRecordKey() {
-    const control = focusedControl();
-    return control ? recordOf(control)?.getAttribute('data-key') ?? null : null;
+    return place?.record ?? null;
   }
 
   // Removes `element` (an alert, a notice); the focus it held goes to the
@@ -393,7 +395,7 @@ const {
   }
 
   return {
-    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, valueTyped, valueChosen, valueTaken, keyedIn,
-    formTaken, saveBegins, formSaved, formHasEdits, markBusy, removeKeepingPlace,
+    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, removeKeepingPlace, markBusy,
+    valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
   };
 })();

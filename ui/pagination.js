@@ -6,8 +6,8 @@
 
 const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
-  // A long table is mostly hidden by its paging, so only the rows of its
-  // first page are built with it.
+  // A long table is mostly hidden by its paging, so only the rows of the page
+  // it opens on are built with it.
   const EAGER_ROWS = TABLE_PAGE_SIZE;
   const GAP = '…';
   let pagedTableCount = 0;

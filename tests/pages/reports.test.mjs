@@ -213,14 +213,15 @@ describe('reports', () => {
     await page.waitForFunction(() => !document.querySelector('[data-export-report]').disabled);
     desktop.allow('export_report');
 
-    // A year before 1900 goes back to the year in force; the report stays.
+    // A year before 1900 shows the report's refusal in place of the report;
+    // the field keeps what was typed.
     await page.selectOption('#report-period', 'year');
-    const inForce = await page.inputValue('#report-year');
     await page.fill('#report-year', '1899');
     await page.press('#report-year', 'Tab');
-    await page.waitForFunction((year) => document.getElementById('report-year').value === year, inForce);
-    assert.equal(await page.locator('.report-failure').count(), 0);
-    assert.equal(await page.locator('[data-export-report]').count(), 1);
+    await page.locator('.report-failure').waitFor();
+    assert.equal(await page.locator('.report-failure').textContent(), 'Choose a valid month or year from 1900 onwards.');
+    assert.equal(await page.inputValue('#report-year'), '1899');
+    assert.equal(await page.locator('.report-preview').count(), 0);
     assert.notEqual(await page.evaluate(() => document.activeElement?.id), 'report-year');
     await screenshot(page, 'year-1899');
 
