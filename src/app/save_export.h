@@ -18,7 +18,8 @@
 // Answers true when the file was written, false when the owner cancelled, or
 // the text of the first check that failed; nothing is left behind on failure
 // and a file already at the chosen path is unchanged. A file replaced keeps
-// its permission bits; a new one gets its export's access, less the umask.
+// its permission bits; a new one gets its export's access, less the umask
+// (whose owner bits the programs clear at their start).
 #pragma once
 
 #include <filesystem>

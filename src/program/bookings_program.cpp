@@ -16,6 +16,7 @@
 #include "config/app_config.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
+#include "program/owner_umask.h"
 #include "updater/executable_swap.h"
 #include "updater/self_check.h"
 
@@ -77,6 +78,10 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
   // An update about to replace the program starts it so first: it answers
   // before it claims the single copy, opens a window or touches a folder.
   if (asks_for_self_check(command_line)) return answer_self_check();
+
+  // Before GTK, the web engine or the single-instance listener start a
+  // process or thread: what they make must stay the owner's to use.
+  keep_owner_bits_from_umask();
 
   // Declared before the claim so that it outlives the claim's listener,
   // which posts to it.

@@ -9,6 +9,7 @@
 
 #include "app/run_core.h"
 #include "platform/headless/headless_layer.h"
+#include "program/owner_umask.h"
 
 namespace {
 
@@ -17,6 +18,8 @@ constexpr int kBadArgumentsStatus = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As orvane-bookings does, so that the core stores the same modes here.
+  orvane::keep_owner_bits_from_umask();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   auto options = orvane::parse_headless_options(args);
   if (!options) {

@@ -15,6 +15,12 @@
 #      finish_launch hands over), so the hand-over shows that the boot reached
 #      the core; pictures of the animation and of the main window are kept in
 #      the output folder. (access_check.sh looks at what the page shows.)
+#   6. started in a fresh home under umask 0177 (which takes the owner's own
+#      search bit from new folders), the owner enters from the splash once the
+#      main page has booted (else the hand-over comes), closing the main window
+#      ends it with 0, and every folder it or its web engine made in that home
+#      is 0700, every file without group or other bits. The modes are read,
+#      not tried: root would enter a 0600 folder anyway.
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
 #                 <orvane-smoke-window-picture> <output folder>
@@ -44,6 +50,7 @@ trap cleanup EXIT
 use_scratch_home "$work"
 log=$work/first.log
 hand_over_log=$work/hand-over.log
+umask_log=$work/umask-0177.log
 
 fail() {
   echo "FAIL: $*"
@@ -53,6 +60,8 @@ fail() {
   cat "$hand_over_log" 2>/dev/null
   echo "--- output of the last further start ---"
   cat "$work/second.log" 2>/dev/null
+  echo "--- output of the copy under umask 0177 ---"
+  cat "$umask_log" 2>/dev/null
   exit 1
 }
 
@@ -232,7 +241,36 @@ echo "picture of the main window kept in $picture"
 
 close_main_and_expect_end "$main_id"
 echo "closing the main window after the hand-over ended the program with 0"
+
+# A home of its own, so that every folder in it is one this start made.
+use_scratch_home "$work/umask-0177"
+umask_started=$SECONDS
+(umask 0177 && exec "$program") >"$umask_log" 2>&1 &
+first_pid=$!
+splash_id=$(wait_for_window "$splash" 30) || fail "under umask 0177 the splash window did not appear"
+# The splash gives its Enter button the focus once the main page's boot has
+# reached the core; Return then enters. Until then Return does nothing.
+deadline=$((SECONDS + latest_ms / 1000 + 1))
+while [[ -z "$(visible_windows "$main")" ]] && ((SECONDS < deadline)) && first_alive; do
+  xdotool windowfocus "$splash_id" 2>/dev/null && xdotool key Return 2>/dev/null
+  sleep 0.2
+done
+main_id=$(wait_for_window "$main" 1) || fail "under umask 0177 the main window never came"
+close_main_and_expect_end "$main_id"
+echo "under umask 0177 the main window came after the main page's boot, and closing it ended the program with 0"
+made_by_engine=$(find "$XDG_DATA_HOME/com.orvane.studio/webview" -mindepth 1 -type d 2>/dev/null | wc -l)
+((made_by_engine > 0)) || fail "under umask 0177 the web engine made no folder in the web view's data folder"
+# Helpers of the web engine may still be removing their journals: an entry
+# gone meanwhile is no fault.
+wrong_modes=$(find "$HOME" -mindepth 1 \( -type d ! -perm 0700 -o -type f -perm /077 \) \
+  -printf '%m %y %P\n' 2>/dev/null)
+[[ -z "$wrong_modes" ]] || fail "under umask 0177 these were made with the wrong mode (want folders 0700, files without group or other bits):
+$wrong_modes"
+echo "under umask 0177 the $(find "$HOME" -mindepth 1 -type d 2>/dev/null | wc -l) folders made (the web engine's $made_by_engine among them) are 0700, no file has group or other bits ($((SECONDS - umask_started)) s)"
+
 echo "--- output of the program ---"
 cat "$log"
 echo "--- output of the copy left to hand over ---"
 cat "$hand_over_log"
+echo "--- output of the copy under umask 0177 ---"
+cat "$umask_log"
