@@ -29,7 +29,7 @@ const {
   // --- What the owner typed and the page has not taken --------------------------
 
   // Field → { stamp of the owner's last change, whether keys typed it }.
-  const typedAt = new WeakMap();
+  const typedAt = new Map();
   // Form → the stamp at which its save began.
   const saveStamps = new WeakMap();
   let clock = 0;
@@ -41,7 +41,16 @@ const {
 
   function markTyped(field, byKeys) {
     if (!(field instanceof Element && field.matches(VALUE_FIELDS))) return;
-    typedAt.set(field, { stamp: ++clock, keyed: byKeys || Boolean(typedAt.get(field)?.keyed) });
+    const keyed = byKeys || Boolean(typedAt.get(field)?.keyed);
+    typedFields();
+    typedAt.set(field, { stamp: ++clock, keyed });
+  }
+
+  // The marked fields still in the page; a field a redraw removed is
+  // forgotten.
+  function typedFields() {
+    for (const field of typedAt.keys()) if (!field.isConnected) typedAt.delete(field);
+    return typedAt.keys();
   }
 
   // The owner chose the field's value with a control of its own (a colour
@@ -155,7 +164,7 @@ const {
     }
   }
 
-  function beforeUpdate(live, fresh) {
+  function keepOwnersState(live, fresh) {
     if (live.matches(VALUE_FIELDS)) {
       if (handling?.field === live) {
         handling.redrawn = true;
@@ -165,6 +174,32 @@ const {
     }
     if (live.getAttribute('aria-busy') === 'true' && live.matches(CONTROLS)) fresh.setAttribute('aria-busy', 'true');
     return true;
+  }
+
+  // Whether `element` holds anything of the owner's: the focus, the control
+  // in use, a typed value or a control that is saving.
+  function holdsOwnersState(element) {
+    if (element.contains(document.activeElement) || (place && element.contains(place.control))) return true;
+    for (const field of typedFields()) if (element.contains(field)) return true;
+    return element.querySelector('[aria-busy="true"]') !== null;
+  }
+
+  function takeAttributes(live, fresh) {
+    for (const { name } of [...live.attributes]) if (!fresh.hasAttribute(name)) live.removeAttribute(name);
+    for (const { name, value } of fresh.attributes) if (live.getAttribute(name) !== value) live.setAttribute(name, value);
+  }
+
+  // A long list that holds nothing of the owner's is put in whole: matching
+  // thousands of rows one by one costs more than it keeps, which is nothing.
+  const LONG_LIST = 50;
+
+  function beforeUpdate(live, fresh) {
+    if (live.childElementCount < LONG_LIST || holdsOwnersState(live)) return keepOwnersState(live, fresh);
+    takeAttributes(live, fresh);
+    const children = document.createRange();
+    children.selectNodeContents(fresh);
+    live.replaceChildren(children.extractContents());
+    return false;
   }
 
   const MORPH_OPTIONS = { getNodeKey: keyOf, onBeforeElUpdated: beforeUpdate };
