@@ -12,6 +12,7 @@ import { describe } from 'node:test';
 import { PATIENCE_MS } from './support/browser.mjs';
 import { BookingDocument, dayFrom, FIXED_TODAY } from './support/documents.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { focusAfresh, typeKeys } from './support/keys.mjs';
 import { openWorkspace, scrollsSideways, useTheme } from './support/workspace-page.mjs';
 
 // The fixed day is Thursday 12 June 2025. The week under test runs from
@@ -461,4 +462,32 @@ describe('the calendar views', () => {
       }
       assert.deepEqual(problems, []);
     }, { document: calendarDocument() });
+
+  browser.test('a step on from the last period, → pressed with Enter, stays on 31 December 9999 in every view', async ({ openWindow }) => {
+    const { page, problems } = await openCalendar(openWindow);
+    for (const view of ['day', 'week', 'month', 'year']) {
+      await page.focus(`[data-calendar-view="${view}"]`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((wanted) => calendarView === wanted, view);
+      await focusAfresh(page, '#calendar-date', '#calendar-employee');
+      await typeKeys(page, '12319999');
+      await page.keyboard.press('Enter');
+      assert.equal(await page.evaluate('calendarAnchor'), '9999-12-31', `${view}: jumped`);
+      await page.focus('[data-calendar-step="1"]');
+      // A step past the last day the pages hold once hung the page: the
+      // step gets the patience of any wait, and a hung page is closed
+      // rather than photographed.
+      const stepped = page.keyboard.press('Enter');
+      stepped.catch(() => {});
+      await page.waitForFunction(() => true, null, { timeout: PATIENCE_MS }).catch(async (error) => {
+        await page.close();
+        throw new Error(`${view}: the step past 9999-12-31 did not end (${error.message.split('\n')[0]})`);
+      });
+      await stepped;
+      // Checked at once: a view drawn past the year 9999 may not come back.
+      assert.deepEqual(await page.evaluate(() => [calendarAnchor, document.querySelector('#calendar-date').value]),
+        ['9999-12-31', '9999-12-31'], `${view}: →`);
+    }
+    assert.deepEqual(problems, []);
+  }, { document: calendarDocument() });
 });

@@ -1,21 +1,29 @@
 // A redraw never moves the owner off the record they chose. A list shows the
 // page that holds the row in use; a control keeps the focus while its save
-// runs (busy, not disabled) and its keys reach no other row; a form saved
-// while the owner typed on becomes the saved record's form, so a second save
-// updates it; what was typed meanwhile stays; a control drawn again shows
-// what is in force; and where the control in use is gone, the same control
-// of the next row shown (else the previous one, else the heading) takes the
-// focus, never the body, never another record's control. All with real keys,
-// saves held back with support/saves.mjs.
+// runs (busy, not disabled) and its keys reach no other row; a control used
+// from the keyboard is the very same element once the page is drawn again, so
+// its next key acts again, and a closed dialog gives the focus back to its
+// opener, also one drawn again while the dialog was open. A form saved while
+// the owner typed on becomes the saved record's form, so a second save
+// updates it; what was typed meanwhile stays, unsaved, caret and all, also
+// through the sidebar button of the page shown; a date half typed stays half
+// typed, and after Enter takes a date the caret is still in its part. A
+// control drawn again shows what is in force; and where the control in use is
+// gone, the same control of the next row shown (else the previous one, else
+// the list or the heading) takes the focus, never the body, never another
+// record's control. All with real keys, saves held back with
+// support/saves.mjs.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
 
-import { countSent, sentCommand } from './support/browser.mjs';
-import { BookingDocument, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
+import { countSent, PATIENCE_MS, sentCommand } from './support/browser.mjs';
+import { BookingDocument, dayFrom, FIXED_NOW, FIXED_TODAY } from './support/documents.mjs';
 import { instantOf, useBrowser } from './support/desk.mjs';
 import { storedDocument, waitForAlert } from './support/editor.mjs';
-import { commandHeld, holdCommand, holdSaves, releaseCommand, releaseSaves, saveHeld } from './support/saves.mjs';
+import { focusAfresh, inUse, typeKeys } from './support/keys.mjs';
+import { commandHeld, holdAQuickStatusChange, holdCommand, holdSaves, releaseCommand, releaseSaves, saveHeld }
+  from './support/saves.mjs';
 import { openBackups, openSettingsSection } from './support/settings-page.mjs';
 import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
@@ -39,25 +47,41 @@ function bookings(count, status = () => 'Confirmed') {
   return document;
 }
 
+// `pending` Pending bookings and a Confirmed one after them.
+const pendingFirst = (pending) => bookings(pending + 1, (index) => (index < pending ? 'Pending' : 'Confirmed')).build();
+
 const ids = (from, to) => Array.from({ length: to - from + 1 }, (_, index) => `a${from + index}`);
 
-async function typeKeys(page, keys) {
-  for (const key of keys) await page.keyboard.press(key);
-}
+const LIST_OR_HEADING = 'the list or its heading';
 
 // Where the focus is: 'the body', a booking's id for its status control,
-// else the focused element's opening tag.
+// LIST_OR_HEADING, else the focused element's opening tag.
 function focusPlace(page) {
-  return page.evaluate(() => {
+  return page.evaluate((listOrHeading) => {
     const active = document.activeElement;
     if (!active || active === document.body) return 'the body';
     if (active.matches('select[data-booking-status]')) return active.dataset.bookingStatus;
+    if (active.matches('#content :is(h1, h2)') || active.closest('#content .appointment-list')) return listOrHeading;
     return active.outerHTML.slice(0, 100);
-  });
+  }, LIST_OR_HEADING);
 }
 
-// The page a paged list in `scope` shows, and the booking ids of its rows
-// in sight.
+// The field's value, whether it has the focus, where its caret is ('none'
+// for a field that keeps none, as a number field), and whether its form
+// counts as changed and not saved.
+function typingState(page, selector) {
+  return page.evaluate((wanted) => {
+    const field = document.querySelector(wanted);
+    const end = field.value.length;
+    let caret = 'elsewhere';
+    if (field.selectionStart === null) caret = 'none';
+    else if (field.selectionStart === end && field.selectionEnd === end) caret = 'at the end';
+    return { value: field.value, focused: document.activeElement === field, caret, unsaved: formHasEdits(field.form) };
+  }, selector);
+}
+
+// The page a paged list in `scope` shows ('no paging' without a paging
+// bar), and the booking ids of its rows in sight.
 function listShown(page, scope) {
   return page.evaluate((within) => {
     const root = document.querySelector(within);
@@ -102,7 +126,7 @@ async function makeBackupCopies(host, count) {
   await host.setClock({ now: FIXED_NOW });
 }
 
-describe('a paged list redrawn while the owner is in one of its rows', () => {
+describe('a list redrawn while the owner is in one of its rows', () => {
   browser.test('a status saved on page 3 leaves the list on page 3, the focus on that booking, and the next key for it',
     async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
@@ -127,33 +151,44 @@ describe('a paged list redrawn while the owner is in one of its rows', () => {
       assert.deepEqual(problems, []);
     }, { document: bookings(25).build() });
 
-  // [which row of page 2 is confirmed, the booking that then has the focus,
-  // the rows page 2 then shows].
+  // [how the owner confirms, how many bookings are Pending, the page of the
+  // Pending list they are on, the booking they confirm first, and after each
+  // booking confirmed in turn (the one then focused): the focus, the page the
+  // list shows and its rows]. A confirmed booking leaves the list.
   const CONFIRMED = [
-    ['its first row', 'a11', 'a12', ids(12, 14)],
-    ['its last row', 'a14', 'a13', ids(11, 13)],
+    ['on page 2, its first row,', 14, 2, 'a11', [['a12', '2', ids(12, 14)]]],
+    ['on page 2, its last row,', 14, 2, 'a14', [['a13', '2', ids(11, 13)]]],
+    ['row by row on page 1, from its first row,', 3, 1, 'a1',
+      [['a2', 'no paging', ids(2, 3)], ['a3', 'no paging', ['a3']], [LIST_OR_HEADING, 'no paging', []]]],
+    ['row by row on page 1, from its last row,', 3, 1, 'a3',
+      [['a2', 'no paging', ids(1, 2)], ['a1', 'no paging', ['a1']], [LIST_OR_HEADING, 'no paging', []]]],
   ];
-  for (const [which, id, next, rows] of CONFIRMED) {
-    browser.test(`a booking confirmed on page 2 of the Pending list (${which}) leaves the list on page 2, the focus on a row there`,
+  for (const [how, pending, onPage, first, rounds] of CONFIRMED) {
+    browser.test(`the Pending list confirmed ${how} stays on that page, the focus on the next row shown, else the previous, else the list`,
       async ({ openWindow }) => {
         const { page, problems } = await openWorkspace(openWindow);
         await page.click('#nav [data-page="Appointments"]');
         await page.selectOption('#status-filter', 'Pending');
-        await pageOn(page, LIST, 1);
-        await page.focus(`select[data-booking-status="${id}"]`);
-        // Pending → Confirmed, the option above it.
-        await page.keyboard.press('ArrowUp');
-        await waitForAlert(page, 'Appointment status updated');
-        assert.equal(await page.evaluate((confirmed) =>
-          db.appointments.find((booking) => booking.id === confirmed).status, id), 'Confirmed');
-        assert.deepEqual({ ...await listShown(page, LIST), focus: await focusPlace(page) },
-          { page: '2', rows, focus: next });
+        if (onPage > 1) await pageOn(page, LIST, onPage - 1);
+        await page.focus(`select[data-booking-status="${first}"]`);
+        let id = first;
+        for (const [round, [focus, shownPage, rows]] of rounds.entries()) {
+          // Pending → Confirmed, the option above it.
+          await page.keyboard.press('ArrowUp');
+          await waitForAlert(page, 'Appointment status updated');
+          await page.waitForFunction((confirmed) =>
+            db.appointments.find((booking) => booking.id === confirmed).status === 'Confirmed'
+            && !document.querySelector(`select[data-booking-status="${confirmed}"]`), id);
+          assert.deepEqual({ ...await listShown(page, LIST), focus: await focusPlace(page) },
+            { page: shownPage, rows, focus }, `${id} confirmed (round ${round + 1})`);
+          id = focus;
+        }
         assert.deepEqual(problems, []);
-      }, { document: bookings(14, () => 'Pending').build() });
+      }, { document: pendingFirst(pending) });
   }
 
-  browser.test('the backup list redrawn by its timed check stays on page 2, the focus on row 11\'s "Restore copy"',
-    async ({ host, openWindow }) => {
+  browser.test('the backup list redrawn by its timed check stays on page 2, row 11\'s "Restore copy" the same focused button',
+    async ({ host, openWindow, screenshot }) => {
       await makeBackupCopies(host, 12);
       const { page, problems } = await openBackups(openWindow, 'tbody tr:first-child [data-restore-backup]');
       const scope = '#automatic-backup-status';
@@ -161,12 +196,30 @@ describe('a paged list redrawn while the owner is in one of its rows', () => {
       const id = await page.evaluate(() => automaticBackupState.files[10].id);
       const restore = `[data-restore-backup="${id}"]`;
       await page.focus(restore);
+      await page.evaluate(() => { document.activeElement.markedByTheTest = true; });
       await timedCheck(page);
       assert.deepEqual(await page.evaluate(([within, wanted]) => ({
         page: document.querySelector(within).querySelector('[data-paging-role="number"][aria-current="page"]')?.textContent,
         focus: document.activeElement?.matches(wanted) ?? false,
+        same: document.activeElement?.markedByTheTest === true,
         inSight: document.querySelector(wanted)?.checkVisibility() ?? false,
-      }), [scope, restore]), { page: '2', focus: true, inSight: true });
+      }), [scope, restore]), { page: '2', focus: true, same: true, inSight: true }, `on ${await focusPlace(page)}`);
+      await photograph(page, screenshot, 'restore-copy-kept');
+      assert.deepEqual(problems, []);
+    }, { document: bookings(2).build() });
+
+  browser.test('a "Restore copy" whose dialog was open through the backup list\'s timed check has the focus back when Escape closes it',
+    async ({ openWindow }) => {
+      // The one copy the check of the load made.
+      const { page, problems } = await openBackups(openWindow, '[data-restore-backup]');
+      const restore = `[data-restore-backup="${await page.evaluate(() => automaticBackupState.files[0].id)}"]`;
+      await page.focus(restore);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('#restore-backup-dialog[open]');
+      await timedCheck(page);
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#restore-backup-dialog:not([open])', { state: 'attached' });
+      assert.equal(await inUse(page, restore), true, `on ${await focusPlace(page)}`);
       assert.deepEqual(problems, []);
     }, { document: bookings(2).build() });
 });
@@ -197,28 +250,98 @@ describe('a status control while its save runs', () => {
   }, { document: bookings(3).build() });
 });
 
+// [what, page, the control, the key that uses it, what the page says after
+// the first and the second use, read in the page].
+const CONTROLS = [
+  ['Calendar Today', 'Calendar', '[data-calendar-today]', 'Enter', () => calendarAnchor, [FIXED_TODAY, FIXED_TODAY]],
+  ['Calendar →', 'Calendar', '[data-calendar-step="1"]', 'Enter', () => calendarAnchor,
+    [dayFrom(FIXED_TODAY, 7), dayFrom(FIXED_TODAY, 14)]],
+  ['Calendar ←', 'Calendar', '[data-calendar-step="-1"]', 'Enter', () => calendarAnchor,
+    [dayFrom(FIXED_TODAY, 7), FIXED_TODAY]],
+  ...['day', 'week', 'month', 'year'].map((view) =>
+    [`Calendar ${view} view`, 'Calendar', `[data-calendar-view="${view}"]`, 'Enter', () => calendarView, [view, view]]),
+  ['a sidebar page button', 'Overview', '#nav [data-page="Clients"]', 'Enter', () => page, ['Clients', 'Clients']],
+  ['a status in the appointment list', 'Appointments', 'select[data-booking-status]', 'ArrowDown',
+    () => db.appointments[0].status, ['Completed', 'Cancelled']],
+  ['the Shop form saved with Enter', 'Settings', '#shop-form [name="business"]', 'Enter', () => db.settings.business,
+    ['Studio Lumen', 'Studio Lumen']],
+];
+
+// Waits until `read` (run in the page) gives `wanted`.
+async function reads(page, read, wanted) {
+  const deadline = Date.now() + PATIENCE_MS;
+  let value = await page.evaluate(read);
+  while (value !== wanted && Date.now() < deadline) value = await page.evaluate(read);
+  assert.equal(value, wanted);
+}
+
+describe('a control used from the keyboard', () => {
+  browser.test('has the focus again after the page is drawn again, and acts again', async ({ openWindow, screenshot }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    // A mark on the page's content goes with the next redraw.
+    const mark = () => page.evaluate(() => { document.querySelector('#content > *').dataset.unchanged = ''; });
+    const redrawn = () => page.waitForFunction(() => !document.querySelector('#content [data-unchanged]'));
+    for (const [what, pageName, control, key, state, after] of CONTROLS) {
+      await page.evaluate((name) => navigate(name), pageName);
+      await page.focus(control);
+      for (const expected of after) {
+        await mark();
+        await page.keyboard.press(key);
+        await redrawn();
+        await reads(page, state, expected);
+        assert.equal(await inUse(page, control), true, `${what}: ${expected}`);
+      }
+    }
+    // The owner sees where the keyboard is: → keeps its ring after paging.
+    await page.evaluate(() => navigate('Calendar'));
+    await page.focus('[data-calendar-step="1"]');
+    await page.keyboard.press('Enter');
+    await photograph(page, screenshot, 'calendar-next-kept');
+    assert.equal(await inUse(page, '[data-calendar-step="1"]'), true);
+    assert.deepEqual(problems, []);
+  }, { document: bookings(1, () => 'Pending').build() });
+
+  browser.test('stays on a paging bar\'s button, and goes to the sidebar button of a page opened by its shortcut',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.click('#nav [data-page="Appointments"]');
+      const next = '#content [data-paging-role="next"]';
+      await page.focus(next);
+      await page.evaluate(() => renderAfterSave());
+      assert.equal(await inUse(page, next), true, 'the paging bar\'s button');
+
+      await page.focus('#search');
+      await page.keyboard.press('Control+Alt+3');
+      await page.waitForFunction(() => page === 'Calendar');
+      assert.equal(await inUse(page, '#nav [data-page="Calendar"]'), true, 'the shortcut\'s page');
+      assert.deepEqual(problems, []);
+    }, { document: bookings(12).build() });
+});
+
 // [what, page, the form, its name field, typed before Enter, typed while
 // that save runs, the document's list of such records, the alert of the
-// first save, the form's heading for a saved record].
+// first save, the form's heading for a saved record, the name of another
+// record added next].
 const CREATED = [
   ['an employee', 'Employees', 'team-form', '#team-form [name="name"]', 'Nuwan', ' Perera', 'staff',
-    'Employee registered', 'Edit employee'],
+    'Employee registered', 'Edit employee', 'Dilani'],
   ['a service', 'Services', 'service-form', '#service-name', 'Head', ' massage', 'services',
-    'Service registered', 'Edit service'],
+    'Service registered', 'Edit service', 'Beard trim'],
   ['a role', 'Employees', 'role-form', '#role-form [name="role"]', 'Senior', ' stylist', 'roles',
-    'Role added', 'Edit role'],
+    'Role added', 'Edit role', 'Receptionist'],
 ];
 
 // The names in a document's list `kind` (roles are names themselves).
 const namesIn = (document, kind) => document[kind].map((record) => (typeof record === 'string' ? record : record.name));
 
 describe('a catalogue form saved while the owner types on', () => {
-  for (const [what, pageName, formId, field, first, more, kind, added, editing] of CREATED) {
-    browser.test(`becomes the saved record's form, and Enter again updates ${what}, never adds another`,
+  for (const [what, pageName, formId, field, first, more, kind, added, editing, another] of CREATED) {
+    browser.test(`becomes the saved record's form, and Enter again updates ${what}, never adds another; the dialog gives the focus back to its opener`,
       async ({ host, openWindow, screenshot }) => {
         const { page, problems } = await openWorkspace(openWindow);
         await page.click(`#nav [data-page="${pageName}"]`);
-        await page.focus(`[data-open-catalog="${formId}"]`);
+        const opener = `[data-open-catalog="${formId}"]`;
+        await page.focus(opener);
         await page.keyboard.press('Enter');
         await page.waitForFunction((wanted) => catalogDialog.open && document.activeElement?.matches(wanted), field);
         await holdSaves(page);
@@ -245,15 +368,30 @@ describe('a catalogue form saved while the owner types on', () => {
         const stored = namesIn(await storedDocument(host), kind);
         assert.deepEqual([first + more, first].map((name) => stored.filter((one) => one === name).length), [1, 0],
           `${what}: stored ${JSON.stringify(stored)}`);
+        assert.equal(await inUse(page, opener), true, `${what}: the opener, once the update closed the dialog`);
+
+        // The opener's Enter again: an empty form for another record.
+        await page.keyboard.press('Enter');
+        await page.waitForFunction((wanted) => catalogDialog.open && document.activeElement?.matches(wanted), field);
+        assert.equal(await page.inputValue(field), '', `${what}: the form for another record`);
+        await page.keyboard.type(another);
+        await page.keyboard.press('Enter');
+        await page.waitForFunction(() => !catalogDialog.open);
+        const storedAgain = namesIn(await storedDocument(host), kind);
+        assert.deepEqual([first + more, another].map((name) => storedAgain.filter((one) => one === name).length), [1, 1],
+          `${what}: stored ${JSON.stringify(storedAgain)}`);
+        assert.equal(await inUse(page, opener), true, `${what}: the opener, once the new record closed the dialog`);
+        if (formId === 'service-form') await photograph(page, screenshot, 'services-opener-kept');
         assert.deepEqual(problems, []);
       }, { document: bookings(1).build() });
   }
 });
 
 // [what, how the dialog is opened, whether it is open, the keys of the change
-// saved, the keys typed while it saves, what the dialog then shows, the alert
-// of the first save, the keys of the second save, what the page holds after
-// the first save and after the second]. Read in the page.
+// saved, the keys typed while it saves, the field the owner is then in and
+// what typingState says of it, what the dialog then shows, the alert of the
+// first save, the keys of the second save, what the page holds after the
+// first save and after the second]. Read in the page.
 const EDITORS = [
   {
     what: 'the availability editor',
@@ -267,6 +405,8 @@ const EDITORS = [
     isOpen: () => availabilityDialog.open,
     change: ['Control+A', ...'10', 'Enter'],
     meanwhile: ['Control+A', ...'15'],
+    // Its draft, not the form, holds the change: `stored` shows it unsaved.
+    typedIn: ['#availability-buffer', { focused: true, caret: 'none' }],
     shown: () => document.querySelector('#availability-buffer')?.value,
     shows: '15',
     saved: 'Employee availability saved',
@@ -292,6 +432,7 @@ const EDITORS = [
     change: ['Control+A', ...'500', 'Enter'],
     // Deposit, then two Tabs (past the status) to the notes.
     meanwhile: ['Control+A', ...'750', 'Tab', 'Tab', ...'Bring the chart'],
+    typedIn: ['#appointment-notes', { focused: true, caret: 'at the end', unsaved: true }],
     shown: () => [document.querySelector('#appointment-deposit').value, document.querySelector('#appointment-notes').value],
     shows: ['750', 'Bring the chart'],
     saved: 'Appointment saved',
@@ -303,10 +444,32 @@ const EDITORS = [
     storedFirst: [500, ''],
     storedAgain: [750, 'Bring the chart'],
   },
+  {
+    what: 'the service form of the catalogue dialog',
+    async open(page) {
+      await page.click('#nav [data-page="Services"]');
+      const id = await page.evaluate(() => db.services[0].id);
+      await page.focus(`[data-catalog-edit="${id}"]`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => catalogDialog.open && document.activeElement?.id === 'service-name');
+    },
+    isOpen: () => catalogDialog.open,
+    change: ['End', ...' deluxe', 'Enter'],
+    meanwhile: [...' cut'],
+    typedIn: ['#service-name', { focused: true, caret: 'at the end', unsaved: true }],
+    shown: () => document.querySelector('#service-name').value,
+    shows: 'Haircut deluxe cut',
+    saved: 'Service updated',
+    again: ['Enter'],
+    stored: () => db.services[0].name,
+    storedFirst: 'Haircut deluxe',
+    storedAgain: 'Haircut deluxe cut',
+  },
 ];
 
 describe('an editor saved while the owner goes on typing', () => {
-  for (const { what, open, isOpen, change, meanwhile, shown, shows, saved, again, stored, storedFirst, storedAgain } of EDITORS) {
+  for (const { what, open, isOpen, change, meanwhile, typedIn: [field, typing], shown, shows, saved, again, stored,
+    storedFirst, storedAgain } of EDITORS) {
     browser.test(`${what} stays open with what was typed meanwhile, unsaved, and saves it next`, async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       await open(page);
@@ -317,8 +480,10 @@ describe('an editor saved while the owner goes on typing', () => {
       await typeKeys(page, meanwhile);
       await releaseSaves(page);
       await waitForAlert(page, saved);
-      assert.deepEqual({ open: await page.evaluate(isOpen), shown: await page.evaluate(shown), stored: await page.evaluate(stored) },
-        { open: true, shown: shows, stored: storedFirst }, `${what}: once the first save answered`);
+      const state = await typingState(page, field);
+      assert.deepEqual({ open: await page.evaluate(isOpen), shown: await page.evaluate(shown), stored: await page.evaluate(stored),
+        typing: Object.fromEntries(Object.keys(typing).map((key) => [key, state[key]])) },
+      { open: true, shown: shows, stored: storedFirst, typing }, `${what}: once the first save answered`);
 
       await typeKeys(page, again);
       await sentCommand(page, 'save_bookings', { count: saves + 2 });
@@ -327,6 +492,97 @@ describe('an editor saved while the owner goes on typing', () => {
       assert.deepEqual(problems, []);
     }, { document: bookings(2).build() });
   }
+});
+
+const ADDRESS = 'Hauptstrasse 5, Berlin';
+const PHONE = '0301234567';
+
+function shopWithAddress() {
+  const document = bookings(1).build();
+  Object.assign(document.settings, { address: ADDRESS, phone: PHONE });
+  return document;
+}
+
+// [what, the keys from Website (where Enter saved) to the field and to the
+// end of its text, the field, what is typed, what it then holds].
+const SHOP_TYPING = [
+  ['the address, reached with Shift+Tab', ['Shift+Tab', 'Control+End'], 'address', ', 2nd floor',
+    `${ADDRESS}, 2nd floor`],
+  ['the phone, two fields back', ['Shift+Tab', 'Shift+Tab', 'End'], 'phone', ' ext. 12', `${PHONE} ext. 12`],
+  ['the website itself, after its Enter', [], 'website', '/booking', 'https://lumen.example/booking'],
+];
+
+describe('a Settings form saved while the owner goes on typing', () => {
+  for (const [what, reach, name, typed, holds] of SHOP_TYPING) {
+    browser.test(`the shop profile keeps what was typed meanwhile, unsaved, also through the sidebar's Settings button: ${what}`,
+      async ({ openWindow, screenshot }) => {
+        const { page, problems } = await openWorkspace(openWindow);
+        await openSettingsSection(page, 'business');
+        await holdSaves(page);
+        await page.focus('#shop-form [name="website"]');
+        await page.keyboard.type('https://lumen.example');
+        await page.keyboard.press('Enter');
+        await saveHeld(page);
+        await typeKeys(page, reach);
+        await page.keyboard.type(typed);
+        await releaseSaves(page);
+        await waitForAlert(page, 'Shop settings saved');
+
+        const field = `#shop-form [name="${name}"]`;
+        assert.deepEqual(await typingState(page, field), { value: holds, focused: true, caret: 'at the end', unsaved: true },
+          what);
+        assert.equal(await page.evaluate(() => db.settings.website), 'https://lumen.example', 'the save went through');
+        if (name === 'address') await photograph(page, screenshot, 'shop-form-typed-during-save');
+        // Still unsaved: the sidebar's Settings button keeps it.
+        await page.click('#nav [data-page="Settings"]');
+        assert.equal(await page.inputValue(field), holds, `${what}: after the Settings button`);
+        assert.deepEqual(problems, []);
+      }, { document: shopWithAddress() });
+  }
+
+  browser.test('the backup preferences keep every later change, unsaved, also through the sidebar\'s Settings button',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await sentCommand(page, 'backup_run');
+      await openSettingsSection(page, 'data');
+      await page.locator('#automatic-backup-status .backup-health').waitFor();
+      const keep = '#automatic-backup-form [name="keep"]';
+      const frequency = '#automatic-backup-form [name="intervalHours"]';
+      await holdCommand(page, 'backupConfigure');
+      await page.focus(keep);
+      await page.keyboard.press('Control+A');
+      await page.keyboard.type('12');
+      await page.keyboard.press('Enter');
+      await commandHeld(page, 'backupConfigure');
+      await typeKeys(page, ['Backspace', '4']);
+      await releaseCommand(page, 'backupConfigure');
+      await waitForAlert(page, 'Automatic backup preferences saved');
+      assert.deepEqual({ saved: await page.evaluate(() => automaticBackupState.settings.keep), ...await typingState(page, keep) },
+        { saved: 12, value: '14', focused: true, caret: 'none', unsaved: true }, 'once the save answered');
+      // Every 24 hours → every 12 hours, the option above it.
+      await page.focus(frequency);
+      await page.keyboard.press('ArrowUp');
+      assert.equal(await page.inputValue(frequency), '12');
+      await page.click('#nav [data-page="Settings"]');
+      assert.deepEqual({ frequency: await page.inputValue(frequency), keep: await page.inputValue(keep),
+        saved: await page.evaluate(() => automaticBackupState.settings.keep) },
+      { frequency: '12', keep: '14', saved: 12 });
+      assert.deepEqual(problems, []);
+    }, { document: bookings(1).build() });
+
+  browser.test('the sidebar\'s Settings button keeps both forms changed and not saved', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await openSettingsSection(page, 'business');
+    await page.fill('#shop-form [name="business"]', 'Studio Lumen and Co');
+    await openSettingsSection(page, 'data');
+    await page.fill('#automatic-backup-form [name="keep"]', '12');
+    await page.click('#nav [data-page="Settings"]');
+    assert.deepEqual(await page.evaluate(() => [
+      document.querySelector('#shop-form [name="business"]').value,
+      document.querySelector('#automatic-backup-form [name="keep"]').value,
+    ]), ['Studio Lumen and Co', '12']);
+    assert.deepEqual(problems, []);
+  }, { document: bookings(1).build() });
 });
 
 // [what, the control, the keys that put a filter in force, what the control
@@ -361,33 +617,81 @@ describe('the Appointments shortcut pressed inside a filter', () => {
   }
 });
 
-describe('the backup preferences saved while the owner changes them', () => {
-  browser.test('keep every later change through the sidebar\'s Settings button', async ({ openWindow }) => {
-    const { page, problems } = await openWorkspace(openWindow);
-    await sentCommand(page, 'backup_run');
-    await openSettingsSection(page, 'data');
-    await page.locator('#automatic-backup-status .backup-health').waitFor();
-    const keep = '#automatic-backup-form [name="keep"]';
-    const frequency = '#automatic-backup-form [name="intervalHours"]';
-    await holdCommand(page, 'backupConfigure');
-    await page.focus(keep);
-    await page.keyboard.press('Control+A');
-    await page.keyboard.type('12');
-    await page.keyboard.press('Enter');
-    await commandHeld(page, 'backupConfigure');
-    await typeKeys(page, ['Backspace', '4']);
-    await releaseCommand(page, 'backupConfigure');
-    await waitForAlert(page, 'Automatic backup preferences saved');
-    // Every 24 hours → every 12 hours, the option above it.
-    await page.focus(frequency);
-    await page.keyboard.press('ArrowUp');
-    assert.equal(await page.inputValue(frequency), '12');
-    await page.click('#nav [data-page="Settings"]');
-    assert.deepEqual({ frequency: await page.inputValue(frequency), keep: await page.inputValue(keep),
-      saved: await page.evaluate(() => automaticBackupState.settings.keep) },
-    { frequency: '12', keep: '14', saved: 12 });
-    assert.deepEqual(problems, []);
-  }, { document: bookings(1).build() });
+describe('a date typed into a field of the page', () => {
+  // a1 (tomorrow) is Pending; a3 and a4 are from 15 June on.
+  browser.test('half typed while another save lands stays in the same field, and finishing it with Enter filters the list',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      const from = '#appointment-date-from';
+      await holdAQuickStatusChange(page, 'a1', 'Confirmed');
+      await page.evaluate((selector) => { document.querySelector(selector).typedInto = true; }, from);
+      await page.focus(from);
+      await page.keyboard.type('0615');
+      await releaseSaves(page);
+      await waitForAlert(page, 'Appointment status updated');
+      assert.deepEqual(await page.evaluate(() => {
+        const field = document.activeElement;
+        return [field?.id, field?.typedInto === true, field?.validity.badInput];
+      }), ['appointment-date-from', true, true], 'the field the owner types into, still half typed');
+      await page.keyboard.type('2025');
+      await page.keyboard.press('Enter');
+      assert.deepEqual(await page.evaluate(() => [appointmentDateFrom,
+        [...document.querySelectorAll('#content select[data-booking-status]')].map((select) => select.dataset.bookingStatus)]),
+      ['2025-06-15', ['a3', 'a4']]);
+      assert.deepEqual(problems, []);
+    }, { document: bookings(4, (index) => (index ? 'Confirmed' : 'Pending')).build() });
+
+  // [page, field, the next control, the page state it sets, keys of a whole
+  // date and the date Enter takes, and the date Enter takes after ArrowUp in
+  // the part the caret is in]. The chromium under test orders a date's parts
+  // month, day, year; the caret ends in the year, whose ArrowUp moves it one
+  // year on.
+  const TYPED_DATES = [
+    ['Appointments', '#appointment-date-from', '#appointment-date-to', 'appointmentDateFrom',
+      '03052025', '2025-03-05', '2026-03-05'],
+    ['Appointments', '#appointment-date-to', '[data-appointment-today]', 'appointmentDateTo',
+      '04012026', '2026-04-01', '2027-04-01'],
+    ['Clients', '#client-date-from', '#client-date-to', 'clientDateFrom', '03052025', '2025-03-05', '2026-03-05'],
+    ['Clients', '#client-date-to', '#client-service-filter', 'clientDateTo', '12012025', '2025-12-01', '2026-12-01'],
+    ['Reports', '#report-month', '[data-export-report]', 'reportMonth', [...'11', 'ArrowRight', ...'2024'], '2024-11',
+      '2025-11'],
+  ];
+
+  browser.test('taken with Enter leaves the next keys in the part the owner was in, and two Tabs leave the field',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      let shown = '';
+      const seen = {};
+      const wanted = {};
+      for (const [name, field, next, state, whole, taken, retaken] of TYPED_DATES) {
+        if (shown !== name) await page.click(`#nav [data-page="${name}"]`);
+        shown = name;
+
+        await focusAfresh(page, field, next);
+        await typeKeys(page, whole);
+        await page.keyboard.press('Enter');
+        assert.equal(await page.evaluate(state), taken, `${field}: Enter`);
+        await page.keyboard.press('ArrowUp');
+        const typedValue = await page.inputValue(field);
+        await page.keyboard.press('Enter');
+        const retyped = [typedValue, await page.evaluate(state)];
+
+        // In chromium Tab goes from the last part to the field's picker button,
+        // still the field to the page, and then to the next control.
+        await focusAfresh(page, field, next);
+        await typeKeys(page, whole);
+        await page.keyboard.press('Enter');
+        const tabs = [];
+        for (let presses = 0; presses < 2; presses += 1) {
+          await page.keyboard.press('Tab');
+          tabs.push(await inUse(page, field) ? 'the field' : await inUse(page, next) ? 'the next control' : 'elsewhere');
+        }
+        seen[field] = { retyped, tabs };
+        wanted[field] = { retyped: [retaken, retaken], tabs: ['the field', 'the next control'] };
+      }
+      assert.deepEqual(seen, wanted);
+      assert.deepEqual(problems, []);
+    }, { document: bookings(2).build() });
 });
 
 // Today's booking at 09:30 is in the notification bar until 09:30 has passed.
@@ -483,6 +787,36 @@ const onUpNextView = (page) => page.evaluate((wanted) => ({
   control: document.activeElement?.matches(wanted) ?? false,
   text: document.activeElement?.textContent,
 }), UP_NEXT_VIEW);
+
+// [what, the page, how the owner gets to the opener, the key that opens the
+// dialog, the control that must have the focus once it closes].
+const OPENERS = [
+  ['an Edit button of the appointment list', 'Appointments', ['[data-edit="a1"]', []], 'Enter', '[data-edit="a1"]'],
+  ['the new booking shortcut, from a date being typed', 'Appointments', ['#appointment-date-from', ['0', '6']],
+    'Control+Alt+N', '#appointment-date-from'],
+  ['a booking of the Calendar', 'Calendar', ['#content .calendar-booking[data-edit="a1"]', []], 'Enter',
+    '#content .calendar-booking[data-edit="a1"]'],
+];
+
+describe('a dialog whose opener a redraw replaced while it was open', () => {
+  browser.test('gives the focus back to the opener drawn again', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    const backOn = {};
+    for (const [what, pageName, [opener, keys], open, back] of OPENERS) {
+      await page.click(`#nav [data-page="${pageName}"]`);
+      await page.focus(opener);
+      await typeKeys(page, keys);
+      await page.keyboard.press(open);
+      await page.waitForSelector('#modal[open]');
+      await page.evaluate(() => render());
+      await page.keyboard.press('Escape');
+      await page.waitForSelector('#modal:not([open])', { state: 'attached' });
+      backOn[what] = await inUse(page, back) ? 'the opener' : await focusPlace(page);
+    }
+    assert.deepEqual(backOn, Object.fromEntries(OPENERS.map(([what]) => [what, 'the opener'])));
+    assert.deepEqual(problems, []);
+  }, { document: pendingFirst(3) });
+});
 
 describe('a control of the Overview drawn again', () => {
   browser.test('Up next\'s "View appointment ↗" stays that control, not today\'s "Edit ↗" of the same booking',
