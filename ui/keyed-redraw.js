@@ -13,7 +13,7 @@
 // input until its save answers, keeping the focus.
 
 const {
-  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, removeKeepingPlace, markBusy,
+  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace, markBusy,
   valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
@@ -179,7 +179,8 @@ const {
   // Whether `element` holds anything of the owner's: the focus, the control
   // in use, a typed value or a control that is saving.
   function holdsOwnersState(element) {
-    if (element.contains(document.activeElement) || (place && element.contains(place.control))) return true;
+    const owners = [document.activeElement, place?.control, ownerAnchor()];
+    if (owners.some((owner) => owner && element.contains(owner))) return true;
     for (const field of typedFields()) if (element.contains(field)) return true;
     return element.querySelector('[aria-busy="true"]') !== null;
   }
@@ -400,10 +401,22 @@ const {
     return place?.list === listId ? place.page : 1;
   }
 
+  // Whether the focus is in an open dialog, which leaves the owner's place in
+  // the frame with the control that opened it.
+  function inDialog() {
+    return Boolean(document.activeElement?.closest('dialog[open]'));
+  }
+
+  // The element that marks the owner's place in the frame, for a list to
+  // show it: the focused one, or while a dialog has the focus, its opener.
+  function ownerAnchor() {
+    return inDialog() ? framePlace?.control ?? null : document.activeElement;
+  }
+
   // The record key of the row the owner is in, read while a redraw under way
   // draws a list.
   function ownerRecordKey() {
-    return place?.record ?? null;
+    return (inDialog() ? framePlace?.record : place?.record) ?? null;
   }
 
   // Removes `element` (an alert, a notice); the focus it held goes to the
@@ -430,7 +443,7 @@ const {
   }
 
   return {
-    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerRecordKey, removeKeepingPlace, markBusy,
+    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace, markBusy,
     valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
   };
 })();

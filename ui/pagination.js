@@ -26,8 +26,8 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
 
   // The page of `items` (elements) a list opens on.
   function openingPage(listId, items) {
-    const active = document.activeElement;
-    const at = active && active !== document.body ? items.findIndex((item) => item.contains(active)) : -1;
+    const anchor = ownerAnchor();
+    const at = anchor && anchor !== document.body ? items.findIndex((item) => item.contains(anchor)) : -1;
     const page = at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(listId);
     return Math.min(page, Math.ceil(items.length / TABLE_PAGE_SIZE));
   }

@@ -208,20 +208,33 @@ describe('a list redrawn while the owner is in one of its rows', () => {
       assert.deepEqual(problems, []);
     }, { document: bookings(2).build() });
 
-  browser.test('a "Restore copy" whose dialog was open through the backup list\'s timed check has the focus back when Escape closes it',
-    async ({ openWindow }) => {
-      // The one copy the check of the load made.
-      const { page, problems } = await openBackups(openWindow, '[data-restore-backup]');
-      const restore = `[data-restore-backup="${await page.evaluate(() => automaticBackupState.files[0].id)}"]`;
-      await page.focus(restore);
-      await page.keyboard.press('Enter');
-      await page.waitForSelector('#restore-backup-dialog[open]');
-      await timedCheck(page);
-      await page.keyboard.press('Escape');
-      await page.waitForSelector('#restore-backup-dialog:not([open])', { state: 'attached' });
-      assert.equal(await inUse(page, restore), true, `on ${await focusPlace(page)}`);
-      assert.deepEqual(problems, []);
-    }, { document: bookings(2).build() });
+  // [the list, the copies made before the workspace opens (the check of the
+  // load makes one more), the copy whose dialog is open, pages on to it].
+  const RESTORE_DIALOGS = [
+    ['the one copy', 0, 0, 0],
+    ['row 11 of 13, on page 2', 12, 10, 1],
+  ];
+  for (const [which, made, index, pagesOn] of RESTORE_DIALOGS) {
+    browser.test(`${which}: a "Restore copy" whose dialog was open through the timed check has the focus back when Escape closes it`,
+      async ({ host, openWindow }) => {
+        await makeBackupCopies(host, made);
+        const { page, problems } = await openBackups(openWindow, 'tbody tr:first-child [data-restore-backup]');
+        const scope = '#automatic-backup-status';
+        if (pagesOn) await pageOn(page, scope, pagesOn);
+        const restore = `[data-restore-backup="${await page.evaluate((at) => automaticBackupState.files[at].id, index)}"]`;
+        await page.focus(restore);
+        await page.keyboard.press('Enter');
+        await page.waitForSelector('#restore-backup-dialog[open]');
+        await timedCheck(page);
+        await page.keyboard.press('Escape');
+        await page.waitForSelector('#restore-backup-dialog:not([open])', { state: 'attached' });
+        assert.deepEqual({ focus: await inUse(page, restore), page: await page.evaluate((within) =>
+          document.querySelector(within).querySelector('[data-paging-role="number"][aria-current="page"]')
+            ?.textContent ?? 'no paging', scope) },
+        { focus: true, page: pagesOn ? String(pagesOn + 1) : 'no paging' }, `on ${await focusPlace(page)}`);
+        assert.deepEqual(problems, []);
+      }, { document: bookings(2).build() });
+  }
 });
 
 describe('a status control while its save runs', () => {
