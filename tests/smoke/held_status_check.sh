@@ -17,6 +17,7 @@ if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
 source "$(dirname "$0")/scratch_home.sh"
+source "$(dirname "$0")/keys_in_window.sh"
 
 work=$(mktemp -d /tmp/orvane-held-status-XXXXXX)
 trap 'remove_scratch_home "$work"' EXIT
@@ -24,22 +25,8 @@ use_scratch_home "$work"
 mkdir -p "$output"
 flag=$work/press-now
 
-LC_ALL=C.UTF-8 timeout 240 "$check" "$output" --held-status "$flag" &
-check_pid=$!
-
-# The main window takes the keyboard's focus as soon as it is shown.
-deadline=$((SECONDS + 200))
-while [[ ! -e "$flag" ]] && ((SECONDS < deadline)) && kill -0 "$check_pid" 2>/dev/null; do
-  main=$(xdotool search --onlyvisible --name '^Orvane Bookings$' 2>/dev/null | head -n 1)
-  [[ -z "$main" ]] || xdotool windowfocus "$main" 2>/dev/null
-  sleep 0.3
-done
-if [[ ! -e "$flag" ]]; then
-  echo "FAIL: the first booking's status select never had the focus"
-  kill "$check_pid" 2>/dev/null
-  wait "$check_pid"
-  exit 1
-fi
+start_access_check "$check" "$output" --held-status "$flag"
+focus_main_until "$flag" "the first booking's status select"
 
 # The two presses, 0.3 s apart; the check waits until both arrived.
 xdotool key Up

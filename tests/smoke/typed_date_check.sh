@@ -18,6 +18,7 @@ if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
 source "$(dirname "$0")/scratch_home.sh"
+source "$(dirname "$0")/keys_in_window.sh"
 
 work=$(mktemp -d /tmp/orvane-typed-date-XXXXXX)
 trap 'remove_scratch_home "$work"' EXIT
@@ -25,31 +26,10 @@ use_scratch_home "$work"
 mkdir -p "$output"
 flag=$work/type-now
 
-# The keys below follow the parts of a date as this locale orders them
-# (month, day, year), whatever the machine's own locale is.
-LC_ALL=C.UTF-8 timeout 240 "$check" "$output" --typed-date "$flag" &
-check_pid=$!
-
-# The main window takes the keyboard's focus as soon as it is shown.
-deadline=$((SECONDS + 200))
-while [[ ! -e "$flag" ]] && ((SECONDS < deadline)) && kill -0 "$check_pid" 2>/dev/null; do
-  main=$(xdotool search --onlyvisible --name '^Orvane Bookings$' 2>/dev/null | head -n 1)
-  [[ -z "$main" ]] || xdotool windowfocus "$main" 2>/dev/null
-  sleep 0.3
-done
-if [[ ! -e "$flag" ]]; then
-  echo "FAIL: the To date field never had the focus"
-  kill "$check_pid" 2>/dev/null
-  wait "$check_pid"
-  exit 1
-fi
-# Waits for the check's flag file $1; fails when the check ended first.
-wait_for_flag() {
-  while [[ ! -e "$1" ]] && ((SECONDS < deadline)) && kill -0 "$check_pid" 2>/dev/null; do
-    sleep 0.2
-  done
-  [[ -e "$1" ]]
-}
+# The keys below follow the parts of a date as the check's locale orders
+# them (month, day, year).
+start_access_check "$check" "$output" --typed-date "$flag"
+focus_main_until "$flag" "the To date field"
 
 # Month, day and year as the owner types them, then Tab, one key at a time;
 # then another date taken with Enter, and Tab.
