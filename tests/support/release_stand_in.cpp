@@ -9,11 +9,14 @@
 //                                 the same, its line full of terminal escapes
 //   ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED
 //                                 as the program does, once another file took
-//                                 its file's name (or after four seconds)
+//                                 its file's name (or after a second and a
+//                                 half by the clock, well within the check's
+//                                 patience however busy the machine)
 // Started any other way they end with 2.
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <span>
@@ -43,7 +46,8 @@ int main(int argc, char** argv) {
 #elif defined(ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED)
   // The kernel marks the running file "(deleted)" once its name is gone.
   constexpr std::string_view kGone = " (deleted)";
-  for (int waited_ms = 0; waited_ms < 4000; waited_ms += 5) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < give_up) {
     std::array<char, 4096> file{};
     const ssize_t length = ::readlink("/proc/self/exe", file.data(), file.size());
     if (length > 0 && std::string_view(file.data(), static_cast<std::size_t>(length)).ends_with(kGone)) break;

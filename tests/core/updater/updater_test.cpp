@@ -615,8 +615,8 @@ TEST_F(Install, TheSweepLeavesAStagedFileThatAnotherHolderHasLocked) {
 
 // A second copy (one that claimed another single-instance folder) starting
 // while an install checks its package leaves that install alone: the
-// stand-in answers once its name is gone, or after four seconds, and only the
-// latter installs it.
+// stand-in answers once its name is gone, or after a second and a half, and
+// only the latter installs it.
 TEST_F(Install, ASecondCopysStartLeavesAnInstallUnderWayToFinish) {
   const Bytes package = stand_in_program(StandIn::answers_once_replaced);
   auto installing = std::async(std::launch::async, [&] {
