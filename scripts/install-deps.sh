@@ -43,7 +43,8 @@ if ((${#missing[@]})); then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# npm modules: the QR libraries copied into the pages, and the page-test tools.
+# npm modules: the QR libraries and the keyed morph copied into the pages, and
+# the page-test tools.
 if ! command -v npm >/dev/null; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update

@@ -35,8 +35,8 @@ const { followDateField } = (() => {
   // field takes longer years, which no page can show or order as text.
   const PAGE_FORMS = { date: /^\d{4}-\d{2}-\d{2}$/, month: /^\d{4}-\d{2}$/ };
 
-  // Unfinished, or outside the field's own bounds (a report's year from
-  // 1900 to 9999).
+  // Unfinished, or outside the field's own bounds where the page does not
+  // judge them itself.
   function unfinished(field, judged) {
     const form = PAGE_FORMS[field.type];
     const { badInput, rangeUnderflow, rangeOverflow, stepMismatch } = field.validity;
