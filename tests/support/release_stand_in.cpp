@@ -9,9 +9,10 @@
 //                                 the same, its line full of terminal escapes
 //   ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED
 //                                 as the program does, once another file took
-//                                 its file's name (or after a second and a
-//                                 half by the clock, well within the check's
-//                                 patience however busy the machine)
+//                                 its file's name, or once a file named
+//                                 "answer-now" is beside it (or after a
+//                                 second and a half by the clock, well within
+//                                 the check's patience)
 // Started any other way they end with 2.
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "support/stand_in_texts.h"
@@ -44,13 +46,17 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "%s\n", orvane::testing_support::kStandInEscapedComplaint);
   return 1;
 #elif defined(ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED)
-  // The kernel marks the running file "(deleted)" once its name is gone.
+  // The kernel marks the running file "(deleted)" once its name is gone; a
+  // test that leaves the name in place says when to answer with a file.
   constexpr std::string_view kGone = " (deleted)";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < give_up) {
     std::array<char, 4096> file{};
     const ssize_t length = ::readlink("/proc/self/exe", file.data(), file.size());
-    if (length > 0 && std::string_view(file.data(), static_cast<std::size_t>(length)).ends_with(kGone)) break;
+    const std::string_view path(file.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
+    if (path.ends_with(kGone)) break;
+    const std::string answer_now = std::string(path.substr(0, path.rfind('/') + 1)) + "answer-now";
+    if (!path.empty() && ::access(answer_now.c_str(), F_OK) == 0) break;
     ::usleep(5000);
   }
   return orvane::answer_self_check();

@@ -615,8 +615,8 @@ TEST_F(Install, TheSweepLeavesAStagedFileThatAnotherHolderHasLocked) {
 
 // A second copy (one that claimed another single-instance folder) starting
 // while an install checks its package leaves that install alone: the
-// stand-in answers once its name is gone, or after a second and a half, and
-// only the latter installs it.
+// stand-in answers once its name is gone, which refuses the install, or once
+// the sweep has run and told it so, which installs it.
 TEST_F(Install, ASecondCopysStartLeavesAnInstallUnderWayToFinish) {
   const Bytes package = stand_in_program(StandIn::answers_once_replaced);
   auto installing = std::async(std::launch::async, [&] {
@@ -626,7 +626,9 @@ TEST_F(Install, ASecondCopysStartLeavesAnInstallUnderWayToFinish) {
   ASSERT_TRUE(staged.has_value()) << "no file was staged";
 
   remove_staged_updates(target());
+  std::ofstream(folder() / "answer-now") << "the sweep has run";
   const Status installed = installing.get();
+  fs::remove(folder() / "answer-now");
 
   EXPECT_TRUE(installed.has_value()) << installed.error().text();
   EXPECT_TRUE(file_bytes(target()) == package) << "the update was not installed";
