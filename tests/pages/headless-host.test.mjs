@@ -358,7 +358,7 @@ describe('starting and ending the host', () => {
   }
 
   test('listens on the port given with --port', async () => {
-    const port = await freePort();
+    const port = await unusedPort();
     const host = await startHost({ args: ['--port', String(port)] });
     try {
       assert.equal(host.url, `http://127.0.0.1:${port}/`);
@@ -396,13 +396,23 @@ describe('starting and ending the host', () => {
   }
 });
 
-function freePort() {
-  return new Promise((resolve, reject) => {
+// A port nobody listens on, below the system's range for ports it picks
+// itself: a port picked there (listen on 0) and closed again can go at once
+// to another suite's host, which runs meanwhile.
+async function unusedPort() {
+  const range = await readFile('/proc/sys/net/ipv4/ip_local_port_range', 'utf8').catch(() => '');
+  const firstPicked = Number.parseInt(range, 10) > 1024 ? Number.parseInt(range, 10) : 32768;
+  for (let attempt = 0; attempt < 200; attempt += 1) {
+    const port = 1025 + Math.floor(Math.random() * (firstPicked - 1025));
+    if (await canListenOn(port)) return port;
+  }
+  throw new Error('No unused port below the system\'s own range');
+}
+
+function canListenOn(port) {
+  return new Promise((resolve) => {
     const server = net.createServer();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
-    });
+    server.on('error', () => resolve(false));
+    server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
   });
 }

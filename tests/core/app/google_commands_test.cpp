@@ -4,9 +4,6 @@
 // the PKCE verifier against the challenge the browser saw) and a fake picture
 // host reached through a connection mapping.
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -23,6 +20,7 @@
 #include "core/app/command_harness.h"
 #include "core/app/folder_fixture.h"
 #include "core/google/fake_browser.h"
+#include "core/google/unused_port.h"
 #include "google/form_encoding.h"
 #include "google/pkce.h"
 #include "google/web_address.h"
@@ -60,19 +58,6 @@ std::unique_ptr<FakePortal> fake_host(const std::string& certificate_host) {
   auto fake = FakePortal::start(options);
   EXPECT_TRUE(fake.has_value()) << fake.error().text();
   return fake ? std::move(*fake) : nullptr;
-}
-
-// A port nobody listens on at the moment, for the loopback redirect.
-std::uint16_t free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  ::close(fd);
-  return ntohs(address.sin_port);
 }
 
 // The user's browser: remembers the authorisation address and, as Google
@@ -114,7 +99,7 @@ using BrowserDesktop = testing_support::WindowlessDesktop<FollowingOpener>;
 
 GoogleSignInSettings loopback_on_a_free_port() {
   GoogleSignInSettings settings;
-  settings.redirect_uri = "http://127.0.0.1:" + std::to_string(free_port()) + "/callback";
+  settings.redirect_uri = "http://127.0.0.1:" + std::to_string(testing_support::unused_loopback_port()) + "/callback";
   return settings;
 }
 

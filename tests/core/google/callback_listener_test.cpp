@@ -10,6 +10,7 @@
 #include "core/error_text.h"
 #include "core/google/fake_browser.h"
 #include "core/google/sign_in_state.h"
+#include "core/google/unused_port.h"
 #include "google/callback_page.h"
 #include "google/callback_query.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using testing_support::BrowserVisit;
 using testing_support::error_text;
+using testing_support::unused_loopback_port;
 using testing_support::visit;
 using namespace std::chrono_literals;
 
@@ -29,7 +31,7 @@ const std::string kGoodCallback = std::string("/callback?state=") + kState + "&c
 class CallbackWait : public ::testing::Test {
  protected:
   void start(CallbackWaitLimits limits = wait_limits(60s, 500ms)) {
-    Result<std::unique_ptr<LoopbackListener>> listener = LoopbackListener::start(0);
+    Result<std::unique_ptr<LoopbackListener>> listener = LoopbackListener::start(unused_loopback_port());
     ASSERT_TRUE(listener.has_value());
     port_ = (*listener)->port();
     result_ = std::async(std::launch::async, [listener = std::move(*listener), limits]() mutable {

@@ -8,6 +8,7 @@
 
 #include "core/error_text.h"
 #include "core/google/fake_browser.h"
+#include "core/google/unused_port.h"
 #include "google/callback_query.h"
 #include "google/form_encoding.h"
 #include "google/pkce.h"
@@ -18,14 +19,9 @@ namespace {
 
 using testing_support::BrowserVisit;
 using testing_support::error_text;
+using testing_support::unused_loopback_port;
 using testing_support::visit;
 using namespace std::chrono_literals;
-
-// A port nobody listens on right now.
-std::uint16_t free_port() {
-  Result<std::unique_ptr<LoopbackListener>> probe = LoopbackListener::start(0);
-  return probe ? (*probe)->port() : 0;
-}
 
 std::vector<FormPair> query_of(const std::string& address) {
   return form_decode(parse_web_address(address).value().query.value_or(""));
@@ -105,7 +101,7 @@ const nlohmann::json kDevice = {{"appVersion", "1.0.0"},
 class GoogleSignIn : public ::testing::Test {
  protected:
   void SetUp() override {
-    port_ = free_port();
+    port_ = unused_loopback_port();
     ASSERT_NE(port_, 0);
     settings_.client_id = "test-client.apps";
     settings_.redirect_uri = "http://127.0.0.1:" + std::to_string(port_) + "/callback";
