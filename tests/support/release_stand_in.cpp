@@ -10,14 +10,12 @@
 //   ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED
 //                                 as the program does, once another file took
 //                                 its file's name, or once a file named
-//                                 "answer-now" is beside it (or after a
-//                                 second and a half by the clock, well within
-//                                 the check's patience)
+//                                 "answer-now" is beside it; never otherwise,
+//                                 so the check's patience ends it
 // Started any other way they end with 2.
 #include <unistd.h>
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <span>
@@ -47,10 +45,11 @@ int main(int argc, char** argv) {
   return 1;
 #elif defined(ORVANE_STAND_IN_ANSWERS_ONCE_REPLACED)
   // The kernel marks the running file "(deleted)" once its name is gone; a
-  // test that leaves the name in place says when to answer with a file.
+  // test that leaves the name in place says when to answer with a file. No
+  // clock ends the wait: a test held up on a busy machine would otherwise
+  // see the install finish before it took the name.
   constexpr std::string_view kGone = " (deleted)";
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < give_up) {
+  for (;;) {
     std::array<char, 4096> file{};
     const ssize_t length = ::readlink("/proc/self/exe", file.data(), file.size());
     const std::string_view path(file.data(), length > 0 ? static_cast<std::size_t>(length) : 0);
