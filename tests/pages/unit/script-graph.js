@@ -32,7 +32,7 @@ const README_END = '<!-- script-graph:end -->';
 const README_COMMAND = 'node tests/pages/unit/script-graph.js --readme';
 
 function pageScripts(page) {
-  return [...readUiFile(page).matchAll(/<script src="([^"]+)"><\/script>/g)].map(([, src]) => src);
+  return [...readUiFile(page).matchAll(/<script (?:defer )?src="([^"]+)"><\/script>/g)].map(([, src]) => src);
 }
 
 function childNodes(node) {
