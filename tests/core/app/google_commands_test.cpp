@@ -99,7 +99,8 @@ using BrowserDesktop = testing_support::WindowlessDesktop<FollowingOpener>;
 
 GoogleSignInSettings loopback_on_a_free_port() {
   GoogleSignInSettings settings;
-  settings.redirect_uri = "http://127.0.0.1:" + std::to_string(testing_support::unused_loopback_port()) + "/callback";
+  const std::uint16_t port = testing_support::unused_loopback_port();
+  settings.redirect_uri = "http://127.0.0.1:" + std::to_string(port) + "/callback";
   return settings;
 }
 
