@@ -2,7 +2,7 @@
 
 // The workspace frame: the page table, the render cycle that rebuilds the
 // whole visible page from `db` after every change around the control the
-// owner is in (focus-keeping.js), navigation, the shared
+// owner is in (keyed-redraw.js), navigation, the shared
 // markup helpers, the notification bar and the owner's identity in the frame.
 // Everything from the document or the owner goes into markup through `html`.
 
@@ -113,8 +113,8 @@ const { html, putMarkup } = (() => {
     drawn.innerHTML = markup;
     organize?.(drawn.content);
     if (!fresh) morphInto(element, drawn.content, where);
-    else if (where === 'inside') keepingPlace(() => element.replaceChildren(drawn.content));
-    else keepingPlace(() => element.replaceWith(drawn.content));
+    else if (where === 'inside') keepingPlace(() => element.replaceChildren(drawn.content), { fresh });
+    else keepingPlace(() => element.replaceWith(drawn.content), { fresh });
   }
 
   return { html, putMarkup };
@@ -257,7 +257,7 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
   // The whole frame drawn again, as one keyed morph around the owner's place.
   // A form the catalogue dialog shows with changes the owner has not saved
   // stays open as it is. Another page keeps nothing of the last: the owner
-  // who was in the old page's content goes to its sidebar button.
+  // who was in the old page's content goes to the new page's heading.
   function draw() {
     const content = $('#content');
     const keptInDialog = changedCatalogForm();
@@ -265,10 +265,6 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
     const pageChanged = page !== drawnPage;
     drawnPage = page;
-    const active = document.activeElement;
-    if (pageChanged && (!active || active === document.body || active.closest('#content'))) {
-      document.querySelector(`#nav [data-page="${CSS.escape(page)}"]`)?.focus({ preventScroll: true });
-    }
     const nav = $('#nav');
     keepingPlace(() => {
       refreshToday();
@@ -491,7 +487,9 @@ const { appointments, rows } = (() => {
   const ALL_STATUSES = 'All statuses';
   const STATUS_CHOICES = [ALL_STATUSES, 'Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
 
-  function listed(booking, needle) {
+  // The row the owner is on stays listed while they are on it.
+  function listed(booking, needle, ownersRow) {
+    if (`appointment:${booking.id}` === ownersRow) return true;
     if (statusFilter !== ALL_STATUSES && booking.status !== statusFilter) return false;
     const date = String(booking.date ?? '');
     if (appointmentDateFrom && date < appointmentDateFrom) return false;
@@ -527,7 +525,8 @@ const { appointments, rows } = (() => {
 
   function appointments() {
     const needle = query.toLowerCase();
-    const list = sorted(db.appointments.filter((booking) => listed(booking, needle)));
+    const ownersRow = ownerRecordKey();
+    const list = sorted(db.appointments.filter((booking) => listed(booking, needle, ownersRow)));
     const table = list.length ? rows(list)
       : html`<p class="appointment-no-match">No appointments match these filters. Change the dates or clear your filters.</p>`;
     return html`${title('Appointments', 'Manage bookings, record deposits, and keep the day moving.', newButton)}
@@ -596,25 +595,30 @@ const { calendar } = (() => {
   function groupingHolds(first, last) {
     const current = grouping;
     return Boolean(current) && current.appointments === db.appointments && current.employee === calendarEmployee
-      && current.status === calendarStatus && current.first <= first && last <= current.last;
+      && current.status === calendarStatus && current.ownersCard === ownerRecordKey()
+      && current.first <= first && last <= current.last;
   }
 
+  // The card the owner is on stays in its day while they are on it, whatever
+  // the employee and status filters now say of its booking.
   function bookingsBetween(first, last) {
     if (groupingHolds(first, last) && grouping.first === first && grouping.last === last) return grouping;
     const byDate = new Map();
+    const ownersCard = ownerRecordKey();
     let count = 0;
     for (const booking of db.appointments) {
       const date = booking.date;
       if (typeof date !== 'string' || date < first || date > last) continue;
-      if (calendarEmployee && booking.staff !== calendarEmployee) continue;
-      if (calendarStatus && booking.status !== calendarStatus) continue;
+      const kept = ownersCard === `calendar-booking:${booking.id}` || ownersCard === `appointment:${booking.id}`;
+      if (!kept && calendarEmployee && booking.staff !== calendarEmployee) continue;
+      if (!kept && calendarStatus && booking.status !== calendarStatus) continue;
       const day = byDate.get(date);
       if (day) day.push(booking);
       else byDate.set(date, [booking]);
       count += 1;
     }
     grouping = {
-      appointments: db.appointments, employee: calendarEmployee, status: calendarStatus,
+      appointments: db.appointments, employee: calendarEmployee, status: calendarStatus, ownersCard,
       first, last, byDate, count, ordered: new Set(),
     };
     return grouping;

@@ -188,8 +188,11 @@ const {
 
   function clients() {
     const index = visitIndex(db.appointments);
-    const shown = db.clients.filter((customer) => matchesWithVisits(customer, () => index.visitsOf(customer),
-      clientNameFilter, clientDateFrom, clientDateTo, clientServiceFilter));
+    // The row the owner is on stays listed while they are on it.
+    const ownersRow = ownerRecordKey();
+    const shown = db.clients.filter((customer) => `client:${customer.id}` === ownersRow
+      || matchesWithVisits(customer, () => index.visitsOf(customer),
+        clientNameFilter, clientDateFrom, clientDateTo, clientServiceFilter));
     shown.sort((a, b) => nameOrder.compare(text(a.name), text(b.name)));
     return html`${title('Client directory', 'All-time customer records. Promote returning customers to regular status to issue QR passes.')}
       ${filterPanel(index.bookedServices, shown.length, db.clients.length)}

@@ -5,142 +5,34 @@
 // are matched by id or by the record key a row, card or control carries
 // (data-key, "kind:id"), never by attributes two controls share, so the
 // control the owner is in stays the very same element, focus and caret with
-// it. A value the owner typed or chose and the page has not taken is marked;
-// a redraw keeps a marked value and shows the page's value everywhere else.
-// When the owner's control is gone, the focus goes to the same control of the
-// next row shown on that page, else the previous, else the list's heading;
-// never the body. A control that saves is marked busy (aria-busy) and ignores
-// input until its save answers, keeping the focus.
+// it, and keeps what the owner typed (typed-marks.js) or is saving
+// (busy-controls.js). The row the owner is on stays listed while they are on
+// it (`ownerRecordKey`), whatever its list's filter now says of it. When the
+// owner's control is gone, the focus goes to the same control of the next row
+// shown on that page, else the previous, else the nearest control of its
+// group, else the heading; never the body.
 
 const {
-  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace, markBusy,
-  valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
+  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
   const VALUE_FIELDS = 'input, select, textarea';
-  // Fields typed a part at a time.
-  const PART_TYPED = new Set(['date', 'month', 'week', 'time', 'datetime-local', 'number']);
-  // Keys that type nothing into a field.
-  const NO_ENTRY_KEYS = new Set(['Tab', 'Shift', 'Control', 'Alt', 'Meta', 'Escape', 'Enter', 'CapsLock']);
-  // Keys a busy control still lets through: the owner may leave it.
-  const LEAVING_KEYS = new Set(['Tab', 'Shift']);
+  // A long list that holds nothing of the owner's is put in whole: matching
+  // thousands of rows one by one costs more than it keeps, which is nothing.
+  const LONG_LIST = 50;
 
-  // --- What the owner typed and the page has not taken --------------------------
-
-  // Field → { stamp of the owner's last change, whether keys typed it }.
-  const typedAt = new Map();
-  // Form → the stamp at which its save began.
-  const saveStamps = new WeakMap();
-  let clock = 0;
-  // The field whose input or change is being handled, its event, and whether
-  // the page was drawn again meanwhile. A redraw by the page's own handlers
-  // takes the field's value; one before them (another control's value taken
-  // first) keeps it, and the page has taken it once every handler has run.
-  let handling = null;
-
-  function markTyped(field, byKeys) {
-    if (!(field instanceof Element && field.matches(VALUE_FIELDS))) return;
-    const keyed = byKeys || Boolean(typedAt.get(field)?.keyed);
-    typedFields();
-    typedAt.set(field, { stamp: ++clock, keyed });
-  }
-
-  // The marked fields still in the page; a field a redraw removed is
-  // forgotten.
-  function typedFields() {
-    for (const field of typedAt.keys()) if (!field.isConnected) typedAt.delete(field);
-    return typedAt.keys();
-  }
-
-  // The owner chose the field's value with a control of its own (a colour
-  // swatch, "Remove photo").
-  function valueChosen(field) {
-    markTyped(field, false);
-  }
-
-  // The page took, saved or cleared the field's value: redraws show the page's.
-  function valueTaken(field) {
-    typedAt.delete(field);
-  }
-
-  function valueTyped(field) {
-    return typedAt.has(field);
-  }
-
-  // Whether keys typed into the field since the page last took its value
-  // (a date picked in its picker was not keyed in).
-  function keyedIn(field) {
-    return Boolean(typedAt.get(field)?.keyed);
-  }
-
-  // The page read every value of `form` into its own state (a dialog's draft):
-  // redraws show the page's values.
-  function formTaken(form) {
-    for (const field of form.querySelectorAll(VALUE_FIELDS)) typedAt.delete(field);
-  }
-
-  // A save of `form` begins: what the owner changes from here on stays theirs.
-  function saveBegins(form) {
-    saveStamps.set(form, clock);
-  }
-
-  // The save went through: the values it took are the page's; a field changed
-  // since it began stays as typed, and the form then holds unsaved changes.
-  function formSaved(form) {
-    const stamp = saveStamps.get(form) ?? clock;
-    saveStamps.delete(form);
-    for (const field of form.querySelectorAll(VALUE_FIELDS)) {
-      if ((typedAt.get(field)?.stamp ?? Infinity) <= stamp) typedAt.delete(field);
-    }
-  }
-
-  // Whether the form holds what the owner changed and has not saved.
-  function formHasEdits(form) {
-    return [...form.querySelectorAll(VALUE_FIELDS)].some(valueTyped);
-  }
-
-  // Every change of a field's value comes with an input event; a text field's
-  // change at leaving it only confirms what its input events brought.
-  for (const type of ['input', 'change']) {
-    document.addEventListener(type, (event) => {
-      if (type === 'input') markTyped(event.target, false);
-      handling = { field: event.target, event, redrawn: false };
-    }, true);
-    window.addEventListener(type, () => {
-      if (handling?.redrawn) valueTaken(handling.field);
-      handling = null;
-    });
-  }
-  // A date's or a number's parts are typed with no input event until the
-  // value is whole; a shortcut (with Control, Alt or Meta) types nothing.
-  document.addEventListener('keydown', (event) => {
-    const field = event.target;
-    if (!(field instanceof HTMLInputElement) || !PART_TYPED.has(field.type)) return;
-    if (NO_ENTRY_KEYS.has(event.key) || event.ctrlKey || event.altKey || event.metaKey) return;
-    markTyped(field, true);
-  }, true);
-  document.addEventListener('reset', (event) => {
-    for (const field of event.target.querySelectorAll?.(VALUE_FIELDS) ?? []) typedAt.delete(field);
-  }, true);
-
-  // --- Busy controls -------------------------------------------------------------
-
-  const BLOCKED = ['keydown', 'keypress', 'beforeinput', 'input', 'change', 'pointerdown', 'mousedown', 'click'];
-  for (const type of BLOCKED) {
-    document.addEventListener(type, (event) => {
-      const busy = event.target instanceof Element && event.target.closest('[aria-busy="true"]');
-      if (!busy || !busy.matches(CONTROLS) || LEAVING_KEYS.has(event.key)) return;
-      event.preventDefault();
-      event.stopImmediatePropagation();
-    }, true);
-  }
-
-  // Marks `control` busy while it saves; the returned function ends it.
-  function markBusy(control) {
-    control.setAttribute('aria-busy', 'true');
-    return () => control.removeAttribute('aria-busy');
-  }
+  const state = {
+    // The place noted by the outermost redraw under way, and how deep it is.
+    place: null,
+    depth: 0,
+    // The owner's last place in the frame (outside dialogs), noted as the
+    // focus lands: a dialog's opener, and the row a list keeps meanwhile.
+    framePlace: null,
+    // The owner's control while a redraw moves it and puts it back: its
+    // focus events then are no move of the owner's.
+    quietControl: null,
+  };
 
   // --- The morph -------------------------------------------------------------------
 
@@ -151,9 +43,9 @@ const {
     return node.id ? `id:${node.id}` : undefined;
   }
 
-  // The fresh element takes the owner's typed value, so the morph leaves it.
+  // The fresh element takes the live value, so the morph leaves it.
   // (A file chooser's value cannot be set, and no markup gives it one.)
-  function keepOwnerValue(live, fresh) {
+  function keepLiveValue(live, fresh) {
     if (live.type === 'file') return;
     if (live instanceof HTMLSelectElement) {
       for (const option of fresh.options) option.toggleAttribute('selected', option.value === live.value);
@@ -164,35 +56,29 @@ const {
     }
   }
 
+  // A typed value stays until the page takes it; a busy control shows the
+  // value it is saving until its save answers.
   function keepOwnersState(live, fresh) {
     if (live.matches(VALUE_FIELDS)) {
-      if (handling?.field === live) {
-        handling.redrawn = true;
-        if (handling.event.eventPhase !== handling.event.CAPTURING_PHASE) valueTaken(live);
-      }
-      if (valueTyped(live)) keepOwnerValue(live, fresh);
+      handledFieldRedrawn(live);
+      if (valueTyped(live) || isBusy(live)) keepLiveValue(live, fresh);
     }
-    if (live.getAttribute('aria-busy') === 'true' && live.matches(CONTROLS)) fresh.setAttribute('aria-busy', 'true');
+    if (isBusy(live)) fresh.setAttribute('aria-busy', 'true');
     return true;
   }
 
   // Whether `element` holds anything of the owner's: the focus, the control
   // in use, a typed value or a control that is saving.
   function holdsOwnersState(element) {
-    const owners = [document.activeElement, place?.control, ownerAnchor()];
+    const owners = [document.activeElement, state.place?.control, ownerAnchor()];
     if (owners.some((owner) => owner && element.contains(owner))) return true;
-    for (const field of typedFields()) if (element.contains(field)) return true;
-    return element.querySelector('[aria-busy="true"]') !== null;
+    return marksWithin(element) || element.querySelector('[aria-busy="true"]') !== null;
   }
 
   function takeAttributes(live, fresh) {
     for (const { name } of [...live.attributes]) if (!fresh.hasAttribute(name)) live.removeAttribute(name);
     for (const { name, value } of fresh.attributes) if (live.getAttribute(name) !== value) live.setAttribute(name, value);
   }
-
-  // A long list that holds nothing of the owner's is put in whole: matching
-  // thousands of rows one by one costs more than it keeps, which is nothing.
-  const LONG_LIST = 50;
 
   function beforeUpdate(live, fresh) {
     if (live.childElementCount < LONG_LIST || holdsOwnersState(live)) return keepOwnersState(live, fresh);
@@ -228,11 +114,7 @@ const {
     morphInto(parent, fresh, 'inside');
   }
 
-  // --- The owner's place -------------------------------------------------------------
-
-  // The place noted by the outermost redraw under way, and how deep it is.
-  let place = null;
-  let depth = 0;
+  // --- Noting the owner's place ------------------------------------------------------
 
   function recordOf(element) {
     return element.closest('[data-key]');
@@ -243,8 +125,18 @@ const {
     return record.closest('[id]');
   }
 
-  function recordsIn(list) {
-    return [...list.querySelectorAll('[data-key]')].filter((record) => listOf(record) === list);
+  function isShownRecord(element) {
+    return element.hasAttribute('data-key') && !element.hidden;
+  }
+
+  // The record's rank among the records shown beside it (a page of its list).
+  // Only its shown neighbours are walked, never the whole list.
+  function shownRank(record) {
+    let rank = 0;
+    for (let before = record.previousElementSibling; before && !before.hidden; before = before.previousElementSibling) {
+      if (before.hasAttribute('data-key')) rank += 1;
+    }
+    return rank;
   }
 
   // Which of the record's controls `control` is: its tag and its rank among
@@ -274,31 +166,34 @@ const {
   // is being handled (a choice made with the pointer leaves no focus in some
   // engines), else the focused one.
   function controlInUse() {
-    const handled = handling?.field;
+    const handled = fieldInHandling();
     return handled instanceof Element && handled.closest('.shell') ? handled : focusedControl();
   }
 
-  // Where the owner is before a redraw; null when in no control.
-  function notePlace(control = focusedControl()) {
+  // Where the owner is; null when in no control. What a noted place holds is
+  // read off the control and its record's neighbours alone.
+  function notePlace(control) {
     if (!control) return null;
-    const record = recordOf(control);
-    const list = record && listOf(record);
+    const group = control.closest('[role="group"], nav');
     const noted = {
       control, active: document.activeElement, caret: caretOf(control), key: keyOf(control),
-      heading: headingAbove(control),
+      heading: headingAbove(control), group: group ?? control.parentElement, groupId: group?.id,
     };
+    const record = recordOf(control);
+    const list = record && listOf(record);
     if (!list) return noted;
-    const records = recordsIn(list).filter((candidate) => !candidate.hidden);
     return {
       ...noted,
       record: record.getAttribute('data-key'),
       list: list.id,
+      records: record.parentElement,
       role: roleIn(record, control),
-      // Among the rows shown: the next row shown on the page takes its rank.
-      rank: records.indexOf(record),
+      rank: shownRank(record),
       page: Number(list.dataset.shownPage ?? 1),
     };
   }
+
+  // --- Putting the owner back ---------------------------------------------------------
 
   function focusOn(element, caret = null) {
     if (!element?.isConnected || element.matches(':disabled') || element.closest('[hidden], [inert]')) return false;
@@ -322,12 +217,21 @@ const {
     return document.querySelector(`[data-key="${CSS.escape(value)}"]`);
   }
 
+  // The records shown where the owner's record was: the same element holding
+  // them if the redraw kept it, else those of the list of that id.
+  function shownRecords(noted) {
+    const list = document.getElementById(noted.list);
+    if (!list) return [];
+    const holder = noted.records?.isConnected && list.contains(noted.records) ? noted.records : null;
+    if (holder) return [...holder.children].filter(isShownRecord);
+    return [...list.querySelectorAll('[data-key]')]
+      .filter((record) => listOf(record) === list && isShownRecord(record) && !record.closest('[hidden]'));
+  }
+
   // The same control of the row shown at the owner's rank, else of the one
   // before it.
   function sameControlNearby(noted) {
-    const list = document.getElementById(noted.list);
-    if (!list) return false;
-    const shown = recordsIn(list).filter((record) => !record.hidden && !record.closest('[hidden]'));
+    const shown = shownRecords(noted);
     const candidates = [...shown.slice(noted.rank), ...shown.slice(0, noted.rank).reverse()];
     return candidates.some((record) => focusOn(record.querySelectorAll(noted.role.tag)[noted.role.index]));
   }
@@ -350,6 +254,13 @@ const {
     return !active || active === document.body || !active.isConnected || Boolean(active.closest('dialog:not([open])'));
   }
 
+  // The controls of the page the owner left are not carried onto another
+  // page's records: a page drawn anew gives the focus to its heading.
+  function putBackNearby(noted) {
+    if (!noted.fresh && focusOn(byKey(noted.key), noted.caret)) return true;
+    return Boolean(!noted.fresh && noted.list && sameControlNearby(noted)) || nearestInGroup(noted);
+  }
+
   // After a redraw: the same control (its caret back if it moved), else the
   // same key redrawn, else the nearest control, else the heading. Where the
   // redraw put the focus on another control on purpose, it stays there.
@@ -358,10 +269,9 @@ const {
     const active = document.activeElement;
     if (!focusLost() && active !== noted.control && active !== noted.active) return;
     if (focusOn(noted.control, noted.caret)) return;
-    if (focusOn(byKey(noted.key), noted.caret)) return;
-    if (noted.list && sameControlNearby(noted)) return;
-    if (nearestInGroup(noted)) return;
+    if (putBackNearby(noted)) return;
     // Out of the frame (an alert): back to the owner's place in it.
+    const framePlace = state.framePlace;
     if (!noted.control.closest('.shell') && framePlace && noted !== framePlace) {
       putPlaceBack(framePlace);
       return;
@@ -372,33 +282,48 @@ const {
   }
 
   // Runs `redraw` with the owner's place noted first and put back after; a
-  // redraw inside another leaves it to the outer one.
-  function keepingPlace(redraw) {
-    if (depth > 0) {
+  // redraw inside another leaves it to the outer one. `fresh`: the redraw
+  // draws another page, which keeps nothing of the last.
+  function keepingPlace(redraw, { fresh = false } = {}) {
+    if (state.depth > 0) {
+      if (fresh && state.place) state.place.fresh = true;
       redraw();
       return;
     }
-    place = notePlace(controlInUse());
-    if (place) {
-      const group = place.control.closest('[role="group"], nav');
-      place.group = group ?? place.control.parentElement;
-      place.groupId = group?.id;
-    }
-    depth += 1;
+    state.place = notePlace(controlInUse());
+    if (state.place) state.place.fresh = fresh;
+    state.quietControl = state.place?.control ?? null;
+    state.depth += 1;
     try {
       redraw();
     } finally {
-      depth -= 1;
-      const noted = place;
-      place = null;
-      putPlaceBack(noted);
+      state.depth -= 1;
+      const noted = state.place;
+      state.place = null;
+      pruneTypedMarks();
+      try {
+        putPlaceBack(noted);
+      } finally {
+        state.quietControl = null;
+      }
     }
   }
+
+  // The morph may lift the owner's control out for a moment and put it back:
+  // the focus it loses and takes again then is no move of the owner's (a
+  // half-typed date is not settled, the frame's place not noted again).
+  for (const type of ['focusout', 'blur', 'focusin', 'focus']) {
+    window.addEventListener(type, (event) => {
+      if (state.quietControl && event.target === state.quietControl) event.stopImmediatePropagation();
+    }, true);
+  }
+
+  // --- What the lists read of the owner's place ----------------------------------------
 
   // The page of list `listId` the owner was on when a redraw under way
   // began, or 1: a list opens there when the owner's row has left it.
   function pageOfPlace(listId) {
-    return place?.list === listId ? place.page : 1;
+    return state.place?.list === listId ? state.place.page : 1;
   }
 
   // Whether the focus is in an open dialog, which leaves the owner's place in
@@ -410,13 +335,15 @@ const {
   // The element that marks the owner's place in the frame, for a list to
   // show it: the focused one, or while a dialog has the focus, its opener.
   function ownerAnchor() {
-    return inDialog() ? framePlace?.control ?? null : document.activeElement;
+    return inDialog() ? state.framePlace?.control ?? null : document.activeElement;
   }
 
-  // The record key of the row the owner is in, read while a redraw under way
-  // draws a list.
+  // The record key of the row the owner is on, read while a redraw under way
+  // draws a list: the list shows that row, in place and on its page, even
+  // when a change the owner made there takes it out of the list's filter, and
+  // lets it go at the first redraw after the owner has moved on.
   function ownerRecordKey() {
-    return (inDialog() ? framePlace?.record : place?.record) ?? null;
+    return (inDialog() ? state.framePlace?.record : state.place?.record) ?? null;
   }
 
   // Removes `element` (an alert, a notice); the focus it held goes to the
@@ -427,23 +354,21 @@ const {
 
   // A dialog that closes with the focus nowhere gives it to the last place in
   // the frame: its opener, else the opener's nearest control.
-  let framePlace = null;
   document.addEventListener('focusin', (event) => {
     const target = event.target;
     if (target instanceof Element && target.closest('.shell') && !target.closest('dialog')) {
-      framePlace = notePlace(target.matches(CONTROLS) ? target : null);
+      state.framePlace = notePlace(target.matches(CONTROLS) ? target : null);
     }
   });
   if (typeof MutationObserver === 'function' && document.documentElement) {
     new MutationObserver((records) => {
       for (const { target } of records) {
-        if (target instanceof HTMLDialogElement && !target.open && focusLost()) putPlaceBack(framePlace);
+        if (target instanceof HTMLDialogElement && !target.open && focusLost()) putPlaceBack(state.framePlace);
       }
     }).observe(document.documentElement, { attributes: true, attributeFilter: ['open'], subtree: true });
   }
 
   return {
-    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace, markBusy,
-    valueTyped, valueChosen, valueTaken, keyedIn, formTaken, saveBegins, formSaved, formHasEdits,
+    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
   };
 })();

@@ -10,7 +10,6 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
   // it opens on are built with it.
   const EAGER_ROWS = TABLE_PAGE_SIZE;
   const GAP = '…';
-  let pagedTableCount = 0;
   // What fills a table's rows past its first page, by the table's id: the
   // table's paging bar fills each such row as it first shows it.
   const rowFillers = new Map();
@@ -157,8 +156,8 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     const fill = rowFillers.get(table.id);
     rowFillers.delete(table.id);
     const rows = [...table.tBodies].flatMap((body) => [...body.rows]).filter((row) => !isEmptyStateRow(row));
-    if (rows.length <= TABLE_PAGE_SIZE) return;
-    if (!table.id) table.id = `paged-table-${++pagedTableCount}`;
+    // Every table the pages draw has an id, which its paging bar controls.
+    if (rows.length <= TABLE_PAGE_SIZE || !table.id) return;
     attachPager({
       shown: fill && ((pageRows) => fillLazyRows(pageRows, fill)),
       items: rows,

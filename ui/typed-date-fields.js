@@ -10,7 +10,7 @@
 // A date left unfinished, past the year 9999 or outside the field's bounds,
 // or emptied where a date is needed, goes back to the one in force; a whole one is judged by the page
 // that takes it. Whether keys typed into a field is its owner's mark
-// (keyed-redraw.js), cleared as the value is taken or put back.
+// (typed-marks.js), cleared as the value is taken or put back.
 
 const { followDateField } = (() => {
   // Field id → { inForce(), take(value), optional, judged }.

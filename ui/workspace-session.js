@@ -272,6 +272,7 @@ const { persist, loadWorkspace, endWorkspaceSession } = (() => {
     closeCameraScanner();
     stopDashboardTour(false);
     resetBookingActivity();
+    forgetTypedMarks();
     db = null;
     const content = document.getElementById('content');
     content.replaceChildren();

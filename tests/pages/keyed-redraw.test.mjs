@@ -151,38 +151,45 @@ describe('a list redrawn while the owner is in one of its rows', () => {
       assert.deepEqual(problems, []);
     }, { document: bookings(25).build() });
 
-  // [how the owner confirms, how many bookings are Pending, the page of the
-  // Pending list they are on, the booking they confirm first, and after each
-  // booking confirmed in turn (the one then focused): the focus, the page the
-  // list shows and its rows]. A confirmed booking leaves the list.
-  const CONFIRMED = [
-    ['on page 2, its first row,', 14, 2, 'a11', [['a12', '2', ids(12, 14)]]],
-    ['on page 2, its last row,', 14, 2, 'a14', [['a13', '2', ids(11, 13)]]],
-    ['row by row on page 1, from its first row,', 3, 1, 'a1',
-      [['a2', 'no paging', ids(2, 3)], ['a3', 'no paging', ['a3']], [LIST_OR_HEADING, 'no paging', []]]],
-    ['row by row on page 1, from its last row,', 3, 1, 'a3',
-      [['a2', 'no paging', ids(1, 2)], ['a1', 'no paging', ['a1']], [LIST_OR_HEADING, 'no paging', []]]],
+  // [where the owner's row is, how many bookings are Pending, the page of the
+  // Pending list they are on, the booking whose status they change]. Two
+  // ArrowDowns take it from Pending to Completed, then to Cancelled: the row
+  // stays in place while the owner is on it, so the second key changes that
+  // booking again and no other; it leaves at the first redraw after the owner
+  // moved on.
+  const CHANGED_OUT_OF_THE_FILTER = [
+    ['on page 2, its first row,', 14, 2, 'a11'],
+    ['on page 2, its last row,', 14, 2, 'a14'],
+    ['on page 1, its first row,', 3, 1, 'a1'],
+    ['on page 1, its last row,', 3, 1, 'a3'],
   ];
-  for (const [how, pending, onPage, first, rounds] of CONFIRMED) {
-    browser.test(`the Pending list confirmed ${how} stays on that page, the focus on the next row shown, else the previous, else the list`,
-      async ({ openWindow }) => {
+  for (const [where, pending, onPage, id] of CHANGED_OUT_OF_THE_FILTER) {
+    browser.test(`the Pending list's row ${where} changed twice by keys, stays while the owner is on it, and only its booking changes`,
+      async ({ openWindow, screenshot }) => {
         const { page, problems } = await openWorkspace(openWindow);
         await page.click('#nav [data-page="Appointments"]');
         await page.selectOption('#status-filter', 'Pending');
         if (onPage > 1) await pageOn(page, LIST, onPage - 1);
-        await page.focus(`select[data-booking-status="${first}"]`);
-        let id = first;
-        for (const [round, [focus, shownPage, rows]] of rounds.entries()) {
-          // Pending → Confirmed, the option above it.
-          await page.keyboard.press('ArrowUp');
-          await waitForAlert(page, 'Appointment status updated');
-          await page.waitForFunction((confirmed) =>
-            db.appointments.find((booking) => booking.id === confirmed).status === 'Confirmed'
-            && !document.querySelector(`select[data-booking-status="${confirmed}"]`), id);
-          assert.deepEqual({ ...await listShown(page, LIST), focus: await focusPlace(page) },
-            { page: shownPage, rows, focus }, `${id} confirmed (round ${round + 1})`);
-          id = focus;
+        const before = await listShown(page, LIST);
+        await page.focus(`select[data-booking-status="${id}"]`);
+        const expected = await statuses(page);
+        for (const status of ['Completed', 'Cancelled']) {
+          const saves = await countSent(page, 'save_bookings');
+          await page.keyboard.press('ArrowDown');
+          await sentCommand(page, 'save_bookings', { count: saves + 1 });
+          await page.waitForFunction((changed) => document.querySelector(`select[data-booking-status="${changed}"]`)
+            ?.getAttribute('aria-busy') === null, id);
+          expected[id] = status;
+          assert.deepEqual({ ...await listShown(page, LIST), focus: await focusPlace(page), statuses: await statuses(page) },
+            { ...before, focus: id, statuses: expected }, `${id} now ${status}`);
         }
+        await photograph(page, screenshot, `pending-row-kept-${id}`);
+        assert.equal(await page.locator(`select[data-booking-status="${id}"]`).inputValue(), 'Cancelled');
+
+        await page.focus('#search');
+        await page.evaluate(() => renderAfterSave());
+        assert.equal((await listShown(page, LIST)).rows.includes(id), false, 'gone once the owner moved on');
+        assert.equal(await inUse(page, '#search'), true);
         assert.deepEqual(problems, []);
       }, { document: pendingFirst(pending) });
   }
@@ -314,7 +321,7 @@ describe('a control used from the keyboard', () => {
     assert.deepEqual(problems, []);
   }, { document: bookings(1, () => 'Pending').build() });
 
-  browser.test('stays on a paging bar\'s button, and goes to the sidebar button of a page opened by its shortcut',
+  browser.test('stays on a paging bar\'s button, and goes to the heading of a page opened by its shortcut',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       await page.click('#nav [data-page="Appointments"]');
@@ -326,7 +333,7 @@ describe('a control used from the keyboard', () => {
       await page.focus('#search');
       await page.keyboard.press('Control+Alt+3');
       await page.waitForFunction(() => page === 'Calendar');
-      assert.equal(await inUse(page, '#nav [data-page="Calendar"]'), true, 'the shortcut\'s page');
+      assert.equal(await inUse(page, '#content h1'), true, 'the shortcut\'s page');
       assert.deepEqual(problems, []);
     }, { document: bookings(12).build() });
 });

@@ -96,7 +96,7 @@ function loadPanel({ desktop, ready = true } = {}) {
   };
   if (desktop) globals.desktop = desktop;
   const page = createPage(globals);
-  runScripts(page, 'keyed-redraw.js', 'automatic-backups.js');
+  runScripts(page, 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'automatic-backups.js');
   addFrameMarkup(page);
   pageText(page, 'globalThis.uiIcon = (name) => html`<svg data-icon="${name}"></svg>`');
   const click = (selector) => listeners.filter(({ type }) => type === 'click')

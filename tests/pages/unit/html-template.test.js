@@ -8,7 +8,7 @@ const { test } = require('node:test');
 
 const { createPage, pageText, pageValue, runScripts, shellDocument } = require('./page-context.js');
 
-const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
 const markup = (expression) => pageText(page, expression);
 
 test('puts every value in escaped, as esc does, and html results as they are', () => {

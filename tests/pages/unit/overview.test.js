@@ -12,7 +12,7 @@ const { createPage, pageText, pageValue, runScripts, shellDocument } = require('
 
 function loadOverview() {
   const page = runScripts(createPage({ document: shellDocument(), interfaceLanguage: 'en' }),
-    'preferences.js', 'icons.js', 'overview.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+    'preferences.js', 'icons.js', 'overview.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
   return {
     value: (expression) => pageValue(page, expression),
     text: (expression) => pageText(page, expression),

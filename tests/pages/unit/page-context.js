@@ -74,8 +74,6 @@ function addFrameMarkup(page) {
     return source.slice(start + head.length, source.indexOf('\n})();', start) + '\n})()'.length);
   };
   if (vm.runInContext('typeof esc', page) === 'undefined') vm.runInContext(`globalThis.esc = ${value('esc')};`, page);
-  // Nothing of a page drawn by a script alone is the owner's to keep.
-  if (vm.runInContext('typeof carriedAcross', page) === 'undefined') vm.runInContext('globalThis.carriedAcross = () => [];', page);
   vm.runInContext(`Object.assign(globalThis, ${value('{ html, putMarkup }')});`, page);
   return page;
 }

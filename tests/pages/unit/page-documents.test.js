@@ -25,7 +25,7 @@ const MAIN_STYLE_SHEETS = [
 const MAIN_SCRIPTS = [
   'desktop-bridge', 'model', 'service-pricing', 'employee-availability', 'booking-rules',
   'release-info', 'product-settings', 'preferences', 'icons', 'workspace-session', 'overview',
-  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'morphdom', 'keyed-redraw',
+  'motion', 'customer-details', 'directory', 'pagination', 'performance', 'app-alerts', 'morphdom', 'typed-marks', 'busy-controls', 'keyed-redraw',
   'typed-date-fields', 'reports',
   'report-pdf', 'appointment-destination', 'appointment-wizard', 'app', 'appointment-date-filters',
   'catalog-dialog', QR_ENCODER, 'regular-customer',

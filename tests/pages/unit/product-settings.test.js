@@ -90,7 +90,7 @@ function loadPanel({ bridge = true } = {}) {
     addEventListener: (type, listener) => { if (type === 'load') loadListeners.push(listener); },
     showAppAlert: (message) => alerts.push(message),
     ...(bridge ? { desktop } : {}),
-  }), 'product-settings.js', 'preferences.js', 'icons.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+  }), 'product-settings.js', 'preferences.js', 'icons.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
 
   // The bridge rejects with an error of the page's own realm.
   const PageError = pageValue(page, 'Error');

@@ -27,7 +27,7 @@ function savedSettings(overrides = {}) {
 function loadSettings({ settings = savedSettings(), desktop = {}, canChangePassword = true } = {}) {
   const panel = (className) => `() => html\`<section class="panel settings-panel ${className}"><h2>${className}</h2></section>\``;
   const page = createPage({ document: shellDocument(), desktop });
-  runScripts(page, 'preferences.js', 'icons.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+  runScripts(page, 'preferences.js', 'icons.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
   pageValue(page, `globalThis.db = { settings: ${JSON.stringify(settings)} };
     window.desktop = globalThis.desktop; canChangeWorkspacePassword = ${canChangePassword};
     globalThis.accessibilitySettings = ${panel('reading-panel')}; globalThis.languageSettings = ${panel('language-panel')};`);

@@ -55,7 +55,7 @@ class GuideElement {
 // The guide's script on a page of its own, with the frame's real esc, icons
 // that name themselves, and navigate and selectSettingsSection recorded.
 function loadGuide() {
-  const frame = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+  const frame = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
   const listeners = {};
   const calls = [];
   const page = addFrameMarkup(createPage({

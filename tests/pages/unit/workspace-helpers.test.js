@@ -9,7 +9,7 @@ const { describe, test } = require('node:test');
 const { createPage, pageText, runScripts, shellDocument } = require('./page-context.js');
 
 function loadFrame() {
-  const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'keyed-redraw.js', 'app.js');
+  const page = runScripts(createPage({ document: shellDocument() }), 'preferences.js', 'icons.js', 'typed-date-fields.js', 'typed-marks.js', 'busy-controls.js', 'keyed-redraw.js', 'app.js');
   return (expression) => pageText(page, expression);
 }
 

@@ -176,7 +176,7 @@ function loadWorkspacePage({ desktop, storage = memoryStorage(), prefersDark = f
   const page = addFrameMarkup(createPage(globals));
   pageValue(page, 'globalThis.uiIcon = (name) => html`<svg data-icon="${name}"></svg>`');
   vm.runInContext(OWNER_STAND_INS, page);
-  runScripts(page, 'preferences.js', 'workspace-session.js', 'directory.js');
+  runScripts(page, 'typed-marks.js', 'preferences.js', 'workspace-session.js', 'directory.js');
   const click = (target) => listeners.filter(({ type }) => type === 'click')
     .forEach(({ listener }) => listener({ target }));
   return { page, elements, document, frame, storage, click };
