@@ -260,6 +260,12 @@ describe('a status control while its save runs', () => {
     }));
     assert.deepEqual({ ...during, focus: await focusPlace(page), statuses: await statuses(page) },
       { busy: 'true', saves: 1, focus: 'a2', statuses: before }, 'while the save is held');
+    // Another redraw before the save answers shows the status being saved.
+    await page.evaluate(() => renderAfterSave());
+    assert.deepEqual(await page.evaluate(() => {
+      const select = document.querySelector('select[data-booking-status="a2"]');
+      return { shown: select.value, busy: select.getAttribute('aria-busy'), focused: document.activeElement === select };
+    }), { shown: 'Pending', busy: 'true', focused: true }, 'drawn again while the save is held');
 
     await releaseSaves(page);
     await waitForAlert(page, 'Appointment status updated');
@@ -268,6 +274,68 @@ describe('a status control while its save runs', () => {
       { stored: { ...before, a2: 'Pending' }, saves: 1 });
     assert.deepEqual(problems, []);
   }, { document: bookings(3).build() });
+});
+
+// The morph itself, on a small piece of page drawn into the content.
+describe('the keyed morph', () => {
+  browser.test('keeps a typed value whose field it lifts out for a moment past a long list', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await page.evaluate(() => {
+      const items = Array.from({ length: 60 }, (_, index) => html`<li data-key="probe:${index}">${index}</li>`);
+      putMarkup(document.querySelector('#content'),
+        html`<div class="probe-box"><input id="probe-field" value=""></div><ul id="probe-list">${items}</ul><button id="probe-away">Away</button>`);
+    });
+    await page.focus('#probe-field');
+    await page.keyboard.type('typed by the owner');
+    await page.keyboard.press('Tab');
+    // The list first, the field in a new box after it: the morph takes the
+    // field's old box away before it meets the field again.
+    await page.evaluate(() => {
+      const items = Array.from({ length: 60 }, (_, index) => html`<li data-key="probe:${index}">${index}</li>`);
+      putMarkup(document.querySelector('#content'),
+        html`<ul id="probe-list">${items}</ul><p class="probe-box"><input id="probe-field" value=""></p><button id="probe-away">Away</button>`);
+    });
+    assert.deepEqual(await page.evaluate(() => {
+      const field = document.querySelector('#probe-field');
+      return { value: field.value, marked: valueTyped(field), inBox: field.parentElement.localName };
+    }), { value: 'typed by the owner', marked: true, inBox: 'p' });
+    assert.deepEqual(problems, []);
+  }, { document: bookings(1).build() });
+
+  browser.test('moves a half-typed date with the owner still in it, the date not settled', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await page.click('#nav [data-page="Appointments"]');
+    // Two keyed neighbours before the field, which the redraw puts after it:
+    // the morph moves the field itself.
+    await page.evaluate(() => document.querySelector('#appointment-date-from')
+      .before(Object.assign(document.createElement('span'), { id: 'probe-a' }),
+        Object.assign(document.createElement('span'), { id: 'probe-b' })));
+    await page.focus('#appointment-date-from');
+    await page.keyboard.type('12');
+    await page.evaluate(() => {
+      const label = document.querySelector('#appointment-date-from').parentElement;
+      putMarkup(label, html`<input id="appointment-date-from" type="date" value=""><span id="probe-a"></span><span id="probe-b"></span>`);
+    });
+    // Settled, the half date would have gone back to the empty date in force.
+    await page.evaluate(() => new Promise((resolve) => { setTimeout(resolve, 50); }));
+    assert.deepEqual(await page.evaluate(() => {
+      const field = document.querySelector('#appointment-date-from');
+      return { halfTyped: field.validity.badInput, keyed: keyedIn(field), focused: document.activeElement === field };
+    }), { halfTyped: true, keyed: true, focused: true });
+    assert.deepEqual(problems, []);
+  }, { document: bookings(1).build() });
+
+  browser.test('forgets what was typed when the owner signs out', async ({ openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await openSettingsSection(page, 'business');
+    await page.focus('#shop-form [name="business"]');
+    await page.keyboard.type(' and Spa');
+    const field = await page.$('#shop-form [name="business"]');
+    assert.equal(await field.evaluate((element) => valueTyped(element)), true, 'typed and not saved');
+    await page.evaluate(() => endWorkspaceSession());
+    assert.equal(await field.evaluate((element) => valueTyped(element)), false, 'after the sign-out');
+    assert.deepEqual(problems, []);
+  }, { document: bookings(1).build() });
 });
 
 // [what, page, the control, the key that uses it, what the page says after
