@@ -81,7 +81,7 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
 
   // Before GTK, the web engine or the single-instance listener start a
   // process or thread: what they make must stay the owner's to use.
-  keep_owner_bits_from_umask();
+  use_program_umask();
 
   // Declared before the claim so that it outlives the claim's listener,
   // which posts to it.
