@@ -19,7 +19,8 @@
 // the text of the first check that failed; nothing is left behind on failure
 // and a file already at the chosen path is unchanged. A file replaced keeps
 // its permission bits; a new one gets its export's access, less the umask
-// (whose owner bits the programs clear at their start).
+// (the programs' umask never takes the owner's bits and always takes the
+// group's and others' write).
 #pragma once
 
 #include <filesystem>

@@ -29,11 +29,15 @@ std::filesystem::path choose_base_folder(const std::filesystem::path& roaming_fo
 // store's form (storage/storable_form.h).
 MigrationChecks standard_migration_checks();
 
-// Chooses the base folder, removes the leftovers of writes killed before
-// they finished from it, from the data folder (remove_temp_and_staged_leftovers)
-// and from each business folder (remove_temp_leftovers_of_subfolders; one
-// that cannot be removed stays and stops nothing), migrates the legacy
-// folders into it, obtains the installation identifier and builds the
+// Gives the program's own folders found without the owner's bits back mode
+// 0700 (mend_own_folder: both application folders, the data folder, its
+// businesses and backups folders and each folder in those two), chooses the
+// base folder and makes it; a folder above it that stops this fails the
+// set-up with the system's text, " at path " and that folder. Then removes
+// the leftovers of writes killed before they finished from the base folder,
+// from the data folder (remove_temp_and_staged_leftovers) and from each
+// business folder (remove_temp_leftovers_of_subfolders; one that cannot be
+// removed stays and stops nothing), migrates the legacy folders into it, obtains the installation identifier and builds the
 // Workspace, signed out. Answers the first failure's text; any failure must
 // end the program.
 Result<std::unique_ptr<Workspace>> setup_workspace(

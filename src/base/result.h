@@ -16,6 +16,9 @@ enum class ErrorKind {
   kDamagedStore,
   // A page call nested deeper than kMaxCallDepth (text/call_json.h).
   kCallTooDeep,
+  // A single-instance lock, socket or listener of another user
+  // (platform/single_instance.h).
+  kOtherUsersCopy,
 };
 
 // An error: its user-facing text, read through text(), and its kind, which

@@ -107,12 +107,6 @@ std::optional<std::chrono::system_clock::time_point> regular_file_written(
       std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch));
 }
 
-// The folder `name` of `parent_fd` (AT_FDCWD for a path), never reached
-// through a link; not valid, with errno set, when it cannot be opened so.
-UniqueFd open_folder_at(int parent_fd, const char* name) {
-  return UniqueFd(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-}
-
 // True when nothing chosen is left in the folder `name` of `parent_fd`
 // (AT_FDCWD for a path); a missing folder leaves nothing, and a folder that
 // is a link is not entered.
@@ -152,6 +146,10 @@ Status remove_folder_entry(int folder_fd, const std::string& name) {
 }
 
 }  // namespace
+
+UniqueFd open_folder_at(int parent_fd, const char* name) {
+  return UniqueFd(::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+}
 
 bool entry_exists(const fs::path& path) {
   std::error_code error;

@@ -10,12 +10,17 @@
 
 #include "base/result.h"
 #include "files/private_folders.h"
+#include "files/unique_fd.h"
 
 namespace orvane {
 
 // True when a file or folder is at `path` (links followed); false also when
 // the path cannot be looked at at all.
 bool entry_exists(const std::filesystem::path& path);
+
+// The folder `name` of `parent_fd` (AT_FDCWD for a path), never reached
+// through a link; not valid, with errno set, when it cannot be opened so.
+UniqueFd open_folder_at(int parent_fd, const char* name);
 
 // Removes the entry `name` of the folder open as `folder_fd`, with everything
 // below it when it is a folder. A symbolic link is removed, not followed.

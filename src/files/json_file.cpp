@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/system_text.h"
+#include "files/path_text.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -28,17 +29,6 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr int kTempNameAttempts = 16;
 constexpr const char* kNoRandomText =
     "Cannot save data: no random source for a temporary file name.";
-
-// "<text> at path "<path>"", the path written as a quoted string literal.
-std::string at_path(const std::string& text, const fs::path& path) {
-  std::string quoted = "\"";
-  for (char c : path.string()) {
-    if (c == '\\' || c == '"') quoted += '\\';
-    quoted += c;
-  }
-  quoted += '"';
-  return text + " at path " + quoted;
-}
 
 template <class Json>
 bool nested_deeper_than(const Json& root, int limit) {

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "base/system_text.h"
+#include "files/path_text.h"
 #include "files/private_folders.h"
 
 namespace orvane {
@@ -122,7 +123,7 @@ Status StagedFile::write_all(std::span<const std::uint8_t> bytes) {
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
       const int error = written < 0 ? errno : EIO;
-      const std::string text = system_text(error) + " at path \"" + path().string() + "\"";
+      const std::string text = at_path(system_text(error), path());
       remove();
       return fail(text);
     }

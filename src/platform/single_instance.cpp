@@ -97,11 +97,20 @@ Status ensure_folder(const std::filesystem::path& folder) {
   return {};
 }
 
-// An exclusively locked lock file, or an invalid descriptor when another
-// open file description holds the lock.
+std::unexpected<Error> other_users(const std::string& text) {
+  return fail(text, ErrorKind::kOtherUsersCopy);
+}
+
+// An exclusively locked lock file of this user's, or an invalid descriptor
+// when another open file description holds the lock.
 Result<UniqueFd> lock_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd.valid()) return fail(errno_text("Unable to open " + path.string()));
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return fail(errno_text("Unable to look at " + path.string()));
+  if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+    return other_users("The lock file " + path.string() + " is not this user's own.");
+  }
   while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
     if (errno == EWOULDBLOCK) return UniqueFd();
     if (errno != EINTR) return fail(errno_text("Unable to lock " + path.string()));
@@ -130,7 +139,20 @@ bool peer_is_same_user(int fd) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-         credentials.uid == ::getuid();
+         credentials.uid == ::geteuid();
+}
+
+// Before anything is sent on `fd`, connected to `path`: the socket file and
+// the process listening on it must both be this user's.
+Status check_running_copy(const std::filesystem::path& path, int fd) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) == 0 && info.st_uid != ::geteuid()) {
+    return other_users("The single-instance socket " + path.string() + " is not this user's own.");
+  }
+  if (!peer_is_same_user(fd)) {
+    return other_users("The copy listening on " + path.string() + " runs as another user.");
+  }
+  return {};
 }
 
 // Reads one hand-over from an accepted connection, offers it to
@@ -177,6 +199,12 @@ std::filesystem::path file_in(const std::filesystem::path& folder, std::string_v
 }
 
 }  // namespace
+
+bool is_private_folder_of_user(const std::filesystem::path& folder) {
+  struct stat info {};
+  return folder.is_absolute() && ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
 
 std::string encode_handover(const Handover& handover) {
   std::string message(kHandoverMagic);
@@ -275,9 +303,12 @@ Status hand_over_to_running_copy(std::string_view identifier, const std::filesys
                                  const Handover& handover, HandoverTimings timings) {
   const auto started = SteadyClock::now();
   const auto deadline = started + timings.deadline;
-  Result<UniqueFd> connection =
-      connect_until(file_in(folder, identifier, ".sock"), started + timings.find_running_copy_for);
+  const std::filesystem::path socket_path = file_in(folder, identifier, ".sock");
+  Result<UniqueFd> connection = connect_until(socket_path, started + timings.find_running_copy_for);
   if (!connection) return fail(connection.error());
+  if (Status checked = check_running_copy(socket_path, connection->get()); !checked) {
+    return fail(checked.error());
+  }
   const std::string message = encode_handover(handover);
   if (message.size() > kMaxHandoverBytes) return fail("The command line is too long to hand over.");
   if (!send_all(connection->get(), message, deadline)) {
@@ -301,6 +332,7 @@ Result<std::unique_ptr<PrimaryInstance>> claim_or_hand_over(std::string_view ide
     if (!claim || *claim != nullptr) return claim;
     Status handed = hand_over_to_running_copy(identifier, folder, handover, timings);
     if (handed) return nullptr;
+    if (handed.error().kind() == ErrorKind::kOtherUsersCopy) return fail(handed.error());
     if (SteadyClock::now() + kConnectRetryPause > give_up) {
       not_handed = handed.error().text();
       return nullptr;

@@ -15,6 +15,11 @@
 // socket (a foreign magic, a missing terminator, more than
 // kMaxHandoverBytes, a sender slower than its time-out, a peer of another
 // user) is dropped without an answer.
+//
+// Only a copy of the same user is ever talked to: the lock file and the
+// socket must belong to this user, and a later copy sends nothing until the
+// kernel has told it that the listening peer runs as this user (SO_PEERCRED).
+// Otherwise the claim or the hand-over fails with ErrorKind::kOtherUsersCopy.
 #pragma once
 
 #include <chrono>
@@ -54,6 +59,11 @@ std::string encode_handover(const Handover& handover);
 
 // The hand-over in `message`; nothing when it is not a well-formed one.
 std::optional<Handover> decode_handover(std::string_view message);
+
+// Whether `folder` may hold the single-instance files as it is: an absolute
+// path to an existing folder (a link to one followed) that belongs to this
+// user and that neither the group nor others can write to.
+bool is_private_folder_of_user(const std::filesystem::path& folder);
 
 // The first copy's claim: the held lock and the listening socket. Destroying
 // it stops listening, removes the socket file and releases the lock, in that
@@ -100,7 +110,7 @@ class PrimaryInstance {
 // Claims the first-copy role for `identifier` in `folder` (created with mode
 // 0700 when missing; the lock and socket files are 0600). Answers the claim,
 // nullptr when another copy holds it, or an error text when the folder,
-// lock or socket cannot be set up.
+// lock or socket cannot be set up or the lock file is another user's.
 Result<std::unique_ptr<PrimaryInstance>> claim_single_instance(std::string_view identifier,
                                                                const std::filesystem::path& folder);
 
@@ -108,7 +118,8 @@ Result<std::unique_ptr<PrimaryInstance>> claim_single_instance(std::string_view 
 // `folder`: looks for its socket for `timings.find_running_copy_for`, then
 // waits for its answer until `timings.deadline` (counted from the call).
 // Answers an error text when the running copy cannot be reached or does not
-// confirm; the caller ends with status 0 either way.
+// confirm, and sends nothing when its socket or the listening process is
+// another user's (ErrorKind::kOtherUsersCopy).
 Status hand_over_to_running_copy(std::string_view identifier, const std::filesystem::path& folder,
                                  const Handover& handover, HandoverTimings timings = {});
 
@@ -117,7 +128,8 @@ Status hand_over_to_running_copy(std::string_view identifier, const std::filesys
 // ending), the claim is tried again until `timings.deadline`, so a start
 // during another copy's end still runs. Answers the claim; nullptr when the
 // start was handed over or the deadline passed (`not_handed` then says
-// why); an error text when the claim cannot be set up at all.
+// why); an error text when the claim cannot be set up at all or the lock
+// is held by another user's copy, whom nothing is handed to.
 Result<std::unique_ptr<PrimaryInstance>> claim_or_hand_over(std::string_view identifier,
                                                             const std::filesystem::path& folder,
                                                             const Handover& handover,

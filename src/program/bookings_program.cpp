@@ -14,6 +14,7 @@
 #include "app/launch_focus.h"
 #include "app/run_core.h"
 #include "config/app_config.h"
+#include "files/own_folders.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
 #include "program/owner_umask.h"
@@ -23,15 +24,17 @@
 namespace orvane {
 namespace {
 
-// The per-user runtime folder when the session has one, else the
-// application folder.
+// The per-user runtime folder when the session has one that is the user's
+// alone (a shared one would let another user's process take the hand-over),
+// else the application folder, given back 0700 if a start left it otherwise.
 Result<std::filesystem::path> single_instance_folder() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-    std::error_code error;
     const std::filesystem::path folder(runtime);
-    if (folder.is_absolute() && std::filesystem::is_directory(folder, error)) return folder;
+    if (is_private_folder_of_user(folder)) return folder;
   }
-  return app_folder();
+  Result<std::filesystem::path> folder = app_folder();
+  if (folder) mend_own_folder(*folder);
+  return folder;
 }
 
 Handover this_start(std::span<char* const> command_line) {
@@ -81,7 +84,7 @@ int run_bookings(std::span<char* const> command_line, ProgramSeams seams) {
 
   // Before GTK, the web engine or the single-instance listener start a
   // process or thread: what they make must stay the owner's to use.
-  keep_owner_bits_from_umask();
+  use_program_umask();
 
   // Declared before the claim so that it outlives the claim's listener,
   // which posts to it.

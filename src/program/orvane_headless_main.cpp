@@ -19,7 +19,7 @@ constexpr int kBadArgumentsStatus = 2;
 
 int main(int argc, char** argv) {
   // As orvane-bookings does, so that the core stores the same modes here.
-  orvane::keep_owner_bits_from_umask();
+  orvane::use_program_umask();
   std::vector<std::string_view> args(argv + 1, argv + argc);
   auto options = orvane::parse_headless_options(args);
   if (!options) {

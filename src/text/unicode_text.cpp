@@ -23,9 +23,12 @@ bool is_white_space(char32_t code_point) {
   return u_isUWhiteSpace(static_cast<UChar32>(code_point));
 }
 
-bool is_control_or_format(char32_t code_point) {
+// Cc, Cf, Zl and Zp: what breaks a line or changes how it shows without being
+// seen itself.
+bool is_unseen_in_a_line(char32_t code_point) {
   const std::int8_t type = u_charType(static_cast<UChar32>(code_point));
-  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR;
+  return type == U_CONTROL_CHAR || type == U_FORMAT_CHAR || type == U_LINE_SEPARATOR ||
+         type == U_PARAGRAPH_SEPARATOR;
 }
 
 constexpr char kEscape = '\x1b';
@@ -77,7 +80,7 @@ std::string printable_text(std::string_view text) {
     const Utf8Character character = read_utf8_character(text, at);
     if (!character.well_formed) {
       shown += "\uFFFD";
-    } else if (is_control_or_format(character.code_point)) {
+    } else if (is_unseen_in_a_line(character.code_point)) {
       shown += ' ';
     } else {
       shown += text.substr(at, character.length);

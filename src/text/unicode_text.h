@@ -32,9 +32,10 @@ std::size_t utf16_length(std::string_view text);
 std::size_t scalar_count(std::string_view text);
 
 // `text` as a line may show it, whatever another program wrote: each
-// terminal escape sequence and each control or format character (general
+// terminal escape sequence, each control or format character (general
 // categories Cc and Cf: C0, DEL, C1, direction marks, zero-width characters,
-// the byte-order mark) becomes one space, and each ill-formed character
+// the byte-order mark) and each line or paragraph separator (Zl and Zp:
+// U+2028, U+2029) becomes one space, and each ill-formed character
 // U+FFFD. An escape sequence goes whole: CSI (ESC "[", parameter bytes 0x30
 // to 0x3F, intermediate bytes 0x20 to 0x2F, then a final byte 0x40 to 0x7E)
 // and OSC (ESC "]" up to BEL or ESC "\"). One cut off by the end of the

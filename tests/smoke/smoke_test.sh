@@ -21,6 +21,10 @@
 #      ends it with 0, and every folder it or its web engine made in that home
 #      is 0700, every file without group or other bits. The modes are read,
 #      not tried: root would enter a 0600 folder anyway.
+#   7. started in another fresh home under umask 000, the same start and
+#      end; nothing it or its web engine made there (the program's folders,
+#      the engine's storage and caches, ~/.cache, GStreamer's cache) or in its
+#      runtime folder is writable by group or others.
 #
 #   smoke_test.sh <orvane-bookings> <orvane-smoke-close-window>
 #                 <orvane-smoke-window-picture> <output folder>
@@ -50,7 +54,7 @@ trap cleanup EXIT
 use_scratch_home "$work"
 log=$work/first.log
 hand_over_log=$work/hand-over.log
-umask_log=$work/umask-0177.log
+umask_log=$work/umask.log
 
 fail() {
   echo "FAIL: $*"
@@ -60,7 +64,7 @@ fail() {
   cat "$hand_over_log" 2>/dev/null
   echo "--- output of the last further start ---"
   cat "$work/second.log" 2>/dev/null
-  echo "--- output of the copy under umask 0177 ---"
+  echo "--- output of the copy in a fresh home under a umask ---"
   cat "$umask_log" 2>/dev/null
   exit 1
 }
@@ -242,24 +246,31 @@ echo "picture of the main window kept in $picture"
 close_main_and_expect_end "$main_id"
 echo "closing the main window after the hand-over ended the program with 0"
 
-# A home of its own, so that every folder in it is one this start made.
-use_scratch_home "$work/umask-0177"
+# Starts the program in a fresh home of its own (so that every entry in it is
+# one this start made) under umask $1, enters from the splash once the main
+# page has booted (else the hand-over comes) and closes the main window.
+start_fresh_under_umask() {
+  local mask=$1
+  use_scratch_home "$work/umask-$mask"
+  (umask "$mask" && exec "$program") >"$umask_log" 2>&1 &
+  first_pid=$!
+  splash_id=$(wait_for_window "$splash" 30) || fail "under umask $mask the splash window did not appear"
+  # The splash gives its Enter button the focus once the main page's boot has
+  # reached the core; Return then enters. Until then Return does nothing.
+  deadline=$((SECONDS + latest_ms / 1000 + 1))
+  while [[ -z "$(visible_windows "$main")" ]] && ((SECONDS < deadline)) && first_alive; do
+    xdotool windowfocus "$splash_id" 2>/dev/null && xdotool key Return 2>/dev/null
+    sleep 0.2
+  done
+  main_id=$(wait_for_window "$main" 1) || fail "under umask $mask the main window never came"
+  close_main_and_expect_end "$main_id"
+  echo "under umask $mask the main window came after the main page's boot, and closing it ended the program with 0"
+  made_by_engine=$(find "$XDG_DATA_HOME/com.orvane.studio/webview" -mindepth 1 -type d 2>/dev/null | wc -l)
+  ((made_by_engine > 0)) || fail "under umask $mask the web engine made no folder in the web view's data folder"
+}
+
 umask_started=$SECONDS
-(umask 0177 && exec "$program") >"$umask_log" 2>&1 &
-first_pid=$!
-splash_id=$(wait_for_window "$splash" 30) || fail "under umask 0177 the splash window did not appear"
-# The splash gives its Enter button the focus once the main page's boot has
-# reached the core; Return then enters. Until then Return does nothing.
-deadline=$((SECONDS + latest_ms / 1000 + 1))
-while [[ -z "$(visible_windows "$main")" ]] && ((SECONDS < deadline)) && first_alive; do
-  xdotool windowfocus "$splash_id" 2>/dev/null && xdotool key Return 2>/dev/null
-  sleep 0.2
-done
-main_id=$(wait_for_window "$main" 1) || fail "under umask 0177 the main window never came"
-close_main_and_expect_end "$main_id"
-echo "under umask 0177 the main window came after the main page's boot, and closing it ended the program with 0"
-made_by_engine=$(find "$XDG_DATA_HOME/com.orvane.studio/webview" -mindepth 1 -type d 2>/dev/null | wc -l)
-((made_by_engine > 0)) || fail "under umask 0177 the web engine made no folder in the web view's data folder"
+start_fresh_under_umask 0177
 # Helpers of the web engine may still be removing their journals: an entry
 # gone meanwhile is no fault.
 wrong_modes=$(find "$HOME" -mindepth 1 \( -type d ! -perm 0700 -o -type f -perm /077 \) \
@@ -267,10 +278,23 @@ wrong_modes=$(find "$HOME" -mindepth 1 \( -type d ! -perm 0700 -o -type f -perm 
 [[ -z "$wrong_modes" ]] || fail "under umask 0177 these were made with the wrong mode (want folders 0700, files without group or other bits):
 $wrong_modes"
 echo "under umask 0177 the $(find "$HOME" -mindepth 1 -type d 2>/dev/null | wc -l) folders made (the web engine's $made_by_engine among them) are 0700, no file has group or other bits ($((SECONDS - umask_started)) s)"
+echo "--- output of the copy under umask 0177 ---"
+cat "$umask_log"
+
+umask_started=$SECONDS
+start_fresh_under_umask 000
+# A link's own mode means nothing; whatever else is there must not be
+# writable by group or others.
+writable=$(find "$HOME" "$XDG_RUNTIME_DIR" -mindepth 1 ! -type l -perm /022 -printf '%m %y %p\n' 2>/dev/null)
+[[ -z "$writable" ]] || fail "under umask 000 these were made writable by group or others:
+$writable"
+made=$(find "$HOME" "$XDG_RUNTIME_DIR" -mindepth 1 ! -type l 2>/dev/null | wc -l)
+echo "under umask 000 none of the $made entries made (the web engine's $made_by_engine folders among them) is writable by group or others ($((SECONDS - umask_started)) s)"
+[[ -d "$XDG_CACHE_HOME" ]] && echo "  among them ~/.cache: $(find "$XDG_CACHE_HOME" -maxdepth 1 -mindepth 1 -printf '%f ' 2>/dev/null)"
 
 echo "--- output of the program ---"
 cat "$log"
 echo "--- output of the copy left to hand over ---"
 cat "$hand_over_log"
-echo "--- output of the copy under umask 0177 ---"
+echo "--- output of the copy under umask 000 ---"
 cat "$umask_log"

@@ -10,18 +10,23 @@
 #include <vector>
 
 #include "config/context.h"
-#include "files/private_folders.h"
+#include "files/own_folders.h"
 #include "platform/user_folders.h"
 
 namespace orvane {
 namespace {
 
 // The web views' own folder. Every folder made on the way is private to the
-// user (mode 0700 whatever the umask), as the base-directory rules ask.
+// user (mode 0700 whatever the umask), as the base-directory rules ask; the
+// application folder, this one and the engine's folders in it are given back
+// 0700 when an earlier start left them otherwise. A failure names the folder
+// where the way stopped.
 Result<std::filesystem::path> prepare_webview_folder() {
   Result<std::filesystem::path> folder = webview_data_folder();
   if (!folder) return fail("The web view's data folder is unknown: " + folder.error().text());
-  if (Status made = make_private_folders(*folder); !made) {
+  mend_own_folder(folder->parent_path());
+  mend_own_folder(*folder, MendReach::folder_and_subfolders);
+  if (Status made = make_private_folders_naming_where(*folder); !made) {
     return fail("Unable to create the web view's data folder " + folder->string() + ": " +
                 made.error().text());
   }

@@ -4,6 +4,9 @@
 // afterwards, so a stray temporary folder or an unwanted copy shows up.
 #include "app/setup.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <optional>
 #include <ostream>
@@ -17,6 +20,7 @@
 #include "core/app/folder_fixture.h"
 #include "files/json_file.h"
 #include "storage/booking_store.h"
+#include "support/other_user.h"
 
 namespace orvane {
 namespace {
@@ -409,7 +413,116 @@ TEST_F(SetupTest, FailsWithTheSystemsTextWhenTheBaseFolderCannotBeMade) {
   Result<std::unique_ptr<Workspace>> made = start();
 
   ASSERT_FALSE(made.has_value());
-  EXPECT_EQ(made.error().text(), "Not a directory");
+  EXPECT_EQ(made.error().text(), "Not a directory at path \"" + roaming().string() + "\"");
+}
+
+// ---------------------------------------------------------------------------
+// The program's own folders as a start finds them
+
+struct OwnFolderCase {
+  std::string name;
+  std::string folder;  // below the roaming folder
+  mode_t mode;         // as an earlier start left it
+  std::string data_dir;
+};
+
+void PrintTo(const OwnFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class OwnFolderModes : public testing::TestWithParam<OwnFolderCase> {
+ protected:
+  TempFolder root_;
+};
+
+// A folder of the program's own that lost the owner's bits (a umask of 0177
+// made it 0600, and an ordinary user then reaches nothing in it) is given
+// back 0700 at the next start, and the start goes on in it.
+TEST_P(OwnFolderModes, AreGivenBack0700AtStart) {
+  const OwnFolderCase& c = GetParam();
+  const fs::path roaming = root_.path() / "roaming";
+  const std::string data = c.data_dir + "/";
+  for (const char* folder : {"businesses/b1", "backups/b1"}) {
+    fs::create_directories(roaming / (data + folder));
+  }
+  write_file(roaming / (data + "businesses/b1/owner.json"), kOwnerA);
+  ASSERT_EQ(::chmod((roaming / c.folder).c_str(), c.mode), 0);
+
+  Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
+
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  EXPECT_EQ((*made)->data_dir, roaming / c.data_dir);
+  EXPECT_EQ(permissions_of(roaming / c.folder), 0700u);
+  EXPECT_EQ(read_file(roaming / (data + "businesses/b1/owner.json")), kOwnerA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, OwnFolderModes,
+    testing::Values(
+        OwnFolderCase{"ApplicationFolder", kApp, 0600, "com.orvane.studio/workspace"},
+        OwnFolderCase{"EarlierApplicationFolder", kEarlier, 0600, "com.orvane.booking/workspace"},
+        OwnFolderCase{"DataFolder", "com.orvane.studio/workspace", 0600,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessesFolder", "com.orvane.studio/workspace/businesses", 0755,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessFolder", "com.orvane.studio/workspace/businesses/b1", 0500,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BackupsFolder", "com.orvane.studio/workspace/backups", 0777,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessBackupFolder", "com.orvane.studio/workspace/backups/b1", 0600,
+                      "com.orvane.studio/workspace"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+// Only the program's own folders change: not the roaming folder above them,
+// nor a folder a link in the businesses folder points to.
+TEST_F(SetupTest, LeavesTheFoldersAboveAndALinkedFolderAsTheyAre) {
+  ASSERT_TRUE(start().has_value());
+  const fs::path outside = root_.path() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(base() / "workspace" / "businesses");
+  fs::create_symlink(outside, base() / "workspace" / "businesses" / "linked");
+  ASSERT_EQ(::chmod(outside.c_str(), 0755), 0);
+  ASSERT_EQ(::chmod(roaming().c_str(), 0751), 0);
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  EXPECT_EQ(permissions_of(outside), 0755u);
+  EXPECT_EQ(permissions_of(roaming()), 0751u);
+}
+
+// The text of a set-up as an ordinary user: this process when it is one,
+// else (as root, whom no folder mode stops) a child that becomes one, with
+// `root` handed to that user first.
+std::string setup_text_as_ordinary_user(const fs::path& root, const fs::path& roaming) {
+  auto text_of_setup = [&roaming] {
+    Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
+    return made ? std::string("started") : made.error().text();
+  };
+  if (!testing_support::running_as_root()) return text_of_setup();
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    EXPECT_EQ(::lchown(entry.path().c_str(), testing_support::kOtherUserId,
+                       testing_support::kOtherGroupId), 0);
+  }
+  EXPECT_EQ(::chown(root.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
+  testing_support::ChildProcess child([&](const testing_support::ChildProcess::Send& send) {
+    send(testing_support::become_other_user() ? text_of_setup() : "could not become another user");
+  });
+  return child.next_line().value_or("no answer from the child");
+}
+
+// A folder above the program's own that its user narrowed to 0600 (here
+// .local, above the roaming folder) stops the start: the failure names that
+// folder and the reason, and the folder is left as it is.
+TEST(SetupAboveOwnFolders, AFolderThatStopsTheStartIsNamedAndLeftAsItIs) {
+  TempFolder root;
+  const fs::path local = root.path() / "home" / ".local";
+  fs::create_directories(local / "share" / kApp / "workspace");
+  ASSERT_EQ(::chmod(local.c_str(), 0600), 0);
+
+  const std::string text = setup_text_as_ordinary_user(root.path(), local / "share");
+
+  EXPECT_EQ(text, "Permission denied at path \"" + local.string() + "\"");
+  EXPECT_EQ(permissions_of(local), 0600u);
+  ::chmod(local.c_str(), 0700);
 }
 
 TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "asset_test_support.h"
@@ -120,6 +121,35 @@ TEST_F(EmbeddedAssetsTest, TheReportTypefaceIsServedAsAFontBesideItsLicence) {
   ASSERT_TRUE(licence.has_value());
   EXPECT_NE(asset_tests::text_of(*licence).find("SIL OPEN FONT LICENSE Version 1.1"),
             std::string::npos);
+}
+
+// Every library copied into the pages travels with its copyright and licence
+// text, embedded beside it.
+struct LibraryLicenceCase {
+  std::string_view library;
+  std::string_view licence;
+  std::vector<std::string_view> phrases;
+};
+
+TEST_F(EmbeddedAssetsTest, EveryPageLibraryTravelsWithItsCopyrightAndLicence) {
+  const AssetProvider provider(tables_);
+  const std::vector<LibraryLicenceCase> cases = {
+      {"/morphdom.js", "/morphdom-LICENSE",
+       {"The MIT License", "Copyright (c) Patrick Steele-Idem", "Permission is hereby granted"}},
+      {"/jsQR.js", "/jsQR-LICENSE", {"Apache License", "Version 2.0, January 2004"}},
+      {"/qrcode.js", "/qrcode-LICENSE",
+       {"Licence (its package's licence field): MIT", "Copyright (c) 2009 Kazuhiko Arase",
+        "Permission is hereby granted", "The above copyright notice and this permission notice"}},
+  };
+  for (const LibraryLicenceCase& c : cases) {
+    EXPECT_TRUE(provider.asset_body(c.library).has_value()) << c.library;
+    const std::optional<std::vector<std::uint8_t>> licence = provider.asset_body(c.licence);
+    ASSERT_TRUE(licence.has_value()) << c.licence;
+    const std::string text = asset_tests::text_of(*licence);
+    for (const std::string_view phrase : c.phrases) {
+      EXPECT_NE(text.find(phrase), std::string::npos) << c.licence << " lacks: " << phrase;
+    }
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -19,6 +22,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "support/other_user.h"
 
 namespace orvane {
 namespace {
@@ -371,6 +376,130 @@ TEST_F(SingleInstanceTest, CopyThatKeepsDecliningIsGivenUpOnAtTheDeadline) {
   ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(claim->get(), nullptr);
   EXPECT_EQ(not_handed, "The running copy did not confirm the hand-over.");
+}
+
+// ---------------------------------------------------------------------------
+// Only a copy of the same user
+
+struct PrivateFolderCase {
+  std::string name;
+  mode_t mode;
+  bool other_owner;  // handed to another user (root only)
+  bool usable;
+};
+
+void PrintTo(const PrivateFolderCase& c, std::ostream* out) { *out << c.name; }
+
+class RuntimeFolderTest : public SingleInstanceTest,
+                          public ::testing::WithParamInterface<PrivateFolderCase> {};
+
+// A runtime folder that others can write to (a shared one, mode 1777) would
+// let another user's process hold the lock and take the hand-over.
+TEST_P(RuntimeFolderTest, IsUsedOnlyWhenItIsTheUsersAlone) {
+  const PrivateFolderCase& c = GetParam();
+  if (c.other_owner && !testing_support::running_as_root()) {
+    GTEST_SKIP() << "only root can hand a folder to another user";
+  }
+  const fs::path runtime = folder_.path() / "runtime";
+  fs::create_directory(runtime);
+  ASSERT_EQ(::chmod(runtime.c_str(), c.mode), 0);
+  if (c.other_owner) {
+    ASSERT_EQ(::chown(runtime.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
+  }
+  EXPECT_EQ(is_private_folder_of_user(runtime), c.usable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RuntimeFolderTest,
+    ::testing::Values(PrivateFolderCase{"Private", 0700, false, true},
+                      PrivateFolderCase{"ReadableByOthers", 0755, false, true},
+                      PrivateFolderCase{"SharedWithStickyBit", 01777, false, false},
+                      PrivateFolderCase{"WritableByTheGroup", 0770, false, false},
+                      PrivateFolderCase{"WritableByOthers", 0702, false, false},
+                      PrivateFolderCase{"AnotherUsers", 0700, true, false}),
+    [](const auto& param_info) { return param_info.param.name; });
+
+TEST(RuntimeFolder, AMissingOrRelativeOrFileIsNotUsed) {
+  EXPECT_FALSE(is_private_folder_of_user("/nonexistent/orvane-runtime"));
+  EXPECT_FALSE(is_private_folder_of_user("relative/runtime"));
+  EXPECT_FALSE(is_private_folder_of_user("/etc/hostname"));
+}
+
+// Another user's process that holds the lock and listens on the socket (its
+// files are this user's, as in a folder both can write to): the starting
+// copy checks the listener's user before it sends anything, and runs
+// unguarded rather than hand its command line over.
+TEST_F(SingleInstanceTest, NothingIsSentToAListenerOfAnotherUser) {
+  if (!testing_support::running_as_root()) GTEST_SKIP() << "only root can play another user";
+  const fs::path socket_path = folder_.path() / "com.example.guarded.sock";
+  const fs::path lock_path = folder_.path() / "com.example.guarded.lock";
+  testing_support::ChildProcess other([&](const testing_support::ChildProcess::Send& send) {
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    const int lock = ::open(lock_path.c_str(), O_RDWR | O_CREAT, 0600);
+    // The listener's user is taken when it listens: bound as this user,
+    // listening as the other one.
+    if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::flock(lock, LOCK_EX) != 0 || !testing_support::become_other_user() ||
+        ::listen(listener, 1) != 0) {
+      send("not listening");
+      return;
+    }
+    send("listening");
+    pollfd waiting{.fd = listener, .events = POLLIN, .revents = 0};
+    if (::poll(&waiting, 1, 5000) != 1) return send("nobody connected");
+    const int connection = ::accept(listener, nullptr, nullptr);
+    std::size_t received = 0;
+    char buffer[256];
+    for (pollfd reading{.fd = connection, .events = POLLIN, .revents = 0};
+         ::poll(&reading, 1, 5000) == 1;) {
+      const ssize_t got = ::read(connection, buffer, sizeof buffer);
+      if (got <= 0) break;
+      received += static_cast<std::size_t>(got);
+    }
+    send("received " + std::to_string(received) + " bytes");
+  });
+  ASSERT_EQ(other.next_line(), "listening");
+
+  std::string not_handed;
+  auto claim = claim_or_hand_over(kIdentifier, folder_.path(), sample_handover(), not_handed, kQuick);
+
+  EXPECT_EQ(other.next_line(), "received 0 bytes");
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_EQ(claim.error().kind(), ErrorKind::kOtherUsersCopy);
+  EXPECT_EQ(claim.error().text(), "The copy listening on " + socket_path.string() + " runs as another user.");
+}
+
+// The lock file and the socket must be this user's own: one of another
+// user's ends the claim, or the hand-over before anything is sent.
+TEST_F(SingleInstanceTest, ALockFileOfAnotherUserIsNotClaimed) {
+  if (!testing_support::running_as_root()) GTEST_SKIP() << "only root can hand a file to another user";
+  const fs::path lock_path = folder_.path() / "com.example.guarded.lock";
+  std::ofstream(lock_path) << "";
+  ASSERT_EQ(::chown(lock_path.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
+
+  auto claim = claim_single_instance(kIdentifier, folder_.path());
+
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_EQ(claim.error().kind(), ErrorKind::kOtherUsersCopy);
+  EXPECT_EQ(claim.error().text(), "The lock file " + lock_path.string() + " is not this user's own.");
+}
+
+TEST_F(SingleInstanceTest, NothingIsSentThroughASocketFileOfAnotherUser) {
+  if (!testing_support::running_as_root()) GTEST_SKIP() << "only root can hand a file to another user";
+  auto first = claim_first();
+  first->start_listening(inbox_.callback());
+  ASSERT_EQ(::lchown(first->socket_path().c_str(), testing_support::kOtherUserId,
+                     testing_support::kOtherGroupId), 0);
+
+  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
+
+  ASSERT_FALSE(sent.has_value());
+  EXPECT_EQ(sent.error().kind(), ErrorKind::kOtherUsersCopy);
+  first.reset();  // stops the listener: whatever it took is in the inbox
+  EXPECT_TRUE(inbox_.wait_for(0).empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -43,7 +43,7 @@ void PrintTo(const PrintableCase& c, std::ostream* out) { *out << c.name; }
 
 class PrintableText : public testing::TestWithParam<PrintableCase> {};
 
-TEST_P(PrintableText, ShowsEachEscapeSequenceControlOrFormatCharacterAsOneSpace) {
+TEST_P(PrintableText, ShowsEachEscapeSequenceControlFormatOrSeparatorCharacterAsOneSpace) {
   EXPECT_EQ(printable_text(GetParam().text), GetParam().shown);
 }
 
@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         PrintableCase{"DirectionMarks", "\u202eevil\u202c \u200fx", " evil   x"},
         PrintableCase{"ZeroWidthAndByteOrderMark", "zero\u200bwidth\ufeff\u2060", "zero width  "},
         PrintableCase{"SoftHyphenIsAFormatCharacter", "soft\u00adhyphen", "soft hyphen"},
-        PrintableCase{"LineSeparatorIsNeitherAndStays", "a\u2028b", "a\u2028b"},
+        PrintableCase{"LineAndParagraphSeparators", "a\u2028b\u2029c", "a b c"},
         PrintableCase{"IllFormedBytes", "a\xff" "b\xe2\x80", "a\uFFFDb\uFFFD"}),
     [](const testing::TestParamInfo<PrintableCase>& tested) { return tested.param.name; });
 
