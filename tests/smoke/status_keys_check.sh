@@ -23,17 +23,9 @@ gap=$5
 if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
-source "$(dirname "$0")/scratch_home.sh"
 source "$(dirname "$0")/keys_in_window.sh"
 
-work=$(mktemp -d /tmp/orvane-status-keys-XXXXXX)
-trap 'remove_scratch_home "$work"' EXIT
-use_scratch_home "$work"
-mkdir -p "$output"
-flag=$work/press-now
-
-start_access_check "$check" "$output" "$mode" "$flag"
-focus_main_until "$flag" "the first listed booking's status select"
+begin_key_check "$check" "$output" "$mode" "the first listed booking's status select"
 
 # The two presses; the check waits until both arrived. On the filtered list
 # the second waits, besides, until the first key's save has reached the
