@@ -37,14 +37,30 @@
 // the coming days, shows the Appointments page, holds the page's saves (its
 // bridge's save waits until released), puts the focus on the first booking's
 // status select once the window has the keyboard and writes <flag file>; the
-// caller (held_status_check.sh) then presses ArrowUp, and ArrowUp again 0.3 s
+// caller (status_keys_check.sh) then presses ArrowUp, and ArrowUp again 0.3 s
 // later, with xdotool. Once both keys arrived and the status's save is held,
 // the focus must still be on that very select, marked busy (aria-busy), with
 // Confirmed chosen and only that change sent. The save is then let through,
 // and once the page is idle exactly that booking is Confirmed, in the page
-// and in the store, the others still Pending, with the focus on its select.
+// and in the store, the others as they were, with the focus on its select.
 // (A control disabled while it saves drops the focus to the body, and a
 // later key then lands elsewhere.)
+//
+// Given --filtered-status, it then saves a document of many bookings (the
+// benchmarks' corpus; its core's save keeps the window waiting about a
+// second), shows the Appointments page's Pending list, puts the focus on its
+// first booking's status select and writes <flag file>; the caller presses
+// ArrowDown, and ArrowDown again 0.4 s later but not before <flag
+// file>-saving says the first key's save has reached the core. The core runs
+// it on the window's thread, so the second key waits with the window and
+// reaches the page after that save answered, never while its select is busy
+// (the page's own work before the save grows with the document). The booking
+// the owner is on stays listed while the focus is in its row, so once every
+// save answered exactly that booking has moved two statuses down from Pending
+// (the select's option order), in the page and in the store, every other
+// booking as it was, with the focus still on its select. (A row that leaves
+// the list at once takes the focus with it to the next row, and the second
+// key changes that booking instead.)
 //
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
@@ -55,12 +71,14 @@
 // file holds exactly the pass's bytes and the report is a whole PDF file.
 //
 //   orvane-access-check <output folder>
-//       [<document.json> | --export <folder> | --typed-date <flag file> | --held-status <flag file>]
+//       [<document.json> | --export <folder> | --typed-date <flag file>
+//        | --held-status <flag file> | --filtered-status <flag file>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -68,7 +86,6 @@
 #include <iostream>
 #include <iterator>
 #include <memory>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -80,7 +97,9 @@
 #include "app/run_core.h"
 #include "config/app_config.h"
 #include "platform/gtk/gtk_layer.h"
+#include "booking_corpus.h"
 #include "page_script.h"
+#include "status_keys.h"
 
 namespace orvane {
 namespace {
@@ -88,6 +107,7 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using smoke::run_page_script;
+using smoke::StatusKeys;
 using smoke::web_view_of;
 
 constexpr const char* kOwnerName = "Mira Fernando";
@@ -252,149 +272,31 @@ constexpr const char* kTabbedAfterEnter =
     " return 'To ' + JSON.stringify(appointmentDateTo) + ', focus on '"
     " + (active?.id || active?.outerHTML.slice(0, 60)); })()";
 
-// The held status's document: four Pending bookings, one a day from
-// tomorrow, so the table lists a1 first; saved and opened as a sign-in does.
-constexpr const char* kStorePendingBookings = R"(return (async () => {
-  const day = (ahead) => {
-    const moment = new Date();
-    moment.setHours(12, 0, 0, 0);
-    moment.setDate(moment.getDate() + ahead);
-    return dateKey(moment);
-  };
-  const blank = { email: '', nic: '', gender: '', addressLine1: '', addressLine2: '', city: '', postalCode: '' };
-  const names = ['Nimali Silva', 'Asha Perera', 'Dilani Fonseka', 'Ruwani Jayasuriya'];
-  const next = structuredClone(db);
-  next.services = [{ id: 'v1', name: 'Gel manicure', duration: 45, price: 3500 }];
-  next.clients = names.map((name, index) => ({
-    id: `c${index + 1}`, name, contact: `077123456${index}`, phone: `077123456${index}`, ...blank, regular: false,
-  }));
-  next.appointments = names.map((name, index) => ({
-    id: `a${index + 1}`, client: name, clientId: `c${index + 1}`, phone: `077123456${index}`, ...blank,
-    service: 'Gel manicure', staff: next.staff[0].id, date: day(index + 1), time: '10:00', duration: 45,
-    price: 3500, deposit: 0, status: 'Pending',
-  }));
-  if (!await persist(next)) return 'persist refused the document';
-  await loadWorkspace();
-  return workspaceReady || 'the workspace did not open again';
-})())";
+// The held status: ArrowUp twice while the first key's save is held; the
+// second key finds the select busy, so the booking ends one status up.
+const StatusKeys kHeldKeys{"ArrowUp", true, "All statuses", -1};
 
-// Shared by the held status's scripts: the first booking's select, the
-// bookings' statuses as one text, and where the focus is, in words.
-constexpr const char* kHeldStatusHelpers = R"(
-  const firstSelect = () => document.querySelector('select.quick-status[data-booking-status="a1"]');
-  const statuses = (bookings) => bookings.map((booking) => `${booking.id} ${booking.status}`).join(', ');
-  const focusOn = () => {
-    const active = document.activeElement;
-    if (active === firstSelect() && active.markedByTheCheck) return 'the first booking\'s status select';
-    if (active?.dataset?.bookingStatus) {
-      return `the status select of ${active.dataset.bookingStatus}${active.markedByTheCheck ? '' : ' (drawn again)'}`;
-    }
-    if (!active || active === document.body) return 'the body';
-    return active.id || active.outerHTML.slice(0, 60);
-  };
-)";
+// The filtered status: ArrowDown twice on the Pending list, each key taken.
+const StatusKeys kFilteredKeys{"ArrowDown", false, "Pending", 2};
 
-// Every save the page sends is recorded, and while held it waits for
-// releaseHeldSaves(); ArrowUp presses are counted before the page sees them.
-// Then the first booking's select takes the focus (the guided tour of a first
-// sign-in skipped first).
-constexpr const char* kFocusFirstStatus = R"(
-  const skip = document.querySelector('.tour-skip');
-  if (skip?.checkVisibility()) { skip.click(); return 'the guided tour was shown'; }
-  if (!document.hasFocus()) return 'the window has not the keyboard yet';
-  if (page !== 'Appointments') navigate('Appointments');
-  const select = firstSelect();
-  if (!select || document.querySelector('select.quick-status') !== select) {
-    return 'the table does not list a1 first: ' + statuses(db.appointments);
-  }
-  if (select.value !== 'Pending') return 'the first booking shows ' + select.value;
-  if (!window.heldSaves) {
-    const bridge = window.desktop;
-    const send = bridge.save;
-    const saves = { sent: [], held: [], inFlight: 0, holding: true, keys: [] };
-    window.heldSaves = saves;
-    bridge.save = (data) => {
-      saves.sent.push(structuredClone(data));
-      const go = () => {
-        saves.inFlight += 1;
-        return send(data).finally(() => { saves.inFlight -= 1; });
-      };
-      if (!saves.holding) return go();
-      return new Promise((resolve, reject) => saves.held.push(() => go().then(resolve, reject)));
-    };
-    window.releaseHeldSaves = () => {
-      saves.holding = false;
-      for (const go of saves.held.splice(0)) go();
-    };
-    window.addEventListener('keydown', (event) => {
-      if (event.key === 'ArrowUp') saves.keys.push(focusOn());
-    }, true);
-  }
-  select.markedByTheCheck = true;
-  select.focus();
-  return document.activeElement === select || 'the status select did not take the focus';
-)";
+// Enough bookings that the core's save of the document keeps the window
+// waiting past the second key (over a second on a busy machine), few enough
+// that the check stays within about a minute.
+constexpr std::size_t kFilteredBookings = 6'000;
 
-constexpr const char* kBothKeysSaveHeld = R"(
-  const saves = window.heldSaves;
-  if (saves.keys.length >= 2 && saves.held.length === 1) return true;
-  return `ArrowUp pressed on [${saves.keys.join(' / ')}], ${saves.held.length} save(s) held,`
-    + ` focus on ${focusOn()}`;
-)";
-
-constexpr const char* kHeldStatusAfterOne = "a1 Confirmed, a2 Pending, a3 Pending, a4 Pending";
-
-// A script of the held status: `body` (which returns) with the helpers.
-std::string with_helpers(const std::string& body) {
-  return "(() => {" + std::string(kHeldStatusHelpers) + body + "})()";
-}
-
-// At the held moment: the owner is still on the select, which is busy and
-// shows the status the first key chose; only that change was sent.
-std::string held_moment_holds() {
-  return with_helpers(R"(
-  const saves = window.heldSaves;
-  const select = firstSelect();
-  const problems = [];
-  if (focusOn() !== 'the first booking\'s status select') problems.push('focus on ' + focusOn());
-  if (select?.getAttribute('aria-busy') !== 'true') {
-    problems.push('aria-busy ' + JSON.stringify(select?.getAttribute('aria-busy') ?? null));
-  }
-  if (select?.value !== 'Confirmed') problems.push('the select shows ' + select?.value);
-  const sent = saves.sent.map((data) => statuses(data.appointments));
-  if (sent.join(' | ') !== )" + json(kHeldStatusAfterOne).dump() + R"() problems.push('saves sent: ' + sent.join(' | '));
-  if (problems.length) problems.push(`ArrowUp pressed on [${saves.keys.join(' / ')}]`);
-  return problems.length === 0 || problems.join('; ');
-)");
-}
-
-constexpr const char* kReleaseHeldSaves = "(() => { window.releaseHeldSaves(); return true; })()";
-
-// Idle: a save was sent and answered, none waits or runs, and the select is
-// neither busy nor disabled.
-constexpr const char* kHeldStatusIdle = R"(
-  const saves = window.heldSaves;
-  const select = firstSelect();
-  const busy = select?.getAttribute('aria-busy') === 'true' || select?.disabled === true;
-  if (saves.sent.length > 0 && saves.held.length === 0 && saves.inFlight === 0 && select && !busy) return true;
-  return `${saves.sent.length} sent, ${saves.held.length} held, ${saves.inFlight} running, select `
-    + (select ? (busy ? 'busy' : 'idle') : 'gone');
-)";
-
-// Once idle: exactly the first booking changed, in the page and in the store,
-// one save was sent, and the owner is still on its select.
-std::string one_status_changed() {
-  return "return (async () => {" + std::string(kHeldStatusHelpers) + R"(
-  const wanted = )" + json(kHeldStatusAfterOne).dump() + R"(;
-  const stored = await window.desktop.load();
-  const problems = [];
-  if (statuses(db.appointments) !== wanted) problems.push('the page holds ' + statuses(db.appointments));
-  if (statuses(stored.appointments) !== wanted) problems.push('the store holds ' + statuses(stored.appointments));
-  if (window.heldSaves.sent.length !== 1) problems.push(window.heldSaves.sent.length + ' saves sent');
-  if (firstSelect()?.value !== 'Confirmed') problems.push('the select shows ' + firstSelect()?.value);
-  if (focusOn() !== 'the first booking\'s status select') problems.push('focus on ' + focusOn());
-  return problems.length === 0 || problems.join('; ');
-})())";
+// The filtered status's document, its first day tomorrow (so a run across
+// midnight still finds every booking ahead), with no one waiting: a
+// cancelled slot offered to a waiting customer would open a dialog.
+std::string many_bookings() {
+  GDateTime* now = g_date_time_new_now_local();
+  GDateTime* tomorrow = g_date_time_add_days(now, 1);
+  gchar* day = g_date_time_format(tomorrow, "%Y-%m-%d");
+  json document = bench::booking_corpus({kFilteredBookings, 0}, day);
+  g_free(day);
+  g_date_time_unref(tomorrow);
+  g_date_time_unref(now);
+  document["waitlist"] = json::array();
+  return document.dump();
 }
 
 constexpr const char* kClickSignOut =
@@ -430,9 +332,9 @@ constexpr const char* kEnterFromSplash =
     " if (!button || button.disabled) return false; button.click(); return true; })()";
 
 // One step of the walk: `script` is evaluated in the main page until it
-// answers true (or once, for an action); `ready`, when set, is checked
-// natively instead, with `meanwhile` run at each look. `picture` names the
-// picture kept once the step holds.
+// answers true or { note } (printed) (or once, for an action); `ready`, when
+// set, is checked natively instead, with `meanwhile` run at each look.
+// `picture` names the picture kept once the step holds.
 struct Step {
   std::string what;
   std::string script;
@@ -472,6 +374,8 @@ class AccessWalk final : public DesktopLayer {
     };
     auto watched = [this, forward = std::move(on_page_call)](PageCall call) {
       if (call.window == kMainWindowLabel) main_calls_.insert(call.name);
+      // The core's save runs on this thread: from here the window waits.
+      if (call.name == "save_bookings" && !saving_flag_.empty()) std::ofstream(saving_flag_) << "saving\n";
       forward(std::move(call));
     };
     return inner_.run_event_loop(context, std::move(ready), std::move(watched), std::move(check_bytes));
@@ -533,21 +437,27 @@ class AccessWalk final : public DesktopLayer {
   // The held status's steps, after the walk.
   void add_held_status(const fs::path& flag) {
     steps_.push_back(act("a document with four Pending bookings on the coming days is saved and opened",
-                         kStorePendingBookings));
-    steps_.push_back(wait_for("saves are held and the first booking's status select has the focus",
-                              with_helpers(kFocusFirstStatus), {}));
-    steps_.push_back(natively("the keys are asked for", [flag] {
-      std::ofstream(flag) << "press\n";
-      return true;
-    }));
+                         smoke::store_pending_bookings()));
+    add_status_keys_asked(kHeldKeys, flag);
     steps_.push_back(wait_for("both ArrowUp presses arrived and the status's save is held",
-                              with_helpers(kBothKeysSaveHeld), {}));
+                              smoke::both_keys_save_held(), {}));
     steps_.push_back(Step{"while its save is held the select keeps the focus, busy, showing Confirmed",
-                          held_moment_holds(), false, {}, {}, "held-status"});
-    steps_.push_back(act("the held save is let through", kReleaseHeldSaves));
-    steps_.push_back(wait_for("the page is idle again", with_helpers(kHeldStatusIdle), {}));
-    steps_.push_back(Step{"only the first booking is Confirmed and its select still has the focus",
-                          one_status_changed(), false, {}, {}, "held-status-saved"});
+                          smoke::held_moment_holds(), false, {}, {}, "held-status"});
+    steps_.push_back(act("the held save is let through", smoke::release_held_saves()));
+    add_status_keys_judged(kHeldKeys, "only the first booking is Confirmed and its select still has the focus",
+                           "held-status-saved");
+  }
+
+  // The filtered status's steps, after the walk.
+  void add_filtered_status(const fs::path& flag) {
+    steps_.push_back(act("a document of " + std::to_string(kFilteredBookings) +
+                             " bookings from tomorrow on is saved and opened",
+                         store_document(many_bookings())));
+    add_status_keys_asked(kFilteredKeys, flag);
+    add_status_keys_judged(kFilteredKeys,
+                           "only the first Pending booking moved two statuses down and its select still has "
+                           "the focus",
+                           "filtered-status-saved");
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -582,6 +492,27 @@ class AccessWalk final : public DesktopLayer {
     };
   }
 
+  // A status check's start: the first listed booking's select focused, the
+  // bookings noted, and the keys asked for.
+  void add_status_keys_asked(const StatusKeys& keys, const fs::path& flag) {
+    steps_.push_back(wait_for("the first status select of the Appointments list (" + keys.filter +
+                                  ") has the focus",
+                              smoke::focus_first_status(keys), {}));
+    steps_.push_back(act("the bookings are noted", smoke::note_bookings()));
+    steps_.push_back(natively("the keys are asked for", [this, flag] {
+      saving_flag_ = fs::path(flag) += "-saving";
+      std::ofstream(flag) << "press\n";
+      return true;
+    }));
+  }
+
+  // A status check's end, once every key and save has answered.
+  void add_status_keys_judged(const StatusKeys& keys, const std::string& what, const std::string& picture) {
+    steps_.push_back(wait_for("both " + keys.key + " presses arrived and every save answered",
+                              smoke::keys_answered(), {}));
+    steps_.push_back(Step{what, smoke::only_first_changed(keys), false, {}, {}, picture});
+  }
+
   void start_step() {
     if (next_ == steps_.size()) return close_windows();
     step_started_ = g_get_monotonic_time();
@@ -598,6 +529,10 @@ class AccessWalk final : public DesktopLayer {
     evaluate(kMainWindowLabel, step.script, [this](const json& answer) {
       if (answer == json(true)) return step_held();
       if (answer.is_object() && answer.contains("figures")) return report_figures(answer);
+      if (answer.is_object() && answer.contains("note")) {
+        std::cout << "  " << answer["note"].get<std::string>() << '\n';
+        return step_held();
+      }
       if (!steps_[next_].repeat) return give_up(answer.dump());
       poll_later(answer.dump());
     });
@@ -686,6 +621,8 @@ class AccessWalk final : public DesktopLayer {
   std::size_t next_ = 0;
   gint64 step_started_ = 0;
   std::set<std::string> main_calls_;
+  // Written when a save reaches the core, once the keys were asked for.
+  fs::path saving_flag_;
   std::string failed_;
 };
 
@@ -695,9 +632,14 @@ Result<std::string> read_text(const fs::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int run_walk(const fs::path& output, const std::optional<fs::path>& document,
-             const std::optional<fs::path>& export_folder, const std::optional<fs::path>& typed_date_flag,
-             const std::optional<fs::path>& held_status_flag) {
+// The walk's extra part, named by its flag ("" for none, "document" for a
+// document file to time persist on), and its one argument.
+struct Mode {
+  std::string_view name;
+  fs::path argument;
+};
+
+int run_walk(const fs::path& output, const Mode& mode) {
   std::error_code error;
   fs::create_directories(output, error);
   Result<std::unique_ptr<GtkLayer>> layer = GtkLayer::create();
@@ -706,17 +648,18 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
     return 1;
   }
   AccessWalk walk(**layer, output);
-  if (document) {
-    Result<std::string> text = read_text(*document);
+  if (mode.name == "document") {
+    Result<std::string> text = read_text(mode.argument);
     if (!text) {
       std::cout << "FAILED: " << text.error().text() << '\n';
       return 1;
     }
     walk.add_persist_timing(*text);
   }
-  if (export_folder) walk.add_exports(*export_folder);
-  if (typed_date_flag) walk.add_typed_date(*typed_date_flag);
-  if (held_status_flag) walk.add_held_status(*held_status_flag);
+  if (mode.name == "--export") walk.add_exports(mode.argument);
+  if (mode.name == "--typed-date") walk.add_typed_date(mode.argument);
+  if (mode.name == "--held-status") walk.add_held_status(mode.argument);
+  if (mode.name == "--filtered-status") walk.add_filtered_status(mode.argument);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -726,19 +669,16 @@ int run_walk(const fs::path& output, const std::optional<fs::path>& document,
 }  // namespace orvane
 
 int main(int argc, char** argv) {
-  using Path = std::optional<std::filesystem::path>;
-  // A mode given with its one argument.
-  auto mode = [&](std::string_view name) {
-    return argc == 4 && std::string_view(argv[2]) == name ? Path(argv[3]) : std::nullopt;
-  };
-  const Path export_folder = mode("--export");
-  const Path typed_date_flag = mode("--typed-date");
-  const Path held_status_flag = mode("--held-status");
-  if (argc != 2 && argc != 3 && !export_folder && !typed_date_flag && !held_status_flag) {
-    std::cerr << "usage: orvane-access-check <output folder> "
-                 "[<document.json> | --export <folder> | --typed-date <flag file> | --held-status <flag file>]\n";
+  constexpr std::array<std::string_view, 4> kFlags = {"--export", "--typed-date", "--held-status",
+                                                      "--filtered-status"};
+  const bool flagged = argc == 4 && std::ranges::find(kFlags, std::string_view(argv[2])) != kFlags.end();
+  if (argc != 2 && argc != 3 && !flagged) {
+    std::cerr << "usage: orvane-access-check <output folder> [<document.json> | --export <folder> | "
+                 "--typed-date <flag file> | --held-status <flag file> | --filtered-status <flag file>]\n";
     return 2;
   }
-  const Path document = argc == 3 ? Path(argv[2]) : std::nullopt;
-  return orvane::run_walk(argv[1], document, export_folder, typed_date_flag, held_status_flag);
+  orvane::Mode mode;
+  if (argc == 3) mode = {"document", argv[2]};
+  if (flagged) mode = {argv[2], argv[3]};
+  return orvane::run_walk(argv[1], mode);
 }

@@ -1,20 +1,26 @@
 # Sourced by the smoke scripts that press keys in the program's own web view
 # with xdotool while orvane-access-check drives the page.
 #
-#   start_access_check <check> <output> <mode> <flag>
-#                        runs `<check> <output> <mode> <flag>` in the
-#                        background (check_pid), in a locale whose date parts
-#                        come month, day, year whatever the machine's own
-#   focus_main_until <flag> <what>
-#                        keeps the main window focused until the check writes
-#                        <flag>; ends the run with 1, naming <what>, when it
-#                        never does
+#   begin_key_check <check> <output> <mode> <what>
+#                        in a throw-away home (removed at exit) runs
+#                        `<check> <output> <mode> $flag` in the background
+#                        (check_pid), in a locale whose date parts come month,
+#                        day, year whatever the machine's own, and keeps the
+#                        main window focused until the check writes $flag;
+#                        ends the run with 1, naming <what>, when it never does
 #   wait_for_flag <flag> waits for a later flag; fails when the check ended first
+source "$(dirname "${BASH_SOURCE[0]}")/scratch_home.sh"
 
-start_access_check() {
-  LC_ALL=C.UTF-8 timeout 240 "$1" "$2" "$3" "$4" &
+begin_key_check() {
+  work=$(mktemp -d /tmp/orvane-key-check-XXXXXX)
+  trap 'remove_scratch_home "$work"' EXIT
+  use_scratch_home "$work"
+  mkdir -p "$2"
+  flag=$work/flag
+  LC_ALL=C.UTF-8 timeout 240 "$1" "$2" "$3" "$flag" &
   check_pid=$!
   deadline=$((SECONDS + 200))
+  focus_main_until "$flag" "$4"
 }
 
 # The main window takes the keyboard's focus as soon as it is shown.

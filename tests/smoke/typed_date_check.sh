@@ -17,19 +17,11 @@ output=$2
 if [[ -z "${ORVANE_SMOKE_DISPLAY_READY:-}" ]]; then
   exec env ORVANE_SMOKE_DISPLAY_READY=1 bash "$(dirname "$0")/with_display.sh" bash "$0" "$@"
 fi
-source "$(dirname "$0")/scratch_home.sh"
 source "$(dirname "$0")/keys_in_window.sh"
-
-work=$(mktemp -d /tmp/orvane-typed-date-XXXXXX)
-trap 'remove_scratch_home "$work"' EXIT
-use_scratch_home "$work"
-mkdir -p "$output"
-flag=$work/type-now
 
 # The keys below follow the parts of a date as the check's locale orders
 # them (month, day, year).
-start_access_check "$check" "$output" --typed-date "$flag"
-focus_main_until "$flag" "the To date field"
+begin_key_check "$check" "$output" --typed-date "the To date field"
 
 # Month, day and year as the owner types them, then Tab, one key at a time;
 # then another date taken with Enter, and Tab.
