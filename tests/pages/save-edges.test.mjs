@@ -172,7 +172,9 @@ const PRESSED_SAVES = [
       await page.keyboard.press('Space');
     },
     button: '[data-confirm-restore]', command: 'backupRestore',
-    answered: 'Backup restored. Your previous workspace was backed up first.', after: '#content :is(button, input, select, h1, h2)',
+    // The workspace is loaded afresh: its page's sidebar button, or a control in it.
+    answered: 'Backup restored. Your previous workspace was backed up first.',
+    after: ':is(#content, #nav) :is(button, input, select, h1, h2)',
   },
 ];
 
