@@ -275,6 +275,12 @@ const { userGuideSettings } = (() => {
   }
 
   function userGuideSettings() {
+    // Opened afresh (Settings drawn from another page), the guide starts with
+    // no search and every topic closed; a redraw of the page shown keeps both.
+    if (!document.querySelector('.user-guide')) {
+      searchText = '';
+      openTopics.clear();
+    }
     const quickStart = QUICK_START.map((item) => html`<li>${item}</li>`);
     const words = searchWords(searchText);
     const shown = userGuideTopics.filter((topic) => topicMatches(topic.id, words)).length;

@@ -204,6 +204,36 @@ describe('a save pressed on its button', () => {
     }, { document: shop() });
 });
 
+// Saves of PRESSED_SAVES with [the line of their failure text].
+const REFUSED_SAVES = [
+  { ...PRESSED_SAVES[0], failure: '#service-form .catalog-form-error' },
+  { ...PRESSED_SAVES[1], failure: '#team-form .catalog-form-error' },
+  { ...PRESSED_SAVES[3], failure: '#availability-dialog .availability-error-reason' },
+  { ...PRESSED_SAVES[5], failure: '.regular-customer-error' },
+];
+
+describe('a save the core refuses', () => {
+  browser.test('leaves the focus on its button in the dialog, beside the failure', async ({ desktop, openWindow }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    desktop.refuse('save_bookings', 'The disk is full.');
+    const seen = {};
+    const expected = {};
+    for (const { what, reach, button, failure } of REFUSED_SAVES) {
+      await reach(page);
+      await page.focus(button);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((line) => document.querySelector(line)?.textContent !== '', failure);
+      const state = await buttonState(page, button);
+      seen[what] = { ...state, inDialog: await page.evaluate(() => Boolean(document.activeElement.closest('dialog[open]'))) };
+      expected[what] = { focused: true, busy: null, disabled: false, inDialog: true };
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+    }
+    assert.deepEqual(seen, expected);
+    assert.deepEqual(problems, []);
+  }, { document: shop() });
+});
+
 describe('the guided tour left with Escape', () => {
   browser.test('the welcome card gives the focus to the page\'s heading, a step to the control it pointed at',
     async ({ host, openWindow }) => {
