@@ -1,12 +1,14 @@
 // The owner's keys at the edges of a save. A control pressed to save keeps
-// the focus while the save runs (busy, not disabled) and the focus is on a
-// shown control once it answered; a tour left with Escape gives the focus to
-// what it pointed at, else the page's heading. A save answers only into the
-// form it began from: a create dialog closed and opened again is a new form,
-// a dialog stays open with what was typed meanwhile, Escape waits for the
-// save, and the appointment editor never puts back a status saved after it
-// opened. The user guide keeps its search and its open topic through a
-// redraw. Real keys throughout; saves held back with support/saves.mjs.
+// the focus while the save runs (busy, not disabled), the focus is on a shown
+// control once it answered, and in the dialog beside the failure when the
+// core refused it; a tour left with Escape gives the focus to what it pointed
+// at, else the page's heading. A save answers only into the form it began
+// from: a create dialog closed and opened again is a new form, a dialog stays
+// open with what was typed meanwhile, Escape waits for the save, a busy status
+// shows the value it saves, and the appointment editor never puts back a
+// status saved after it opened. The user guide keeps its search and its open
+// topic through a redraw. Real keys throughout; saves held back with
+// support/saves.mjs. Each group of cases shares one host and page.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -415,7 +417,7 @@ describe('the waiting-list dialog saved while the owner types on', () => {
 });
 
 describe('the appointment editor opened while that booking\'s status saves', () => {
-  browser.test('shows the status being saved, and its own save keeps it', async ({ openWindow }) => {
+  browser.test('shows the status being saved, as the busy control does, and its own save keeps it', async ({ openWindow }) => {
     const { page, problems } = await openWorkspace(openWindow);
     await showPage(page, 'Appointments');
     await page.focus('select[data-booking-status="a1"]');
@@ -423,6 +425,9 @@ describe('the appointment editor opened while that booking\'s status saves', () 
     // Pending, one down: Completed.
     await page.keyboard.press('ArrowDown');
     await saveHeld(page);
+    // Another redraw comes first: the busy control shows what it saves.
+    await page.evaluate(() => render());
+    const busy = await page.inputValue('select[data-booking-status="a1"]');
     await pressOpen(page, '[data-edit="a1"]', () => document.querySelector('#modal').open);
     const shown = await page.inputValue('#appointment-status');
     await releaseSaves(page);
@@ -439,7 +444,8 @@ describe('the appointment editor opened while that booking\'s status saves', () 
       const booking = db.appointments.find((candidate) => candidate.id === 'a1');
       return { status: booking.status, notes: booking.notes };
     });
-    assert.deepEqual({ shown, stored }, { shown: 'Completed', stored: { status: 'Completed', notes: 'Window seat' } });
+    assert.deepEqual({ busy, shown, stored },
+      { busy: 'Completed', shown: 'Completed', stored: { status: 'Completed', notes: 'Window seat' } });
     assert.deepEqual(problems, []);
   }, { document: shop() });
 });
