@@ -58,6 +58,13 @@ const {
 
   // The amounts the owner changed since the dialog opened.
   const ownerAmounts = new Set();
+  // The booking being edited as stored and as the dialog showed it when it
+  // opened (null for a new one): a value the owner left as shown that a save
+  // changed meanwhile is stored as that save left it.
+  let openedBooking = null;
+  let shownBooking = null;
+  // Booking id → the status its quick status control is saving.
+  const savingStatuses = new Map();
 
   const formValues = () => Object.fromEntries(new FormData(form));
   const clientById = (id) => (id ? db.clients.find((client) => client.id === id) : undefined);
@@ -204,6 +211,9 @@ const {
     if (!dialog.open) dialog.showModal();
     updateAppointmentAvailabilityHint();
     refreshAppointmentPricing();
+    if (booking && savingStatuses.has(booking.id)) chooseStoredValue(fields.status, savingStatuses.get(booking.id));
+    openedBooking = booking ?? null;
+    shownBooking = booking ? appointmentFromForm() : null;
   }
 
   // --- Steps ------------------------------------------------------------------
@@ -404,8 +414,10 @@ const {
 
   const slotOf = (booking) => ({ date: booking.date, time: booking.time, staff: booking.staff, duration: booking.duration });
 
+  const destinationRadios = () => [...form.querySelectorAll('input[name="bookingType"]')];
+
   function setRadiosDisabled(disabled) {
-    for (const radio of form.querySelectorAll('input[name="bookingType"]')) radio.disabled = disabled;
+    for (const radio of destinationRadios()) radio.disabled = disabled;
   }
 
   // The dialog's save protocol, shared with the waiting list's save.
@@ -416,8 +428,9 @@ const {
     const draft = appointmentDraftVersion;
     const unchanged = () => session === workspaceSession && draft === appointmentDraftVersion;
     appointmentSavePending = true;
-    submitButton.disabled = true;
-    setRadiosDisabled(true);
+    // Busy, not disabled: a pressed button or radio keeps the focus, and a
+    // key on it changes nothing until the save answers.
+    const busy = [submitButton, ...destinationRadios()].map(markBusy);
     let saved = false;
     let broken = '';
     const rules = recheck && ((stored, current) => { broken = recheck(stored, current); return broken; });
@@ -431,16 +444,30 @@ const {
       }
     } finally {
       appointmentSavePending = false;
-      if (unchanged()) {
-        submitButton.disabled = false;
-        setRadiosDisabled(destinationLocked());
-      }
+      for (const done of busy) done();
+      if (unchanged()) setRadiosDisabled(destinationLocked());
     }
     return saved;
   }
 
+  // The booking to store: a value the owner left as the dialog showed it,
+  // which a save that answered since it opened changed (a quick status),
+  // is stored as that save left it, never put back.
+  function withStoredValues(appointment) {
+    const stored = db.appointments.find((booking) => booking.id === appointment.id);
+    if (!stored || openedBooking?.id !== appointment.id || stored === openedBooking) return appointment;
+    const merged = { ...appointment };
+    for (const key of new Set([...Object.keys(stored), ...Object.keys(openedBooking)])) {
+      const leftAsShown = Object.is(appointment[key], shownBooking[key]);
+      if (!leftAsShown || Object.is(stored[key], openedBooking[key])) continue;
+      if (Object.hasOwn(stored, key)) merged[key] = stored[key];
+      else delete merged[key];
+    }
+    return merged;
+  }
+
   async function saveAppointment() {
-    const appointment = appointmentFromForm();
+    const appointment = withStoredValues(appointmentFromForm());
     const earlier = db.appointments.find((booking) => booking.id === appointment.id);
     const previous = earlier ? bookingCustomerDetails(earlier, clientById(earlier.clientId)) : undefined;
     const message = appointmentProblem(appointment, earlier, previous);
@@ -474,6 +501,8 @@ const {
   // which now edits the booking just stored: its next save updates it.
   function keepAsSavedAppointment(appointment) {
     fields.id.value = appointment.id;
+    openedBooking = db.appointments.find((booking) => booking.id === appointment.id) ?? null;
+    shownBooking = { ...appointment };
     for (const name of ['contact', 'nic', 'gender']) fields[name].required = false;
     document.getElementById('customer-required-hint').textContent = EDIT_REQUIRED_HINT;
     document.getElementById('modal-title').textContent = 'Edit appointment';
@@ -497,7 +526,7 @@ const {
   // --- Quick status control ---------------------------------------------------
 
   function appointmentStatusControl(booking) {
-    const status = String(booking.status ?? '');
+    const status = String(savingStatuses.get(booking.id) ?? booking.status ?? '');
     const options = bookingStatuses.map((choice) =>
       html`<option value="${choice}"${choice === status ? ' selected' : ''}>${choice}</option>`);
     // A stored status the control does not list comes first, chosen, as the
@@ -536,6 +565,7 @@ const {
     // before the save answers changes nothing.
     valueTaken(select);
     const done = markBusy(select);
+    savingStatuses.set(booking.id, proposed.status);
     const copy = structuredClone(db);
     copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
     // Re-applied onto a newer document, the change is judged there.
@@ -550,7 +580,9 @@ const {
     try {
       saved = await persist(copy, undefined, recheck);
     } finally {
+      savingStatuses.delete(booking.id);
       done();
+      showStoredStatus(booking.id);
     }
     if (saved) {
       renderAfterSave();
@@ -560,6 +592,15 @@ const {
     }
     putBack();
     if (broken) showAppAlert(broken, 'warning');
+  }
+
+  // The dialog open on booking `id` shows its stored status once a quick
+  // status save answered, unless the owner chose one there.
+  function showStoredStatus(id) {
+    const stored = db.appointments.find((booking) => booking.id === id);
+    if (!dialog.open || fields.id.value !== id || !stored || valueTyped(fields.status)) return;
+    chooseStoredValue(fields.status, String(stored.status ?? ''));
+    if (shownBooking?.id === id) shownBooking.status = fields.status.value;
   }
 
   // --- Events -----------------------------------------------------------------
@@ -605,6 +646,10 @@ const {
   for (const closer of form.querySelectorAll('[data-close-appointment], [data-cancel-appointment]')) {
     closer.addEventListener('click', () => dialog.close());
   }
+  // While the dialog's save is on its way Escape waits for it.
+  dialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && appointmentSavePending) event.preventDefault();
+  }, true);
   document.addEventListener('change', (event) => {
     const select = event.target;
     if (select instanceof HTMLSelectElement && select.matches('select.quick-status[data-booking-status]')) {

@@ -38,6 +38,7 @@ const {
 
   let restoring = false;
   let exporting = false;
+  let savingPreferences = false;
 
   // The bridge's wrapper `name`, or undefined in the browser preview.
   function command(name) {
@@ -285,16 +286,18 @@ const {
 
   async function savePreferences(form) {
     const backupConfigure = command('backupConfigure');
-    if (!workspaceReady || !backupConfigure) return;
+    if (!workspaceReady || !backupConfigure || savingPreferences) return;
     const settings = {
       enabled: form.elements.enabled.checked,
       intervalHours: Number(form.elements.intervalHours.value),
       keep: Number(form.elements.keep.value),
       folder: automaticBackupState?.settings?.folder ?? null,
     };
-    // Only the button waits: what the owner changes meanwhile stays, unsaved.
+    // Only the button waits, busy with the focus kept: what the owner
+    // changes meanwhile stays, unsaved.
     const submit = form.querySelector('button[type="submit"]');
-    if (submit) submit.disabled = true;
+    const done = submit ? markBusy(submit) : () => {};
+    savingPreferences = true;
     const session = workspaceSession;
     showOperationError('');
     try {
@@ -307,7 +310,8 @@ const {
     } catch (error) {
       if (session === workspaceSession) showOperationError(errorText(error));
     } finally {
-      if (submit) submit.disabled = false;
+      savingPreferences = false;
+      done();
     }
   }
 
@@ -363,7 +367,7 @@ const {
     const backupRestore = command('backupRestore');
     if (!backupRestore || button.disabled || restoring) return;
     restoring = true;
-    button.disabled = true;
+    const done = markBusy(button);
     const session = workspaceSession;
     try {
       await backupRestore(button.dataset.confirmRestore);
@@ -377,9 +381,9 @@ const {
       toast(RESTORED, 'success');
     } catch (error) {
       restoreBackupDialog.querySelector('#restore-backup-error').textContent = errorText(error);
-      button.disabled = false;
     } finally {
       restoring = false;
+      done();
     }
   }
 
@@ -420,7 +424,7 @@ const {
     }
     const restore = target.closest('[data-restore-backup]');
     if (restore) openRestoreDialog(restore.dataset.restoreBackup);
-    if (target.closest('[data-close-restore]') && restoreBackupDialog.open) restoreBackupDialog.close();
+    if (target.closest('[data-close-restore]') && restoreBackupDialog.open && !restoring) restoreBackupDialog.close();
     const confirm = target.closest('[data-confirm-restore]');
     if (confirm) confirmRestore(confirm);
     if (target.closest('[data-action="export"]')) exportBackup();
@@ -436,12 +440,18 @@ const {
     savePreferences(event.target);
   });
 
-  // "Restore backup" is usable exactly while the confirmation is ticked.
+  // "Restore backup" is usable exactly while the confirmation is ticked; a
+  // restore under way keeps it as it is (busy, with the focus it may hold).
   restoreBackupDialog.addEventListener('change', () => {
     const confirmed = restoreBackupDialog.querySelector('#confirm-backup-restore')?.checked === true;
     const button = restoreBackupDialog.querySelector('[data-confirm-restore]');
-    if (button) button.disabled = !confirmed || restoring;
+    if (button && !restoring) button.disabled = !confirmed;
   });
+
+  // While a restore runs the dialog stays: Escape waits for its answer.
+  restoreBackupDialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && restoring) event.preventDefault();
+  }, true);
 
   setInterval(() => checkAutomaticBackups(), CHECK_INTERVAL_MS);
 

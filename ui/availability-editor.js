@@ -312,9 +312,10 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     copy.staff.find((candidate) => candidate.id === employeeId).availability = draft;
     const edit = editing;
     const workspace = workspaceSession;
+    // Busy, not disabled: the pressed button keeps the focus.
     const button = availabilityDialog.querySelector('.availability-save');
     saving = true;
-    button.disabled = true;
+    const done = markBusy(button);
     let reason = '';
     // Re-applied onto a newer document, the change is judged there, on the
     // employee's availability as it would be stored.
@@ -324,7 +325,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       broken = employeeThen ? availabilityProblem(employeeThen, employeeThen.availability, stored) : '';
       return broken;
     };
-    const saved = await persist(copy, (refusal) => { reason = refusal; }, recheck);
+    const saved = await persist(copy, (refusal) => { reason = refusal; }, recheck).finally(done);
     if (workspace !== workspaceSession) return;
     const stillEditing = edit === editing;
     if (saved) {
@@ -333,7 +334,6 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       // ran stays in the open dialog, unsaved.
       if (stillEditing && JSON.stringify(readAvailabilityDraft()) !== sent) {
         saving = false;
-        button.disabled = false;
       } else if (stillEditing) {
         closeEmployeeAvailability();
       }
@@ -343,7 +343,6 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     }
     if (!stillEditing) return;
     saving = false;
-    button.disabled = false;
     // A rule's refusal reads as it does before a save; for a failed save
     // the alert is already shown, and the core's reason stays beside the
     // hours the owner may now correct.
@@ -404,6 +403,11 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     event.preventDefault();
     saveAvailability();
   });
+
+  // While the save is on its way Escape waits for it.
+  availabilityDialog.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape' && saving) event.preventDefault();
+  }, true);
 
   // However the dialog closes (Cancel, ×, Escape, a sign-out), the draft and
   // the employee's details go with it.

@@ -211,10 +211,24 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     copy.waitlist = (Array.isArray(copy.waitlist) ? copy.waitlist : []).filter((kept) => kept.id !== entry.id);
     copy.waitlist.push(entry);
     return saveAppointmentDialog(copy, () => {
-      document.getElementById('modal').close();
-      navigate('Waiting list');
+      formSaved(form);
+      if (formHasEdits(form)) {
+        keepAsSavedEntry(form, entry);
+        renderAfterSave();
+      } else {
+        document.getElementById('modal').close();
+        navigate('Waiting list');
+      }
       toast(editing ? 'Waiting customer updated' : 'Customer added to waiting list', 'success');
     });
+  }
+
+  // What the owner typed while the save ran stays, unsaved, in the dialog,
+  // which now edits the entry just stored: its next save updates it.
+  function keepAsSavedEntry(form, entry) {
+    setField(form, 'waitingEntryId', entry.id);
+    for (const name of ['contact', 'nic', 'gender']) form.elements.namedItem(name).required = false;
+    document.getElementById('customer-required-hint').textContent = EDIT_HINT;
   }
 
   // --- The slot dialog ----------------------------------------------------------
@@ -223,6 +237,9 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     let dialog = document.getElementById('slot-dialog');
     if (!dialog) {
       dialog = pageDialog('slot-dialog', 'slot-dialog', { 'aria-labelledby': 'slot-dialog-title' });
+      dialog.addEventListener('keydown', (event) => {
+        if (event.key === 'Escape' && removing) event.preventDefault();
+      }, true);
     }
     return dialog;
   }
@@ -320,18 +337,22 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       </div>`);
   }
 
+  // The entry whose removal is on its way: its button is busy (it keeps the
+  // focus), and Escape waits for the answer.
+  let removing = '';
+
   async function removeEntry(id, button) {
-    if (button.disabled) return;
-    button.disabled = true;
+    if (removing) return;
+    removing = id;
+    const done = markBusy(button);
     const session = workspaceSession;
     const copy = structuredClone(db);
     copy.waitlist = (Array.isArray(copy.waitlist) ? copy.waitlist : []).filter((entry) => entry.id !== id);
-    const saved = await persist(copy);
-    if (session !== workspaceSession) return;
-    if (!saved) {
-      button.disabled = false;
-      return;
-    }
+    const saved = await persist(copy).finally(() => {
+      removing = '';
+      done();
+    });
+    if (session !== workspaceSession || !saved) return;
     closeSlotDialog();
     renderAfterSave();
     toast('Customer removed from waiting list', 'success');
@@ -352,8 +373,9 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     else if ('pickSlot' in data) {
       const choice = offeredSlots[Number(data.pickSlot)];
       if (choice) bookWaitingEntry(choice.entry, choice.slot);
-    } else if ('closeSlots' in data) closeSlotDialog();
-    else removeEntry(data.confirmRemoveWaiting, button);
+    } else if ('closeSlots' in data) {
+      if (!removing) closeSlotDialog();
+    } else removeEntry(data.confirmRemoveWaiting, button);
   });
 
   // A day before today (or a half-typed one) is ignored.

@@ -8,10 +8,15 @@ const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-  catalogFormSavedAs, resetCatalogDialog,
+  catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, resetCatalogDialog,
 } = (() => {
   // The reference rate (duration, price) of each open service form.
   const serviceFormRates = new WeakMap();
+  // How many times each form was opened: a save's answer acts on its form
+  // only while it is still the opening the save began from.
+  const formOpenings = new WeakMap();
+  // The forms whose save is on its way.
+  const savingForms = new Set();
   const catalogFormLabels = { 'team-form': 'Register employee', 'role-form': 'Add role', 'service-form': 'Add service' };
 
   // The dialog's forms, in the order their create buttons stand.
@@ -220,25 +225,46 @@ const {
   }
 
   async function saveService(form) {
-    const submit = form.querySelector('[type="submit"]');
-    if (submit?.disabled) return;
+    if (catalogFormSaving(form)) return;
     const { problem, service } = checkedService(form);
     catalogFormError(form, problem);
     if (problem) return;
     const session = workspaceSession;
     const { copy, updated } = withService(db, service);
-    if (submit) submit.disabled = true;
-    const saved = await persist(copy);
-    if (submit) submit.disabled = false;
+    const saving = catalogSaveBegins(form);
+    const saved = await persist(copy).finally(saving.end);
     if (session !== workspaceSession) return;
     if (!saved) {
-      catalogFormError(form, SAVE_FAILED);
+      if (saving.sameForm()) catalogFormError(form, SAVE_FAILED);
       return;
     }
-    catalogFormSavedAs(form, 'recordId', service.id);
-    formSaved(form);
+    if (saving.sameForm()) {
+      catalogFormSavedAs(form, 'recordId', service.id);
+      formSaved(form);
+    }
     renderAfterSave();
     toast(updated ? 'Service updated' : 'Service registered', 'success');
+  }
+
+  function catalogFormSaving(form) {
+    return savingForms.has(form);
+  }
+
+  // A save of `form` begins: its submit button is busy (it keeps the focus)
+  // and Escape waits until `end`; `sameForm()` says whether the form is still
+  // the opening the save began from, not one opened afresh meanwhile.
+  function catalogSaveBegins(form) {
+    const opening = formOpenings.get(form);
+    const submit = submitButton(form);
+    const notBusy = submit ? markBusy(submit) : () => {};
+    savingForms.add(form);
+    return {
+      sameForm: () => formOpenings.get(form) === opening,
+      end() {
+        savingForms.delete(form);
+        notBusy();
+      },
+    };
   }
 
   // A saved form becomes the edit form of the record it stored (its key in
@@ -391,6 +417,7 @@ const {
     const form = [...catalogDialog.querySelectorAll('form')].find((candidate) => candidate.id === formId);
     if (!form) return null;
     for (const other of catalogDialog.querySelectorAll('form')) other.hidden = other !== form;
+    formOpenings.set(form, (formOpenings.get(form) ?? 0) + 1);
     form.reset();
     for (const name of RECORD_FIELDS) {
       const field = fieldOf(form, name);
@@ -482,6 +509,12 @@ const {
     saveService(form);
   });
 
+  // While the shown form's save is on its way, Escape waits for it.
+  catalogDialog.addEventListener('keydown', (event) => {
+    const shown = [...savingForms].some((form) => !form.hidden && catalogDialog.contains(form));
+    if (event.key === 'Escape' && shown) event.preventDefault();
+  }, true);
+
   // At sign-out: no form of the last workspace stays in the dialog.
   function resetCatalogDialog() {
     if (catalogDialog.open) catalogDialog.close();
@@ -490,6 +523,6 @@ const {
 
   return {
     services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-    catalogFormSavedAs, resetCatalogDialog,
+    catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, resetCatalogDialog,
   };
 })();

@@ -40,7 +40,6 @@ const {
   let dashboardTourKey = '';
   let dashboardTourSession = 0;
   let dashboardTourTarget = null;
-  let dashboardTourFocus = null;
   let dashboardTourFrame = 0;
 
   const KEY_PREFIX = 'orvane-guide-v1:';
@@ -294,7 +293,6 @@ const {
       toast(CLOSE_DIALOG_TEXT, 'warning');
       return false;
     }
-    if (!tourShown()) dashboardTourFocus = document.activeElement;
     dashboardTourSession = workspaceSession;
     dashboardTourIndex = -1;
     dashboardTourTarget = null;
@@ -317,14 +315,26 @@ const {
   function stopDashboardTour(markAsSeen) {
     if (markAsSeen && dashboardTourKey) markSeen(dashboardTourKey);
     const wasShown = tourShown();
+    const target = dashboardTourTarget;
     layer.hidden = true;
     dashboardTourTarget = null;
     cancelAnimationFrame(dashboardTourFrame);
     dashboardTourFrame = 0;
     dashboardTourIndex = -1;
-    const focus = dashboardTourFocus;
-    dashboardTourFocus = null;
-    if (wasShown && focus?.isConnected) focus.focus({ preventScroll: true });
+    if (wasShown) focusAfterTour(target);
+  }
+
+  // The control the tour pointed at takes the focus, else the page's
+  // heading: never the body, where the next key would go nowhere.
+  function focusAfterTour(target) {
+    if (visibleBox(target)) {
+      target.focus({ preventScroll: true });
+      if (document.activeElement === target) return;
+    }
+    const heading = document.querySelector('#content h1');
+    if (!heading) return;
+    if (!heading.hasAttribute('tabindex')) heading.tabIndex = -1;
+    heading.focus({ preventScroll: true });
   }
 
   function finishTour() {

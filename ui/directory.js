@@ -403,25 +403,32 @@ const {
 
   // --- Saving --------------------------------------------------------------------
 
-  // `afterSave` runs once the core has taken the change, before the page is
-  // drawn again.
-  async function saveChange(form, copy, message, afterSave) {
-    const submit = form.querySelector('[type="submit"]');
-    submit.disabled = true;
-    let saved = false;
-    try {
-      saved = await persist(copy);
-    } finally {
-      submit.disabled = false;
-    }
+  // Once the core has taken the change, and before the page is drawn again,
+  // `stored` runs, and the form becomes the edit form of the record stored
+  // (`savedAs`: its key field and key) only while it is the opening the save
+  // began from: a form closed and opened again meanwhile is a new one.
+  async function saveChange(form, copy, message, { savedAs, stored }) {
+    const saving = catalogSaveBegins(form);
+    const saved = await persist(copy).finally(saving.end);
     if (!saved) {
-      catalogFormError(form, SAVE_FAILED);
+      if (saving.sameForm()) catalogFormError(form, SAVE_FAILED);
       return;
     }
-    afterSave?.();
-    formSaved(form);
+    stored?.();
+    if (saving.sameForm()) {
+      catalogFormSavedAs(form, ...savedAs);
+      formSaved(form);
+    } else {
+      refreshEmployeeCode(form);
+    }
     renderAfterSave();
     toast(message, 'success');
+  }
+
+  // A new employee's form shows the code the next registration gets.
+  function refreshEmployeeCode(form) {
+    const { recordId, employeeCode } = form.elements;
+    if (recordId && employeeCode && !recordId.value) employeeCode.value = nextEmployeeCode(db.staff);
   }
 
   function saveEmployee(form) {
@@ -440,7 +447,7 @@ const {
     if (!existing) copy.staff.push(employee);
     copy.roles = [...documentRoles()];
     return saveChange(form, copy, existing ? 'Employee updated' : 'Employee registered',
-      () => catalogFormSavedAs(form, 'recordId', employee.id));
+      { savedAs: ['recordId', employee.id] });
   }
 
   // Renaming a role carries its employees along; adding one relabels nobody,
@@ -466,11 +473,10 @@ const {
     }
     copy.roleColors[name] = safeRoleColor(form.elements.color.value);
     // The list filtered on the old name follows the rename once it is stored.
-    const afterSave = () => {
+    const stored = () => {
       if (original && employeeRoleFilter === original) employeeRoleFilter = name;
-      catalogFormSavedAs(form, 'originalRole', name);
     };
-    return saveChange(form, copy, original ? 'Role updated' : 'Role added', afterSave);
+    return saveChange(form, copy, original ? 'Role updated' : 'Role added', { savedAs: ['originalRole', name], stored });
   }
 
   function editRole(role) {
@@ -543,7 +549,7 @@ const {
     const form = event.target;
     if (!(form instanceof HTMLFormElement) || (form.id !== 'team-form' && form.id !== 'role-form')) return;
     event.preventDefault();
-    if (!workspaceReady) return;
+    if (!workspaceReady || catalogFormSaving(form)) return;
     if (form.id === 'team-form') saveEmployee(form);
     else saveRole(form);
   });

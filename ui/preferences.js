@@ -468,7 +468,11 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     }));
   }
 
+  // Whether the shop form's save is on its way.
+  let savingShop = false;
+
   async function saveShopSettings(form) {
+    if (savingShop) return;
     const error = form.querySelector('#shop-error');
     const copy = structuredClone(db);
     const result = submittedShopSettings(copy.settings, Object.fromEntries(new FormData(form)), shownDays(form));
@@ -478,15 +482,19 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     }
     error.textContent = '';
     copy.settings = result.settings;
+    // Busy, not disabled: the pressed button keeps the focus through the
+    // save and the redraw after it.
     const button = form.querySelector('button[type="submit"]');
-    if (button) button.disabled = true;
+    const done = button ? markBusy(button) : () => {};
+    savingShop = true;
     try {
       if (!(await persist(copy))) return;
       formSaved(form);
       renderAfterSave();
       toast('Shop settings saved');
     } finally {
-      if (button) button.disabled = false;
+      savingShop = false;
+      done();
     }
   }
 

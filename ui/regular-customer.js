@@ -74,6 +74,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
   const passCanvas = customerPassDialog.querySelector('canvas');
   const passMessage = customerPassDialog.querySelector('.customer-pass-message');
   const saveButton = customerPassDialog.querySelector('[data-save-pass]');
+  let savingPass = false;
 
   function clientOf(booking, id) {
     return Array.isArray(booking?.clients) ? booking.clients.find((client) => client.id === id) : undefined;
@@ -83,10 +84,6 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
 
   function promotionPart(selector) {
     return regularCustomerDialog.querySelector(selector);
-  }
-
-  function setPromotionButtons(enabled) {
-    for (const button of regularCustomerDialog.querySelectorAll('button')) button.disabled = !enabled;
   }
 
   function openRegularCustomerConfirmation(id) {
@@ -100,7 +97,6 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     promotionPart('.regular-customer-card-name').textContent = name;
     promotionPart('.regular-customer-initials').textContent = initials(name);
     promotionPart('.regular-customer-error').textContent = '';
-    setPromotionButtons(true);
     regularCustomerDialog.showModal();
     promotionPart('[data-cancel-regular]').focus();
   }
@@ -116,7 +112,9 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
       regularCustomerDialog.close();
       return;
     }
-    setPromotionButtons(false);
+    // Busy, not disabled: the pressed button keeps the focus, and a refused
+    // save leaves it there beside the failure for another try.
+    const done = markBusy(promotionPart('[data-confirm-regular]'));
     confirmingRegularCustomer = true;
     try {
       const copy = structuredClone(db);
@@ -132,12 +130,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
       toast(PROMOTED, 'success');
     } finally {
       confirmingRegularCustomer = false;
-      setPromotionButtons(true);
-      // Disabling the pressed button took the focus away; a refused save
-      // gives it back for another try.
-      if (regularCustomerDialog.open && !regularCustomerDialog.contains(document.activeElement)) {
-        promotionPart('[data-confirm-regular]').focus();
-      }
+      done();
     }
   }
 
@@ -149,8 +142,8 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     else if (event.target.closest('[data-confirm-regular]')) confirmRegularCustomer();
   });
 
-  // The buttons are disabled while saving, so the focus may have left the
-  // dialog: the Escape key is caught on its way down from the document.
+  // Escape is caught on its way down from the document, wherever in the
+  // dialog the focus is.
   document.addEventListener('keydown', (event) => {
     if (event.key === 'Escape' && confirmingRegularCustomer && regularCustomerDialog.open) event.preventDefault();
   }, true);
@@ -272,8 +265,9 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
   // The core's own text of a failed export is never shown: whatever went
   // wrong, the owner is asked to try another location.
   async function savePass() {
-    if (saveButton.disabled) return;
-    saveButton.disabled = true;
+    if (savingPass) return;
+    savingPass = true;
+    const done = markBusy(saveButton);
     showPassMessage('');
     try {
       const blob = await passImage();
@@ -288,7 +282,8 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     } catch {
       showPassMessage(SAVE_FAILED, 'error');
     } finally {
-      saveButton.disabled = false;
+      savingPass = false;
+      done();
     }
   }
 

@@ -225,6 +225,11 @@ const { userGuideSettings } = (() => {
   };
   const QUICK_START = ['Set your business hours', 'Add services and prices', 'Register employees', 'Create an appointment'];
 
+  // What the owner set in the guide, kept by the page so that a redraw (a
+  // save elsewhere) shows it again: the search and the topics opened.
+  let searchText = '';
+  const openTopics = new Set();
+
   // What a search reads of each topic, lower-cased once.
   const searchTexts = new Map(userGuideTopics.map((topic) =>
     [topic.id, [topic.title, topic.summary, ...topic.steps, topic.note ?? ''].join(' ').toLocaleLowerCase()]));
@@ -245,10 +250,17 @@ const { userGuideSettings } = (() => {
     return html`<button type="button" class="text-button" data-guide-setting="${topic.setting}">Open ${label} →</button>`;
   }
 
-  function topicMarkup(topic) {
+  function topicMatches(id, words) {
+    const text = searchTexts.get(id) ?? '';
+    return words.every((word) => text.includes(word));
+  }
+
+  function topicMarkup(topic, words) {
     const steps = topic.steps.map((step) => html`<li>${step}</li>`);
     const note = topic.note ? html`<p class="guide-topic-note"><strong>Good to know</strong> ${topic.note}</p>` : '';
-    return html`<details class="guide-topic" data-guide-topic="${topic.id}">
+    const open = openTopics.has(topic.id) ? html` open` : '';
+    const hidden = topicMatches(topic.id, words) ? '' : html` hidden`;
+    return html`<details class="guide-topic" data-key="guide-topic:${topic.id}" data-guide-topic="${topic.id}"${open}${hidden}>
         <summary>
           <span class="guide-topic-icon" aria-hidden="true">${uiIcon(topic.icon)}</span>
           <span class="guide-topic-text"><strong>${topic.title}</strong><small>${topic.summary}</small></span>
@@ -263,7 +275,15 @@ const { userGuideSettings } = (() => {
   }
 
   function userGuideSettings() {
+    // Opened afresh (Settings drawn from another page), the guide starts with
+    // no search and every topic closed; a redraw of the page shown keeps both.
+    if (!document.querySelector('.user-guide')) {
+      searchText = '';
+      openTopics.clear();
+    }
     const quickStart = QUICK_START.map((item) => html`<li>${item}</li>`);
+    const words = searchWords(searchText);
+    const shown = userGuideTopics.filter((topic) => topicMatches(topic.id, words)).length;
     return html`<section class="panel settings-panel user-guide" data-settings-section="userguide" aria-labelledby="user-guide-heading">
         <p class="eyebrow">HELP FOR EVERYDAY WORK</p>
         <h2 id="user-guide-heading">User guide</h2>
@@ -278,15 +298,15 @@ const { userGuideSettings } = (() => {
         </div>
         <label class="guide-search">
           <span class="guide-search-label">Search the guide</span>
-          <input type="search" data-guide-search placeholder="Try QR, pricing, backups or calendar…" autocomplete="off" aria-controls="user-guide-topics">
+          <input type="search" data-guide-search value="${searchText}" placeholder="Try QR, pricing, backups or calendar…" autocomplete="off" aria-controls="user-guide-topics">
         </label>
         <div class="guide-quick-start">
           <strong>Your first booking in four steps</strong>
           <ol>${quickStart}</ol>
         </div>
-        <p class="guide-results" role="status" data-guide-results>${resultLine(userGuideTopics.length, false)}</p>
-        <div id="user-guide-topics" class="guide-topics">${userGuideTopics.map(topicMarkup)}</div>
-        <p class="guide-empty" data-guide-empty hidden>No matching topics. Try “booking”, “customer” or “backup”.</p>
+        <p class="guide-results" role="status" data-guide-results>${resultLine(shown, words.length > 0)}</p>
+        <div id="user-guide-topics" class="guide-topics">${userGuideTopics.map((topic) => topicMarkup(topic, words))}</div>
+        <p class="guide-empty" data-guide-empty${shown ? html` hidden` : ''}>No matching topics. Try “booking”, “customer” or “backup”.</p>
       </section>`;
   }
 
@@ -295,11 +315,11 @@ const { userGuideSettings } = (() => {
   function search(input) {
     const section = input.closest('.user-guide');
     if (!section) return;
-    const words = searchWords(input.value);
+    searchText = input.value;
+    const words = searchWords(searchText);
     let count = 0;
     for (const topic of section.querySelectorAll('[data-guide-topic]')) {
-      const text = searchTexts.get(topic.dataset.guideTopic) ?? '';
-      const matches = words.every((word) => text.includes(word));
+      const matches = topicMatches(topic.dataset.guideTopic, words);
       topic.hidden = !matches;
       if (matches) count += 1;
     }
@@ -313,6 +333,14 @@ const { userGuideSettings } = (() => {
     const field = event.target;
     if (field instanceof Element && field.matches('[data-guide-search]')) search(field);
   });
+
+  // A topic's toggle event does not bubble: it is caught on its way down.
+  document.addEventListener('toggle', (event) => {
+    const topic = event.target;
+    if (!(topic instanceof Element) || !topic.matches('details[data-guide-topic]')) return;
+    if (topic.open) openTopics.add(topic.dataset.guideTopic);
+    else openTopics.delete(topic.dataset.guideTopic);
+  }, true);
 
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;

@@ -241,7 +241,8 @@ describe('regular customers and QR passes', () => {
     assert.equal(await countSaves(page), savesBeforeStale);
     await page.evaluate(() => { promotionSession = workspaceSession; });
 
-    // While the save runs every button is disabled and Escape is ignored.
+    // While the save runs the pressed button is busy with the focus, no
+    // button is disabled, nothing reacts and Escape is ignored.
     await page.evaluate(() => {
       const save = window.desktop.save;
       window.desktop.save = (data) => new Promise((resolve, reject) => {
@@ -251,7 +252,11 @@ describe('regular customers and QR passes', () => {
     await page.click('#regular-customer-dialog [data-confirm-regular]');
     await page.waitForFunction(() => typeof window.releaseSave === 'function');
     state = await promotionState(page);
-    assert.deepEqual(state.buttons.map(([, disabled]) => disabled), [true, true, true]);
+    assert.deepEqual(state.buttons.map(([, disabled]) => disabled), [false, false, false]);
+    assert.equal(state.focused, 'Yes, make regular');
+    assert.equal(await page.getAttribute('#regular-customer-dialog [data-confirm-regular]', 'aria-busy'), 'true');
+    await page.click('#regular-customer-dialog [data-cancel-regular]');
+    assert.equal(await promotionOpen(page), true, 'Cancel is ignored while saving');
     assert.equal(await page.evaluate(() => confirmingRegularCustomer), true);
     await page.keyboard.press('Escape');
     await page.keyboard.press('Escape');
@@ -412,7 +417,7 @@ describe('regular customers and QR passes', () => {
     assert.ok(refused.bytes.bytes.every((byte) => Number.isInteger(byte) && byte >= 0 && byte <= 255));
     assert.deepEqual(pngSize(refused.bytes.bytes), { width: 640, height: 840 });
 
-    // The button stays disabled until the core answers; true and false each
+    // The button stays busy until the core answers; true and false each
     // have their text, anything else counts as a failure.
     await page.evaluate(() => {
       window.desktop.exportCustomerPass = () => new Promise((resolve) => { window.answerExport = resolve; });
@@ -421,10 +426,11 @@ describe('regular customers and QR passes', () => {
       await page.evaluate(() => { window.answerExport = null; });
       await page.click('#customer-pass-dialog [data-save-pass]');
       await page.waitForFunction(() => typeof window.answerExport === 'function');
-      assert.equal(await page.isDisabled('#customer-pass-dialog [data-save-pass]'), true);
+      assert.equal(await page.getAttribute('#customer-pass-dialog [data-save-pass]', 'aria-busy'), 'true');
+      assert.equal(await page.isDisabled('#customer-pass-dialog [data-save-pass]'), false);
       assert.equal(await passMessage(page), '', 'the last message is cleared while saving');
       await page.evaluate((value) => window.answerExport(value), answer);
-      await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').disabled);
+      await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').hasAttribute('aria-busy'));
       assert.equal(await passMessage(page), text, `answer ${answer}`);
     }
     await page.setViewportSize({ width: 600, height: 900 });
@@ -441,7 +447,7 @@ describe('regular customers and QR passes', () => {
     await host.setDialogs({ save: file });
     await openPass(page, 'c4');
     await page.click('#customer-pass-dialog [data-save-pass]');
-    await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').disabled);
+    await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').hasAttribute('aria-busy'));
     assert.equal(await passMessage(page), PASS_SAVED);
     assert.deepEqual(pngSize(await readFile(file)), { width: 640, height: 840 });
 
@@ -477,7 +483,7 @@ describe('regular customers and QR passes', () => {
       ]);
       assert.equal(download.suggestedFilename(), 'orvane-customer-pass.png');
       assert.deepEqual(pngSize(await readFile(await download.path())), { width: 640, height: 840 });
-      await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').disabled);
+      await page.waitForFunction(() => !customerPassDialog.querySelector('[data-save-pass]').hasAttribute('aria-busy'));
       assert.equal(await passMessage(page), '');
 
       // The image's temporary address is released after a second.

@@ -323,9 +323,10 @@ describe('the guided tour', () => {
       assert.deepEqual(await motion(), ['tour-pointer-travel', 'block', '0.25s, 0.25s, 0.25s, 0.25s', 'tour-card-in']);
       await page.emulateMedia({ reducedMotion: 'reduce' });
       assert.deepEqual(await motion(), ['none', 'none', '0s', 'none']);
+      // Left, the tour gives the focus to the button it pointed at.
       await cardButton(page, 'Skip guide').click();
       await tourLayer(page).waitFor({ state: 'hidden' });
-      assert.equal(await page.evaluate(() => document.activeElement.classList.contains('guide-button')), true);
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.page), 'Overview');
       assert.deepEqual(problems, []);
     }, { signedIn: true });
 

@@ -1,9 +1,10 @@
 // The user guide in the browser against the real core: it opens with its
 // fifteen topics closed, the search narrows them word by word (and leaves
-// them English and working in another interface language), a render clears
-// it, the topic buttons open their page or settings section, and the welcome
-// box starts the tour. Pictures of the guide in both themes at 1440 and 600
-// pixels go to the run's output.
+// them English and working in another interface language), a redraw keeps
+// the search and the open topics and a new opening clears them, the topic
+// buttons open their page or settings section, and the welcome box starts
+// the tour. Pictures of the guide in both themes at 1440 and 600 pixels go to
+// the run's output.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';
@@ -58,7 +59,7 @@ function topic(section, id) {
 const browser = useBrowser();
 
 describe('the user guide', () => {
-  browser.test('opens with every topic closed and narrows them as the owner types; a render clears the search',
+  browser.test('opens with every topic closed and narrows them as the owner types; a redraw keeps them, a new opening clears them',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
       const section = await openGuide(page);
@@ -89,8 +90,13 @@ describe('the user guide', () => {
       assert.equal(await topic(section, 'overview').locator('li').nth(2).textContent(),
         'Bookings & earnings shows your totals for This month or This year.');
 
+      // A redraw keeps the open topics; the guide opened afresh has none.
+      const shown = await guideState(section);
       await page.evaluate(() => render());
-      assert.deepEqual(await guideState(page.locator('.user-guide')), closed);
+      assert.deepEqual(await guideState(page.locator('.user-guide')), shown);
+      assert.deepEqual(shown.open, ['qr', 'overview']);
+      await page.evaluate(() => navigate('Overview'));
+      assert.deepEqual(await guideState(await openGuide(page)), closed);
       assert.deepEqual(problems, []);
     }, { document: smallShop() });
 

@@ -59,7 +59,11 @@ function loadGuide() {
   const listeners = {};
   const calls = [];
   const page = addFrameMarkup(createPage({
-    document: { addEventListener: (type, listener) => { (listeners[type] ??= []).push(listener); } },
+    // No guide drawn before: each drawing is a new opening.
+    document: {
+      addEventListener: (type, listener) => { (listeners[type] ??= []).push(listener); },
+      querySelector: () => null,
+    },
     Element: GuideElement,
     esc: pageValue(frame, 'esc'),
     navigate: (name) => calls.push(['navigate', name]),
