@@ -526,7 +526,7 @@ const {
   // --- Quick status control ---------------------------------------------------
 
   function appointmentStatusControl(booking) {
-    const status = String(savingStatuses.get(booking.id) ?? booking.status ?? '');
+    const status = String(booking.status ?? '');
     const options = bookingStatuses.map((choice) =>
       html`<option value="${choice}"${choice === status ? ' selected' : ''}>${choice}</option>`);
     // A stored status the control does not list comes first, chosen, as the
@@ -646,10 +646,7 @@ const {
   for (const closer of form.querySelectorAll('[data-close-appointment], [data-cancel-appointment]')) {
     closer.addEventListener('click', () => dialog.close());
   }
-  // While the dialog's save is on its way Escape waits for it.
-  dialog.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && appointmentSavePending) event.preventDefault();
-  }, true);
+  escapeWaitsWhile(dialog, () => appointmentSavePending);
   document.addEventListener('change', (event) => {
     const select = event.target;
     if (select instanceof HTMLSelectElement && select.matches('select.quick-status[data-booking-status]')) {

@@ -448,10 +448,8 @@ const {
     if (button && !restoring) button.disabled = !confirmed;
   });
 
-  // While a restore runs the dialog stays: Escape waits for its answer.
-  restoreBackupDialog.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && restoring) event.preventDefault();
-  }, true);
+  // While a restore runs the dialog stays.
+  escapeWaitsWhile(restoreBackupDialog, () => restoring);
 
   setInterval(() => checkAutomaticBackups(), CHECK_INTERVAL_MS);
 

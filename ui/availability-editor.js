@@ -83,7 +83,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
 
   function timeOffRow(entry) {
     const id = text(entry.id);
-    return html`<div class="availability-off" data-time-off="${id}">
+    return html`<div class="availability-off" data-key="time-off:${id}" data-time-off="${id}">
         <label class="availability-off-field"><span>From date</span>
           <input type="date" name="off-from" value="${text(entry.startDate)}" required></label>
         <label class="availability-off-field"><span>Until date</span>
@@ -143,7 +143,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
         </label>
         <input id="availability-buffer" type="number" name="buffer" min="0" max="120" step="1" required value="${gap}">
       </div>
-      <section class="availability-time-off" aria-labelledby="availability-off-title">
+      <section class="availability-time-off" role="group" aria-labelledby="availability-off-title">
         <div class="availability-off-head">
           <div>
             <h3 id="availability-off-title">Time off</h3>
@@ -151,7 +151,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
           </div>
           <button type="button" class="button secondary" data-add-time-off>+ Add time off</button>
         </div>
-        <div class="availability-off-list">${timeOffList(draft.timeOff)}</div>
+        <div class="availability-off-list" id="availability-off-list">${timeOffList(draft.timeOff)}</div>
       </section>
       <footer class="availability-footer">
         <div class="availability-errors">
@@ -352,17 +352,12 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
 
   // --- Events -------------------------------------------------------------------
 
-  function redraw(focusSelector) {
-    drawAvailabilityEditor();
-    availabilityDialog.querySelector(focusSelector)?.focus();
-  }
-
   function toggleInherit(box) {
     const follow = box.checked;
     box.checked = !follow;
     readAvailabilityDraft();
     availabilityDraft.useBusinessHours = follow;
-    redraw('[name="inherit"]');
+    drawAvailabilityEditor();
   }
 
   function addTimeOff() {
@@ -370,13 +365,13 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     const day = dateKey();
     const entry = { id: uid(), startDate: day, endDate: day, reason: '' };
     availabilityDraft.timeOff.push(entry);
-    redraw(`[data-time-off="${CSS.escape(entry.id)}"] [name="off-from"]`);
+    drawAvailabilityEditor();
   }
 
   function removeTimeOff(id) {
     readAvailabilityDraft();
     availabilityDraft.timeOff = availabilityDraft.timeOff.filter((entry) => entry.id !== id);
-    redraw('[data-add-time-off]');
+    drawAvailabilityEditor();
   }
 
   document.addEventListener('click', (event) => {
@@ -404,10 +399,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     saveAvailability();
   });
 
-  // While the save is on its way Escape waits for it.
-  availabilityDialog.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && saving) event.preventDefault();
-  }, true);
+  escapeWaitsWhile(availabilityDialog, () => saving);
 
   // However the dialog closes (Cancel, ×, Escape, a sign-out), the draft and
   // the employee's details go with it.

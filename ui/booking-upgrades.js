@@ -237,9 +237,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     let dialog = document.getElementById('slot-dialog');
     if (!dialog) {
       dialog = pageDialog('slot-dialog', 'slot-dialog', { 'aria-labelledby': 'slot-dialog-title' });
-      dialog.addEventListener('keydown', (event) => {
-        if (event.key === 'Escape' && removing) event.preventDefault();
-      }, true);
+      escapeWaitsWhile(dialog, () => Boolean(removing));
     }
     return dialog;
   }

@@ -5,7 +5,7 @@
 // focus, and keys, clicks and input on it do nothing until its save answers.
 // Tab and Shift still let the owner leave it.
 
-const { markBusy, isBusy } = (() => {
+const { markBusy, isBusy, escapeWaitsWhile } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const LEAVING_KEYS = new Set(['Tab', 'Shift']);
   const BLOCKED = ['keydown', 'keypress', 'beforeinput', 'input', 'change', 'pointerdown', 'mousedown', 'click'];
@@ -30,5 +30,13 @@ const { markBusy, isBusy } = (() => {
     return () => control.removeAttribute('aria-busy');
   }
 
-  return { markBusy, isBusy };
+  // While `saving()` says a save begun in `dialog` is on its way, Escape
+  // leaves the dialog open: the owner sees how the save answered.
+  function escapeWaitsWhile(dialog, saving) {
+    dialog.addEventListener('keydown', (event) => {
+      if (event.key === 'Escape' && saving()) event.preventDefault();
+    }, true);
+  }
+
+  return { markBusy, isBusy, escapeWaitsWhile };
 })();

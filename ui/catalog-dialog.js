@@ -510,10 +510,8 @@ const {
   });
 
   // While the shown form's save is on its way, Escape waits for it.
-  catalogDialog.addEventListener('keydown', (event) => {
-    const shown = [...savingForms].some((form) => !form.hidden && catalogDialog.contains(form));
-    if (event.key === 'Escape' && shown) event.preventDefault();
-  }, true);
+  escapeWaitsWhile(catalogDialog,
+    () => [...savingForms].some((form) => !form.hidden && catalogDialog.contains(form)));
 
   // At sign-out: no form of the last workspace stays in the dialog.
   function resetCatalogDialog() {

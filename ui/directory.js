@@ -208,11 +208,14 @@ const {
     return [...new Set(db.staff.map((employee) => employee.role).filter(Boolean))];
   }
 
+  // The row the owner is on (or whose edit form they opened from it) stays
+  // listed while they are on it, whatever its new name or role.
   function shownEmployees() {
     const needle = employeeNameFilter.trim().toLowerCase();
-    return db.staff.filter((employee) =>
-      `${employee.name ?? ''} ${employee.employeeCode ?? ''}`.toLowerCase().includes(needle)
-      && (!employeeRoleFilter || employee.role === employeeRoleFilter));
+    const ownersRow = ownerRecordKey();
+    return db.staff.filter((employee) => `employee:${employee.id}` === ownersRow
+      || (`${employee.name ?? ''} ${employee.employeeCode ?? ''}`.toLowerCase().includes(needle)
+        && (!employeeRoleFilter || employee.role === employeeRoleFilter)));
   }
 
   function roleOptions(roles, selected) {

@@ -8,9 +8,9 @@
 // it, and keeps what the owner typed (typed-marks.js) or is saving
 // (busy-controls.js). The row the owner is on stays listed while they are on
 // it (`ownerRecordKey`), whatever its list's filter now says of it. When the
-// owner's control is gone, the focus goes to the same control of the next row
-// shown on that page, else the previous, else the nearest control of its
-// group, else the heading; never the body.
+// owner's control is gone, the focus goes to the nearest control of its group,
+// else its list, else the heading: never the body, and never a control of
+// another record, which the owner's next key would change.
 
 const {
   morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
@@ -125,27 +125,6 @@ const {
     return record.closest('[id]');
   }
 
-  function isShownRecord(element) {
-    return element.hasAttribute('data-key') && !element.hidden;
-  }
-
-  // The record's rank among the records shown beside it (a page of its list).
-  // Only its shown neighbours are walked, never the whole list.
-  function shownRank(record) {
-    let rank = 0;
-    for (let before = record.previousElementSibling; before && !before.hidden; before = before.previousElementSibling) {
-      if (before.hasAttribute('data-key')) rank += 1;
-    }
-    return rank;
-  }
-
-  // Which of the record's controls `control` is: its tag and its rank among
-  // the record's controls of that tag.
-  function roleIn(record, control) {
-    const alike = [...record.querySelectorAll(control.localName)];
-    return { tag: control.localName, index: alike.indexOf(control) };
-  }
-
   function headingAbove(element) {
     const headings = [...document.querySelectorAll(`#content :is(${HEADINGS}), dialog[open] :is(${HEADINGS})`)];
     return headings.filter((heading) => heading.compareDocumentPosition(element) & Node.DOCUMENT_POSITION_FOLLOWING)
@@ -171,7 +150,7 @@ const {
   }
 
   // Where the owner is; null when in no control. What a noted place holds is
-  // read off the control and its record's neighbours alone.
+  // read off the control and its record alone, never off the whole list.
   function notePlace(control) {
     if (!control) return null;
     const group = control.closest('[role="group"], nav');
@@ -182,15 +161,7 @@ const {
     const record = recordOf(control);
     const list = record && listOf(record);
     if (!list) return noted;
-    return {
-      ...noted,
-      record: record.getAttribute('data-key'),
-      list: list.id,
-      records: record.parentElement,
-      role: roleIn(record, control),
-      rank: shownRank(record),
-      page: Number(list.dataset.shownPage ?? 1),
-    };
+    return { ...noted, record: record.getAttribute('data-key'), list: list.id, page: Number(list.dataset.shownPage ?? 1) };
   }
 
   // --- Putting the owner back ---------------------------------------------------------
@@ -217,34 +188,29 @@ const {
     return document.querySelector(`[data-key="${CSS.escape(value)}"]`);
   }
 
-  // The records shown where the owner's record was: the same element holding
-  // them if the redraw kept it, else those of the list of that id.
-  function shownRecords(noted) {
-    const list = document.getElementById(noted.list);
-    if (!list) return [];
-    const holder = noted.records?.isConnected && list.contains(noted.records) ? noted.records : null;
-    if (holder) return [...holder.children].filter(isShownRecord);
-    return [...list.querySelectorAll('[data-key]')]
-      .filter((record) => listOf(record) === list && isShownRecord(record) && !record.closest('[hidden]'));
-  }
-
-  // The same control of the row shown at the owner's rank, else of the one
-  // before it.
-  function sameControlNearby(noted) {
-    const shown = shownRecords(noted);
-    const candidates = [...shown.slice(noted.rank), ...shown.slice(0, noted.rank).reverse()];
-    return candidates.some((record) => focusOn(record.querySelectorAll(noted.role.tag)[noted.role.index]));
+  // Whether `control` stands for a record other than the owner's.
+  function ofAnotherRecord(control, noted) {
+    const record = recordOf(control);
+    return Boolean(record) && record.getAttribute('data-key') !== noted.record;
   }
 
   // The control of the group the control was in (a paging bar, the buttons
   // beside it) that shows where the group is, else its first that takes the
-  // focus.
-  function nearestInGroup(noted) {
-    const group = (noted.group?.isConnected && noted.group) || document.getElementById(noted.groupId);
-    if (!group) return false;
-    const controls = [...group.querySelectorAll(CONTROLS)];
+  // focus; none of another record's.
+  function nearestInGroup(noted, group) {
+    if (!group?.isConnected) return false;
+    const controls = [...group.querySelectorAll(CONTROLS)].filter((control) => !ofAnotherRecord(control, noted));
     const current = controls.filter((control) => control.matches('[aria-current]'));
     return [...current, ...controls].some((control) => focusOn(control));
+  }
+
+  // The list the owner's row was in: where it scrolls as one region, that
+  // region, else its paging bar.
+  function theListItself(noted) {
+    const list = document.getElementById(noted.list);
+    if (!list) return false;
+    return focusOn(list.closest('[role="region"][tabindex]'))
+      || nearestInGroup(noted, document.getElementById(`${noted.list}-pages`));
   }
 
   // Whether the focus is nowhere the owner can act: the body, a removed
@@ -254,15 +220,17 @@ const {
     return !active || active === document.body || !active.isConnected || Boolean(active.closest('dialog:not([open])'));
   }
 
-  // The controls of the page the owner left are not carried onto another
-  // page's records: a page drawn anew gives the focus to its heading.
+  // The same key drawn again, else the nearest control of its group, else its
+  // list. A page drawn anew keeps nothing of the last: its heading takes it.
   function putBackNearby(noted) {
-    if (!noted.fresh && focusOn(byKey(noted.key), noted.caret)) return true;
-    return Boolean(!noted.fresh && noted.list && sameControlNearby(noted)) || nearestInGroup(noted);
+    if (noted.fresh) return false;
+    if (focusOn(byKey(noted.key), noted.caret)) return true;
+    const group = noted.group?.isConnected ? noted.group : document.getElementById(noted.groupId);
+    return nearestInGroup(noted, group) || Boolean(noted.list && theListItself(noted));
   }
 
-  // After a redraw: the same control (its caret back if it moved), else the
-  // same key redrawn, else the nearest control, else the heading. Where the
+  // After a redraw: the same control (its caret back if it moved), else one
+  // nearby, else the heading. Where the
   // redraw put the focus on another control on purpose, it stays there.
   function putPlaceBack(noted) {
     if (!noted) return;

@@ -28,7 +28,7 @@ const regularCustomerDialog = pageDialog('regular-customer-dialog', 'modal regul
     <p class="regular-customer-help">After confirming, you can generate and print their reusable QR pass.</p>
     <p class="form-error regular-customer-error" role="alert"></p>
     <footer class="regular-customer-actions">
-      <button type="button" class="button secondary" data-cancel-regular>Cancel</button>
+      <button type="button" class="button secondary" data-cancel-regular autofocus>Cancel</button>
       <button type="button" class="button primary" data-confirm-regular>Yes, make regular</button>
     </footer>`);
 
@@ -97,8 +97,8 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     promotionPart('.regular-customer-card-name').textContent = name;
     promotionPart('.regular-customer-initials').textContent = initials(name);
     promotionPart('.regular-customer-error').textContent = '';
+    // The dialog opens on its Cancel (autofocus): a stray Enter changes nothing.
     regularCustomerDialog.showModal();
-    promotionPart('[data-cancel-regular]').focus();
   }
 
   async function confirmRegularCustomer() {

@@ -9,10 +9,9 @@
 // through the sidebar button of the page shown; a date half typed stays half
 // typed, and after Enter takes a date the caret is still in its part. A
 // control drawn again shows what is in force; and where the control in use is
-// gone, the same control of the next row shown (else the previous one, else
-// the list or the heading) takes the focus, never the body, never another
-// record's control. All with real keys, saves held back with
-// support/saves.mjs.
+// gone, a control nearby, the list or the heading takes the focus, never the
+// body, never another record's control. All with real keys, saves held back
+// with support/saves.mjs.
 
 import assert from 'node:assert/strict';
 import { describe } from 'node:test';

@@ -25,7 +25,7 @@ import { openWorkspace } from './support/workspace-page.mjs';
 const browser = useBrowser();
 
 // Asha (s2), a Haircut, Nimali (c1, not regular) with a Pending booking a1,
-// Kasun (c2) with a Confirmed a2, and Kasun waiting (w1).
+// Kasun (c2) with a Confirmed a2, and Kasun (w1) and Nimali (w2) waiting.
 function shop() {
   return new BookingDocument()
     .employee({ name: 'Asha Perera' })
@@ -35,6 +35,7 @@ function shop() {
     .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, status: 'Pending' })
     .appointment({ client: 'Kasun Perera', service: 'Haircut', inDays: 2 })
     .waiting({ client: 'Kasun Perera', service: 'Haircut', inDays: 3, notes: 'Mornings' })
+    .waiting({ client: 'Nimali Silva', service: 'Haircut', inDays: 4, notes: 'Evenings' })
     .build();
 }
 
@@ -147,8 +148,9 @@ const PRESSED_SAVES = [
       await showPage(page, 'Waiting list');
       await pressOpen(page, '[data-remove-waiting="w1"]', () => document.querySelector('#slot-dialog')?.open);
     },
+    // Its row is gone: the list, never another entry's control.
     button: '[data-confirm-remove-waiting="w1"]', answered: 'Customer removed from waiting list',
-    after: '#content :is(button, input, select, h1, h2)',
+    after: '#content :is(.table-wrap[role="region"], h1, h2)',
   },
   {
     what: 'the Shop profile\'s Save',
@@ -396,7 +398,7 @@ describe('the waiting-list dialog saved while the owner types on', () => {
       await typeKeys(page, ['End', ...', after ten']);
       await releaseSaves(page);
       await waitForAlert(page, 'Waiting customer updated');
-      const waiting = () => db.waitlist.map((entry) => [entry.id, entry.notes]);
+      const waiting = () => db.waitlist.map((entry) => [entry.id, entry.notes]).sort();
       const first = await page.evaluate(() => ({
         open: document.querySelector('#modal').open,
         notes: document.querySelector('#appointment-notes').value,
@@ -404,14 +406,14 @@ describe('the waiting-list dialog saved while the owner types on', () => {
         unsaved: formHasEdits(document.querySelector('#appointment-form')),
       }));
       assert.deepEqual({ ...first, stored: await page.evaluate(waiting) },
-        { open: true, notes: 'Mornings, after ten', focused: 'appointment-notes', unsaved: true, stored: [['w1', 'Mornings']] });
+        { open: true, notes: 'Mornings, after ten', focused: 'appointment-notes', unsaved: true, stored: [['w1', 'Mornings'], ['w2', 'Evenings']] });
 
       await page.focus('#appointment-submit');
       const saves = await countSent(page, 'save_bookings');
       await page.keyboard.press('Enter');
       await sentCommand(page, 'save_bookings', { count: saves + 1 });
       await page.waitForFunction(() => !document.querySelector('#modal').open);
-      assert.deepEqual(await page.evaluate(waiting), [['w1', 'Mornings, after ten']]);
+      assert.deepEqual(await page.evaluate(waiting), [['w1', 'Mornings, after ten'], ['w2', 'Evenings']]);
       assert.deepEqual(problems, []);
     }, { document: shop() });
 });
