@@ -237,12 +237,6 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
     nav.scrollLeft = start - (nav.clientWidth - current.offsetWidth) / 2;
   }
 
-  // The form the open catalogue dialog shows, when the owner has changed it.
-  function changedCatalogForm() {
-    if (!catalogDialog.open) return null;
-    return [...catalogDialog.querySelectorAll('form')].find((form) => !form.hidden && formHasEdits(form)) ?? null;
-  }
-
   // Arranges the drawn page before it reaches the screen.
   function organizePage(drawn, keptInDialog) {
     if (page === 'Services' || page === 'Employees') organizeCatalogForms(drawn, keptInDialog);
@@ -260,7 +254,7 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
   // who was in the old page's content goes to the new page's heading.
   function draw() {
     const content = $('#content');
-    const keptInDialog = changedCatalogForm();
+    const keptInDialog = catalogFormToKeep();
     const catalogPage = page === 'Services' || page === 'Employees';
     if (catalogDialog.open && !(keptInDialog && catalogPage)) catalogDialog.close();
     const pageChanged = page !== drawnPage;

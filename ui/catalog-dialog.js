@@ -8,7 +8,7 @@ const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-  catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, resetCatalogDialog,
+  catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, catalogFormToKeep, resetCatalogDialog,
 } = (() => {
   // The reference rate (duration, price) of each open service form.
   const serviceFormRates = new WeakMap();
@@ -248,6 +248,17 @@ const {
 
   function catalogFormSaving(form) {
     return savingForms.has(form);
+  }
+
+  // The form the open dialog shows that a redraw leaves as it is: one the
+  // owner changed and has not saved, or one opened for a new record, which a
+  // redraw has nothing newer to put in.
+  function catalogFormToKeep() {
+    if (!catalogDialog.open) return null;
+    const form = [...catalogDialog.querySelectorAll('form')].find((candidate) => !candidate.hidden);
+    if (!form) return null;
+    const forRecord = ['recordId', 'originalRole'].some((name) => fieldOf(form, name)?.value);
+    return formHasEdits(form) || !forRecord ? form : null;
   }
 
   // A save of `form` begins: its submit button is busy (it keeps the focus)
@@ -521,6 +532,6 @@ const {
 
   return {
     services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-    catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, resetCatalogDialog,
+    catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, catalogFormToKeep, resetCatalogDialog,
   };
 })();

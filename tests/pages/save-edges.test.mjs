@@ -266,17 +266,17 @@ const CREATE_FORMS = [
   {
     what: 'Register employee', page: 'Employees', form: '#team-form', first: 'Nuwan', second: 'Kasun Silva',
     heading: 'Register employee', saved: 'Employee registered',
-    names: () => db.staff.map((employee) => employee.name).filter((name) => name === 'Nuwan' || name === 'Kasun Silva'),
+    names: (wanted) => db.staff.map((employee) => employee.name).filter((name) => wanted.includes(name)),
   },
   {
     what: 'Add role', page: 'Employees', form: '#role-form', first: 'Receptionist', second: 'Stylist',
     heading: 'Add role', saved: 'Role added',
-    names: () => db.roles.filter((role) => role === 'Receptionist' || role === 'Stylist'),
+    names: (wanted) => db.roles.filter((role) => wanted.includes(role)),
   },
   {
     what: 'Add service', page: 'Services', form: '#service-form', first: 'Beard trim', second: 'Hot towel',
     heading: 'Add service', saved: 'Service registered',
-    names: () => db.services.map((service) => service.name).filter((name) => name !== 'Haircut'),
+    names: (wanted) => db.services.map((service) => service.name).filter((name) => wanted.includes(name)),
   },
 ];
 
@@ -286,7 +286,12 @@ describe('a create dialog closed during its save and opened again', () => {
       const { page, problems } = await openWorkspace(openWindow);
       const seen = {};
       const expected = {};
-      for (const { what, page: where, form, first, second, heading, saved, names } of CREATE_FORMS) {
+      // The second name typed before the first save answers, and after it:
+      // an untouched new form stays open through that answer's redraw too.
+      const cases = CREATE_FORMS.flatMap((form) => [[form, 'before'], [form, 'after']]);
+      for (const [{ what, page: where, form, first: firstName, second: secondName, heading, saved, names }, when] of cases) {
+        const first = `${firstName}${when === 'after' ? ' B' : ''}`;
+        const second = `${secondName}${when === 'after' ? ' B' : ''}`;
         await showPage(page, where);
         const opener = `[data-open-catalog="${form.slice(1)}"]`;
         await pressOpen(page, opener, catalogOpen);
@@ -297,10 +302,12 @@ describe('a create dialog closed during its save and opened again', () => {
         await page.keyboard.press('Enter');
         await page.waitForFunction(() => !catalogDialog.open);
         await pressOpen(page, opener, catalogOpen);
-        await typeKeys(page, [...second]);
+        if (when === 'before') await typeKeys(page, [...second]);
         const saves = await countSent(page, 'save_bookings');
         await releaseSaves(page);
         await waitForAlert(page, saved);
+        const openAtAnswer = await page.evaluate(catalogOpen);
+        if (when === 'after') await typeKeys(page, [...second]);
         const shown = await page.evaluate((selector) => {
           const shownForm = document.querySelector(selector);
           return { open: catalogDialog.open, heading: shownForm.querySelector('h2').textContent,
@@ -309,8 +316,8 @@ describe('a create dialog closed during its save and opened again', () => {
         await page.keyboard.press('Enter');
         await sentCommand(page, 'save_bookings', { count: saves + 2 });
         await page.waitForFunction(() => !catalogDialog.open);
-        seen[what] = { shown, stored: await page.evaluate(names) };
-        expected[what] = { shown: { open: true, heading, typed: second }, stored: [first, second] };
+        seen[`${what}, typed ${when}`] = { openAtAnswer, shown, stored: await page.evaluate(names, [first, second]) };
+        expected[`${what}, typed ${when}`] = { openAtAnswer: true, shown: { open: true, heading, typed: second }, stored: [first, second] };
       }
       assert.deepEqual(seen, expected);
       assert.deepEqual(problems, []);
