@@ -311,10 +311,14 @@ const { localizeInterface, setInterfaceDirection, languageSettings } = (() => {
     return RIGHT_TO_LEFT.has(interfaceLanguage) ? 'rtl' : 'ltr';
   }
 
+  // Only a change is written: writing the same value still restyles every
+  // element a :lang() or :dir() rule might match (tens of milliseconds on each
+  // pass, which follows every redraw).
   function applyLanguageAttributes() {
     const root = document.documentElement;
-    root.setAttribute('lang', interfaceLanguage);
-    root.setAttribute('dir', documentDirection());
+    for (const [name, value] of [['lang', interfaceLanguage], ['dir', documentDirection()]]) {
+      if (root.getAttribute(name) !== value) root.setAttribute(name, value);
+    }
   }
 
   // --- Keeping the page localised --------------------------------------------

@@ -6,13 +6,10 @@
 
 const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
-  // A long table is mostly hidden by its paging, so only the rows of the page
-  // it opens on are built with it.
-  const EAGER_ROWS = TABLE_PAGE_SIZE;
   const GAP = '…';
-  // What fills a table's rows past its first page, by the table's id: the
-  // table's paging bar fills each such row as it first shows it.
-  const rowFillers = new Map();
+  // What builds a long table's rows, by the table's id, until its paging bar
+  // takes it (lazyTableRows).
+  const rowSources = new Map();
 
   // The page of `items` the table opens on: the one with the owner's row,
   // else the page the owner was on while the redraw takes that row away.
@@ -32,24 +29,34 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
   }
 
   // The body rows of table `tableId` for `items`, each keyed `keyOf(item)`,
-  // the cells of each being `cells(item)`: the rows of the page it opens on
-  // filled, the others empty, marked data-lazy-row with their index.
+  // the cells of each being `cells(item)`: of a long table only the rows of
+  // the page it opens on, and its paging bar builds each page as it shows it.
+  // A row of a page not on show would still be styled, morphed and walked on
+  // every redraw: 10,000 of them took a search keystroke 200 ms.
   function lazyTableRows(tableId, items, cells, keyOf) {
-    if (items.length > EAGER_ROWS) rowFillers.set(tableId, (row, index) => putMarkup(row, cells(items[index])));
-    const page = items.length > EAGER_ROWS ? ownerPage(tableId, items, keyOf) : 1;
-    const eager = (index) => Math.floor(index / TABLE_PAGE_SIZE) + 1 === page;
-    return items.map((item, index) => (eager(index)
-      ? html`<tr data-key="${keyOf(item)}">${cells(item)}</tr>`
-      : html`<tr data-key="${keyOf(item)}" data-lazy-row="${index}"></tr>`));
+    const row = (item) => html`<tr data-key="${keyOf(item)}">${cells(item)}</tr>`;
+    if (items.length <= TABLE_PAGE_SIZE) return items.map(row);
+    const page = ownerPage(tableId, items, keyOf);
+    const first = (page - 1) * TABLE_PAGE_SIZE;
+    rowSources.set(tableId, { items, row, first });
+    return items.slice(first, first + TABLE_PAGE_SIZE).map(row);
   }
 
-  function fillLazyRows(rows, fill) {
-    for (const row of rows) {
-      if (row.dataset.lazyRow === undefined) continue;
-      const index = Number(row.dataset.lazyRow);
-      row.removeAttribute('data-lazy-row');
-      fill(row, index);
-    }
+  // Shows items `first` to `last` (not included) of `items` (elements) and
+  // hides the others.
+  function showElements(items) {
+    return (first, last) => items.forEach((item, index) => { item.hidden = index < first || index >= last; });
+  }
+
+  // Builds into `body` the rows of `source` (lazyTableRows) from `first` to
+  // `last` (not included), unless they are the rows it holds.
+  function buildRows(body, source) {
+    let built = source.first;
+    return (first, last) => {
+      if (first === built) return;
+      built = first;
+      putMarkup(body, html`${source.items.slice(first, last).map(source.row)}`);
+    };
   }
 
   // The page numbers a bar shows on page `current` of `total`: the first,
@@ -82,13 +89,13 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return button;
   }
 
-  // Puts a paging bar after `anchor` for `items` and draws the page it opens
-  // on (openingPage).
-  // `summary(first, last, total)` is the bar's text; `navLabel` names the
-  // group of buttons; `controls` is the id of the element that holds items;
-  // `shown(items)`, when given, is told the items of each page it draws.
-  function attachPager({ items, anchor, barClass, summary, navLabel, controls, shown }) {
-    const pageCount = Math.ceil(items.length / TABLE_PAGE_SIZE);
+  // Puts a paging bar after `anchor` for `count` items and draws page
+  // `opening`. `show(first, last)` shows the items of a page (the first
+  // included, the last not); `summary(first, last, total)` is the bar's text;
+  // `navLabel` names the group of buttons; `controls` is the id of the
+  // element that holds the items.
+  function attachPager({ count, opening, show, anchor, barClass, summary, navLabel, controls }) {
+    const pageCount = Math.ceil(count / TABLE_PAGE_SIZE);
     const bar = document.createElement('div');
     bar.className = barClass;
     const status = document.createElement('p');
@@ -102,14 +109,13 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     anchor.after(bar);
 
     const list = document.getElementById(controls);
-    let current = openingPage(controls, items);
+    let current = opening;
     function draw() {
       list.dataset.shownPage = String(current);
       const first = (current - 1) * TABLE_PAGE_SIZE;
-      const last = Math.min(first + TABLE_PAGE_SIZE, items.length);
-      items.forEach((item, index) => { item.hidden = index < first || index >= last; });
-      shown?.(items.slice(first, last));
-      status.textContent = summary(first + 1, last, items.length);
+      const last = Math.min(first + TABLE_PAGE_SIZE, count);
+      show(first, last);
+      status.textContent = summary(first + 1, last, count);
       const buttons = [pagingButton('Previous', 'previous', { controls, disabled: current === 1 })];
       for (const number of pageNumbers(current, pageCount)) {
         if (number === GAP) {
@@ -153,20 +159,35 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
       scroller.setAttribute('aria-label', 'Scrollable records table');
     }
     table.dataset.paginated = 'true';
-    const fill = rowFillers.get(table.id);
-    rowFillers.delete(table.id);
-    const rows = [...table.tBodies].flatMap((body) => [...body.rows]).filter((row) => !isEmptyStateRow(row));
+    const source = rowSources.get(table.id);
+    rowSources.delete(table.id);
     // Every table the pages draw has an id, which its paging bar controls.
-    if (rows.length <= TABLE_PAGE_SIZE || !table.id) return;
+    const pages = source ? builtPages(table, source) : shownPages(table);
+    if (!pages || !table.id) return;
     attachPager({
-      shown: fill && ((pageRows) => fillLazyRows(pageRows, fill)),
-      items: rows,
+      ...pages,
       anchor: scroller ?? table,
       barClass: 'table-pagination',
       summary: (first, last, total) => `Showing ${first}–${last} of ${total}`,
       navLabel: 'Table pages',
       controls: table.id,
     });
+  }
+
+  // The pages of a table whose rows lazyTableRows builds.
+  function builtPages(table, source) {
+    return {
+      count: source.items.length,
+      opening: source.first / TABLE_PAGE_SIZE + 1,
+      show: buildRows(table.tBodies[0], source),
+    };
+  }
+
+  // The pages of a table that holds all its rows, or null when they fit on one.
+  function shownPages(table) {
+    const rows = [...table.tBodies].flatMap((body) => [...body.rows]).filter((row) => !isEmptyStateRow(row));
+    if (rows.length <= TABLE_PAGE_SIZE) return null;
+    return { count: rows.length, opening: openingPage(table.id, rows), show: showElements(rows) };
   }
 
   function paginateTables(root) {
@@ -180,7 +201,9 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     const cards = [...grid.children].filter((card) => !card.matches('.empty, .empty-state'));
     if (cards.length <= TABLE_PAGE_SIZE) return;
     attachPager({
-      items: cards,
+      count: cards.length,
+      opening: openingPage(grid.id, cards),
+      show: showElements(cards),
       anchor: grid,
       barClass: `table-pagination ${barClass}`,
       summary: (first, last, total) => `Showing ${first}–${last} of ${total} ${noun}`,

@@ -6,3 +6,10 @@ export function median(values) {
   const middle = Math.floor(sorted.length / 2);
   return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
 }
+
+// The value that `share` percent of the measured values are at most (the
+// nearest rank): how slow the slow ones are, past one odd round.
+export function percentile(values, share) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.min(sorted.length, Math.max(1, Math.ceil((share / 100) * sorted.length))) - 1];
+}

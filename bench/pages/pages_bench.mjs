@@ -1,8 +1,8 @@
 // The pages benchmark: the main page in Debian's chromium against
 // orvane-headless, with the documents of the save benchmark (1,000, 5,000 and
-// 19,000 appointments, the last close to the storage limit, and 18,000: see
-// SIZES), built by orvane-bookings-bench so that both benchmarks measure the
-// same documents.
+// 19,000 appointments, the last close to the storage limit, and 10,000 and
+// 18,000: see SIZES), built by orvane-bookings-bench so that both benchmarks
+// measure the same documents.
 //
 // For each size it measures, in the page's own clock (performance.now()):
 //   - sign-in: from submitting the sign-in form to the first workspace render
@@ -50,7 +50,8 @@ import { median } from './median.mjs';
 
 const run = promisify(execFile);
 
-// The save benchmark's sizes, and 18,000: its 19,000 document is 9.88 MB as
+// The save benchmark's sizes, 10,000 (the size the appointment list's key to
+// paint is held to) and 18,000: its 19,000 document is 9.88 MB as
 // sent, but the store gives it back 0.4 MB larger (its own columns and
 // defaults on every record), above the 10,000,000-byte limit of a save, so
 // no change to it can be saved once it is loaded; 18,000 is the largest of
@@ -58,6 +59,7 @@ const run = promisify(execFile);
 const SIZES = [
   { appointments: 1_000, nearLimit: false, navigationGoalMs: 100 },
   { appointments: 5_000, nearLimit: false },
+  { appointments: 10_000, nearLimit: false },
   { appointments: 18_000, nearLimit: false, navigationGoalMs: 500 },
   { appointments: 19_000, nearLimit: true, navigationGoalMs: 500 },
 ];

@@ -195,10 +195,13 @@ describe('the appointment list', () => {
       const { page, problems } = await openAppointments(openWindow);
       const summary = () => page.textContent('.table-pagination .pagination-summary');
       assert.equal(await summary(), 'Showing 1–10 of 12');
-      assert.equal(await page.locator('.appointment-table tbody tr:not([hidden])').count(), 10);
+      // The table holds the rows of the page on show and no others: each
+      // page's rows are built when it is shown.
+      const built = () => page.locator('.appointment-table tbody tr').count();
+      assert.equal(await built(), 10);
       await page.click('.table-pagination [aria-label="Page 2"]');
       assert.equal(await summary(), 'Showing 11–12 of 12');
-      // Rows past the first page are built when their page is shown.
+      assert.equal(await built(), 2);
       const second = await page.$$eval('.appointment-table tbody tr:not([hidden])', (shown) =>
         shown.map((row) => row.cells[1].innerText.replace(/\s+/g, ' ')));
       assert.deepEqual(second, [`10:00 ${dayFrom(FIXED_TODAY, 10)} · 45 min`, `10:00 ${dayFrom(FIXED_TODAY, 11)} · 45 min`]);

@@ -103,17 +103,26 @@ describe('the interface languages', () => {
       await page.click('#nav [data-page="Calendar"]');
       assert.equal(await page.textContent('#page-label'), 'Calendrier');
       // A whole render costs one pass, and that pass's own writes queue no
-      // other (each pass sets the page's language attribute once).
+      // other (each pass reads the page's language attribute once). The
+      // language is unchanged, so the pass writes neither it nor the
+      // direction: the same value written again restyles the whole page.
       const passes = await page.evaluate(async () => {
-        let count = 0;
-        const watcher = new MutationObserver((records) => { count += records.length; });
-        watcher.observe(document.documentElement, { attributes: true, attributeFilter: ['lang'] });
+        const root = document.documentElement;
+        const counts = { reads: 0, writes: 0 };
+        const read = root.getAttribute;
+        root.getAttribute = function getAttribute(name) {
+          if (name === 'lang') counts.reads += 1;
+          return read.call(this, name);
+        };
+        const watcher = new MutationObserver((records) => { counts.writes += records.length; });
+        watcher.observe(root, { attributes: true, attributeFilter: ['lang', 'dir'] });
         render();
         await new Promise((resolve) => setTimeout(resolve, 100));
         watcher.disconnect();
-        return count;
+        delete root.getAttribute;
+        return counts;
       });
-      assert.equal(passes, 1);
+      assert.deepEqual(passes, { reads: 1, writes: 0 });
       assert.equal(await page.textContent('#page-label'), 'Calendrier');
       // A script that writes into the text node the walk translated, and one
       // that replaces the node.

@@ -1,54 +1,82 @@
-// The Appointments page: typing a client's name into the search, one
-// keystroke at a time (each rebuilds the page), and paging through the
-// table. Each figure runs from the event to the frame after it, in the page's
-// own clock. The page, its filters and the document are left as they were.
+// The Appointments page: opening it, then, with real key presses timed key to
+// paint (key-to-paint.mjs), typing a client's name into the search one key at
+// a time (each key draws the page again over every booking) and stepping
+// through the table with Enter on the paging bar's Next. The keys are pressed
+// once the page's entrance animation has finished (a key during it shares its
+// frames with the animation: the first key then took up to 136 ms at 10,000
+// where it takes 32 to 56 ms after). The goal holds at 10,000 bookings. The
+// page, its filters and the document are left as they were.
 
-import { timeKeystrokes } from '../keystrokes.mjs';
-import { median } from '../median.mjs';
+import { timeKeyToPaint, watchKeyTiming } from '../key-to-paint.mjs';
+import { median, percentile } from '../median.mjs';
 
 const SEARCH = 'Client 12';
-const PAGE_STEPS = 5;
+const PAGE_STEPS = 9;
+const GOAL_SIZE = 10_000;
+const GOAL_MS = 100;
+const HIGH = 95;
 
-function timePaging(page, steps) {
-  return page.evaluate(async (count) => {
-    const painted = () => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-    const times = [];
-    for (let step = 0; step < count; step += 1) {
-      const next = document.querySelector('.table-pagination [data-paging-role="next"]');
-      if (!next || next.disabled) break;
-      const started = performance.now();
-      next.click();
-      await painted();
-      times.push(performance.now() - started);
-    }
-    return times;
-  }, steps);
+// Milliseconds from navigating to the page painted; answers once its
+// entrance has finished.
+function open(page) {
+  return page.evaluate(async () => {
+    const started = performance.now();
+    navigate('Appointments');
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+    const painted = performance.now() - started;
+    await Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => {})));
+    return painted;
+  });
 }
 
-export async function measure(page, { rounds }) {
+async function typeSearch(page) {
+  await page.focus('#search');
+  const times = [];
+  for (const key of SEARCH) times.push(await timeKeyToPaint(page, key));
+  return { times, listed: await page.textContent('.appointment-count') };
+}
+
+async function stepPages(page) {
+  const next = '.table-pagination [data-paging-role="next"]';
+  await page.focus(next);
+  const times = [];
+  for (let step = 0; step < PAGE_STEPS && await page.isEnabled(next); step += 1) {
+    times.push(await timeKeyToPaint(page, 'Enter'));
+  }
+  return times;
+}
+
+export async function measure(page, { rounds, size }) {
   const before = await page.evaluate(() => page);
+  await watchKeyTiming(page);
   const opened = [];
   const keystrokes = [];
-  const paging = [];
+  const steps = [];
   let listed = '';
   for (let round = 0; round < rounds; round += 1) {
-    opened.push(await page.evaluate(async () => {
-      const started = performance.now();
-      navigate('Appointments');
-      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
-      return performance.now() - started;
-    }));
-    paging.push(...await timePaging(page, PAGE_STEPS));
-    const typed = await timeKeystrokes(page, { fieldId: 'search', text: SEARCH, countSelector: '.appointment-count' });
+    opened.push(await open(page));
+    steps.push(...await stepPages(page));
+    await open(page);
+    const typed = await typeSearch(page);
     keystrokes.push(...typed.times);
     listed = typed.listed;
   }
   await page.evaluate((shown) => navigate(shown), before);
   const ms = (value) => `${value.toFixed(1)} ms`;
+  const figures = (times) => `median ${ms(median(times))}, ${HIGH}th percentile ${ms(percentile(times, HIGH))}`;
+  const goals = [];
+  if (size.appointments === GOAL_SIZE) {
+    for (const [what, times] of [['search keystroke', keystrokes], ['page step', steps]]) {
+      const high = percentile(times, HIGH);
+      goals.push([`${what} painted within ${GOAL_MS} ms of the key at ${GOAL_SIZE.toLocaleString('en-GB')} `
+        + `(${HIGH}th percentile ${ms(high)})`, high <= GOAL_MS]);
+    }
+  }
   return {
     lines: [
-      `appointment list: open ${ms(median(opened))}, next table page ${ms(median(paging))}, search keystroke ${ms(median(keystrokes))} (slowest ${ms(Math.max(...keystrokes))}; "${SEARCH}" lists ${listed})`,
+      `appointment list: open ${ms(median(opened))}; key to paint: next table page (Enter) ${figures(steps)}; `
+        + `search keystroke ${figures(keystrokes)} ("${SEARCH}" lists ${listed})`,
     ],
-    goals: [],
+    goals,
   };
 }

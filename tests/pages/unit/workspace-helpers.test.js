@@ -54,6 +54,21 @@ describe('bookings', () => {
     assert.equal(order, 'a,b,c|c,a,b');
   });
 
+  test('sorted keeps the collator\'s order when well-formed and odd dates and times are mixed', () => {
+    const dates = ['2025-06-13', '2025-06-12', '2025-6-12', '', '2025-06-1', '２０２５-06-12', '2025/06/12', 'soon'];
+    const times = ['09:00', '17:30', '9:00', undefined, '08:45', '24:00'];
+    const order = frame(`(() => {
+      const dates = ${JSON.stringify(dates)};
+      const times = ${JSON.stringify(times)};
+      const list = dates.flatMap((date, d) => times.map((time, t) => ({ id: d + '.' + t, date, time })));
+      const collator = new Intl.Collator();
+      const key = (booking) => String(booking.date) + String(booking.time);
+      const expected = [...list].sort((a, b) => collator.compare(key(a), key(b))).map((b) => b.id).join();
+      return [sorted(list).map((b) => b.id).join(), expected];
+    })()`);
+    assert.equal(order[0], order[1]);
+  });
+
   test('active is false only for cancelled and no-show bookings', () => {
     for (const [status, expected] of [
       ['Confirmed', true], ['Pending', true], ['Completed', true], ['Cancelled', false], ['No-show', false],
