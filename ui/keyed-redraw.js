@@ -157,6 +157,7 @@ const {
     const noted = {
       control, active: document.activeElement, caret: caretOf(control), key: keyOf(control),
       heading: headingAbove(control), group: group ?? control.parentElement, groupId: group?.id,
+      row: rowOf(control)?.getAttribute('data-key'),
     };
     const record = recordOf(control);
     const list = record && listOf(record);
@@ -188,10 +189,16 @@ const {
     return document.querySelector(`[data-key="${CSS.escape(value)}"]`);
   }
 
-  // Whether `control` stands for a record other than the owner's.
+  // The row or card that holds `element`: a keyed element that is no control
+  // itself (a keyed paging button is a control, not a record).
+  function rowOf(element) {
+    return element.closest(`[data-key]:not(${CONTROLS})`);
+  }
+
+  // Whether `control` is in a row or card other than the owner's.
   function ofAnotherRecord(control, noted) {
-    const record = recordOf(control);
-    return Boolean(record) && record.getAttribute('data-key') !== noted.record;
+    const row = rowOf(control);
+    return Boolean(row) && row.getAttribute('data-key') !== noted.row;
   }
 
   // The control of the group the control was in (a paging bar, the buttons
