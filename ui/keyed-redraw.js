@@ -120,6 +120,12 @@ const {
     return element.closest('[data-key]');
   }
 
+  // The row or card that holds `element`: a keyed element that is no control
+  // itself (a keyed paging button is a control, not a record).
+  function rowOf(element) {
+    return element.closest(`[data-key]:not(${CONTROLS})`);
+  }
+
   // The element that holds a record's siblings: its list.
   function listOf(record) {
     return record.closest('[id]');
@@ -187,12 +193,6 @@ const {
     const [kind, value] = [key.slice(0, key.indexOf(':')), key.slice(key.indexOf(':') + 1)];
     if (kind === 'id') return document.getElementById(value);
     return document.querySelector(`[data-key="${CSS.escape(value)}"]`);
-  }
-
-  // The row or card that holds `element`: a keyed element that is no control
-  // itself (a keyed paging button is a control, not a record).
-  function rowOf(element) {
-    return element.closest(`[data-key]:not(${CONTROLS})`);
   }
 
   // Whether `control` is in a row or card other than the owner's.
