@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -436,10 +435,8 @@ TEST_F(Install, NeverInstallsAFileThatTookTheStagedNameDuringTheCheck) {
   const std::optional<fs::path> staged = first_entry_beside_target();
   ASSERT_TRUE(staged.has_value()) << "no file was staged";
   EXPECT_TRUE(staged->string().starts_with(".orvane-bookings.update-")) << *staged;
-  // Exchanged, never created: where a busy machine let the install give up
-  // first and sweep its staged file, nothing takes the name afterwards that
-  // this test itself would leave behind.
-  ::renameat2(AT_FDCWD, script.c_str(), AT_FDCWD, (folder() / *staged).c_str(), RENAME_EXCHANGE);
+  std::error_code ignored;
+  fs::rename(script, folder() / *staged, ignored);
   const Status installed = installing.get();
 
   if (installed) {
