@@ -17,7 +17,7 @@
 #include "files/own_folders.h"
 #include "platform/single_instance.h"
 #include "platform/user_folders.h"
-#include "program/owner_umask.h"
+#include "program/program_umask.h"
 #include "updater/executable_swap.h"
 #include "updater/self_check.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/run_core.h"
 #include "platform/headless/headless_layer.h"
-#include "program/owner_umask.h"
+#include "program/program_umask.h"
 
 namespace {
 
