@@ -489,16 +489,41 @@ TEST_F(SetupTest, LeavesTheFoldersAboveAndALinkedFolderAsTheyAre) {
   EXPECT_EQ(permissions_of(roaming()), 0751u);
 }
 
-// The text of a set-up as an ordinary user: this process when it is one,
-// else (as root, whom no folder mode stops) a child that becomes one, with
-// `root` handed to that user first.
-std::string setup_text_as_ordinary_user(const fs::path& root, const fs::path& roaming) {
+// The application folder may be a link to a folder kept elsewhere (on
+// another disk): the start works through it, and changes neither the link
+// nor the mode of the folder it points to.
+TEST_F(SetupTest, WorksThroughAnApplicationFolderThatIsALinkAndChangesNeither) {
+  const fs::path elsewhere = root_.path() / "other-disk" / "orvane";
+  fs::create_directories(elsewhere / "workspace" / "businesses" / "b1");
+  write_file(elsewhere / "workspace" / "businesses" / "b1" / "owner.json", kOwnerA);
+  fs::create_directories(roaming());
+  fs::create_symlink(elsewhere, base());
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0750), 0);
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  EXPECT_EQ((*made)->data_dir, base() / "workspace");
+  EXPECT_TRUE(fs::is_symlink(base()));
+  EXPECT_EQ(fs::read_symlink(base()), elsewhere);
+  EXPECT_EQ(permissions_of(elsewhere), 0750u);
+  EXPECT_TRUE(fs::exists(elsewhere / kInstallationIdFileName));
+  EXPECT_EQ(read_file(elsewhere / "workspace" / "businesses" / "b1" / "owner.json"), kOwnerA);
+}
+
+// The text of a set-up as an ordinary user ("started in" and the data folder
+// when it succeeds): this process when it is one, else (as root, whom no
+// folder mode stops) a child that becomes one, with `root` handed to that
+// user first, all but `kept_by_root`.
+std::string setup_text_as_ordinary_user(const fs::path& root, const fs::path& roaming,
+                                        const std::optional<fs::path>& kept_by_root = {}) {
   auto text_of_setup = [&roaming] {
     Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
-    return made ? std::string("started") : made.error().text();
+    return made ? "started in " + (*made)->data_dir.string() : made.error().text();
   };
   if (!testing_support::running_as_root()) return text_of_setup();
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path() == kept_by_root) continue;
     EXPECT_EQ(::lchown(entry.path().c_str(), testing_support::kOtherUserId,
                        testing_support::kOtherGroupId), 0);
   }
@@ -523,6 +548,62 @@ TEST(SetupAboveOwnFolders, AFolderThatStopsTheStartIsNamedAndLeftAsItIs) {
   EXPECT_EQ(text, "Permission denied at path \"" + local.string() + "\"");
   EXPECT_EQ(permissions_of(local), 0600u);
   ::chmod(local.c_str(), 0700);
+}
+
+// A folder of the program's own that its owner cannot read (0000, 0300):
+// an ordinary user cannot open it for reading, as root always can, so the
+// start runs as one. It is given back 0700 and the start goes on in it.
+class UnreadableOwnFolders : public testing::TestWithParam<OwnFolderCase> {
+ protected:
+  TempFolder root_;
+};
+
+TEST_P(UnreadableOwnFolders, AreGivenBack0700AtTheStartOfAnOrdinaryUser) {
+  const OwnFolderCase& c = GetParam();
+  const fs::path roaming = root_.path() / "roaming";
+  const fs::path owner_file = roaming / c.data_dir / "businesses" / "b1" / "owner.json";
+  fs::create_directories(roaming / c.data_dir / "backups" / "b1");
+  write_file(owner_file, kOwnerA);
+  ASSERT_EQ(::chmod((roaming / c.folder).c_str(), c.mode), 0);
+
+  EXPECT_EQ(setup_text_as_ordinary_user(root_.path(), roaming),
+            "started in " + (roaming / c.data_dir).string());
+  EXPECT_EQ(permissions_of(roaming / c.folder), 0700u);
+  EXPECT_EQ(read_file(owner_file), kOwnerA);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, UnreadableOwnFolders,
+    testing::Values(
+        OwnFolderCase{"ApplicationFolderAt0000", kApp, 0000, "com.orvane.studio/workspace"},
+        OwnFolderCase{"ApplicationFolderAt0300", kApp, 0300, "com.orvane.studio/workspace"},
+        OwnFolderCase{"EarlierApplicationFolderAt0000", kEarlier, 0000,
+                      "com.orvane.booking/workspace"},
+        OwnFolderCase{"DataFolderAt0000", "com.orvane.studio/workspace", 0000,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessesFolderAt0300", "com.orvane.studio/workspace/businesses", 0300,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessFolderAt0000", "com.orvane.studio/workspace/businesses/b1", 0000,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessBackupFolderAt0300", "com.orvane.studio/workspace/backups/b1",
+                      0300, "com.orvane.studio/workspace"}),
+    [](const auto& case_info) { return case_info.param.name; });
+
+// An application folder that is not the user's own (an earlier start with
+// another user's rights made it) and that the user cannot enter is not
+// changed; the start fails naming it, with the reason.
+TEST(SetupOfAnotherUsersApplicationFolder, FailsNamingItAndLeavesItAsItIs) {
+  if (!testing_support::running_as_root()) GTEST_SKIP() << "only root can play another user";
+  TempFolder root;
+  const fs::path roaming = root.path() / "roaming";
+  const fs::path app = roaming / kApp;
+  fs::create_directories(app / "workspace");
+  ASSERT_EQ(::chmod(app.c_str(), 0700), 0);
+
+  const std::string text = setup_text_as_ordinary_user(root.path(), roaming, app);
+
+  EXPECT_EQ(text, "Permission denied at path \"" + app.string() + "\"");
+  EXPECT_EQ(permissions_of(app), 0700u);
 }
 
 TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {
