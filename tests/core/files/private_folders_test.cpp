@@ -31,15 +31,13 @@ std::string make_as_ordinary_user(const fs::path& root, const fs::path& folder, 
   };
   if (!testing_support::running_as_root()) return text_of_making();
   EXPECT_EQ(::chown(root.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
-  testing_support::ChildProcess child([&](const testing_support::ChildProcess::Send& send) {
-    send(testing_support::become_other_user() ? text_of_making() : "could not become another user");
-  });
-  return child.next_line().value_or("no answer from the child");
+  return testing_support::answer_as_other_user(text_of_making);
 }
 
 TEST(PrivateFolders, AreMade0700UnderAnyUmaskByAnOrdinaryUser) {
   TempFolder root;
-  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0177}, mode_t{0377}, mode_t{0477}, mode_t{0777}}) {
+  for (const mode_t mask :
+       {mode_t{0}, mode_t{022}, mode_t{0177}, mode_t{0377}, mode_t{0477}, mode_t{0777}}) {
     const fs::path above = root.path() / ("umask-" + std::to_string(mask));
 
     EXPECT_EQ(make_as_ordinary_user(root.path(), above / "folder", mask), "made")

@@ -113,6 +113,12 @@ mode_t mode_of(const fs::path& path) {
 // Where the copy that claims `folder` listens.
 fs::path socket_in(const TempFolder& folder) { return folder.path() / "com.example.guarded.sock"; }
 
+// The failure of a hand-over that the copy listening in `folder` took but
+// never confirmed.
+std::string not_confirmed_in(const TempFolder& folder) {
+  return "The running copy on " + socket_in(folder).string() + " did not confirm the hand-over.";
+}
+
 class SingleInstanceTest : public ::testing::Test {
  protected:
   std::unique_ptr<PrimaryInstance> claim_first() {
@@ -278,7 +284,8 @@ TEST_F(SingleInstanceTest, SeveralHandOversAreAllDelivered) {
 }
 
 TEST_F(SingleInstanceTest, WithoutARunningCopyTheHandOverFails) {
-  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
+  const Status sent =
+      hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
   ASSERT_FALSE(sent);
   EXPECT_EQ(sent.error().text(), "The running copy could not be reached on " +
                                      socket_in(folder_).string() + ": No such file or directory");
@@ -289,8 +296,7 @@ TEST_F(SingleInstanceTest, LockHolderThatDoesNotListenIsGivenUpOn) {
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(),
                                                 {.find_running_copy_for = 300ms, .deadline = 500ms});
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text(),
-            "The running copy on " + socket_in(folder_).string() + " did not confirm the hand-over.");
+  EXPECT_EQ(sent.error().text(), not_confirmed_in(folder_));
 }
 
 TEST_F(SingleInstanceTest, ListenerThatStartsLateIsStillFound) {
@@ -339,8 +345,7 @@ TEST_F(SingleInstanceTest, DeclinedHandOverIsNotConfirmed) {
   first->start_listening([](Handover) { return false; });
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text(),
-            "The running copy on " + socket_in(folder_).string() + " did not confirm the hand-over.");
+  EXPECT_EQ(sent.error().text(), not_confirmed_in(folder_));
 }
 
 // ---------------------------------------------------------------------------
@@ -387,8 +392,7 @@ TEST_F(SingleInstanceTest, CopyThatKeepsDecliningIsGivenUpOnAtTheDeadline) {
                                   {.find_running_copy_for = 200ms, .deadline = 600ms});
   ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(claim->get(), nullptr);
-  EXPECT_EQ(not_handed,
-            "The running copy on " + socket_in(folder_).string() + " did not confirm the hand-over.");
+  EXPECT_EQ(not_handed, not_confirmed_in(folder_));
 }
 
 // ---------------------------------------------------------------------------
