@@ -32,8 +32,9 @@ MigrationChecks standard_migration_checks();
 // Gives the program's own folders found without the owner's bits back mode
 // 0700 (mend_own_folder: both application folders, the data folder, its
 // businesses and backups folders and each folder in those two), chooses the
-// base folder and makes it; a folder above it that stops this fails the
-// set-up with the system's text, " at path " and that folder. Then removes
+// base folder and makes it; a folder above it that stops this, or a base
+// folder this user cannot enter, fails the set-up with the system's text,
+// " at path " and that folder. Then removes
 // the leftovers of writes killed before they finished from the base folder,
 // from the data folder (remove_temp_and_staged_leftovers) and from each
 // business folder (remove_temp_leftovers_of_subfolders; one that cannot be

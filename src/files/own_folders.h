@@ -18,10 +18,11 @@ enum class MendReach {
 };
 
 // Gives the existing folder `folder` mode 0700 when it belongs to this user
-// and is not a link: it is opened without following a link and changed
-// through that descriptor, never through its name; its subfolders, when
-// asked, are opened through it in the same way. Anything else (missing, a
-// link, another user's, a folder that cannot be opened) is left as it is.
+// and is not a link, whatever its mode was (0000 too): it is opened as a
+// path only, without following a link, and changed through that
+// descriptor, never through its name; its subfolders, when asked, are
+// opened through it in the same way. Anything else (missing, a link,
+// another user's, a folder that cannot be opened) is left as it is.
 void mend_own_folder(const std::filesystem::path& folder, MendReach reach = MendReach::folder);
 
 // Where the way to `path` stops: `path` itself when it can be looked at,
@@ -31,7 +32,8 @@ std::filesystem::path where_path_stops(const std::filesystem::path& path);
 
 // make_private_folders(folder), whose failure text is followed by " at path "
 // and the quoted path where the way to `folder` stops, e.g.
-// `Permission denied at path "/home/ada/.local"`.
+// `Permission denied at path "/home/ada/.local"`. A `folder` already there
+// that this user cannot enter fails the same way, naming it.
 Status make_private_folders_naming_where(const std::filesystem::path& folder);
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "files/path_descriptor.h"
 #include "files/unique_fd.h"
 
 namespace orvane {
@@ -34,10 +35,12 @@ bool is_folder(const fs::path& path) {
 int make_private_folder(const fs::path& folder) {
   if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0) return errno;
   // The umask may have taken bits of 0700 (0177 takes the search bit, and
-  // then nothing can be made inside): they are set through the new folder
-  // itself, never through a name that a link may stand in for by now.
-  const UniqueFd made(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (made.valid() && ::fchmod(made.get(), kPrivateFolderMode) == 0) return 0;
+  // then nothing can be made inside; 0477 the read bit, and then the folder
+  // cannot even be opened for reading): they are set through the new folder
+  // itself, held as a path only, never through a name that a link may stand
+  // in for by now.
+  const UniqueFd made = open_path_only(AT_FDCWD, folder.c_str(), O_DIRECTORY);
+  if (made.valid() && change_mode_through(made.get(), kPrivateFolderMode)) return 0;
   const int error = errno;
   ::rmdir(folder.c_str());
   return error;

@@ -30,8 +30,7 @@ inline constexpr TempNameForm kTempNameForm{kTempPrefix, ""};
 // Creates the one folder `folder` (its parent exists) with mode 0700
 // whatever the umask. Answers 0, or the errno of the failure: EEXIST when
 // something already holds the name. A folder it made but could not give its
-// mode is removed again. A umask that takes the owner's own read bit leaves
-// an ordinary user no way to open the new folder: that fails with EACCES.
+// mode is removed again.
 int make_private_folder(const std::filesystem::path& folder);
 
 // Creates `folder` and every missing folder above it, each as

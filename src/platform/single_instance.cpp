@@ -15,6 +15,7 @@
 #include <thread>
 #include <utility>
 
+#include "files/path_descriptor.h"
 #include "files/private_folders.h"
 #include "files/unique_fd.h"
 
@@ -118,6 +119,25 @@ Result<UniqueFd> lock_file(const std::filesystem::path& path) {
   return fd;
 }
 
+// Gives the socket file bound at `path` mode 0600 before anyone can connect
+// (listen comes after). A socket descriptor's fchmod leaves the file as it
+// is, so the file is held as a path only, checked to be a socket of this
+// user's, and changed through that hold rather than through its name.
+Status make_socket_file_private(const std::filesystem::path& path) {
+  const UniqueFd file = open_path_only(AT_FDCWD, path.c_str());
+  struct stat info {};
+  if (!file.valid() || ::fstat(file.get(), &info) != 0) {
+    return fail(errno_text("Unable to look at " + path.string()));
+  }
+  if (!S_ISSOCK(info.st_mode) || info.st_uid != ::geteuid()) {
+    return fail("The single-instance socket " + path.string() + " is not a socket of this user's.");
+  }
+  if (!change_mode_through(file.get(), 0600)) {
+    return fail(errno_text("Unable to set the mode of " + path.string()));
+  }
+  return {};
+}
+
 Result<UniqueFd> listen_on(const std::filesystem::path& path) {
   auto address = socket_address(path);
   if (!address) return fail(address.error());
@@ -126,11 +146,13 @@ Result<UniqueFd> listen_on(const std::filesystem::path& path) {
     return fail(errno_text("Unable to remove the old socket " + path.string()));
   }
   UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) return fail(errno_text("Unable to create the single-instance socket"));
+  if (!fd.valid()) return fail(errno_text("Unable to create the socket for " + path.string()));
   if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0) {
     return fail(errno_text("Unable to bind " + path.string()));
   }
-  ::chmod(path.c_str(), 0600);
+  if (Status made_private = make_socket_file_private(path); !made_private) {
+    return fail(made_private.error());
+  }
   if (::listen(fd.get(), 8) != 0) return fail(errno_text("Unable to listen on " + path.string()));
   return fd;
 }
@@ -182,12 +204,12 @@ Result<UniqueFd> connect_until(const std::filesystem::path& path, SteadyClock::t
   if (!address) return fail(address.error());
   for (;;) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (!fd.valid()) return fail(errno_text("Unable to create a socket"));
+    if (!fd.valid()) return fail(errno_text("Unable to create a socket to reach " + path.string()));
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
       return fd;
     }
     if (SteadyClock::now() + kConnectRetryPause > give_up) {
-      return fail(errno_text("The running copy could not be reached"));
+      return fail(errno_text("The running copy could not be reached on " + path.string()));
     }
     std::this_thread::sleep_for(kConnectRetryPause);
   }
@@ -312,12 +334,14 @@ Status hand_over_to_running_copy(std::string_view identifier, const std::filesys
   const std::string message = encode_handover(handover);
   if (message.size() > kMaxHandoverBytes) return fail("The command line is too long to hand over.");
   if (!send_all(connection->get(), message, deadline)) {
-    return fail("The hand-over could not be sent.");
+    return fail("The hand-over could not be sent to " + socket_path.string() + ".");
   }
   ::shutdown(connection->get(), SHUT_WR);
   std::optional<std::string> answer =
       read_until_eof(connection->get(), kAcknowledgement.size(), deadline);
-  if (answer != kAcknowledgement) return fail("The running copy did not confirm the hand-over.");
+  if (answer != kAcknowledgement) {
+    return fail("The running copy on " + socket_path.string() + " did not confirm the hand-over.");
+  }
   return {};
 }
 

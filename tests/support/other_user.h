@@ -101,4 +101,13 @@ class ChildProcess {
   std::string buffered_;
 };
 
+// The line `body` answers in a child that becomes the other user, or a text
+// that says what kept it from answering.
+inline std::string answer_as_other_user(const std::function<std::string()>& body) {
+  ChildProcess child([&body](const ChildProcess::Send& send) {
+    send(become_other_user() ? body() : "could not become another user");
+  });
+  return child.next_line().value_or("no answer from the child");
+}
+
 }  // namespace orvane::testing_support

@@ -428,14 +428,36 @@ struct OwnFolderCase {
 
 void PrintTo(const OwnFolderCase& c, std::ostream* out) { *out << c.name; }
 
+// The text of a set-up as an ordinary user ("started in" and the data folder
+// when it succeeds): this process when it is one, else (as root, whom no
+// folder mode stops) a child that becomes one, with `root` handed to that
+// user first, all but `kept_by_root`.
+std::string setup_text_as_ordinary_user(const fs::path& root, const fs::path& roaming,
+                                        const std::optional<fs::path>& kept_by_root = {}) {
+  auto text_of_setup = [&roaming] {
+    Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
+    return made ? "started in " + (*made)->data_dir.string() : made.error().text();
+  };
+  if (!testing_support::running_as_root()) return text_of_setup();
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    if (entry.path() == kept_by_root) continue;
+    EXPECT_EQ(::lchown(entry.path().c_str(), testing_support::kOtherUserId,
+                       testing_support::kOtherGroupId), 0);
+  }
+  EXPECT_EQ(::chown(root.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
+  return testing_support::answer_as_other_user(text_of_setup);
+}
+
 class OwnFolderModes : public testing::TestWithParam<OwnFolderCase> {
  protected:
   TempFolder root_;
 };
 
 // A folder of the program's own that lost the owner's bits (a umask of 0177
-// made it 0600, and an ordinary user then reaches nothing in it) is given
-// back 0700 at the next start, and the start goes on in it.
+// made it 0600, and an ordinary user then reaches nothing in it), even every
+// bit (0000) or the read bit (0300, and then its owner cannot open it for
+// reading, which root always can), is given back 0700 at the next start of
+// an ordinary user, and the start goes on in it.
 TEST_P(OwnFolderModes, AreGivenBack0700AtStart) {
   const OwnFolderCase& c = GetParam();
   const fs::path roaming = root_.path() / "roaming";
@@ -446,10 +468,8 @@ TEST_P(OwnFolderModes, AreGivenBack0700AtStart) {
   write_file(roaming / (data + "businesses/b1/owner.json"), kOwnerA);
   ASSERT_EQ(::chmod((roaming / c.folder).c_str(), c.mode), 0);
 
-  Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
-
-  ASSERT_TRUE(made.has_value()) << made.error().text();
-  EXPECT_EQ((*made)->data_dir, roaming / c.data_dir);
+  EXPECT_EQ(setup_text_as_ordinary_user(root_.path(), roaming),
+            "started in " + (roaming / c.data_dir).string());
   EXPECT_EQ(permissions_of(roaming / c.folder), 0700u);
   EXPECT_EQ(read_file(roaming / (data + "businesses/b1/owner.json")), kOwnerA);
 }
@@ -458,17 +478,29 @@ INSTANTIATE_TEST_SUITE_P(
     Folders, OwnFolderModes,
     testing::Values(
         OwnFolderCase{"ApplicationFolder", kApp, 0600, "com.orvane.studio/workspace"},
+        OwnFolderCase{"ApplicationFolderAt0000", kApp, 0000, "com.orvane.studio/workspace"},
+        OwnFolderCase{"ApplicationFolderAt0300", kApp, 0300, "com.orvane.studio/workspace"},
         OwnFolderCase{"EarlierApplicationFolder", kEarlier, 0600, "com.orvane.booking/workspace"},
+        OwnFolderCase{"EarlierApplicationFolderAt0000", kEarlier, 0000,
+                      "com.orvane.booking/workspace"},
         OwnFolderCase{"DataFolder", "com.orvane.studio/workspace", 0600,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"DataFolderAt0000", "com.orvane.studio/workspace", 0000,
                       "com.orvane.studio/workspace"},
         OwnFolderCase{"BusinessesFolder", "com.orvane.studio/workspace/businesses", 0755,
                       "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessesFolderAt0300", "com.orvane.studio/workspace/businesses", 0300,
+                      "com.orvane.studio/workspace"},
         OwnFolderCase{"BusinessFolder", "com.orvane.studio/workspace/businesses/b1", 0500,
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessFolderAt0000", "com.orvane.studio/workspace/businesses/b1", 0000,
                       "com.orvane.studio/workspace"},
         OwnFolderCase{"BackupsFolder", "com.orvane.studio/workspace/backups", 0777,
                       "com.orvane.studio/workspace"},
         OwnFolderCase{"BusinessBackupFolder", "com.orvane.studio/workspace/backups/b1", 0600,
-                      "com.orvane.studio/workspace"}),
+                      "com.orvane.studio/workspace"},
+        OwnFolderCase{"BusinessBackupFolderAt0300", "com.orvane.studio/workspace/backups/b1",
+                      0300, "com.orvane.studio/workspace"}),
     [](const auto& case_info) { return case_info.param.name; });
 
 // Only the program's own folders change: not the roaming folder above them,
@@ -489,24 +521,26 @@ TEST_F(SetupTest, LeavesTheFoldersAboveAndALinkedFolderAsTheyAre) {
   EXPECT_EQ(permissions_of(roaming()), 0751u);
 }
 
-// The text of a set-up as an ordinary user: this process when it is one,
-// else (as root, whom no folder mode stops) a child that becomes one, with
-// `root` handed to that user first.
-std::string setup_text_as_ordinary_user(const fs::path& root, const fs::path& roaming) {
-  auto text_of_setup = [&roaming] {
-    Result<std::unique_ptr<Workspace>> made = setup_workspace(roaming, {});
-    return made ? std::string("started") : made.error().text();
-  };
-  if (!testing_support::running_as_root()) return text_of_setup();
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    EXPECT_EQ(::lchown(entry.path().c_str(), testing_support::kOtherUserId,
-                       testing_support::kOtherGroupId), 0);
-  }
-  EXPECT_EQ(::chown(root.c_str(), testing_support::kOtherUserId, testing_support::kOtherGroupId), 0);
-  testing_support::ChildProcess child([&](const testing_support::ChildProcess::Send& send) {
-    send(testing_support::become_other_user() ? text_of_setup() : "could not become another user");
-  });
-  return child.next_line().value_or("no answer from the child");
+// The application folder may be a link to a folder kept elsewhere (on
+// another disk): the start works through it, and changes neither the link
+// nor the mode of the folder it points to.
+TEST_F(SetupTest, WorksThroughAnApplicationFolderThatIsALinkAndChangesNeither) {
+  const fs::path elsewhere = root_.path() / "other-disk" / "orvane";
+  fs::create_directories(elsewhere / "workspace" / "businesses" / "b1");
+  write_file(elsewhere / "workspace" / "businesses" / "b1" / "owner.json", kOwnerA);
+  fs::create_directories(roaming());
+  fs::create_symlink(elsewhere, base());
+  ASSERT_EQ(::chmod(elsewhere.c_str(), 0750), 0);
+
+  Result<std::unique_ptr<Workspace>> made = start();
+
+  ASSERT_TRUE(made.has_value()) << made.error().text();
+  EXPECT_EQ((*made)->data_dir, base() / "workspace");
+  EXPECT_TRUE(fs::is_symlink(base()));
+  EXPECT_EQ(fs::read_symlink(base()), elsewhere);
+  EXPECT_EQ(permissions_of(elsewhere), 0750u);
+  EXPECT_TRUE(fs::exists(elsewhere / kInstallationIdFileName));
+  EXPECT_EQ(read_file(elsewhere / "workspace" / "businesses" / "b1" / "owner.json"), kOwnerA);
 }
 
 // A folder above the program's own that its user narrowed to 0600 (here
@@ -523,6 +557,23 @@ TEST(SetupAboveOwnFolders, AFolderThatStopsTheStartIsNamedAndLeftAsItIs) {
   EXPECT_EQ(text, "Permission denied at path \"" + local.string() + "\"");
   EXPECT_EQ(permissions_of(local), 0600u);
   ::chmod(local.c_str(), 0700);
+}
+
+// An application folder that is not the user's own (an earlier start with
+// another user's rights made it) and that the user cannot enter is not
+// changed; the start fails naming it, with the reason.
+TEST(SetupOfAnotherUsersApplicationFolder, FailsNamingItAndLeavesItAsItIs) {
+  if (!testing_support::running_as_root()) GTEST_SKIP() << "only root can play another user";
+  TempFolder root;
+  const fs::path roaming = root.path() / "roaming";
+  const fs::path app = roaming / kApp;
+  fs::create_directories(app / "workspace");
+  ASSERT_EQ(::chmod(app.c_str(), 0700), 0);
+
+  const std::string text = setup_text_as_ordinary_user(root.path(), roaming, app);
+
+  EXPECT_EQ(text, "Permission denied at path \"" + app.string() + "\"");
+  EXPECT_EQ(permissions_of(app), 0700u);
 }
 
 TEST(SetupAppTest, FailsWhenNoUserDataFolderIsKnown) {

@@ -110,6 +110,15 @@ mode_t mode_of(const fs::path& path) {
   return info.st_mode & 0777;
 }
 
+// Where the copy that claims `folder` listens.
+fs::path socket_in(const TempFolder& folder) { return folder.path() / "com.example.guarded.sock"; }
+
+// The failure of a hand-over that the copy listening in `folder` took but
+// never confirmed.
+std::string not_confirmed_in(const TempFolder& folder) {
+  return "The running copy on " + socket_in(folder).string() + " did not confirm the hand-over.";
+}
+
 class SingleInstanceTest : public ::testing::Test {
  protected:
   std::unique_ptr<PrimaryInstance> claim_first() {
@@ -172,9 +181,10 @@ TEST_F(SingleInstanceTest, CreatesAMissingFolderPrivately) {
 }
 
 // Also the folders above it that are missing, whatever the umask: one that
-// takes the owner's search bit (0177) would leave them unusable.
+// takes the owner's search bit (0177) would leave them unusable, and 000
+// would leave the socket open to everyone.
 TEST_F(SingleInstanceTest, CreatesMissingFoldersPrivatelyUnderAnyUmask) {
-  for (const mode_t mask : {mode_t{022}, mode_t{0177}}) {
+  for (const mode_t mask : {mode_t{0}, mode_t{022}, mode_t{0177}}) {
     const fs::path above = folder_.path() / ("umask-" + std::to_string(mask));
     const mode_t previous = ::umask(mask);
     auto claim = claim_single_instance(kIdentifier, above / "runtime");
@@ -183,6 +193,7 @@ TEST_F(SingleInstanceTest, CreatesMissingFoldersPrivatelyUnderAnyUmask) {
     EXPECT_EQ(mode_of(above), 0700u) << std::oct << mask;
     EXPECT_EQ(mode_of(above / "runtime"), 0700u) << std::oct << mask;
     EXPECT_EQ(mode_of(above / "runtime" / "com.example.guarded.lock"), 0600u) << std::oct << mask;
+    EXPECT_EQ(mode_of(above / "runtime" / "com.example.guarded.sock"), 0600u) << std::oct << mask;
   }
 }
 
@@ -273,13 +284,19 @@ TEST_F(SingleInstanceTest, SeveralHandOversAreAllDelivered) {
 }
 
 TEST_F(SingleInstanceTest, WithoutARunningCopyTheHandOverFails) {
-  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick));
+  const Status sent =
+      hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().text(), "The running copy could not be reached on " +
+                                     socket_in(folder_).string() + ": No such file or directory");
 }
 
 TEST_F(SingleInstanceTest, LockHolderThatDoesNotListenIsGivenUpOn) {
   auto first = claim_first();  // bound but never answering
-  EXPECT_FALSE(hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(),
-                                         {.find_running_copy_for = 300ms, .deadline = 500ms}));
+  const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(),
+                                                {.find_running_copy_for = 300ms, .deadline = 500ms});
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(sent.error().text(), not_confirmed_in(folder_));
 }
 
 TEST_F(SingleInstanceTest, ListenerThatStartsLateIsStillFound) {
@@ -328,7 +345,7 @@ TEST_F(SingleInstanceTest, DeclinedHandOverIsNotConfirmed) {
   first->start_listening([](Handover) { return false; });
   const Status sent = hand_over_to_running_copy(kIdentifier, folder_.path(), sample_handover(), kQuick);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(sent.error().text(), "The running copy did not confirm the hand-over.");
+  EXPECT_EQ(sent.error().text(), not_confirmed_in(folder_));
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +392,7 @@ TEST_F(SingleInstanceTest, CopyThatKeepsDecliningIsGivenUpOnAtTheDeadline) {
                                   {.find_running_copy_for = 200ms, .deadline = 600ms});
   ASSERT_TRUE(claim.has_value()) << claim.error().text();
   EXPECT_EQ(claim->get(), nullptr);
-  EXPECT_EQ(not_handed, "The running copy did not confirm the hand-over.");
+  EXPECT_EQ(not_handed, not_confirmed_in(folder_));
 }
 
 // ---------------------------------------------------------------------------
