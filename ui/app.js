@@ -200,7 +200,7 @@ function downloadFile(blob, fileName) {
   setTimeout(() => URL.revokeObjectURL(address), 1000);
 }
 
-const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar } = (() => {
+const { render, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar } = (() => {
   function $(selector) {
     const element = document.querySelector(selector);
     if (!element) throw new Error(`Element not found: ${selector}`);
@@ -291,13 +291,9 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
     scheduleDashboardTourPosition();
   }
 
+  // The frame drawn again, after a save or any other change; what the owner
+  // is typing is kept as every redraw keeps it.
   function render() {
-    draw();
-  }
-
-  // The redraw a finished save causes; what the owner is typing elsewhere is
-  // kept as every redraw keeps it.
-  function renderAfterSave() {
     draw();
   }
 
@@ -478,7 +474,7 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
   putMarkup($('#notice-icon'), uiIcon('Bell'));
   putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
-  return { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar };
+  return { render, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar };
 })();
 
 // The Appointments page: every booking, oldest first, narrowed by the search,
