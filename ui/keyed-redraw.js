@@ -13,7 +13,7 @@
 // another record, which the owner's next key would change.
 
 const {
-  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+  morphInto, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
@@ -105,13 +105,6 @@ const {
       wrapper.append(fresh);
       morphdom(element, wrapper, { ...MORPH_OPTIONS, childrenOnly: true });
     });
-  }
-
-  // Morphs `parent`'s children into `nodes` (a paging bar's buttons, built as nodes).
-  function morphChildrenTo(parent, nodes) {
-    const fresh = document.createDocumentFragment();
-    fresh.append(...nodes);
-    morphInto(parent, fresh, 'inside');
   }
 
   // --- Noting the owner's place ------------------------------------------------------
@@ -344,6 +337,6 @@ const {
   }
 
   return {
-    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+    morphInto, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
   };
 })();
