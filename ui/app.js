@@ -94,10 +94,11 @@ const { html, putMarkup } = (() => {
 
   // Puts `markup` into the page: 'inside' `element` in place of its children,
   // 'instead' of the element, or at one of insertAdjacentHTML's positions.
-  // 'inside' and 'instead' are one keyed morph (keyed-redraw.js), so the
-  // owner's control stays the same element, unless `fresh` (another page,
-  // which keeps nothing of the last); `organize`, when given, arranges the
-  // drawn markup before it reaches the page.
+  // 'inside' and 'instead' are a keyed morph (keyed-redraw.js), so the
+  // owner's control stays the same element; an empty element, a `fresh` page
+  // (another page, which keeps nothing of the last) and markup of other than
+  // one root put 'instead' take the markup whole. `organize`, when given,
+  // arranges the drawn markup before it reaches the page.
   function putMarkup(element, markup, where = 'inside', { fresh = false, organize = null } = {}) {
     if (!made.has(markup)) throw new TypeError('Only markup made by html reaches the page');
     if (where !== 'inside' && where !== 'instead') {
