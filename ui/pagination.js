@@ -10,8 +10,8 @@
 const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
   const GAP = '…';
-  // What builds a long table's rows, by the table's id, until its paging bar
-  // takes it (lazyTableRows).
+  // A long table's count of rows and the page it opens on, by the table's
+  // id, until its paging bar takes them (lazyTableRows).
   const rowSources = new Map();
   // The page a step asks for, while the redraw it causes draws its list:
   // { list, page }.
@@ -88,6 +88,27 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return button;
   }
 
+  // The buttons of a paging bar on page `current` of `pageCount`: Previous,
+  // the numbers (pageNumbers) and Next.
+  function pagingButtons(controls, current, pageCount) {
+    const numbers = pageNumbers(current, pageCount).map((number) => {
+      if (number !== GAP) {
+        return pagingButton(String(number), 'number',
+          { controls, number, label: `Page ${number}`, current: number === current });
+      }
+      const gap = document.createElement('span');
+      gap.className = 'pagination-gap';
+      gap.setAttribute('aria-hidden', 'true');
+      gap.textContent = GAP;
+      return gap;
+    });
+    return [
+      pagingButton('Previous', 'previous', { controls, disabled: current === 1 }),
+      ...numbers,
+      pagingButton('Next', 'next', { controls, disabled: current === pageCount }),
+    ];
+  }
+
   // A page step draws the list again with `redraw` (the redraw that drew it),
   // which opens it on `page`, around the owner's place on the paging bar.
   function stepTo(list, page, redraw) {
@@ -126,20 +147,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     const last = Math.min(first + TABLE_PAGE_SIZE, count);
     show(first, last);
     status.textContent = summary(first + 1, last, count);
-    nav.append(pagingButton('Previous', 'previous', { controls, disabled: current === 1 }));
-    for (const number of pageNumbers(current, pageCount)) {
-      if (number === GAP) {
-        const gap = document.createElement('span');
-        gap.className = 'pagination-gap';
-        gap.setAttribute('aria-hidden', 'true');
-        gap.textContent = GAP;
-        nav.append(gap);
-      } else {
-        nav.append(pagingButton(String(number), 'number',
-          { controls, number, label: `Page ${number}`, current: number === current }));
-      }
-    }
-    nav.append(pagingButton('Next', 'next', { controls, disabled: current === pageCount }));
+    nav.append(...pagingButtons(controls, current, pageCount));
 
     nav.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-paging-role]');
