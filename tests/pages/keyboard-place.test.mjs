@@ -115,7 +115,8 @@ describe('a dialog opened from nowhere', () => {
         }
         after[chord] = await focusPlace(page);
       }
-      assert.deepEqual(after, Object.fromEntries(OPENED_FROM_NOWHERE.map((chord) => [chord, 'the heading of Overview'])));
+      assert.deepEqual(after,
+        Object.fromEntries(OPENED_FROM_NOWHERE.map((chord) => [chord, 'the heading of Overview'])));
       await photograph(page, screenshot, 'heading-focused-after-escape');
       await page.keyboard.press('Tab');
       assert.equal(await focusInThePage(page) || await focusPlace(page), true, 'the next Tab goes into the page');
@@ -129,28 +130,30 @@ describe('a dialog opened from nowhere', () => {
       assert.deepEqual(problems, []);
     }, { document: shop() });
 
-  browser.test('saved by Enter gives the focus to the page\'s heading and stores the booking', async ({ openWindow }) => {
-    const { page, problems } = await openWorkspace(openWindow);
-    await page.keyboard.press('Control+Alt+N');
-    await page.waitForSelector('#modal[open]');
-    await fillNewCustomer(page);
-    await page.focus('#appointment-client');
-    await page.keyboard.press('Enter');
-    await page.waitForSelector('[data-step="2"]:not([hidden])');
-    await page.fill('#appointment-date', dayFrom(FIXED_TODAY, 1));
-    await page.fill('#appointment-time', '15:00');
-    await page.focus('#appointment-deposit');
-    const saves = await countSent(page, 'save_bookings');
-    await page.keyboard.press('Enter');
-    await sentCommand(page, 'save_bookings', { count: saves + 1 });
-    await waitForAlert(page, 'Appointment saved');
-    await page.waitForSelector('#modal:not([open])', { state: 'attached' });
-    assert.equal(await focusPlace(page), 'the heading of Overview');
-    assert.equal(await page.evaluate(() => db.appointments.some((booking) => booking.client === 'Ruvini Fernando')), true);
-    await page.keyboard.press('Tab');
-    assert.equal(await focusInThePage(page), true, 'the next Tab goes into the page');
-    assert.deepEqual(problems, []);
-  }, { document: shop() });
+  browser.test('saved by Enter gives the focus to the page\'s heading and stores the booking',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await page.keyboard.press('Control+Alt+N');
+      await page.waitForSelector('#modal[open]');
+      await fillNewCustomer(page);
+      await page.focus('#appointment-client');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('[data-step="2"]:not([hidden])');
+      await page.fill('#appointment-date', dayFrom(FIXED_TODAY, 1));
+      await page.fill('#appointment-time', '15:00');
+      await page.focus('#appointment-deposit');
+      const saves = await countSent(page, 'save_bookings');
+      await page.keyboard.press('Enter');
+      await sentCommand(page, 'save_bookings', { count: saves + 1 });
+      await waitForAlert(page, 'Appointment saved');
+      await page.waitForSelector('#modal:not([open])', { state: 'attached' });
+      assert.equal(await focusPlace(page), 'the heading of Overview');
+      assert.equal(await page.evaluate(() => db.appointments.some((booking) => booking.client === 'Ruvini Fernando')),
+        true);
+      await page.keyboard.press('Tab');
+      assert.equal(await focusInThePage(page), true, 'the next Tab goes into the page');
+      assert.deepEqual(problems, []);
+    }, { document: shop() });
 });
 
 describe('a page step of a filtered list', () => {

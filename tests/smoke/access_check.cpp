@@ -66,12 +66,12 @@
 // main page again: a fresh start, the workspace opened with the focus on
 // nothing and no place of the owner's noted. Once the window has the
 // keyboard it writes <flag file>; the caller (dialog_from_nowhere_check.sh)
-// presses Ctrl+Alt+N.
-// Once the new-appointment dialog is open it writes <flag file>-escape and
-// the caller presses Escape; once the dialog is closed and the page's heading
-// has the focus it writes <flag file>-tab and the caller presses Tab, which
-// must land on an element of the page, not on the window's frame (its title
-// bar buttons, where Tab then Enter would minimise the window).
+// presses Ctrl+Alt+N. Once the new-appointment dialog is open it writes
+// <flag file>-escape and the caller presses Escape; once the dialog is closed
+// and the page's heading has the focus it writes <flag file>-tab and the
+// caller presses Tab, which must land on an element of the page, not on the
+// window's frame (its title bar buttons, where Tab then Enter would minimise
+// the window).
 //
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
@@ -284,6 +284,7 @@ constexpr const char* kTabbedAfterEnter =
     " return 'To ' + JSON.stringify(appointmentDateTo) + ', focus on '"
     " + (active?.id || active?.outerHTML.slice(0, 60)); })()";
 
+// The guided tour of a first sign-in skipped, when it shows.
 constexpr const char* kTourSkipped =
     "(() => { const skip = document.querySelector('.tour-skip');"
     " if (!skip?.checkVisibility()) return true; skip.click(); return 'the guided tour was shown'; })()";
@@ -518,7 +519,7 @@ class AccessWalk final : public DesktopLayer {
   void add_dialog_from_nowhere(const fs::path& flag) {
     steps_.push_back(wait_for("the guided tour is skipped", kTourSkipped, {}));
     steps_.push_back(act("the main page is loaded again", kLoadAgain));
-    steps_.push_back(wait_for("a fresh start: the workspace opens with the focus on nothing, the window with the keyboard",
+    steps_.push_back(wait_for("a fresh start: the workspace opens with the focus on nothing",
                               fresh_workspace_shown(), {}));
     steps_.push_back(asked_for("Ctrl+Alt+N", flag));
     steps_.push_back(wait_for("Ctrl+Alt+N opened the new-appointment dialog", kNewAppointmentOpen, {}));
