@@ -151,7 +151,9 @@ const {
   function runPageShortcut(key) {
     const name = pageOfKey(key);
     if (name) {
+      // A page opened by its key is a place of its own: its heading, whatever had the focus.
       navigate(name);
+      focusPageHeading();
     } else if (key === 'f') {
       navigate('Appointments');
       document.getElementById('search')?.focus();

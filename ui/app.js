@@ -94,10 +94,11 @@ const { html, putMarkup } = (() => {
 
   // Puts `markup` into the page: 'inside' `element` in place of its children,
   // 'instead' of the element, or at one of insertAdjacentHTML's positions.
-  // 'inside' and 'instead' are one keyed morph (keyed-redraw.js), so the
-  // owner's control stays the same element, unless `fresh` (another page,
-  // which keeps nothing of the last); `organize`, when given, arranges the
-  // drawn markup before it reaches the page.
+  // 'inside' and 'instead' are a keyed morph (keyed-redraw.js), so the
+  // owner's control stays the same element; an empty element, a `fresh` page
+  // (another page, which keeps nothing of the last) and markup of other than
+  // one root put 'instead' take the markup whole. `organize`, when given,
+  // arranges the drawn markup before it reaches the page.
   function putMarkup(element, markup, where = 'inside', { fresh = false, organize = null } = {}) {
     if (!made.has(markup)) throw new TypeError('Only markup made by html reaches the page');
     if (where !== 'inside' && where !== 'instead') {
@@ -200,7 +201,7 @@ function downloadFile(blob, fileName) {
   setTimeout(() => URL.revokeObjectURL(address), 1000);
 }
 
-const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar } = (() => {
+const { render, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar } = (() => {
   function $(selector) {
     const element = document.querySelector(selector);
     if (!element) throw new Error(`Element not found: ${selector}`);
@@ -291,13 +292,9 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
     scheduleDashboardTourPosition();
   }
 
+  // The frame drawn again, after a save or any other change; what the owner
+  // is typing is kept as every redraw keeps it.
   function render() {
-    draw();
-  }
-
-  // The redraw a finished save causes; what the owner is typing elsewhere is
-  // kept as every redraw keeps it.
-  function renderAfterSave() {
     draw();
   }
 
@@ -478,7 +475,7 @@ const { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificati
   putMarkup($('#notice-icon'), uiIcon('Bell'));
   putMarkup($('.sidebar-signout'), uiIcon('Sign out'));
 
-  return { render, renderAfterSave, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar };
+  return { render, navigate, renderAccountAvatar, updateNotificationBar, closeNotificationBar };
 })();
 
 // The Appointments page: every booking, oldest first, narrowed by the search,

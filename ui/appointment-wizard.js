@@ -491,7 +491,7 @@ const {
       formSaved(form);
       if (formHasEdits(form)) keepAsSavedAppointment(appointment);
       else dialog.close();
-      renderAfterSave();
+      render();
       toast('Appointment saved', 'success');
       if (freed) offerWaitingSlot(slotOf(earlier));
     }, bookingRecheck(appointment.id));
@@ -585,7 +585,7 @@ const {
       showStoredStatus(booking.id);
     }
     if (saved) {
-      renderAfterSave();
+      render();
       toast('Appointment status updated', 'success');
       if (booking.status !== 'Cancelled' && proposed.status === 'Cancelled') offerWaitingSlot(slotOf(booking));
       return;

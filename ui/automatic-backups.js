@@ -168,7 +168,7 @@ const {
 
   // The content of the "Backups & recovery" section. The frame keeps the
   // owner's unsaved form in place of the fresh one across a redraw after a
-  // save elsewhere (renderAfterSave), as it keeps its other forms.
+  // save elsewhere, as it keeps its other forms.
   function automaticBackupSettings() {
     const scheduled = command('backupRun')
       ? preferenceForm()

@@ -337,7 +337,7 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       } else if (stillEditing) {
         closeEmployeeAvailability();
       }
-      renderAfterSave();
+      render();
       toast(SAVED, 'success');
       return;
     }

@@ -214,7 +214,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       formSaved(form);
       if (formHasEdits(form)) {
         keepAsSavedEntry(form, entry);
-        renderAfterSave();
+        render();
       } else {
         document.getElementById('modal').close();
         navigate('Waiting list');
@@ -352,7 +352,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     });
     if (session !== workspaceSession || !saved) return;
     closeSlotDialog();
-    renderAfterSave();
+    render();
     toast('Customer removed from waiting list', 'success');
   }
 

@@ -242,7 +242,7 @@ const {
       catalogFormSavedAs(form, 'recordId', service.id);
       formSaved(form);
     }
-    renderAfterSave();
+    render();
     toast(updated ? 'Service updated' : 'Service registered', 'success');
   }
 

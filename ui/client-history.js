@@ -276,7 +276,7 @@ const {
         <button type="button" class="button secondary" data-close-history>Close</button>
       </footer>
     </div>`);
-    paginateTables(clientHistoryDialog);
+    paginateTables(clientHistoryDialog, () => openClientHistory(id));
     if (!clientHistoryDialog.open) clientHistoryDialog.showModal();
   }
 

@@ -331,10 +331,7 @@ const {
       target.focus({ preventScroll: true });
       if (document.activeElement === target) return;
     }
-    const heading = document.querySelector('#content h1');
-    if (!heading) return;
-    if (!heading.hasAttribute('tabindex')) heading.tabIndex = -1;
-    heading.focus({ preventScroll: true });
+    focusPageHeading();
   }
 
   function finishTour() {

@@ -424,7 +424,7 @@ const {
     } else {
       refreshEmployeeCode(form);
     }
-    renderAfterSave();
+    render();
     toast(message, 'success');
   }
 

@@ -10,10 +10,12 @@
 // it (`ownerRecordKey`), whatever its list's filter now says of it. When the
 // owner's control is gone, the focus goes to the nearest control of its group,
 // else its list, else the heading: never the body, and never a control of
-// another record, which the owner's next key would change.
+// another record, which the owner's next key would change. Where no place was
+// noted (a dialog opened from a fresh start), the page's heading takes it.
 
 const {
-  morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+  morphInto, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+  focusPageHeading,
 } = (() => {
   const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
@@ -107,13 +109,6 @@ const {
     });
   }
 
-  // Morphs `parent`'s children into `nodes` (a paging bar's buttons, built as nodes).
-  function morphChildrenTo(parent, nodes) {
-    const fresh = document.createDocumentFragment();
-    fresh.append(...nodes);
-    morphInto(parent, fresh, 'inside');
-  }
-
   // --- Noting the owner's place ------------------------------------------------------
 
   function recordOf(element) {
@@ -188,6 +183,12 @@ const {
     return focusOn(heading);
   }
 
+  // The shown page's heading takes the focus: the place of a page drawn anew,
+  // and of an owner who had none. False while the page has no heading yet.
+  function focusPageHeading() {
+    return focusHeading(document.querySelector('#content h1'));
+  }
+
   function byKey(key) {
     if (!key) return null;
     const [kind, value] = [key.slice(0, key.indexOf(':')), key.slice(key.indexOf(':') + 1)];
@@ -251,7 +252,7 @@ const {
       putPlaceBack(framePlace);
       return;
     }
-    if (focusHeading(noted.heading) || focusHeading(document.querySelector('#content h1'))) return;
+    if (focusHeading(noted.heading) || focusPageHeading()) return;
     // A page still loading has no heading yet: its sidebar button.
     focusOn(document.querySelector('#nav [aria-current="page"]'));
   }
@@ -328,7 +329,8 @@ const {
   }
 
   // A dialog that closes with the focus nowhere gives it to the last place in
-  // the frame: its opener, else the opener's nearest control.
+  // the frame: its opener, else the opener's nearest control; where none was
+  // noted (a dialog opened by a shortcut from a fresh start), the heading.
   document.addEventListener('focusin', (event) => {
     const target = event.target;
     if (target instanceof Element && target.closest('.shell') && !target.closest('dialog')) {
@@ -338,12 +340,15 @@ const {
   if (typeof MutationObserver === 'function' && document.documentElement) {
     new MutationObserver((records) => {
       for (const { target } of records) {
-        if (target instanceof HTMLDialogElement && !target.open && focusLost()) putPlaceBack(state.framePlace);
+        if (!(target instanceof HTMLDialogElement) || target.open || !focusLost()) continue;
+        if (state.framePlace) putPlaceBack(state.framePlace);
+        else focusPageHeading();
       }
     }).observe(document.documentElement, { attributes: true, attributeFilter: ['open'], subtree: true });
   }
 
   return {
-    morphInto, morphChildrenTo, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+    morphInto, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
+    focusPageHeading,
   };
 })();

@@ -2,21 +2,31 @@
 
 // Paging of long tables and card grids, ten records a page. Every render
 // pages afresh: a list opens on page 1, unless it holds the control the
-// owner is in, which it opens on the page that shows (keyed-redraw.js).
+// owner is in, which it opens on the page that shows (keyed-redraw.js). A
+// page step is a redraw like any other, which opens the list on the page
+// asked for: the list is filtered again, so a row the owner changed out of
+// its filter leaves at the step, and the counts say so.
 
 const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTableRows } = (() => {
   const TABLE_PAGE_SIZE = 10;
   const GAP = '…';
-  // What builds a long table's rows, by the table's id, until its paging bar
-  // takes it (lazyTableRows).
+  // A long table's count of rows and the page it opens on, by the table's
+  // id, until its paging bar takes them (lazyTableRows).
   const rowSources = new Map();
+  // The page a step asks for, while the redraw it causes draws its list:
+  // { list, page }.
+  let stepped = null;
+
+  function steppedPage(listId) {
+    return stepped?.list === listId ? stepped.page : null;
+  }
 
   // The page of `items` the table opens on: the one with the owner's row,
   // else the page the owner was on while the redraw takes that row away.
   function ownerPage(tableId, items, keyOf) {
     const owner = ownerRecordKey();
     const at = owner ? items.findIndex((item) => keyOf(item) === owner) : -1;
-    const page = at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(tableId);
+    const page = steppedPage(tableId) ?? (at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(tableId));
     return Math.min(page, Math.ceil(items.length / TABLE_PAGE_SIZE));
   }
 
@@ -24,13 +34,13 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
   function openingPage(listId, items) {
     const anchor = ownerAnchor();
     const at = anchor && anchor !== document.body ? items.findIndex((item) => item.contains(anchor)) : -1;
-    const page = at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(listId);
+    const page = steppedPage(listId) ?? (at >= 0 ? Math.floor(at / TABLE_PAGE_SIZE) + 1 : pageOfPlace(listId));
     return Math.min(page, Math.ceil(items.length / TABLE_PAGE_SIZE));
   }
 
   // The body rows of table `tableId` for `items`, each keyed `keyOf(item)`,
   // the cells of each being `cells(item)`: of a long table only the rows of
-  // the page it opens on, and its paging bar builds each page as it shows it.
+  // the page it opens on; a step to another page draws the table again.
   // A row of a page not on show would still be styled, morphed and walked on
   // every redraw: 10,000 of them took a search keystroke 200 ms.
   function lazyTableRows(tableId, items, cells, keyOf) {
@@ -38,7 +48,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     if (items.length <= TABLE_PAGE_SIZE) return items.map(row);
     const page = ownerPage(tableId, items, keyOf);
     const first = (page - 1) * TABLE_PAGE_SIZE;
-    rowSources.set(tableId, { items, row, first });
+    rowSources.set(tableId, { count: items.length, opening: page });
     return items.slice(first, first + TABLE_PAGE_SIZE).map(row);
   }
 
@@ -46,17 +56,6 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
   // hides the others.
   function showElements(items) {
     return (first, last) => items.forEach((item, index) => { item.hidden = index < first || index >= last; });
-  }
-
-  // Builds into `body` the rows of `source` (lazyTableRows) from `first` to
-  // `last` (not included), unless they are the rows it holds.
-  function buildRows(body, source) {
-    let built = source.first;
-    return (first, last) => {
-      if (first === built) return;
-      built = first;
-      putMarkup(body, html`${source.items.slice(first, last).map(source.row)}`);
-    };
   }
 
   // The page numbers a bar shows on page `current` of `total`: the first,
@@ -89,12 +88,47 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return button;
   }
 
-  // Puts a paging bar after `anchor` for `count` items and draws page
-  // `opening`. `show(first, last)` shows the items of a page (the first
-  // included, the last not); `summary(first, last, total)` is the bar's text;
-  // `navLabel` names the group of buttons; `controls` is the id of the
-  // element that holds the items.
-  function attachPager({ count, opening, show, anchor, barClass, summary, navLabel, controls }) {
+  // The buttons of a paging bar on page `current` of `pageCount`: Previous,
+  // the numbers (pageNumbers) and Next.
+  function pagingButtons(controls, current, pageCount) {
+    const numbers = pageNumbers(current, pageCount).map((number) => {
+      if (number !== GAP) {
+        return pagingButton(String(number), 'number',
+          { controls, number, label: `Page ${number}`, current: number === current });
+      }
+      const gap = document.createElement('span');
+      gap.className = 'pagination-gap';
+      gap.setAttribute('aria-hidden', 'true');
+      gap.textContent = GAP;
+      return gap;
+    });
+    return [
+      pagingButton('Previous', 'previous', { controls, disabled: current === 1 }),
+      ...numbers,
+      pagingButton('Next', 'next', { controls, disabled: current === pageCount }),
+    ];
+  }
+
+  // A page step draws the list again with `redraw` (the redraw that drew it),
+  // which opens it on `page`, around the owner's place on the paging bar.
+  function stepTo(list, page, redraw) {
+    stepped = { list, page };
+    try {
+      keepingPlace(redraw);
+    } finally {
+      stepped = null;
+    }
+  }
+
+  // Puts a paging bar after `anchor` for `count` items on page `current`.
+  // `show(first, last)` shows the items of a page (the first included, the
+  // last not), unless they are the only ones drawn (lazyTableRows);
+  // `summary(first, last, total)` is the bar's text; `navLabel` names the
+  // group of buttons; `controls` is the id of the element that holds the
+  // items; `redraw` draws them again, for a step.
+  function attachPager({
+    count, opening: current, show = () => {}, anchor, barClass, summary, navLabel, controls, redraw,
+  }) {
     const pageCount = Math.ceil(count / TABLE_PAGE_SIZE);
     const bar = document.createElement('div');
     bar.className = barClass;
@@ -108,30 +142,12 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     bar.append(status, nav);
     anchor.after(bar);
 
-    const list = document.getElementById(controls);
-    let current = opening;
-    function draw() {
-      list.dataset.shownPage = String(current);
-      const first = (current - 1) * TABLE_PAGE_SIZE;
-      const last = Math.min(first + TABLE_PAGE_SIZE, count);
-      show(first, last);
-      status.textContent = summary(first + 1, last, count);
-      const buttons = [pagingButton('Previous', 'previous', { controls, disabled: current === 1 })];
-      for (const number of pageNumbers(current, pageCount)) {
-        if (number === GAP) {
-          const gap = document.createElement('span');
-          gap.className = 'pagination-gap';
-          gap.setAttribute('aria-hidden', 'true');
-          gap.textContent = GAP;
-          buttons.push(gap);
-        } else {
-          buttons.push(pagingButton(String(number), 'number',
-            { controls, number, label: `Page ${number}`, current: number === current }));
-        }
-      }
-      buttons.push(pagingButton('Next', 'next', { controls, disabled: current === pageCount }));
-      morphChildrenTo(nav, buttons);
-    }
+    document.getElementById(controls).dataset.shownPage = String(current);
+    const first = (current - 1) * TABLE_PAGE_SIZE;
+    const last = Math.min(first + TABLE_PAGE_SIZE, count);
+    show(first, last);
+    status.textContent = summary(first + 1, last, count);
+    nav.append(...pagingButtons(controls, current, pageCount));
 
     nav.addEventListener('click', (event) => {
       const button = event.target.closest('button[data-paging-role]');
@@ -139,10 +155,8 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
       const role = button.dataset.pagingRole;
       const target = role === 'previous' ? current - 1
         : role === 'next' ? current + 1 : Number(button.dataset.pagingNumber);
-      current = Math.min(Math.max(target, 1), pageCount);
-      keepingPlace(draw);
+      stepTo(controls, Math.min(Math.max(target, 1), pageCount), redraw);
     });
-    draw();
   }
 
   // A row of one cell spanning the table says the table is empty; it is no
@@ -151,7 +165,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return row.cells.length === 1 && row.cells[0].colSpan > 1;
   }
 
-  function paginateTable(table) {
+  function paginateTable(table, redraw) {
     const scroller = table.parentElement?.matches('.table-wrap, .directory-table') ? table.parentElement : null;
     if (scroller) {
       scroller.tabIndex = 0;
@@ -162,25 +176,17 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     const source = rowSources.get(table.id);
     rowSources.delete(table.id);
     // Every table the pages draw has an id, which its paging bar controls.
-    const pages = source ? builtPages(table, source) : shownPages(table);
+    const pages = source ?? shownPages(table);
     if (!pages || !table.id) return;
     attachPager({
       ...pages,
+      redraw,
       anchor: scroller ?? table,
       barClass: 'table-pagination',
       summary: (first, last, total) => `Showing ${first}–${last} of ${total}`,
       navLabel: 'Table pages',
       controls: table.id,
     });
-  }
-
-  // The pages of a table whose rows lazyTableRows builds.
-  function builtPages(table, source) {
-    return {
-      count: source.items.length,
-      opening: source.first / TABLE_PAGE_SIZE + 1,
-      show: buildRows(table.tBodies[0], source),
-    };
   }
 
   // The pages of a table that holds all its rows, or null when they fit on one.
@@ -190,8 +196,10 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
     return { count: rows.length, opening: openingPage(table.id, rows), show: showElements(rows) };
   }
 
-  function paginateTables(root) {
-    for (const table of root.querySelectorAll('table:not([data-paginated])')) paginateTable(table);
+  // Pages the tables in `root`; `redraw` draws them again (the frame's render,
+  // unless they are in a part of the page that it does not draw).
+  function paginateTables(root, redraw = render) {
+    for (const table of root.querySelectorAll('table:not([data-paginated])')) paginateTable(table, redraw);
   }
 
   function paginateCards(root, selector, { barClass, noun, navLabel }) {
@@ -204,6 +212,7 @@ const { paginateTables, paginateServiceCards, paginateOverviewEmployees, lazyTab
       count: cards.length,
       opening: openingPage(grid.id, cards),
       show: showElements(cards),
+      redraw: render,
       anchor: grid,
       barClass: `table-pagination ${barClass}`,
       summary: (first, last, total) => `Showing ${first}–${last} of ${total} ${noun}`,

@@ -490,7 +490,7 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     try {
       if (!(await persist(copy))) return;
       formSaved(form);
-      renderAfterSave();
+      render();
       toast('Shop settings saved');
     } finally {
       savingShop = false;

@@ -126,7 +126,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
         return;
       }
       regularCustomerDialog.close();
-      renderAfterSave();
+      render();
       toast(PROMOTED, 'success');
     } finally {
       confirmingRegularCustomer = false;

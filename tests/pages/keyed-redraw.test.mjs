@@ -186,7 +186,7 @@ describe('a list redrawn while the owner is in one of its rows', () => {
         assert.equal(await page.locator(`select[data-booking-status="${id}"]`).inputValue(), 'Cancelled');
 
         await page.focus('#search');
-        await page.evaluate(() => renderAfterSave());
+        await page.evaluate(() => render());
         assert.equal((await listShown(page, LIST)).rows.includes(id), false, 'gone once the owner moved on');
         assert.equal(await inUse(page, '#search'), true);
         assert.deepEqual(problems, []);
@@ -260,7 +260,7 @@ describe('a status control while its save runs', () => {
     assert.deepEqual({ ...during, focus: await focusPlace(page), statuses: await statuses(page) },
       { busy: 'true', saves: 1, focus: 'a2', statuses: before }, 'while the save is held');
     // Another redraw before the save answers shows the status being saved.
-    await page.evaluate(() => renderAfterSave());
+    await page.evaluate(() => render());
     assert.deepEqual(await page.evaluate(() => {
       const select = document.querySelector('select[data-booking-status="a2"]');
       return { shown: select.value, busy: select.getAttribute('aria-busy'), focused: document.activeElement === select };
@@ -394,7 +394,7 @@ describe('a control used from the keyboard', () => {
       await page.click('#nav [data-page="Appointments"]');
       const next = '#content [data-paging-role="next"]';
       await page.focus(next);
-      await page.evaluate(() => renderAfterSave());
+      await page.evaluate(() => render());
       assert.equal(await inUse(page, next), true, 'the paging bar\'s button');
 
       await page.focus('#search');

@@ -477,7 +477,7 @@ describe('the user guide', () => {
     assert.equal(before.open.length, 1);
     assert.ok(before.shown.length < 15);
     const saves = await countSent(page, 'save_bookings');
-    await page.evaluate(() => persist(structuredClone(db)).then((saved) => saved && renderAfterSave()));
+    await page.evaluate(() => persist(structuredClone(db)).then((saved) => saved && render()));
     await sentCommand(page, 'save_bookings', { count: saves + 1 });
     assert.deepEqual(await guide(), before);
     assert.deepEqual(problems, []);

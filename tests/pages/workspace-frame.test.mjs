@@ -248,12 +248,18 @@ describe('the workspace frame', () => {
       const bar = await page.evaluate(() => {
         const rows = (count) => Array.from({ length: count }, (_, index) => `<tr><td>Row ${index + 1}</td><td>x</td></tr>`).join('');
         const content = document.querySelector('#content');
-        content.insertAdjacentHTML('beforeend', `
-          <div class="table-wrap"><table id="long"><thead><tr><th>Name</th><th>Note</th></tr></thead>
-            <tbody><tr><td colspan="2">Nothing here</td></tr>${rows(300)}</tbody></table></div>
-          <table id="ten"><tbody>${rows(10)}</tbody></table>
-          <table id="eleven"><tbody>${rows(11)}</tbody></table>`);
-        paginateTables(content);
+        // The tables' own redraw, which a page step asks for its page.
+        const tables = document.createElement('div');
+        const drawTables = () => {
+          tables.innerHTML = `
+            <div class="table-wrap"><table id="long"><thead><tr><th>Name</th><th>Note</th></tr></thead>
+              <tbody><tr><td colspan="2">Nothing here</td></tr>${rows(300)}</tbody></table></div>
+            <table id="ten"><tbody>${rows(10)}</tbody></table>
+            <table id="eleven"><tbody>${rows(11)}</tbody></table>`;
+          paginateTables(tables, drawTables);
+        };
+        content.append(tables);
+        drawTables();
         const wrap = document.querySelector('#long').parentElement;
         return {
           region: [wrap.getAttribute('role'), wrap.getAttribute('aria-label'), wrap.tabIndex],

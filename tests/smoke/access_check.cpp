@@ -62,6 +62,17 @@
 // the list at once takes the focus with it to the next row, and the second
 // key changes that booking instead.)
 //
+// Given --dialog-from-nowhere, it then skips the guided tour and loads the
+// main page again: a fresh start, the workspace opened with the focus on
+// nothing and no place of the owner's noted. Once the window has the
+// keyboard it writes <flag file>; the caller (dialog_from_nowhere_check.sh)
+// presses Ctrl+Alt+N. Once the new-appointment dialog is open it writes
+// <flag file>-escape and the caller presses Escape; once the dialog is closed
+// and the page's heading has the focus it writes <flag file>-tab and the
+// caller presses Tab, which must land on an element of the page, not on the
+// window's frame (its title bar buttons, where Tab then Enter would minimise
+// the window).
+//
 // Given --export, it then exports from the signed-in page a small customer
 // pass (its bytes as an array of numbers) and the Reports page's PDF report
 // (the Download PDF report button, which hands the file over as a
@@ -72,7 +83,8 @@
 //
 //   orvane-access-check <output folder>
 //       [<document.json> | --export <folder> | --typed-date <flag file>
-//        | --held-status <flag file> | --filtered-status <flag file>]
+//        | --held-status <flag file> | --filtered-status <flag file>
+//        | --dialog-from-nowhere <flag file>]
 //
 // Prints one line per step and ends with 1 when a step failed.
 #include <gtk/gtk.h>
@@ -272,6 +284,42 @@ constexpr const char* kTabbedAfterEnter =
     " return 'To ' + JSON.stringify(appointmentDateTo) + ', focus on '"
     " + (active?.id || active?.outerHTML.slice(0, 60)); })()";
 
+// The guided tour of a first sign-in skipped, when it shows.
+constexpr const char* kTourSkipped =
+    "(() => { const skip = document.querySelector('.tour-skip');"
+    " if (!skip?.checkVisibility()) return true; skip.click(); return 'the guided tour was shown'; })()";
+
+// The page loaded again, marked so that the next step tells the new page from this one.
+constexpr const char* kLoadAgain =
+    "(() => { window.loadedBeforeTheCheck = true; setTimeout(() => location.reload()); return true; })()";
+
+// The workspace of the page loaded again, the focus on nothing and the
+// window with the keyboard.
+std::string fresh_workspace_shown() {
+  return "(() => { if (window.loadedBeforeTheCheck) return 'not loaded again yet';"
+         " const shown = " +
+         workspace_shown() +
+         "; if (shown !== true) return shown;"
+         " if (!document.hasFocus()) return 'the window has not the keyboard yet';"
+         " return document.activeElement === document.body || 'the focus is on '"
+         " + document.activeElement?.outerHTML.slice(0, 60); })()";
+}
+
+constexpr const char* kNewAppointmentOpen =
+    "(() => document.getElementById('modal')?.open === true || 'no dialog open')()";
+
+constexpr const char* kClosedOnHeading =
+    "(() => { const active = document.activeElement;"
+    " if (document.getElementById('modal')?.open) return 'the dialog is still open';"
+    " return active?.matches('#content h1') || 'focus on ' + (active === document.body ? 'the body'"
+    " : active?.outerHTML.slice(0, 60)); })()";
+
+constexpr const char* kTabbedIntoThePage =
+    "(() => { const active = document.activeElement;"
+    " if (document.hasFocus() && active?.closest('#content') && !active.matches('#content h1')) return true;"
+    " return 'focus on ' + (!document.hasFocus() ? 'something outside the page'"
+    " : active === document.body ? 'the body' : active?.outerHTML.slice(0, 60)); })()";
+
 // The held status: ArrowUp twice while the first key's save is held; the
 // second key finds the select busy, so the booking ends one status up.
 const StatusKeys kHeldKeys{"ArrowUp", true, "All statuses", -1};
@@ -354,6 +402,14 @@ Step act(std::string what, std::string script) {
 
 Step natively(std::string what, std::function<bool()> ready, std::function<void()> meanwhile = {}) {
   return Step{std::move(what), {}, true, std::move(ready), std::move(meanwhile), {}};
+}
+
+// The caller asked for `keys` by writing `flag`.
+Step asked_for(const std::string& keys, const fs::path& flag) {
+  return natively(keys + " is asked for", [flag] {
+    std::ofstream(flag) << "press\n";
+    return true;
+  });
 }
 
 // The program's layer, with the page calls watched on their way to the core
@@ -458,6 +514,21 @@ class AccessWalk final : public DesktopLayer {
                            "only the first Pending booking moved two statuses down and its select still has "
                            "the focus",
                            "filtered-status-saved");
+  }
+
+  void add_dialog_from_nowhere(const fs::path& flag) {
+    steps_.push_back(wait_for("the guided tour is skipped", kTourSkipped, {}));
+    steps_.push_back(act("the main page is loaded again", kLoadAgain));
+    steps_.push_back(wait_for("a fresh start: the workspace opens with the focus on nothing",
+                              fresh_workspace_shown(), {}));
+    steps_.push_back(asked_for("Ctrl+Alt+N", flag));
+    steps_.push_back(wait_for("Ctrl+Alt+N opened the new-appointment dialog", kNewAppointmentOpen, {}));
+    steps_.push_back(asked_for("Escape", fs::path(flag) += "-escape"));
+    steps_.push_back(wait_for("Escape closed it, and the page's heading has the focus", kClosedOnHeading,
+                              "heading-after-escape"));
+    steps_.push_back(asked_for("Tab", fs::path(flag) += "-tab"));
+    steps_.push_back(wait_for("Tab lands on an element of the page, not on the window's frame",
+                              kTabbedIntoThePage, {}));
   }
 
   bool passed() const { return failed_.empty() && next_ == steps_.size(); }
@@ -660,6 +731,7 @@ int run_walk(const fs::path& output, const Mode& mode) {
   if (mode.name == "--typed-date") walk.add_typed_date(mode.argument);
   if (mode.name == "--held-status") walk.add_held_status(mode.argument);
   if (mode.name == "--filtered-status") walk.add_filtered_status(mode.argument);
+  if (mode.name == "--dialog-from-nowhere") walk.add_dialog_from_nowhere(mode.argument);
   const int status = run_core(walk);
   if (status != 0) std::cout << "FAILED: the program ended with " << status << '\n';
   return status == 0 && walk.passed() ? 0 : 1;
@@ -669,12 +741,13 @@ int run_walk(const fs::path& output, const Mode& mode) {
 }  // namespace orvane
 
 int main(int argc, char** argv) {
-  constexpr std::array<std::string_view, 4> kFlags = {"--export", "--typed-date", "--held-status",
-                                                      "--filtered-status"};
+  constexpr std::array<std::string_view, 5> kFlags = {"--export", "--typed-date", "--held-status",
+                                                      "--filtered-status", "--dialog-from-nowhere"};
   const bool flagged = argc == 4 && std::ranges::find(kFlags, std::string_view(argv[2])) != kFlags.end();
   if (argc != 2 && argc != 3 && !flagged) {
     std::cerr << "usage: orvane-access-check <output folder> [<document.json> | --export <folder> | "
-                 "--typed-date <flag file> | --held-status <flag file> | --filtered-status <flag file>]\n";
+                 "--typed-date <flag file> | --held-status <flag file> | --filtered-status <flag file> | "
+                 "--dialog-from-nowhere <flag file>]\n";
     return 2;
   }
   orvane::Mode mode;

@@ -62,6 +62,7 @@ function loadAccessibility({ storage = memoryStorage(), bodyStyle = {}, workspac
     workspaceReady: workspace.ready ?? true,
     navigate: (name) => frame.navigated.push(name),
     openAppointment: () => { frame.opened += 1; },
+    focusPageHeading: () => frame.navigated.push('its heading'),
   };
   if (workspace.scanner) globals.startCustomerScan = () => { frame.scans += 1; };
   const page = runScripts(addFrameMarkup(createPage(globals)), 'accessibility.js');
@@ -196,10 +197,11 @@ describe('the key handling', () => {
   });
 
   test('page keys open their page, F the search, N and Q the appointment dialog', () => {
-    // [key, pages opened, dialogs opened, search focused]
+    // [key, pages opened and headings focused, in order, dialogs opened, search focused]
     for (const [key, navigated, opened, searched] of [
-      ['1', ['Overview'], 0, false], ['6', ['Employees'], 0, false], ['W', ['Waiting list'], 0, false],
-      ['r', ['Reports'], 0, false], ['S', ['Settings'], 0, false], ['f', ['Appointments'], 0, true],
+      ['1', ['Overview', 'its heading'], 0, false], ['6', ['Employees', 'its heading'], 0, false],
+      ['W', ['Waiting list', 'its heading'], 0, false], ['r', ['Reports', 'its heading'], 0, false],
+      ['S', ['Settings', 'its heading'], 0, false], ['f', ['Appointments'], 0, true],
       ['N', [], 1, false], ['q', [], 1, false],
     ]) {
       const { press, frame, search } = loadAccessibility();
