@@ -296,21 +296,70 @@ async function fakeCameraArgs() {
     `--use-file-for-fake-video-capture=${file}`];
 }
 
+// Keeps in the page every stream the camera gives it (`cameraStreams`). While
+// `cameraHeld` is a promise, the page gets its stream only once that settles,
+// as when the camera takes long to start: the camera runs meanwhile.
+const watchCamera = (page) => page.evaluate(() => {
+  const devices = navigator.mediaDevices;
+  const start = devices.getUserMedia.bind(devices);
+  window.cameraStreams = [];
+  window.cameraHeld = null;
+  devices.getUserMedia = async (constraints) => {
+    const stream = await start(constraints);
+    window.cameraStreams.push(stream);
+    await window.cameraHeld;
+    return stream;
+  };
+});
+
+const holdCamera = (page) => page.evaluate(() => {
+  window.cameraHeld = new Promise((resolve) => { window.releaseCamera = resolve; });
+});
+
+// Holds the scanner's close events back until `releaseScannerClose()`: on a
+// busy page the event, a task after `close()`, can come after the scanner's
+// timer has run down and after the owner's next clicks.
+const holdScannerClose = (page) => page.evaluate(() => {
+  let held = 0;
+  const hold = (event) => {
+    if (event.target !== cameraScannerDialog || !event.isTrusted) return;
+    event.stopImmediatePropagation();
+    held += 1;
+  };
+  window.addEventListener('close', hold, true);
+  window.releaseScannerClose = () => {
+    window.removeEventListener('close', hold, true);
+    for (; held > 0; held -= 1) cameraScannerDialog.dispatchEvent(new Event('close'));
+  };
+});
+
+// Where the scanner and its camera stand: `live` counts the camera tracks
+// the page was given that still run.
+const cameraState = (page) => page.evaluate(() => ({
+  open: cameraScannerDialog.open,
+  attached: cameraScannerDialog.querySelector('video').srcObject !== null,
+  live: cameraStreams.flatMap((stream) => stream.getTracks()).filter((track) => track.readyState !== 'ended').length,
+  scanning: cameraTimer !== 0,
+}));
+
+const CAMERA_OFF = { open: false, attached: false, live: 0, scanning: false };
+
+// The state once the camera itself has ended (every track stopped, nothing
+// attached to the video); still running when the patience ran out.
+async function cameraEnded(page) {
+  await page.waitForFunction(() => cameraScannerDialog.querySelector('video').srcObject === null
+    && cameraStreams.every((stream) => stream.getTracks().every((track) => track.readyState === 'ended')),
+  null, { timeout: PATIENCE_MS }).catch(() => {});
+  return cameraState(page);
+}
+
 describe('a pass read by the camera', () => {
   const browser = useBrowser({ launchArgs: fakeCameraArgs });
 
   browser.test('the camera scanner reads the pass, selects the customer and stops; closing the dialog stops it too',
     async ({ openWindow, screenshot }) => {
       const { page, problems } = await openWorkspace(openWindow);
-      const cameraState = () => page.evaluate(() => {
-        const video = cameraScannerDialog.querySelector('video');
-        return {
-          open: cameraScannerDialog.open,
-          attached: video.srcObject !== null,
-          ended: (window.scanTracks ?? []).map((track) => track.readyState),
-          scanning: cameraTimer !== 0,
-        };
-      });
+      await watchCamera(page);
 
       // Nimali's pass in front of the camera while she is not a regular
       // customer in the page: the code is read and refused, the scanner stays.
@@ -319,7 +368,6 @@ describe('a pass read by the camera', () => {
       await page.click('#start-customer-scan');
       await page.waitForSelector('#camera-scanner[open]');
       await page.waitForFunction((text) => document.querySelector('.camera-status').textContent === text, NOT_A_PASS);
-      await page.evaluate(() => { window.scanTracks = cameraScannerDialog.querySelector('video').srcObject.getTracks(); });
       const cameras = await page.$$eval('#camera-select option', (options) =>
         options.map((option) => ({ text: option.textContent, value: option.value, selected: option.selected })));
       assert.equal(cameras.length >= 1, true);
@@ -328,10 +376,15 @@ describe('a pass read by the camera', () => {
       assert.equal(await scanStatus(page), NOT_FOUND);
       await photograph(page, screenshot, 'camera-scanner');
 
-      // Closing the appointment dialog closes the scanner and stops the camera.
+      // Closing the appointment dialog closes the scanner and stops the camera,
+      // which happens at the scanner's close event: here that comes only after
+      // the scanner's timer has run down.
+      assert.equal(await page.evaluate(() => cameraStreams.length), 1);
+      await holdScannerClose(page);
       await page.evaluate(() => document.getElementById('modal').close());
       await page.waitForFunction(() => !cameraScannerDialog.open && cameraTimer === 0);
-      assert.deepEqual(await cameraState(), { open: false, attached: false, ended: ['ended'], scanning: false });
+      await page.evaluate(() => releaseScannerClose());
+      assert.deepEqual(await cameraEnded(page), CAMERA_OFF);
 
       // As a regular customer again: the scan selects her and the scanner closes.
       await page.evaluate(() => { db.clients.find((client) => client.id === 'c1').regular = true; });
@@ -341,8 +394,8 @@ describe('a pass read by the camera', () => {
       assert.equal(await scanStatusBecomes(page, selected('Nimali Silva')), selected('Nimali Silva'));
       assert.equal(await page.inputValue('#appointment-client'), 'Nimali Silva');
       assert.deepEqual(await stepState(page), STEP_ONE_NEXT);
-      const stopped = await cameraState();
-      assert.deepEqual([stopped.open, stopped.attached, stopped.scanning], [false, false, false]);
+      assert.equal(await page.evaluate(() => cameraStreams.length), 2);
+      assert.deepEqual(await cameraEnded(page), CAMERA_OFF);
       assert.deepEqual(problems, []);
     }, { document: passDocument() });
 
@@ -365,6 +418,7 @@ describe('a pass read by the camera', () => {
   browser.test('a scanner opened again before the last close event arrives stays open and scanning',
     async ({ openWindow }) => {
       const { page, problems } = await openWorkspace(openWindow);
+      await watchCamera(page);
       // Nimali is no regular customer here, so the scanner keeps reading.
       await page.evaluate(() => { db.clients.find((client) => client.id === 'c1').regular = false; });
       await openNewAppointment(page);
@@ -385,6 +439,44 @@ describe('a pass read by the camera', () => {
         await scanning();
         assert.equal(await page.evaluate(() => cameraScannerDialog.querySelector('video').srcObject?.active), true,
           closed);
+        // The camera of the scanner before it has stopped: one track runs, the new one.
+        assert.deepEqual(await cameraState(page), { open: true, attached: true, live: 1, scanning: true }, closed);
+      }
+      assert.deepEqual(problems, []);
+    }, { document: passDocument() });
+
+  // The camera may start only after the scanner closed (it takes its time on a
+  // busy machine, or waits for the owner's permission): closed by the owner or
+  // with the appointment dialog, the scanner's close event before or after
+  // that. The page stops the camera once it has it, whatever the order.
+  const CLOSINGS = [
+    ['Escape', (page) => page.keyboard.press('Escape')],
+    ['the appointment dialog closed', (page) => page.evaluate(() => document.getElementById('modal').close())],
+  ];
+
+  browser.test('a camera that starts after its scanner closed is stopped, whenever the close event comes',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await watchCamera(page);
+      let started = 0;
+      for (const [closing, close] of CLOSINGS) {
+        for (const closeEventFirst of [true, false]) {
+          const order = `${closing}, close event ${closeEventFirst ? 'before' : 'after'} the camera`;
+          await openNewAppointment(page);
+          await holdCamera(page);
+          await holdScannerClose(page);
+          await page.click('#start-customer-scan');
+          started += 1;
+          await page.waitForFunction((count) => cameraStreams.length === count, started);
+          await close(page);
+          await page.waitForFunction(() => !cameraScannerDialog.open);
+          if (closeEventFirst) await page.evaluate(() => releaseScannerClose());
+          await page.evaluate(() => releaseCamera());
+          assert.deepEqual(await cameraEnded(page), CAMERA_OFF, order);
+          if (!closeEventFirst) await page.evaluate(() => releaseScannerClose());
+          assert.deepEqual(await cameraState(page), CAMERA_OFF, order);
+          await page.evaluate(() => document.getElementById('modal').close());
+        }
       }
       assert.deepEqual(problems, []);
     }, { document: passDocument() });
