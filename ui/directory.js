@@ -371,10 +371,9 @@ const {
     }
   }
 
-  // Counts the photos chosen, so that a slow decode finishing after a newer
-  // choice neither stores its photo nor frees the submit button early.
-  let photoChoices = 0;
-
+  // The photo is read as the form's work: the chooser and the submit button
+  // are busy meanwhile (another choice, or a save without it, waits), and a
+  // choice made while the form saves is dropped.
   async function choosePhoto(input) {
     const form = input.form ?? input.closest('form');
     const file = input.files?.[0];
@@ -384,12 +383,14 @@ const {
       input.value = '';
       return;
     }
+    const work = beginWork(input, { task: form, also: [form.querySelector('[type="submit"]')] });
+    if (!work) {
+      input.value = '';
+      return;
+    }
     const session = workspaceSession;
-    const choice = ++photoChoices;
-    const submit = form.querySelector('[type="submit"]');
-    submit.disabled = true;
-    // A sign-out, a new render or a newer choice meanwhile leaves this one behind.
-    const current = () => choice === photoChoices && session === workspaceSession && form.isConnected;
+    // A sign-out or a new render meanwhile leaves this one behind.
+    const current = () => session === workspaceSession && form.isConnected;
     try {
       const photo = await croppedPhoto(file);
       if (!current()) return;
@@ -399,7 +400,7 @@ const {
     } catch {
       if (current()) catalogFormError(form, PHOTO_UNREADABLE);
     } finally {
-      if (choice === photoChoices) submit.disabled = false;
+      work.end();
       input.value = '';
     }
   }
@@ -552,7 +553,7 @@ const {
     const form = event.target;
     if (!(form instanceof HTMLFormElement) || (form.id !== 'team-form' && form.id !== 'role-form')) return;
     event.preventDefault();
-    if (!workspaceReady || catalogFormSaving(form)) return;
+    if (!workspaceReady || isWorking(form)) return;
     if (form.id === 'team-form') saveEmployee(form);
     else saveRole(form);
   });

@@ -238,7 +238,7 @@ describe('reports', () => {
       document.querySelector('.report-preview').dataset.drawn = 'before';
       endWorkspaceSession();
       window.answerExport(true);
-      return new Promise((resolve) => setTimeout(() => resolve([reportExporting,
+      return new Promise((resolve) => setTimeout(() => resolve([isWorking('report export'),
         document.querySelectorAll('.report-preview:not([data-drawn])').length,
         document.querySelectorAll('#toast .app-alert').length]), 100));
     });
