@@ -26,6 +26,13 @@ const { beginWork, isWorking, isBusy, formOpened } = (() => {
     return element instanceof Element && element.getAttribute('aria-busy') === 'true' && element.matches(CONTROLS);
   }
 
+  // Whether another work on its way holds `element` busy (a save and a
+  // photo's read share the submit button).
+  function stillBusy(element) {
+    for (const work of works.values()) if (work.busy.includes(element)) return true;
+    return false;
+  }
+
   // Whether the work `task` names is on its way.
   function isWorking(task) {
     return works.has(task);
@@ -53,11 +60,12 @@ const { beginWork, isWorking, isBusy, formOpened } = (() => {
     const work = {
       control,
       dialog,
+      busy,
       sameForm: () => !form || openings.get(form) === opening,
       end() {
         if (works.get(task) !== work) return;
         works.delete(task);
-        for (const element of busy) element.removeAttribute('aria-busy');
+        for (const element of busy) if (!stillBusy(element)) element.removeAttribute('aria-busy');
       },
     };
     works.set(task, work);

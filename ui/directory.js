@@ -371,9 +371,9 @@ const {
     }
   }
 
-  // The photo is read as the form's work: the chooser and the submit button
-  // are busy meanwhile (another choice, or a save without it, waits), and a
-  // choice made while the form saves is dropped.
+  // While a photo is read, its button (and the file chooser behind it) and the
+  // submit button are busy: another choice, or a save without it, waits (the
+  // form's submit asks too).
   async function choosePhoto(input) {
     const form = input.form ?? input.closest('form');
     const file = input.files?.[0];
@@ -383,7 +383,8 @@ const {
       input.value = '';
       return;
     }
-    const work = beginWork(input, { task: form, also: [form.querySelector('[type="submit"]')] });
+    const work = beginWork(form.querySelector('[data-choose-photo]'),
+      { task: input, also: [input, form.querySelector('[type="submit"]')] });
     if (!work) {
       input.value = '';
       return;
@@ -553,7 +554,7 @@ const {
     const form = event.target;
     if (!(form instanceof HTMLFormElement) || (form.id !== 'team-form' && form.id !== 'role-form')) return;
     event.preventDefault();
-    if (!workspaceReady || isWorking(form)) return;
+    if (!workspaceReady || isWorking(form) || isWorking(form.querySelector('.photo-file'))) return;
     if (form.id === 'team-form') saveEmployee(form);
     else saveRole(form);
   });

@@ -20,7 +20,7 @@ import { waitForAlert } from './support/editor.mjs';
 import { typeKeys } from './support/keys.mjs';
 import { commandHeld, holdCommand, holdSaves, releaseCommand, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openSettingsSection } from './support/settings-page.mjs';
-import { openWorkspace } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const browser = useBrowser();
 
@@ -400,6 +400,23 @@ describe('a control at work', () => {
       assert.deepEqual(seen, expected);
       assert.deepEqual(problems, []);
     }, { document: shop() });
+});
+
+describe('a busy control', () => {
+  browser.test('reads as working in both themes at both widths', async ({ openWindow, screenshot }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await openSettingsSection(page, 'business');
+    const button = '#shop-form button[type="submit"]';
+    await page.focus(button);
+    await holdSaves(page);
+    await page.keyboard.press('Enter');
+    await saveHeld(page);
+    await photograph(page, screenshot, 'busy-save');
+    assert.deepEqual(await controlState(page, button), BUSY);
+    await releaseSaves(page);
+    await waitForAlert(page, 'Shop settings saved');
+    assert.deepEqual(problems, []);
+  }, { document: shop() });
 });
 
 describe('the guided tour left with Escape', () => {
