@@ -1,7 +1,11 @@
 // The owner's keys at the edges of a save. A control pressed to save keeps
 // the focus while the save runs (busy, not disabled), the focus is on a shown
 // control once it answered, and in the dialog beside the failure when the
-// core refused it; a tour left with Escape gives the focus to what it pointed
+// core refused it. Every other control at work (the password change, the
+// report, the pass, Back up now, the update check, an employee photo's read)
+// is busy with the focus the same way, ignores a second press and leaves the
+// focus on a shown control; a busy control is photographed in both themes.
+// A tour left with Escape gives the focus to what it pointed
 // at, else the page's heading. A save answers only into the form it began
 // from: a create dialog closed and opened again is a new form, a dialog stays
 // open with what was typed meanwhile, Escape waits for the save, a busy status
