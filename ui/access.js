@@ -472,6 +472,7 @@
   });
 
   async function changePassword(form) {
+    if (isWorking('password change')) return;
     const fields = Object.fromEntries(new FormData(form));
     const error = form.querySelector('#password-error');
     if (!canChangeWorkspacePassword) {
@@ -482,9 +483,10 @@
       error.textContent = 'Your new passwords do not match.';
       return;
     }
-    const button = form.querySelector('button[type="submit"], button:not([type])');
+    // Busy, not disabled: the pressed button keeps the focus through the
+    // change and after a refusal.
+    const work = beginWork(form.querySelector('button[type="submit"], button:not([type])'), { task: 'password change' });
     const session = workspaceSession;
-    if (button) button.disabled = true;
     try {
       if (window.desktop) await window.desktop.changePassword(fields.current, fields.next);
       // The owner signed out meanwhile: this form and its session are gone.
@@ -495,7 +497,7 @@
     } catch (failure) {
       if (session === workspaceSession && workspaceReady) error.textContent = cleanError(failure);
     } finally {
-      if (button) button.disabled = false;
+      work.end();
     }
   }
 

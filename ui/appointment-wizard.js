@@ -4,14 +4,13 @@
 // and schedule) in which a booking is created or changed, its availability
 // hint, its save, and the quick status control of appointment tables.
 //
-// A save works on a deep copy of `db` and persists it whole. The draft
-// version rises at every opening, so the after-effects of a save whose
-// dialog was closed and opened again meanwhile are dropped (the saved
-// document is kept).
+// A save works on a deep copy of `db` and persists it whole. Every opening
+// is a new form (`formOpened`), so the after-effects of a save whose dialog
+// was closed and opened again meanwhile are dropped (the saved document is
+// kept).
 
 let selectedClientId = '';
 let appointmentStep = 1;
-let appointmentSavePending = false;
 let bookingFromWaitingId = '';
 
 // The waiting list and the scanner fill the dialog for a client or an entry of theirs.
@@ -28,7 +27,6 @@ const {
   showCustomerDetailsProblem, updateAppointmentAvailabilityHint, appointmentStatusControl, saveAppointmentDialog,
   resetAppointmentDialog,
 } = (() => {
-  let appointmentDraftVersion = 0;
   const bookingStatuses = ['Confirmed', 'Pending', 'Completed', 'Cancelled', 'No-show'];
 
   const NEW_REQUIRED_HINT = 'Name, phone, NIC and gender are required. Email and address are optional.';
@@ -178,7 +176,7 @@ const {
     if (!workspaceReady) return;
     const booking = id ? db.appointments.find((candidate) => candidate.id === id) : undefined;
     if (id && !booking) return;
-    appointmentDraftVersion += 1;
+    formOpened(form);
 
     for (const own of form.querySelectorAll('option[data-stored-choice]')) own.remove();
     form.reset();
@@ -425,12 +423,10 @@ const {
   // dialog shows in its error line.
   async function saveAppointmentDialog(copy, afterSave, recheck) {
     const session = workspaceSession;
-    const draft = appointmentDraftVersion;
-    const unchanged = () => session === workspaceSession && draft === appointmentDraftVersion;
-    appointmentSavePending = true;
     // Busy, not disabled: a pressed button or radio keeps the focus, and a
-    // key on it changes nothing until the save answers.
-    const busy = [submitButton, ...destinationRadios()].map(markBusy);
+    // key on it changes nothing until the save answers; Escape waits for it.
+    const work = beginWork(submitButton, { task: form, also: destinationRadios(), form, dialog });
+    const unchanged = () => session === workspaceSession && work.sameForm();
     let saved = false;
     let broken = '';
     const rules = recheck && ((stored, current) => { broken = recheck(stored, current); return broken; });
@@ -443,8 +439,7 @@ const {
         updateAppointmentAvailabilityHint();
       }
     } finally {
-      appointmentSavePending = false;
-      for (const done of busy) done();
+      work.end();
       if (unchanged()) setRadiosDisabled(destinationLocked());
     }
     return saved;
@@ -513,7 +508,7 @@ const {
       nextStep();
       return;
     }
-    if (appointmentSavePending) return;
+    if (isWorking(form)) return;
     showError('');
     if (!validateAppointmentSection(1) || !validateAppointmentSection(2)) return;
     if (appointmentDestination() === 'waiting') {
@@ -564,7 +559,7 @@ const {
     // Busy, not disabled: the owner's focus stays on it, and a key pressed
     // before the save answers changes nothing.
     valueTaken(select);
-    const done = markBusy(select);
+    const work = beginWork(select);
     savingStatuses.set(booking.id, proposed.status);
     const copy = structuredClone(db);
     copy.appointments = copy.appointments.map((candidate) => (candidate.id === booking.id ? proposed : candidate));
@@ -581,7 +576,7 @@ const {
       saved = await persist(copy, undefined, recheck);
     } finally {
       savingStatuses.delete(booking.id);
-      done();
+      work.end();
       showStoredStatus(booking.id);
     }
     if (saved) {
@@ -646,7 +641,6 @@ const {
   for (const closer of form.querySelectorAll('[data-close-appointment], [data-cancel-appointment]')) {
     closer.addEventListener('click', () => dialog.close());
   }
-  escapeWaitsWhile(dialog, () => appointmentSavePending);
   document.addEventListener('change', (event) => {
     const select = event.target;
     if (select instanceof HTMLSelectElement && select.matches('select.quick-status[data-booking-status]')) {

@@ -6,7 +6,6 @@
 // export. The notification bar reads automaticBackupState.
 
 let automaticBackupState = null;
-let automaticBackupBusy = false;
 
 const {
   automaticBackupSettings, automaticBackupStatusMarkup, checkAutomaticBackups, forgetAutomaticBackupState,
@@ -36,9 +35,10 @@ const {
   const EXPORTED = 'Backup exported';
   const EXPORT_FAILED = 'Could not export backup';
 
-  let restoring = false;
-  let exporting = false;
-  let savingPreferences = false;
+  // The works that outlive a panel drawn anew: one of each at a time.
+  const BACKUP_RUN = 'backup run';
+  const PREFERENCES_SAVE = 'backup preferences';
+  const BACKUP_EXPORT = 'backup export';
 
   // The bridge's wrapper `name`, or undefined in the browser preview.
   function command(name) {
@@ -245,13 +245,14 @@ const {
 
   // ---- The check --------------------------------------------------------------
 
-  // Asks the core to back up when due (now, with `force`). One check runs at
-  // a time: a check asked for meanwhile is skipped, not queued.
-  async function checkAutomaticBackups(force = false) {
+  // Asks the core to back up when due (now, with `force`, from `button`,
+  // busy meanwhile). One check runs at a time: a check asked for meanwhile is
+  // skipped, not queued.
+  async function checkAutomaticBackups(force = false, button = null) {
     const backupRun = command('backupRun');
-    if (!workspaceReady || !backupRun || automaticBackupBusy) return;
+    if (!workspaceReady || !backupRun || isWorking(BACKUP_RUN)) return;
     const session = workspaceSession;
-    automaticBackupBusy = true;
+    const work = beginWork(button, { task: BACKUP_RUN });
     // An error line left from an earlier attempt does not outlive the owner's new one.
     if (force) showOperationError('');
     try {
@@ -266,7 +267,7 @@ const {
       showOperationError(errorText(error));
       if (force) toast(BACKUP_FAILED, 'error');
     } finally {
-      automaticBackupBusy = false;
+      work.end();
     }
   }
 
@@ -286,7 +287,7 @@ const {
 
   async function savePreferences(form) {
     const backupConfigure = command('backupConfigure');
-    if (!workspaceReady || !backupConfigure || savingPreferences) return;
+    if (!workspaceReady || !backupConfigure || isWorking(PREFERENCES_SAVE)) return;
     const settings = {
       enabled: form.elements.enabled.checked,
       intervalHours: Number(form.elements.intervalHours.value),
@@ -295,9 +296,7 @@ const {
     };
     // Only the button waits, busy with the focus kept: what the owner
     // changes meanwhile stays, unsaved.
-    const submit = form.querySelector('button[type="submit"]');
-    const done = submit ? markBusy(submit) : () => {};
-    savingPreferences = true;
+    const work = beginWork(form.querySelector('button[type="submit"]'), { task: PREFERENCES_SAVE });
     const session = workspaceSession;
     showOperationError('');
     try {
@@ -310,8 +309,7 @@ const {
     } catch (error) {
       if (session === workspaceSession) showOperationError(errorText(error));
     } finally {
-      savingPreferences = false;
-      done();
+      work.end();
     }
   }
 
@@ -357,7 +355,6 @@ const {
     const files = Array.isArray(automaticBackupState?.files) ? automaticBackupState.files : [];
     const entry = files.find((file) => file.id === id);
     if (!entry || restoreBackupDialog.open) return;
-    restoring = false;
     // Each opening is for one copy, and keeps nothing of the last.
     putMarkup(restoreBackupDialog, restoreDialogMarkup(entry), 'inside', { fresh: true });
     restoreBackupDialog.showModal();
@@ -365,9 +362,10 @@ const {
 
   async function confirmRestore(button) {
     const backupRestore = command('backupRestore');
-    if (!backupRestore || button.disabled || restoring) return;
-    restoring = true;
-    const done = markBusy(button);
+    if (!backupRestore || button.disabled) return;
+    // The dialog is the restore's work: it stays open until the answer.
+    const work = beginWork(button, { task: restoreBackupDialog, dialog: restoreBackupDialog });
+    if (!work) return;
     const session = workspaceSession;
     try {
       await backupRestore(button.dataset.confirmRestore);
@@ -382,8 +380,7 @@ const {
     } catch (error) {
       restoreBackupDialog.querySelector('#restore-backup-error').textContent = errorText(error);
     } finally {
-      restoring = false;
-      done();
+      work.end();
     }
   }
 
@@ -392,10 +389,10 @@ const {
   }
 
   // The document as last loaded or saved; edits not yet saved are not in it.
-  // A second click while the save dialog is open is ignored.
-  async function exportBackup() {
-    if (exporting) return;
-    exporting = true;
+  // `button` is busy while the save dialog is open; a second click is ignored.
+  async function exportBackup(button) {
+    const work = beginWork(button, { task: BACKUP_EXPORT });
+    if (!work) return;
     try {
       const saveCopy = command('export');
       if (!saveCopy) downloadDocument();
@@ -403,18 +400,19 @@ const {
     } catch {
       toast(EXPORT_FAILED, 'error');
     } finally {
-      exporting = false;
+      work.end();
     }
   }
 
   // ---- Listeners (on the document: the panel is redrawn with every render) -----
 
   function handleClick(target) {
+    const backUpNow = target.closest('[data-backup-now]');
     if (target.closest('[data-open-backup-settings]')) {
       navigate('Settings');
       selectSettingsSection('data');
-    } else if (target.closest('[data-backup-now]')) {
-      checkAutomaticBackups(true);
+    } else if (backUpNow) {
+      checkAutomaticBackups(true, backUpNow);
     } else if (target.closest('[data-backup-refresh]')) {
       refreshStatus();
     } else if (target.closest('[data-backup-folder]')) {
@@ -424,10 +422,13 @@ const {
     }
     const restore = target.closest('[data-restore-backup]');
     if (restore) openRestoreDialog(restore.dataset.restoreBackup);
-    if (target.closest('[data-close-restore]') && restoreBackupDialog.open && !restoring) restoreBackupDialog.close();
+    if (target.closest('[data-close-restore]') && restoreBackupDialog.open && !isWorking(restoreBackupDialog)) {
+      restoreBackupDialog.close();
+    }
     const confirm = target.closest('[data-confirm-restore]');
     if (confirm) confirmRestore(confirm);
-    if (target.closest('[data-action="export"]')) exportBackup();
+    const exporter = target.closest('[data-action="export"]');
+    if (exporter) exportBackup(exporter);
   }
 
   document.addEventListener('click', (event) => {
@@ -445,11 +446,8 @@ const {
   restoreBackupDialog.addEventListener('change', () => {
     const confirmed = restoreBackupDialog.querySelector('#confirm-backup-restore')?.checked === true;
     const button = restoreBackupDialog.querySelector('[data-confirm-restore]');
-    if (button && !restoring) button.disabled = !confirmed;
+    if (button && !isWorking(restoreBackupDialog)) button.disabled = !confirmed;
   });
-
-  // While a restore runs the dialog stays.
-  escapeWaitsWhile(restoreBackupDialog, () => restoring);
 
   setInterval(() => checkAutomaticBackups(), CHECK_INTERVAL_MS);
 

@@ -24,7 +24,6 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
   // Counts the editing sessions, so a save that ends after the dialog was
   // closed or opened again leaves the newer one alone.
   let editing = 0;
-  let saving = false;
 
   const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
   const text = (value) => (typeof value === 'string' ? value : '');
@@ -56,7 +55,6 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
   function openEmployeeAvailability(id) {
     if (!workspaceReady || !db.staff.some((employee) => employee.id === id)) return;
     editing += 1;
-    saving = false;
     availabilityEmployeeId = id;
     availabilityDraft = draftOf(db.staff.find((employee) => employee.id === id).availability);
     drawAvailabilityEditor(true);
@@ -297,7 +295,8 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
   }
 
   async function saveAvailability() {
-    if (!workspaceReady || saving || !availabilityDraft) return;
+    const button = availabilityDialog.querySelector('.availability-save');
+    if (!workspaceReady || isWorking(button) || !availabilityDraft) return;
     const draft = structuredClone(readAvailabilityDraft());
     const sent = JSON.stringify(draft);
     const employeeId = availabilityEmployeeId;
@@ -312,10 +311,9 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     copy.staff.find((candidate) => candidate.id === employeeId).availability = draft;
     const edit = editing;
     const workspace = workspaceSession;
-    // Busy, not disabled: the pressed button keeps the focus.
-    const button = availabilityDialog.querySelector('.availability-save');
-    saving = true;
-    const done = markBusy(button);
+    // Busy, not disabled: the pressed button keeps the focus, and Escape
+    // waits for the answer.
+    const work = beginWork(button, { dialog: availabilityDialog });
     let reason = '';
     // Re-applied onto a newer document, the change is judged there, on the
     // employee's availability as it would be stored.
@@ -325,24 +323,19 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
       broken = employeeThen ? availabilityProblem(employeeThen, employeeThen.availability, stored) : '';
       return broken;
     };
-    const saved = await persist(copy, (refusal) => { reason = refusal; }, recheck).finally(done);
+    const saved = await persist(copy, (refusal) => { reason = refusal; }, recheck).finally(work.end);
     if (workspace !== workspaceSession) return;
     const stillEditing = edit === editing;
     if (saved) {
       // Saved even when the owner closed the dialog meanwhile: the page
       // shows the new hours either way. What the owner changed while it
       // ran stays in the open dialog, unsaved.
-      if (stillEditing && JSON.stringify(readAvailabilityDraft()) !== sent) {
-        saving = false;
-      } else if (stillEditing) {
-        closeEmployeeAvailability();
-      }
+      if (stillEditing && JSON.stringify(readAvailabilityDraft()) === sent) closeEmployeeAvailability();
       render();
       toast(SAVED, 'success');
       return;
     }
     if (!stillEditing) return;
-    saving = false;
     // A rule's refusal reads as it does before a save; for a failed save
     // the alert is already shown, and the core's reason stays beside the
     // hours the owner may now correct.
@@ -399,13 +392,10 @@ const { openEmployeeAvailability, drawAvailabilityEditor, closeEmployeeAvailabil
     saveAvailability();
   });
 
-  escapeWaitsWhile(availabilityDialog, () => saving);
-
   // However the dialog closes (Cancel, ×, Escape, a sign-out), the draft and
   // the employee's details go with it.
   function dropDraft() {
     editing += 1;
-    saving = false;
     availabilityEmployeeId = '';
     availabilityDraft = null;
     availabilityDialog.replaceChildren();

@@ -187,7 +187,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
 
   async function saveWaitingFromAppointment(values) {
     const form = appointmentForm();
-    if (appointmentSavePending || !form) return false;
+    if (!form || isWorking(form)) return false;
     const entryId = String(values.waitingEntryId ?? '');
     const editing = entryId ? findEntry(entryId) : undefined;
     if (String(values.id ?? '') !== '' || (entryId && !editing)) {
@@ -237,7 +237,6 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
     let dialog = document.getElementById('slot-dialog');
     if (!dialog) {
       dialog = pageDialog('slot-dialog', 'slot-dialog', { 'aria-labelledby': 'slot-dialog-title' });
-      escapeWaitsWhile(dialog, () => Boolean(removing));
     }
     return dialog;
   }
@@ -335,21 +334,16 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       </div>`);
   }
 
-  // The entry whose removal is on its way: its button is busy (it keeps the
-  // focus), and Escape waits for the answer.
-  let removing = '';
-
+  // A removal is the slot dialog's work: its button is busy (it keeps the
+  // focus), the dialog stays, and Escape waits for the answer.
   async function removeEntry(id, button) {
-    if (removing) return;
-    removing = id;
-    const done = markBusy(button);
+    const dialog = slotDialog();
+    const work = beginWork(button, { task: dialog, dialog });
+    if (!work) return;
     const session = workspaceSession;
     const copy = structuredClone(db);
     copy.waitlist = (Array.isArray(copy.waitlist) ? copy.waitlist : []).filter((entry) => entry.id !== id);
-    const saved = await persist(copy).finally(() => {
-      removing = '';
-      done();
-    });
+    const saved = await persist(copy).finally(work.end);
     if (session !== workspaceSession || !saved) return;
     closeSlotDialog();
     render();
@@ -372,7 +366,7 @@ const { waitingListPage, saveWaitingFromAppointment, offerWaitingSlot, closeSlot
       const choice = offeredSlots[Number(data.pickSlot)];
       if (choice) bookWaitingEntry(choice.entry, choice.slot);
     } else if ('closeSlots' in data) {
-      if (!removing) closeSlotDialog();
+      if (!isWorking(slotDialog())) closeSlotDialog();
     } else removeEntry(data.confirmRemoveWaiting, button);
   });
 

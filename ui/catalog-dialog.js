@@ -8,15 +8,10 @@ const catalogDialog = pageDialog('catalog-dialog', 'modal catalog-dialog');
 
 const {
   services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-  catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, catalogFormToKeep, resetCatalogDialog,
+  catalogFormSavedAs, catalogSaveBegins, catalogFormToKeep, resetCatalogDialog,
 } = (() => {
   // The reference rate (duration, price) of each open service form.
   const serviceFormRates = new WeakMap();
-  // How many times each form was opened: a save's answer acts on its form
-  // only while it is still the opening the save began from.
-  const formOpenings = new WeakMap();
-  // The forms whose save is on its way.
-  const savingForms = new Set();
   const catalogFormLabels = { 'team-form': 'Register employee', 'role-form': 'Add role', 'service-form': 'Add service' };
 
   // The dialog's forms, in the order their create buttons stand.
@@ -225,7 +220,7 @@ const {
   }
 
   async function saveService(form) {
-    if (catalogFormSaving(form)) return;
+    if (isWorking(form)) return;
     const { problem, service } = checkedService(form);
     catalogFormError(form, problem);
     if (problem) return;
@@ -246,10 +241,6 @@ const {
     toast(updated ? 'Service updated' : 'Service registered', 'success');
   }
 
-  function catalogFormSaving(form) {
-    return savingForms.has(form);
-  }
-
   // The form the open dialog shows that a redraw leaves as it is: one the
   // owner changed and has not saved, or one opened for a new record, which a
   // redraw has nothing newer to put in.
@@ -261,21 +252,12 @@ const {
     return formHasEdits(form) || !forRecord ? form : null;
   }
 
-  // A save of `form` begins: its submit button is busy (it keeps the focus)
-  // and Escape waits until `end`; `sameForm()` says whether the form is still
-  // the opening the save began from, not one opened afresh meanwhile.
+  // A save of `form` begins (none is on its way: the caller asked
+  // `isWorking(form)`): its submit button is busy, Escape waits until `end`,
+  // and `sameForm()` says whether the dialog still shows the opening the save
+  // began from, not one opened afresh meanwhile.
   function catalogSaveBegins(form) {
-    const opening = formOpenings.get(form);
-    const submit = submitButton(form);
-    const notBusy = submit ? markBusy(submit) : () => {};
-    savingForms.add(form);
-    return {
-      sameForm: () => formOpenings.get(form) === opening,
-      end() {
-        savingForms.delete(form);
-        notBusy();
-      },
-    };
+    return beginWork(submitButton(form), { task: form, form, dialog: catalogDialog });
   }
 
   // A saved form becomes the edit form of the record it stored (its key in
@@ -428,7 +410,7 @@ const {
     const form = [...catalogDialog.querySelectorAll('form')].find((candidate) => candidate.id === formId);
     if (!form) return null;
     for (const other of catalogDialog.querySelectorAll('form')) other.hidden = other !== form;
-    formOpenings.set(form, (formOpenings.get(form) ?? 0) + 1);
+    formOpened(form);
     form.reset();
     for (const name of RECORD_FIELDS) {
       const field = fieldOf(form, name);
@@ -520,10 +502,6 @@ const {
     saveService(form);
   });
 
-  // While the shown form's save is on its way, Escape waits for it.
-  escapeWaitsWhile(catalogDialog,
-    () => [...savingForms].some((form) => !form.hidden && catalogDialog.contains(form)));
-
   // At sign-out: no form of the last workspace stays in the dialog.
   function resetCatalogDialog() {
     if (catalogDialog.open) catalogDialog.close();
@@ -532,6 +510,6 @@ const {
 
   return {
     services, organizeCatalogForms, openCatalogDialog, catalogFormError, catalogEdit, serviceFormRate,
-    catalogFormSavedAs, catalogSaveBegins, catalogFormSaving, catalogFormToKeep, resetCatalogDialog,
+    catalogFormSavedAs, catalogSaveBegins, catalogFormToKeep, resetCatalogDialog,
   };
 })();

@@ -371,10 +371,9 @@ const {
     }
   }
 
-  // Counts the photos chosen, so that a slow decode finishing after a newer
-  // choice neither stores its photo nor frees the submit button early.
-  let photoChoices = 0;
-
+  // While a photo is read, its button (and the file chooser behind it) and the
+  // submit button are busy: another choice, or a save without it, waits (the
+  // form's submit asks too).
   async function choosePhoto(input) {
     const form = input.form ?? input.closest('form');
     const file = input.files?.[0];
@@ -384,12 +383,15 @@ const {
       input.value = '';
       return;
     }
+    const work = beginWork(form.querySelector('[data-choose-photo]'),
+      { task: input, also: [input, form.querySelector('[type="submit"]')] });
+    if (!work) {
+      input.value = '';
+      return;
+    }
     const session = workspaceSession;
-    const choice = ++photoChoices;
-    const submit = form.querySelector('[type="submit"]');
-    submit.disabled = true;
-    // A sign-out, a new render or a newer choice meanwhile leaves this one behind.
-    const current = () => choice === photoChoices && session === workspaceSession && form.isConnected;
+    // A sign-out or a new render meanwhile leaves this one behind.
+    const current = () => session === workspaceSession && form.isConnected;
     try {
       const photo = await croppedPhoto(file);
       if (!current()) return;
@@ -399,7 +401,7 @@ const {
     } catch {
       if (current()) catalogFormError(form, PHOTO_UNREADABLE);
     } finally {
-      if (choice === photoChoices) submit.disabled = false;
+      work.end();
       input.value = '';
     }
   }
@@ -552,7 +554,7 @@ const {
     const form = event.target;
     if (!(form instanceof HTMLFormElement) || (form.id !== 'team-form' && form.id !== 'role-form')) return;
     event.preventDefault();
-    if (!workspaceReady || catalogFormSaving(form)) return;
+    if (!workspaceReady || isWorking(form) || isWorking(form.querySelector('.photo-file'))) return;
     if (form.id === 'team-form') saveEmployee(form);
     else saveRole(form);
   });

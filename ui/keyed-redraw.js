@@ -17,9 +17,7 @@ const {
   morphInto, keepingPlace, pageOfPlace, ownerAnchor, ownerRecordKey, removeKeepingPlace,
   focusPageHeading,
 } = (() => {
-  const CONTROLS = 'a[href], button, input, select, textarea, summary, [tabindex]';
   const HEADINGS = 'h1, h2, h3';
-  const VALUE_FIELDS = 'input, select, textarea';
   // A long list that holds nothing of the owner's is put in whole: matching
   // thousands of rows one by one costs more than it keeps, which is nothing.
   const LONG_LIST = 50;

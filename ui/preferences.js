@@ -468,11 +468,8 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     }));
   }
 
-  // Whether the shop form's save is on its way.
-  let savingShop = false;
-
   async function saveShopSettings(form) {
-    if (savingShop) return;
+    if (isWorking('shop settings')) return;
     const error = form.querySelector('#shop-error');
     const copy = structuredClone(db);
     const result = submittedShopSettings(copy.settings, Object.fromEntries(new FormData(form)), shownDays(form));
@@ -484,17 +481,14 @@ const { shopSettings, organizeSettings, selectSettingsSection, submittedShopSett
     copy.settings = result.settings;
     // Busy, not disabled: the pressed button keeps the focus through the
     // save and the redraw after it.
-    const button = form.querySelector('button[type="submit"]');
-    const done = button ? markBusy(button) : () => {};
-    savingShop = true;
+    const work = beginWork(form.querySelector('button[type="submit"]'), { task: 'shop settings' });
     try {
       if (!(await persist(copy))) return;
       formSaved(form);
       render();
       toast('Shop settings saved');
     } finally {
-      savingShop = false;
-      done();
+      work.end();
     }
   }
 

@@ -19,6 +19,10 @@ const { appUpdatesSettings } = (() => {
   const INSTALLING_TEXT = 'Installing and restarting…';
   const DOWNLOAD_UNFINISHED_TEXT = 'The download did not finish. Try again.';
   const REMOTE_METHOD_PREFIX = /^Error invoking remote method '[^']+': (?:Error: )?/;
+  // The updater's works; each outlives a section drawn anew meanwhile.
+  const CHECK = 'update check';
+  const DOWNLOAD = 'update download';
+  const INSTALL = 'update install';
 
   // Phase of the last check or download reply: "ready" makes the download
   // button install. The last check's reply is what a rebuilt section shows.
@@ -147,17 +151,18 @@ const { appUpdatesSettings } = (() => {
 
   // The section may be drawn anew while a call runs (a render, or a visit to
   // another page and back), so its elements are looked up again for the
-  // answer.
+  // answer. A pressed button is busy while its call runs, never disabled:
+  // the download button is disabled only while there is nothing to fetch.
   async function checkForUpdates() {
+    if (isWorking(CHECK)) return;
     const parts = sectionParts();
-    setEnabled(parts.check, false);
-    write(parts.status, CHECKING_TEXT);
     write(parts.lastChecked, `Last checked: ${new Date().toLocaleTimeString()}`);
     if (!window.desktop) {
       write(parts.status, NO_BRIDGE_TEXT);
-      setEnabled(parts.check, true);
       return;
     }
+    const work = beginWork(parts.check, { task: CHECK });
+    write(parts.status, CHECKING_TEXT);
     let reply;
     let failure;
     try {
@@ -165,23 +170,24 @@ const { appUpdatesSettings } = (() => {
     } catch (error) {
       failure = cleanError(error);
     }
+    work.end();
     const answered = sectionParts();
     if (failure === undefined) showCheckReply(answered, reply);
     else write(answered.status, failure);
-    for (const button of [parts.check, answered.check]) setEnabled(button, true);
   }
 
   // A failed install leaves the button's text as it was, so the next click
-  // reads as what it does: the install again.
+  // reads as what it does: the install again. One that went through stays
+  // at work until the program starts again.
   async function install(button) {
-    button.disabled = true;
+    const work = beginWork(button, { task: INSTALL });
+    if (!work) return;
     button.textContent = INSTALLING_TEXT;
     try {
       await window.desktop.updaterAction('install');
     } catch (error) {
-      const answered = sectionParts();
-      write(answered.status, cleanError(error));
-      for (const shown of [button, answered.download]) setEnabled(shown, true);
+      work.end();
+      write(sectionParts().status, cleanError(error));
     }
   }
 
@@ -194,8 +200,9 @@ const { appUpdatesSettings } = (() => {
   }
 
   async function download(button, progress) {
+    const work = beginWork(button, { task: DOWNLOAD });
+    if (!work) return;
     const label = button.textContent;
-    button.disabled = true;
     button.textContent = 'Downloading…';
     write(progress, '0%');
     let reply;
@@ -205,6 +212,7 @@ const { appUpdatesSettings } = (() => {
     } catch (error) {
       failure = cleanError(error);
     }
+    work.end();
     const answered = sectionParts();
     const shown = answered.download ?? button;
     if (failure !== undefined) {
@@ -220,7 +228,6 @@ const { appUpdatesSettings } = (() => {
         showUnfinishedDownload(answered, button, label, reply);
       }
     }
-    for (const enabled of [button, shown]) enabled.disabled = false;
   }
 
   function downloadOrInstall() {

@@ -3,9 +3,7 @@
 // Regular customers: promoting a returning customer, and their QR pass (the
 // pass dialog: painted, printed, saved as a PNG image).
 
-let confirmingRegularCustomer = false;
 let promotionSession = 0;
-let creatingCustomerPass = false;
 
 // The dialogs' markup is the script's own; names reach them as text on open.
 const regularCustomerDialog = pageDialog('regular-customer-dialog', 'modal regular-customer-dialog',
@@ -74,7 +72,6 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
   const passCanvas = customerPassDialog.querySelector('canvas');
   const passMessage = customerPassDialog.querySelector('.customer-pass-message');
   const saveButton = customerPassDialog.querySelector('[data-save-pass]');
-  let savingPass = false;
 
   function clientOf(booking, id) {
     return Array.isArray(booking?.clients) ? booking.clients.find((client) => client.id === id) : undefined;
@@ -113,9 +110,10 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
       return;
     }
     // Busy, not disabled: the pressed button keeps the focus, and a refused
-    // save leaves it there beside the failure for another try.
-    const done = markBusy(promotionPart('[data-confirm-regular]'));
-    confirmingRegularCustomer = true;
+    // save leaves it there beside the failure for another try. The dialog is
+    // the promotion's work: nothing in it reacts, and Escape waits.
+    const work = beginWork(promotionPart('[data-confirm-regular]'),
+      { task: regularCustomerDialog, dialog: regularCustomerDialog });
     try {
       const copy = structuredClone(db);
       clientOf(copy, promotedClientId).regular = true;
@@ -129,27 +127,16 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
       render();
       toast(PROMOTED, 'success');
     } finally {
-      confirmingRegularCustomer = false;
-      done();
+      work.end();
     }
   }
 
   // While a promotion is being saved nothing in the dialog reacts, and
   // Escape does not close it.
   regularCustomerDialog.addEventListener('click', (event) => {
-    if (confirmingRegularCustomer || !(event.target instanceof Element)) return;
+    if (isWorking(regularCustomerDialog) || !(event.target instanceof Element)) return;
     if (event.target.closest('[data-close-regular], [data-cancel-regular]')) regularCustomerDialog.close();
     else if (event.target.closest('[data-confirm-regular]')) confirmRegularCustomer();
-  });
-
-  // Escape is caught on its way down from the document, wherever in the
-  // dialog the focus is.
-  document.addEventListener('keydown', (event) => {
-    if (event.key === 'Escape' && confirmingRegularCustomer && regularCustomerDialog.open) event.preventDefault();
-  }, true);
-
-  regularCustomerDialog.addEventListener('cancel', (event) => {
-    if (confirmingRegularCustomer) event.preventDefault();
   });
 
   // --- The pass ----------------------------------------------------------------
@@ -221,11 +208,13 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     }
   }
 
-  async function openCustomerPass(id) {
-    if (creatingCustomerPass || !workspaceReady) return;
+  // `button`, the Clients page's button pressed for it, is busy while a new
+  // code is stored; the pass dialog is the work (one pass at a time).
+  async function openCustomerPass(id, button = null) {
+    if (isWorking(customerPassDialog) || !workspaceReady) return;
     const client = clientOf(db, id);
     if (!client || client.regular !== true) return;
-    creatingCustomerPass = true;
+    const work = beginWork(button, { task: customerPassDialog });
     try {
       const session = workspaceSession;
       const code = await storedPassCode(client);
@@ -237,7 +226,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     } catch {
       toast(PASS_FAILED);
     } finally {
-      creatingCustomerPass = false;
+      work.end();
     }
   }
 
@@ -265,9 +254,8 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
   // The core's own text of a failed export is never shown: whatever went
   // wrong, the owner is asked to try another location.
   async function savePass() {
-    if (savingPass) return;
-    savingPass = true;
-    const done = markBusy(saveButton);
+    const work = beginWork(saveButton);
+    if (!work) return;
     showPassMessage('');
     try {
       const blob = await passImage();
@@ -282,8 +270,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     } catch {
       showPassMessage(SAVE_FAILED, 'error');
     } finally {
-      savingPass = false;
-      done();
+      work.end();
     }
   }
 
@@ -301,7 +288,7 @@ const { openRegularCustomerConfirmation, openCustomerPass, closeRegularCustomerD
     const promote = event.target.closest('[data-promote-client]');
     if (promote) openRegularCustomerConfirmation(promote.dataset.promoteClient);
     const pass = event.target.closest('[data-customer-pass]');
-    if (pass) openCustomerPass(pass.dataset.customerPass);
+    if (pass) openCustomerPass(pass.dataset.customerPass, pass);
   });
 
   function closeRegularCustomerDialogs() {

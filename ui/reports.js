@@ -7,7 +7,6 @@ const reportStatuses = Object.freeze(['Confirmed', 'Pending', 'Completed', 'Canc
 let reportPeriod = 'month';
 let reportMonth = dateKey().slice(0, 7);
 let reportYear = dateKey().slice(0, 4);
-let reportExporting = false;
 const reportDefinition = 'Grouped by appointment date. Active bookings, service value and recorded deposits exclude Cancelled and No-show. Earnings are the full service prices of completed appointments whose end time has passed; deposits are already included and are not added again. Recorded deposits reflect the current booking records, not the date money was received. Final payment collection, refunds, taxes and expenses are not tracked. This is a booking activity report, not a profit or cash flow statement.';
 
 const { reportsPage, summarizeReport, reportMoney } = (() => {
@@ -18,6 +17,8 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   const FIRST_YEAR = 1900;
   const PERIOD_PATTERNS = { month: /^(\d{4})-(0[1-9]|1[0-2])$/, year: /^(\d{4})$/ };
   const MINUTE_MS = 60 * 1000;
+  // The export's work: it outlives a button drawn anew meanwhile.
+  const EXPORT = 'report export';
 
   // --- Figures -------------------------------------------------------------
 
@@ -135,7 +136,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
   }
 
   function exportButtonContent() {
-    return reportExporting ? html`Preparing document…` : html`${uiIcon('Download')}<span>Download PDF report</span>`;
+    return isWorking(EXPORT) ? html`Preparing document…` : html`${uiIcon('Download')}<span>Download PDF report</span>`;
   }
 
   function preview(report) {
@@ -149,7 +150,7 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
             <h2>${report.label}</h2>
             <p class="report-preview-meta"><span translate="no">${db.settings?.business ?? ''}</span> · ${report.rows.length} total booking records</p>
           </div>
-          <button type="button" class="button primary report-export" data-export-report${reportExporting ? ' disabled' : ''}>${exportButtonContent()}</button>
+          <button type="button" class="button primary report-export" data-export-report>${exportButtonContent()}</button>
         </div>
         <ul class="report-statuses" aria-label="Bookings by status">${statuses}</ul>
         <p class="report-definition">${reportDefinition}</p>
@@ -225,22 +226,20 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     },
   });
 
-  function showExportState() {
-    const button = document.querySelector('[data-export-report]');
-    if (!button) return;
-    button.disabled = reportExporting;
-    putMarkup(button, exportButtonContent());
-  }
-
-  async function saveReport() {
-    if (reportExporting || !workspaceReady) return;
+  // Busy, not disabled: the pressed button keeps the focus while the
+  // document is made and saved.
+  async function saveReport(button) {
+    if (isWorking(EXPORT) || !workspaceReady) return;
+    if (!window.desktop?.exportReport) {
+      toast(PREVIEW_ONLY, 'error');
+      return;
+    }
     const session = workspaceSession;
     const period = reportPeriod;
     const value = currentValue();
+    const work = beginWork(button, { task: EXPORT });
     try {
-      if (!window.desktop?.exportReport) throw new Error(PREVIEW_ONLY);
-      reportExporting = true;
-      showExportState();
+      putMarkup(button, exportButtonContent());
       const pdf = await createReportPdf(db, period, value, new Date());
       if (session !== workspaceSession) return;
       const saved = await window.desktop.exportReport(pdf, `orvane-${period}-report-${value}.pdf`);
@@ -250,14 +249,15 @@ const { reportsPage, summarizeReport, reportMoney } = (() => {
     } catch (error) {
       if (session === workspaceSession) toast(typeof error === 'string' ? error : error?.message ?? String(error), 'error');
     } finally {
-      reportExporting = false;
+      work.end();
       if (session === workspaceSession && workspaceReady && page === 'Reports') render();
     }
   }
 
   document.addEventListener('click', (event) => {
     if (!(event.target instanceof Element)) return;
-    if (event.target.closest('[data-export-report]')) saveReport();
+    const button = event.target.closest('[data-export-report]');
+    if (button) saveReport(button);
   });
 
   return { reportsPage, summarizeReport, reportMoney };

@@ -103,7 +103,7 @@ constexpr std::string_view kExport = R"(return (async () => {
     await core.invoke('bench_export_begins');
     document.querySelector('[data-export-report]').click();
     const alert = () => document.querySelector('#toast .app-alert-message')?.textContent;
-    while (reportExporting || !alert()) await new Promise((resolve) => setTimeout(resolve, 50));
+    while (isWorking('report export') || !alert()) await new Promise((resolve) => setTimeout(resolve, 50));
     return { export: { handover_ms: timed.ms ?? null, alert: alert() } };
   } finally {
     window.desktop.exportReport = send;

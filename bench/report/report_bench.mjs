@@ -219,12 +219,12 @@ async function timeExport(page, cdp, host, file) {
   const sampler = pageMemorySampler(cdp);
   await page.click('[data-export-report]');
   let pageAtCall = 0;
-  await page.waitForFunction(() => !reportExporting || window.reportBridge.go, null, { timeout: PATIENCE_MS });
+  await page.waitForFunction(() => !isWorking('report export') || window.reportBridge.go, null, { timeout: PATIENCE_MS });
   if (await page.evaluate(() => Boolean(window.reportBridge.go))) {
     pageAtCall = await heapAndBuffers(cdp);
     await page.evaluate(() => window.reportBridge.go());
   }
-  const shown = await page.waitForFunction(() => !reportExporting
+  const shown = await page.waitForFunction(() => !isWorking('report export')
     && document.querySelector('#toast .app-alert-message')?.textContent,
   null, { timeout: PATIENCE_MS });
   const alert = await shown.jsonValue();

@@ -3,7 +3,9 @@
 // made for the run: the check at window load and its alert, the check
 // button's answers (up to date, a release with its notes shown as text, a
 // failed check that keeps the release found before), the download, the
-// install into the host's test location, the busy rule, the updater's
+// install into the host's test location, the busy rule (a pressed button busy
+// with the focus while its call runs, the download button disabled only while
+// there is nothing to fetch), the updater's
 // refusals of a tampered package, a package signed with another key and a
 // missing package, a download answer other than "ready", and the browser
 // preview without a core. Screenshots of
@@ -14,6 +16,7 @@ import { after, describe } from 'node:test';
 
 import { PATIENCE_MS } from './support/browser.mjs';
 import { useBrowser } from './support/desk.mjs';
+import { commandHeld, holdCommand, releaseCommand } from './support/saves.mjs';
 import { programForThisProcessor, startFakeUpdateServer } from './support/update-server.mjs';
 import { openWorkspace, photograph, withPreviewPage } from './support/workspace-page.mjs';
 
@@ -81,11 +84,28 @@ async function redraw(page) {
   await page.locator('#check-platform-updates').waitFor();
 }
 
-// Clicks button `id` and waits for the answer: each button is disabled while
-// its call runs.
+// The button's state: busy, disabled, focused.
+function buttonState(page, id) {
+  return page.evaluate((wanted) => {
+    const button = document.getElementById(wanted);
+    return { busy: button.getAttribute('aria-busy'), disabled: button.disabled, focused: document.activeElement === button };
+  }, id);
+}
+
+// Presses button `id` by Enter and waits for the answer: while its call runs
+// (held for a look) the button is busy with the focus, never disabled.
 async function press(page, id) {
-  await page.click(`#${id}`);
-  await page.waitForFunction((button) => !document.getElementById(button).disabled, id);
+  await page.focus(`#${id}`);
+  if (!(await page.evaluate(() => Boolean(window.desktop)))) {
+    await page.keyboard.press('Enter');
+    return;
+  }
+  await holdCommand(page, 'updaterAction');
+  await page.keyboard.press('Enter');
+  await commandHeld(page, 'updaterAction');
+  assert.deepEqual(await buttonState(page, id), { busy: 'true', disabled: false, focused: true }, id);
+  await releaseCommand(page, 'updaterAction');
+  await page.waitForFunction((button) => document.getElementById(button).getAttribute('aria-busy') !== 'true', id);
 }
 
 async function updaterStatus(host) {
@@ -140,9 +160,10 @@ describe('the App updates section', () => {
       notes: HOSTILE_NOTES, download: 'Download & install', downloadable: true,
     });
     assert.equal(await page.locator('#update-notes-box img').count(), 0);
-    await page.click('#download-install-update-btn');
+    await page.focus('#download-install-update-btn');
+    await page.keyboard.press('Enter');
     assert.equal(await page.textContent('#download-install-update-btn'), 'Installing and restarting…');
-    assert.equal(await page.isDisabled('#download-install-update-btn'), true);
+    assert.deepEqual(await buttonState(page, 'download-install-update-btn'), { busy: 'true', disabled: false, focused: true });
     assert.deepEqual(await updates.writtenPackage(PATIENCE_MS), PACKAGE);
     assert.equal((await updaterStatus(desk.host)).message, 'Installing update and restarting…');
 

@@ -158,7 +158,7 @@ const passMessage = (page) => page.textContent('#customer-pass-dialog [role="sta
 
 async function openPass(page, id) {
   await page.evaluate((client) => openCustomerPass(client), id);
-  await page.waitForFunction(() => customerPassDialog.open && !creatingCustomerPass);
+  await page.waitForFunction(() => customerPassDialog.open && !isWorking(customerPassDialog));
 }
 
 async function closePass(page) {
@@ -257,14 +257,14 @@ describe('regular customers and QR passes', () => {
     assert.equal(await page.getAttribute('#regular-customer-dialog [data-confirm-regular]', 'aria-busy'), 'true');
     await page.click('#regular-customer-dialog [data-cancel-regular]');
     assert.equal(await promotionOpen(page), true, 'Cancel is ignored while saving');
-    assert.equal(await page.evaluate(() => confirmingRegularCustomer), true);
+    assert.equal(await page.evaluate(() => isWorking(regularCustomerDialog)), true);
     await page.keyboard.press('Escape');
     await page.keyboard.press('Escape');
     assert.equal(await promotionOpen(page), true, 'Escape is ignored while saving');
     await page.evaluate(() => window.releaseSave());
     await page.waitForFunction(() => !regularCustomerDialog.open);
     await waitForAlert(page, PROMOTED);
-    assert.equal(await page.evaluate(() => confirmingRegularCustomer), false);
+    assert.equal(await page.evaluate(() => isWorking(regularCustomerDialog)), false);
     assert.equal((await storedClient(host, 'c1')).regular, true);
     assert.equal((await storedClient(host, 'c1')).passCode ?? null, null, 'a promotion makes no pass code');
 
@@ -292,13 +292,13 @@ describe('regular customers and QR passes', () => {
 
     // A standard or unknown client has no pass.
     await page.evaluate(() => { openCustomerPass('c1'); openCustomerPass('nobody'); });
-    assert.equal(await page.evaluate(() => customerPassDialog.open || creatingCustomerPass), false);
+    assert.equal(await page.evaluate(() => customerPassDialog.open || isWorking(customerPassDialog)), false);
 
     // When the new code cannot be stored no pass is shown.
     desktop.refuse('save_bookings', 'Storage limit exceeded');
     await page.evaluate(() => openCustomerPass('c3'));
     await waitForAlert(page, SAVE_REFUSED);
-    await page.waitForFunction(() => !creatingCustomerPass);
+    await page.waitForFunction(() => !isWorking(customerPassDialog));
     desktop.allow('save_bookings');
     assert.equal(await page.evaluate(() => customerPassDialog.open), false);
     assert.equal((await storedClient(host, 'c3')).passCode ?? null, null);
@@ -393,7 +393,7 @@ describe('regular customers and QR passes', () => {
     });
     await page.evaluate(() => openCustomerPass('c4'));
     await waitForAlert(page, PASS_FAILED);
-    assert.equal(await page.evaluate(() => customerPassDialog.open || creatingCustomerPass), false);
+    assert.equal(await page.evaluate(() => customerPassDialog.open || isWorking(customerPassDialog)), false);
     await page.evaluate(() => { window.qrcode = window.encoder; });
     await openPass(page, 'c4');
 
@@ -511,7 +511,7 @@ describe('regular customers and QR passes', () => {
     assert.equal((await passButton.textContent()).trim(), 'Generate QR code');
 
     await passButton.click();
-    await page.waitForFunction(() => customerPassDialog.open && !creatingCustomerPass);
+    await page.waitForFunction(() => customerPassDialog.open && !isWorking(customerPassDialog));
     const code = (await storedClient(host, 'c1')).passCode;
     assert.equal((await readPass(page, payloadOf(code))).decoded, payloadOf(code));
     await closePass(page);
@@ -541,7 +541,7 @@ describe('regular customers and QR passes', () => {
     assert.deepEqual(await tableState(), secondPage);
 
     await page.click('#content [data-customer-pass="c12"]');
-    await page.waitForFunction(() => customerPassDialog.open && !creatingCustomerPass);
+    await page.waitForFunction(() => customerPassDialog.open && !isWorking(customerPassDialog));
     assert.match((await storedClient(host, 'c12')).passCode, UUID_V4);
     assert.deepEqual(await tableState(), secondPage, 'the table behind the pass stays on its page');
     await screenshot(page, 'pass-over-second-page');

@@ -91,13 +91,17 @@ const shownReport = (page) => page.evaluate(() => {
   };
 });
 
+// The export has answered: its button is no longer busy.
+const exportOver = () => document.querySelector('[data-export-report]').getAttribute('aria-busy') !== 'true';
+
 // Exports the report on show through the scripted save dialog into `file`.
 async function exportTo(page, host, file) {
   await host.setDialogs({ save: file });
   await page.click('[data-export-report]');
   await waitForAlert(page, SAVED);
-  await page.waitForFunction(() => !document.querySelector('[data-export-report]').disabled);
+  await page.waitForFunction(exportOver);
 }
+
 
 // The PDF reader's view of a file: page count and page size.
 async function pdfInfo(file) {
@@ -180,7 +184,8 @@ describe('reports', () => {
     assert.equal((await pdfInfo(file)).pages, 2);
     await firstPageImage(file, 'empty-month-first-page');
 
-    // While the PDF is made and the dialog is open the button waits.
+    // While the PDF is made and the dialog is open the button waits: busy,
+    // not disabled, the focus kept.
     await page.evaluate(() => {
       const send = window.desktop.exportReport;
       window.desktop.exportReport = (...call) => new Promise((resolve) => {
@@ -195,11 +200,12 @@ describe('reports', () => {
     await page.waitForFunction(() => typeof window.answerExport === 'function');
     assert.deepEqual(await page.evaluate(() => {
       const button = document.querySelector('[data-export-report]');
-      return [button.disabled, button.textContent.trim()];
-    }), [true, 'Preparing document…']);
+      return [button.getAttribute('aria-busy'), button.disabled, document.activeElement === button,
+        button.textContent.trim()];
+    }), ['true', false, true, 'Preparing document…']);
     await page.evaluate(() => window.answerExport());
     await sentCommand(page, 'export_report', { count: 2 });
-    await page.waitForFunction(() => !document.querySelector('[data-export-report]').disabled);
+    await page.waitForFunction(exportOver);
     assert.equal(await page.locator('[data-export-report]').textContent(), 'Download PDF report');
     assert.deepEqual(await readdir(folder), ['august.pdf']);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#toast .app-alert-message')]
@@ -210,7 +216,7 @@ describe('reports', () => {
     await page.click('[data-export-report]');
     await waitForAlert(page, REFUSED);
     assert.equal(await page.locator('#toast .app-alert[data-kind="error"] .app-alert-message').textContent(), REFUSED);
-    await page.waitForFunction(() => !document.querySelector('[data-export-report]').disabled);
+    await page.waitForFunction(exportOver);
     desktop.allow('export_report');
 
     // A year before 1900 shows the report's refusal in place of the report;
@@ -238,7 +244,7 @@ describe('reports', () => {
       document.querySelector('.report-preview').dataset.drawn = 'before';
       endWorkspaceSession();
       window.answerExport(true);
-      return new Promise((resolve) => setTimeout(() => resolve([reportExporting,
+      return new Promise((resolve) => setTimeout(() => resolve([isWorking('report export'),
         document.querySelectorAll('.report-preview:not([data-drawn])').length,
         document.querySelectorAll('#toast .app-alert').length]), 100));
     });

@@ -1,7 +1,11 @@
 // The owner's keys at the edges of a save. A control pressed to save keeps
 // the focus while the save runs (busy, not disabled), the focus is on a shown
 // control once it answered, and in the dialog beside the failure when the
-// core refused it; a tour left with Escape gives the focus to what it pointed
+// core refused it. Every other control at work (the password change, the
+// report, the pass, Back up now, the update check, an employee photo's read)
+// is busy with the focus the same way, ignores a second press and leaves the
+// focus on a shown control; a busy control is photographed in both themes.
+// A tour left with Escape gives the focus to what it pointed
 // at, else the page's heading. A save answers only into the form it began
 // from: a create dialog closed and opened again is a new form, a dialog stays
 // open with what was typed meanwhile, Escape waits for the save, a busy status
@@ -20,18 +24,20 @@ import { waitForAlert } from './support/editor.mjs';
 import { typeKeys } from './support/keys.mjs';
 import { commandHeld, holdCommand, holdSaves, releaseCommand, releaseSaves, saveHeld } from './support/saves.mjs';
 import { openSettingsSection } from './support/settings-page.mjs';
-import { openWorkspace } from './support/workspace-page.mjs';
+import { openWorkspace, photograph } from './support/workspace-page.mjs';
 
 const browser = useBrowser();
 
 // Asha (s2), a Haircut, Nimali (c1, not regular) with a Pending booking a1,
-// Kasun (c2) with a Confirmed a2, and Kasun (w1) and Nimali (w2) waiting.
+// Kasun (c2) with a Confirmed a2, Dilani (c3, regular, no pass yet), and Kasun
+// (w1) and Nimali (w2) waiting.
 function shop() {
   return new BookingDocument()
     .employee({ name: 'Asha Perera' })
     .service({ name: 'Haircut', duration: 45, price: 2500 })
     .client({ name: 'Nimali Silva', phone: '0771234567' })
     .client({ name: 'Kasun Perera', phone: '0770000003' })
+    .client({ name: 'Dilani Jayawardena', phone: '0770000004', regular: true })
     .appointment({ client: 'Nimali Silva', service: 'Haircut', inDays: 1, status: 'Pending' })
     .appointment({ client: 'Kasun Perera', service: 'Haircut', inDays: 2 })
     .waiting({ client: 'Kasun Perera', service: 'Haircut', inDays: 3, notes: 'Mornings' })
@@ -234,6 +240,185 @@ describe('a save the core refuses', () => {
       await page.waitForFunction(() => !document.querySelector('dialog[open]'));
     }
     assert.deepEqual(seen, expected);
+    assert.deepEqual(problems, []);
+  }, { document: shop() });
+});
+
+// What the focus is on: 'a shown control' when it matches `selector` and is
+// shown, else 'the body' or the focused element's opening tag.
+const SHOWN_CONTROL = ':is(a[href], button, input, select, textarea, summary, [tabindex])';
+
+function controlState(page, selector) {
+  return page.evaluate((wanted) => {
+    const control = document.querySelector(wanted);
+    return { focused: document.activeElement === control, busy: control?.getAttribute('aria-busy') ?? null,
+      disabled: control?.disabled ?? null };
+  }, selector);
+}
+
+// Whether the work of `selector` is over: neither busy nor disabled (nor gone).
+async function workOver(page, selector) {
+  await page.waitForFunction((wanted) => {
+    const control = document.querySelector(wanted);
+    return !control || (!control.disabled && control.getAttribute('aria-busy') !== 'true');
+  }, selector);
+  await settled(page);
+}
+
+const heldCalls = (page, command) => page.evaluate((name) => window.heldCommands?.[name]?.length ?? 0, command);
+
+// The password form filled by keys, from its first field.
+async function fillPasswordForm(page, current) {
+  await openSettingsSection(page, 'account');
+  await page.focus('#password-form [name="current"]');
+  await typeKeys(page, [...current, 'Tab', ...'a newer password', 'Tab', ...'a newer password']);
+}
+
+// The employee form's photo read waits until released: createImageBitmap
+// answers only then. Saves are held too, so a save let through shows.
+const photoRead = {
+  async hold(page) {
+    await holdSaves(page);
+    await page.evaluate(() => {
+      const read = window.createImageBitmap;
+      window.heldPhotoReads = [];
+      window.createImageBitmap = (...args) => new Promise((resolve, reject) => {
+        window.heldPhotoReads.push(() => read(...args).then(resolve, reject));
+      });
+      window.releasePhotoReads = () => {
+        window.createImageBitmap = read;
+        for (const go of window.heldPhotoReads.splice(0)) go();
+      };
+    });
+  },
+  async start(page) {
+    const photo = await page.evaluate(async () => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 40;
+      canvas.height = 40;
+      canvas.getContext('2d').fillRect(0, 0, 40, 40);
+      const blob = await new Promise((resolve) => canvas.toBlob(resolve, 'image/png'));
+      return [...new Uint8Array(await blob.arrayBuffer())];
+    });
+    await page.setInputFiles('#team-form .photo-file', { name: 'face.png', mimeType: 'image/png', buffer: Buffer.from(photo) });
+  },
+  held: (page) => page.waitForFunction(() => window.heldPhotoReads?.length > 0),
+  calls: (page) => page.evaluate(() => window.heldPhotoReads.length + (window.heldCommands.save?.length ?? 0)),
+  async release(page) {
+    await page.evaluate(() => window.releasePhotoReads());
+    await workOver(page, '#team-form [type="submit"]');
+    await page.evaluate(() => window.releaseHeldCommands.save());
+  },
+};
+
+// [what, the keys' way to the control, the control, how its work is held
+// (a command of the bridge, or `hold`...`release`), where the focus is once
+// the work is over]. Enter starts the work unless `start` says otherwise. In
+// this order on one page.
+const WORKING_CONTROLS = [
+  {
+    what: 'Update password, refused (a wrong current password)',
+    reach: (page) => fillPasswordForm(page, 'not the password'),
+    control: '#password-form button[type="submit"]', command: 'changePassword',
+    after: '#password-form button[type="submit"]',
+  },
+  {
+    what: 'Update password',
+    reach: (page) => fillPasswordForm(page, 'lumen owner password'),
+    control: '#password-form button[type="submit"]', command: 'changePassword',
+    after: '#password-form button[type="submit"]',
+  },
+  {
+    what: 'Download PDF report',
+    reach: (page) => showPage(page, 'Reports'),
+    control: '[data-export-report]', command: 'exportReport', after: '[data-export-report]',
+  },
+  {
+    what: 'Generate QR code (stores the pass code)',
+    reach: (page) => showPage(page, 'Clients'),
+    control: '[data-customer-pass="c3"]', command: 'save', after: SHOWN_CONTROL,
+  },
+  {
+    what: 'Save pass image',
+    reach: (page) => page.waitForFunction(() => customerPassDialog.open),
+    control: '#customer-pass-dialog [data-save-pass]', command: 'exportCustomerPass',
+    after: '#customer-pass-dialog [data-save-pass]',
+  },
+  {
+    what: 'Back up now',
+    async reach(page) {
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.querySelector('dialog[open]'));
+      await openSettingsSection(page, 'data');
+    },
+    control: '[data-backup-now]', command: 'backupRun', after: '[data-backup-now]',
+  },
+  {
+    what: 'Check for updates',
+    reach: (page) => openSettingsSection(page, 'updates'),
+    control: '#check-platform-updates', command: 'updaterAction', after: '#check-platform-updates',
+  },
+  {
+    what: 'the employee form\'s save while a photo is read',
+    async reach(page) {
+      await showPage(page, 'Employees');
+      await pressOpen(page, '[data-open-catalog="team-form"]', catalogOpen);
+      await typeKeys(page, [...'Nuwan']);
+    },
+    control: '#team-form [type="submit"]', ...photoRead, after: '#team-form [type="submit"]',
+  },
+];
+
+describe('a control at work', () => {
+  browser.test('is busy with the focus while its work runs, ignores a second press, and the focus stays on a shown control',
+    async ({ openWindow }) => {
+      const { page, problems } = await openWorkspace(openWindow);
+      await sentCommand(page, 'backup_run');
+      const seen = {};
+      const expected = {};
+      for (const { what, reach, control, command, after, ...held } of WORKING_CONTROLS) {
+        const {
+          hold = (shown) => holdCommand(shown, command),
+          start = (shown) => shown.keyboard.press('Enter'),
+          held: isHeld = (shown) => commandHeld(shown, command),
+          calls = (shown) => heldCalls(shown, command),
+          release = async (shown) => {
+            await releaseCommand(shown, command);
+            await workOver(shown, control);
+          },
+        } = held;
+        await reach(page);
+        await page.focus(control);
+        await hold(page);
+        await start(page);
+        await isHeld(page);
+        const during = await controlState(page, control);
+        const focusDuring = await focusIs(page, control, 'a shown control');
+        await page.keyboard.press('Enter');
+        await settled(page);
+        const started = await calls(page);
+        await release(page);
+        seen[what] = { during, focusDuring, started, after: await focusIs(page, after, 'a shown control') };
+        expected[what] = { during: BUSY, focusDuring: 'a shown control', started: 1, after: 'a shown control' };
+      }
+      assert.deepEqual(seen, expected);
+      assert.deepEqual(problems, []);
+    }, { document: shop() });
+});
+
+describe('a busy control', () => {
+  browser.test('reads as working in both themes at both widths', async ({ openWindow, screenshot }) => {
+    const { page, problems } = await openWorkspace(openWindow);
+    await openSettingsSection(page, 'business');
+    const button = '#shop-form button[type="submit"]';
+    await page.focus(button);
+    await holdSaves(page);
+    await page.keyboard.press('Enter');
+    await saveHeld(page);
+    await photograph(page, screenshot, 'busy-save');
+    assert.deepEqual(await controlState(page, button), BUSY);
+    await releaseSaves(page);
+    await waitForAlert(page, 'Shop settings saved');
     assert.deepEqual(problems, []);
   }, { document: shop() });
 });

@@ -223,10 +223,13 @@ bool holds_tiny_pass(const fs::path& file) {
   return held == std::string(kTinyPng.begin(), kTinyPng.end());
 }
 
-// Shows the Reports page and clicks its Download PDF report button.
+// Shows the Reports page and clicks its Download PDF report button, once no
+// export is on its way (its button busy meanwhile).
 constexpr const char* kDownloadReport =
     "(() => { navigate('Reports'); const button = document.querySelector('[data-export-report]');"
-    " if (!button || button.disabled) return 'no Download PDF report button'; button.click(); return true; })()";
+    " if (!button) return 'no Download PDF report button';"
+    " if (button.getAttribute('aria-busy') === 'true') return 'a report export is on its way';"
+    " button.click(); return true; })()";
 
 // The page's own word that the report was saved (or the alert it shows).
 constexpr const char* kReportSaved =
@@ -459,7 +462,7 @@ class AccessWalk final : public DesktopLayer {
                          export_tiny_pass()));
     steps_.push_back(natively("the pass is written where the owner chose",
                               [pass] { return holds_tiny_pass(pass); }));
-    steps_.push_back(act("the Reports page's Download PDF report is clicked", kDownloadReport));
+    steps_.push_back(wait_for("the Reports page's Download PDF report is clicked", kDownloadReport, {}));
     steps_.push_back(wait_for("the page says the report was saved", kReportSaved, "report-saved"));
     steps_.push_back(natively("the report is a whole PDF file where the owner chose",
                               [report] { return holds_whole_pdf(report); }));

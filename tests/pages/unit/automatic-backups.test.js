@@ -32,6 +32,7 @@ class FakeElement {
   closest(selector) { return this.selectors.has(selector) ? this : null; }
   addEventListener(type, listener) { this.listeners.push({ type, listener }); }
   setAttribute() {}
+  removeAttribute() {}
   querySelector() { return null; }
   showModal() { this.open = true; }
   close() { this.open = false; }
@@ -274,7 +275,7 @@ describe('the check', () => {
 
     const preview = loadPanel();
     assert.equal(await preview.value('checkAutomaticBackups(true)'), undefined);
-    assert.equal(preview.value('automaticBackupBusy'), false);
+    assert.equal(preview.value("isWorking('backup run')"), false);
 
     const busy = manualBridge();
     const running = loadPanel({ desktop: busy.desktop });
@@ -285,7 +286,7 @@ describe('the check', () => {
     busy.calls.backupRun[0].resolve(status({ lastBackup: NOW }));
     await flush();
     assert.deepEqual(running.frame.toasts, [], 'the ignored click shows nothing');
-    assert.equal(running.value('automaticBackupBusy'), false);
+    assert.equal(running.value("isWorking('backup run')"), false);
   });
 
   test('"Back up now" adopts the answer and says whether a copy exists', async () => {
@@ -322,7 +323,7 @@ describe('the check', () => {
       assert.equal(panel.elements['backup-operation-error'].textContent, HOSTILE);
       assert.deepEqual(panel.frame.toasts,
         force ? [['Backup could not be created. Check the folder and try again.', 'error']] : []);
-      assert.equal(panel.value('automaticBackupBusy'), false);
+      assert.equal(panel.value("isWorking('backup run')"), false);
     }
   });
 
@@ -357,7 +358,7 @@ describe('the check', () => {
         assert.equal(bridge.calls.backupStatus.length, 0, label);
         assert.deepEqual(panel.frame.toasts, [], label);
         assert.equal(panel.elements['backup-operation-error'].textContent, '', label);
-        assert.equal(panel.value('automaticBackupBusy'), false, label);
+        assert.equal(panel.value("isWorking('backup run')"), false, label);
       }
     }
   });

@@ -31,6 +31,10 @@ class FakeElement {
 
   set textContent(text) { this.nodes = [String(text)]; }
 
+  getAttribute(name) { return this.attributes[name] ?? null; }
+  setAttribute(name, value) { this.attributes[name] = String(value); }
+  removeAttribute(name) { delete this.attributes[name]; }
+
   closest(selector) {
     if (!selector.startsWith('#')) return null;
     for (let element = this; element; element = element.parent) {
@@ -109,6 +113,8 @@ function loadPanel({ bridge = true } = {}) {
     element: (id) => document.getElementById(id),
     text: (id) => document.getElementById(id).textContent.trim(),
     enabled: (id) => !document.getElementById(id).disabled,
+    // Busy (its call on its way) and still enabled, as a working control is.
+    working: (id) => panel.enabled(id) && document.getElementById(id).getAttribute('aria-busy') === 'true',
     async click(id) {
       const target = [...panel.element(id).nodes].find((node) => typeof node !== 'string') ?? panel.element(id);
       for (const listener of clickListeners) listener({ target });
@@ -253,7 +259,7 @@ describe('the check button', () => {
       await panel.click('check-platform-updates');
       assert.equal(panel.text('update-service-status'), 'Checking for updates…', name);
       assert.match(panel.text('update-last-checked'), /^Last checked: \d/, name);
-      assert.equal(panel.enabled('check-platform-updates'), false, name);
+      assert.equal(panel.working('check-platform-updates'), true, name);
       await panel.answer(reply);
       assert.deepEqual({
         status: panel.text('update-service-status'),
@@ -264,6 +270,7 @@ describe('the check button', () => {
         downloadable: panel.enabled('download-install-update-btn'),
       }, expected, name);
       assert.equal(panel.enabled('check-platform-updates'), true, name);
+      assert.equal(panel.working('check-platform-updates'), false, name);
       assert.deepEqual(panel.actions(), ['check'], name);
     }
   });
@@ -315,18 +322,19 @@ describe('the download and install button', () => {
     await panel.click('download-install-update-btn');
     assert.equal(panel.text('download-install-update-btn'), 'Downloading…');
     assert.equal(panel.text('update-progress-label'), '0%');
-    assert.equal(panel.enabled('download-install-update-btn'), false);
+    assert.equal(panel.working('download-install-update-btn'), true);
     await panel.answer(record({ ...AVAILABLE, phase: 'ready', percent: 100 }));
     assert.equal(panel.text('update-progress-label'), '100%');
     assert.equal(panel.text('download-install-update-btn'), 'Restart & install update ↗');
     assert.equal(panel.text('update-service-status'), 'Download complete. Click to restart and apply.');
     assert.equal(panel.enabled('download-install-update-btn'), true);
+    assert.equal(panel.working('download-install-update-btn'), false);
 
     panel.render();
     assert.equal(panel.text('download-install-update-btn'), 'Download & install');
     await panel.click('download-install-update-btn');
     assert.equal(panel.text('download-install-update-btn'), 'Installing and restarting…');
-    assert.equal(panel.enabled('download-install-update-btn'), false);
+    assert.equal(panel.working('download-install-update-btn'), true);
     assert.deepEqual(panel.actions(), ['check', 'download', 'install']);
   });
 
@@ -339,6 +347,7 @@ describe('the download and install button', () => {
     assert.equal(panel.text('update-service-status'), 'The update package signature is not valid.');
     assert.equal(panel.text('download-install-update-btn'), 'Installing and restarting…');
     assert.equal(panel.enabled('download-install-update-btn'), true);
+    assert.equal(panel.working('download-install-update-btn'), false);
     await panel.click('download-install-update-btn');
     assert.deepEqual(panel.actions(), ['check', 'download', 'install', 'install']);
   });

@@ -60,7 +60,6 @@ const KEPT_AT_TOP_LEVEL = {
     reportPeriod: 'bench/report/report_bench.mjs',
     reportMonth: 'bench/report/report_bench.mjs',
     reportYear: 'bench/report/report_bench.mjs',
-    reportExporting: 'reports.test.mjs',
   },
   'report-pdf.js': {
     packageReportPdf: 'unit/reports.test.js',
@@ -89,9 +88,7 @@ const KEPT_AT_TOP_LEVEL = {
     serviceFormRate: 'services.test.mjs',
   },
   'regular-customer.js': {
-    confirmingRegularCustomer: 'customer-pass.test.mjs',
     promotionSession: 'customer-pass.test.mjs',
-    creatingCustomerPass: 'customer-pass.test.mjs',
     regularCustomerDialog: 'customer-pass.test.mjs',
     customerPassDialog: 'customer-pass.test.mjs',
     openRegularCustomerConfirmation: 'customer-pass.test.mjs',
@@ -134,7 +131,6 @@ const KEPT_AT_TOP_LEVEL = {
     drawAvailabilityEditor: 'availability.test.mjs',
   },
   'automatic-backups.js': {
-    automaticBackupBusy: 'unit/automatic-backups.test.js',
     automaticBackupStatusMarkup: 'unit/automatic-backups.test.js',
   },
   'user-guide.js': {
