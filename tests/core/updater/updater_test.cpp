@@ -393,8 +393,8 @@ class Install : public UpdaterAgainstServer {
   }
   // The name of the install's staged file once the install has claimed it,
   // looked for without pause; none when none is claimed within the patience.
-  // The install gives the file the target's mode (0750, which no new file
-  // has) only after it locked it and found the name still its own: a file
+  // The install gives the file the target's mode (0750 here; it is made
+  // 0600) only after it locked it and found the name still its own: a file
   // that took the name before that look would send the install on to another
   // name, and never be met by its check.
   std::optional<fs::path> claimed_staged_name() const {
