@@ -145,16 +145,22 @@ Result<json> download(const AppState& state, std::stop_token stop,
   return copy_status(*status);
 }
 
+// Shows the install under way in the record; the phase and message it
+// replaced, for a refused install to put back.
+Result<json> show_installing(UpdateStatusLock& status) {
+  Result<UpdateStatusGuard> record = lock_updater_status(status);
+  if (!record) return fail(record.error());
+  json& members = **record;
+  json replaced = {{"phase", members["phase"]}, {"message", members["message"]}};
+  members["phase"] = "installing";
+  members["message"] = "Installing update and restarting…";
+  return replaced;
+}
+
 // Verifies and writes the package over the target; on success the program
 // starts again from it and this never returns. The failure text otherwise.
-Status install_and_restart(const AppState& state, Runtime& runtime, UpdateStatusLock& status,
-                           PendingGuard& pending, const LaterAnswer& answer) {
-  if (!pending->found || !pending->package) return fail(kDownloadFirstText);
-  if (Status written = write_status(
-          status, {{"phase", "installing"}, {"message", "Installing update and restarting…"}});
-      !written) {
-    return written;
-  }
+Status install_and_restart(const AppState& state, Runtime& runtime, PendingGuard& pending,
+                           const LaterAnswer& answer) {
   Result<Updater> updater = Updater::prepare(updater_settings(state), state.network);
   if (!updater) return fail(updater.error());
   Result<std::filesystem::path> target =
@@ -176,10 +182,26 @@ Status install_and_restart(const AppState& state, Runtime& runtime, UpdateStatus
   return restart_as(*target, std::move(*command_line));
 }
 
+// Runs the install with the record showing it; a refused install leaves the
+// record as it was before, so the page reads the state it can act on again.
+Status install_with_status(const AppState& state, Runtime& runtime, UpdateStatusLock& status,
+                           PendingGuard& pending, const LaterAnswer& answer) {
+  if (!pending->found || !pending->package) return fail(kDownloadFirstText);
+  Result<json> replaced = show_installing(status);
+  if (!replaced) return fail(replaced.error());
+  Status installed = install_and_restart(state, runtime, pending, answer);
+  if (!installed) {
+    // A poisoned record answers its own text from now on; the refusal is
+    // what this call reports.
+    [[maybe_unused]] Status restored = write_status(status, *replaced);
+  }
+  return installed;
+}
+
 // Answers only when the install failed, after letting the pending update go.
 void install(const AppState& state, Runtime& runtime, UpdateStatusLock& status, PendingGuard pending,
              const LaterAnswer& answer) {
-  Status installed = install_and_restart(state, runtime, status, pending, answer);
+  Status installed = install_with_status(state, runtime, status, pending, answer);
   if (installed) return;
   { PendingGuard released = std::move(pending); }
   answer(fail(installed.error()));

@@ -358,6 +358,8 @@ TEST_F(UpdaterAction, InstallWritesTheCheckedPackageAndHoldsOnAsARestartWould) {
   EXPECT_EQ(act("check").error().text(), "An update operation is already running.");
 }
 
+// The record goes back to what it was before the install, whatever that
+// was: "ready", or the failure of a later check that kept the package.
 TEST_F(UpdaterAction, AFailedInstallAnswersItsTextAndLetsTheNextActionRun) {
   announce("1.1.0", "Faster calendar", *keys_.trusted);
   ASSERT_TRUE(act("check").has_value());
@@ -370,13 +372,23 @@ TEST_F(UpdaterAction, AFailedInstallAnswersItsTextAndLetsTheNextActionRun) {
   ASSERT_FALSE(install.has_value());
   EXPECT_TRUE(install.error().text().starts_with("Cannot open the program's folder: "))
       << install.error().text();
-  EXPECT_EQ(status()["phase"], "installing");
-  EXPECT_EQ(status()["message"], "Installing update and restarting…");
+  EXPECT_EQ(status(), record("ready", "1.1.0", 100, "Faster calendar", "Update downloaded. Ready to install."));
+
+  ScriptedReply unavailable;
+  unavailable.status = 503;
+  server_->script(kCheckPath, unavailable);
+  const json check_failed = act("check").value();
+  ASSERT_EQ(check_failed["phase"], "error");
+  EXPECT_FALSE(act("install").has_value());
+  EXPECT_EQ(status(), check_failed);
+
+  announce("1.1.0", "Faster calendar", *keys_.trusted);
   EXPECT_EQ(act("check").value()["phase"], "available");
 }
 
 // A package that cannot start here is refused by the install: the reply
-// says why, the record keeps "installing", and nothing is written.
+// says why, the record is back as it was before the install, and nothing is
+// written.
 TEST_F(UpdaterAction, AnInstallOfAPackageThatCannotStartAnswersWhyAndWritesNothing) {
   package_ = testing_support::stand_in_program(testing_support::StandIn::exits_1);
   announce("1.1.0", "Faster calendar", *keys_.trusted);
@@ -390,7 +402,7 @@ TEST_F(UpdaterAction, AnInstallOfAPackageThatCannotStartAnswersWhyAndWritesNothi
   const Result<json> refused = install.get();
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error().text(), std::string(kCannotStartPrefix) + "it ended with status 1.");
-  EXPECT_EQ(status(), record("installing", "1.1.0", 100, "Faster calendar", "Installing update and restarting…"));
+  EXPECT_EQ(status(), record("ready", "1.1.0", 100, "Faster calendar", "Update downloaded. Ready to install."));
   EXPECT_TRUE(fs::is_empty(install_folder()));
   EXPECT_EQ(act("check").value()["phase"], "available");
 }

@@ -391,13 +391,21 @@ class Install : public UpdaterAgainstServer {
     for (const auto& entry : fs::directory_iterator(folder())) files.push_back(entry.path().filename());
     return files;
   }
-  // The name of the first entry that appears beside the target, looked for
-  // without pause; none when none appears within the patience.
-  std::optional<fs::path> first_entry_beside_target() const {
+  // The name of the install's staged file once the install has claimed it,
+  // looked for without pause; none when none is claimed within the patience.
+  // The install gives the file the target's mode (0750 here; it is made
+  // 0600) only after it locked it and found the name still its own: a file
+  // that took the name before that look would send the install on to another
+  // name, and never be met by its check.
+  std::optional<fs::path> claimed_staged_name() const {
+    const fs::perms final_mode = fs::status(target()).permissions();
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
       for (const fs::path& name : files_in_folder()) {
-        if (name != target().filename()) return name;
+        std::error_code gone;
+        if (name != target().filename() && fs::symlink_status(folder() / name, gone).permissions() == final_mode) {
+          return name;
+        }
       }
     }
     return std::nullopt;
@@ -432,8 +440,8 @@ TEST_F(Install, NeverInstallsAFileThatTookTheStagedNameDuringTheCheck) {
   auto installing = std::async(std::launch::async, [&] {
     return updater().install(release_for(package, *keys_.trusted), package, target());
   });
-  const std::optional<fs::path> staged = first_entry_beside_target();
-  ASSERT_TRUE(staged.has_value()) << "no file was staged";
+  const std::optional<fs::path> staged = claimed_staged_name();
+  ASSERT_TRUE(staged.has_value()) << "the install claimed no staged name";
   EXPECT_TRUE(staged->string().starts_with(".orvane-bookings.update-")) << *staged;
   std::error_code ignored;
   fs::rename(script, folder() / *staged, ignored);
@@ -622,8 +630,8 @@ TEST_F(Install, ASecondCopysStartLeavesAnInstallUnderWayToFinish) {
   auto installing = std::async(std::launch::async, [&] {
     return updater().install(release_for(package, *keys_.trusted), package, target());
   });
-  const std::optional<fs::path> staged = first_entry_beside_target();
-  ASSERT_TRUE(staged.has_value()) << "no file was staged";
+  const std::optional<fs::path> staged = claimed_staged_name();
+  ASSERT_TRUE(staged.has_value()) << "the install claimed no staged name";
 
   remove_staged_updates(target());
   std::ofstream(folder() / "answer-now") << "the sweep has run";
