@@ -6,9 +6,9 @@
 // the browser reports it to a PerformanceObserver: the key's wait for the
 // page, the page's script, style, layout, paint and the frame put on the
 // screen. The browser reports it in steps of 8 ms and leaves out a press
-// under 16 ms (or one whose entry did not come within the patience below):
-// such a press is unreported, counted apart and left out of the figures,
-// which then can only be slower than all presses together were.
+// under 16 ms; a press with no entry within the patience below is
+// unreported too. Unreported presses are counted apart and left out of the
+// figures (keyToPaintFigures), so that their count is printed beside them.
 
 import { median, percentile } from './median.mjs';
 
