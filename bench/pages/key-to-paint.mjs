@@ -6,7 +6,11 @@
 // the browser reports it to a PerformanceObserver: the key's wait for the
 // page, the page's script, style, layout, paint and the frame put on the
 // screen. The browser reports it in steps of 8 ms and leaves out a press
-// under 16 ms, which is then counted as 16 ms.
+// under 16 ms; a press with no entry within the patience below is
+// unreported too. Unreported presses are counted apart and left out of the
+// figures (keyToPaintFigures), so that their count is printed beside them.
+
+import { median, percentile } from './median.mjs';
 
 const REPORTED_FROM_MS = 16;
 // How long the browser may take to report a press once its frame is painted.
@@ -26,11 +30,12 @@ export function watchKeyTiming(page) {
   }, REPORTED_FROM_MS);
 }
 
-// Presses `key` and answers its key to paint in milliseconds.
+// Presses `key` and answers its key to paint in milliseconds, or null when
+// the browser reported no timing of the press.
 export async function timeKeyToPaint(page, key) {
   await page.evaluate(() => { window.keyTiming.entries.length = 0; });
   await page.keyboard.press(key);
-  return page.evaluate(async ({ threshold, patience }) => {
+  return page.evaluate(async ({ patience }) => {
     const timing = window.keyTiming;
     const pressed = timing.keydown;
     // The events of this press share the keydown's time stamp; its keyup
@@ -42,6 +47,19 @@ export async function timeKeyToPaint(page, key) {
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
     }
     const ends = ofPress().map(({ startTime, duration }) => startTime + duration);
-    return ends.length ? Math.max(...ends) - pressed : threshold;
-  }, { threshold: REPORTED_FROM_MS, patience: REPORT_PATIENCE_MS });
+    return ends.length ? Math.max(...ends) - pressed : null;
+  }, { patience: REPORT_PATIENCE_MS });
+}
+
+// The figures of a series of timeKeyToPaint answers: the median and the
+// `share`th percentile of the reported presses (null when none was), and how
+// many presses went unreported.
+export function keyToPaintFigures(times, share) {
+  const reported = times.filter((time) => time !== null);
+  return {
+    median: reported.length ? median(reported) : null,
+    high: reported.length ? percentile(reported, share) : null,
+    reported: reported.length,
+    unreported: times.length - reported.length,
+  };
 }

@@ -7,8 +7,8 @@
 // where it takes 32 to 56 ms after). The goal holds at 10,000 bookings. The
 // page, its filters and the document are left as they were.
 
-import { timeKeyToPaint, watchKeyTiming } from '../key-to-paint.mjs';
-import { median, percentile } from '../median.mjs';
+import { keyToPaintFigures, timeKeyToPaint, watchKeyTiming } from '../key-to-paint.mjs';
+import { median } from '../median.mjs';
 
 const SEARCH = 'Client 12';
 const PAGE_STEPS = 9;
@@ -63,19 +63,19 @@ export async function measure(page, { rounds, size }) {
   }
   await page.evaluate((shown) => navigate(shown), before);
   const ms = (value) => `${value.toFixed(1)} ms`;
-  const figures = (times) => `median ${ms(median(times))}, ${HIGH}th percentile ${ms(percentile(times, HIGH))}`;
-  const goals = [];
-  if (size.appointments === GOAL_SIZE) {
-    for (const [what, times] of [['search keystroke', keystrokes], ['page step', steps]]) {
-      const high = percentile(times, HIGH);
-      goals.push([`${what} painted within ${GOAL_MS} ms of the key at ${GOAL_SIZE.toLocaleString('en-GB')} `
-        + `(${HIGH}th percentile ${ms(high)})`, high <= GOAL_MS]);
-    }
-  }
+  const measured = [['search keystroke', keyToPaintFigures(keystrokes, HIGH)],
+    ['page step (Enter on Next)', keyToPaintFigures(steps, HIGH)]];
+  const figures = ({ median: middle, high, reported, unreported }) => (reported
+    ? `median ${ms(middle)}, ${HIGH}th percentile ${ms(high)} of ${reported} reported`
+    : 'none reported') + `; ${unreported} unreported (under 16 ms or never reported; left out)`;
+  const goals = size.appointments !== GOAL_SIZE ? [] : measured.map(([what, { high }]) => [
+    `${what} painted within ${GOAL_MS} ms of the key at ${GOAL_SIZE.toLocaleString('en-GB')} `
+      + `(${HIGH}th percentile of the reported presses: ${high === null ? 'none' : ms(high)})`,
+    high !== null && high <= GOAL_MS]);
   return {
     lines: [
-      `appointment list: open ${ms(median(opened))}; key to paint: next table page (Enter) ${figures(steps)}; `
-        + `search keystroke ${figures(keystrokes)} ("${SEARCH}" lists ${listed})`,
+      `appointment list: open ${ms(median(opened))}; "${SEARCH}" lists ${listed}; key to paint:`,
+      ...measured.map(([what, of]) => `  ${what}: ${figures(of)}`),
     ],
     goals,
   };
