@@ -4,6 +4,8 @@
 // Google option and its onboarding form, and the browser preview.
 
 import assert from 'node:assert/strict';
+import { mkdir, readdir, rm } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe } from 'node:test';
 
 import { sentCommand, sentCommands } from './support/browser.mjs';
@@ -180,6 +182,25 @@ describe('the access screens', () => {
     await workspaceShown(page);
     assert.equal(await page.locator('#page-label').textContent(), 'Overview');
     assert.equal(await page.locator('#business-label').textContent(), 'Studio Lumen');
+  }, offline);
+
+  browser.test('a sign-in the saved data stops says what stopped it and where, never that the password is wrong', async ({ host, openWindow }) => {
+    await registerOwner(host);
+    // A folder in the owner file's place stops the read for any user, root too.
+    const entries = await readdir(host.folders.data, { recursive: true, withFileTypes: true });
+    const owner = entries.find((entry) => entry.isFile() && entry.name === 'owner.json');
+    const ownerFile = path.join(owner.parentPath ?? owner.path, owner.name);
+    await rm(ownerFile);
+    await mkdir(ownerFile);
+    const page = await openAccess(openWindow);
+
+    await fill(page, '#access-form', { email: OWNER.email, password: OWNER.password });
+    await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+    const error = page.locator('#access-error');
+    await error.filter({ hasText: 'Cannot read saved data' }).waitFor();
+    assert.equal(await error.textContent(),
+      `Cannot read saved data: Is a directory at path ${JSON.stringify(ownerFile)}`);
+    assert.equal(await error.evaluate((shown) => shown.children.length), 0, 'shown as text');
   }, offline);
 
   browser.test('a sign-up with an address that already has a local login says so and registers nothing', async ({ host, openWindow }) => {
