@@ -4,7 +4,7 @@
 // Google option and its onboarding form, and the browser preview.
 
 import assert from 'node:assert/strict';
-import { mkdir, readdir, rm } from 'node:fs/promises';
+import { readdir, rm, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe } from 'node:test';
 
@@ -186,20 +186,23 @@ describe('the access screens', () => {
 
   browser.test('a sign-in the saved data stops says what stopped it and where, never that the password is wrong', async ({ host, openWindow }) => {
     await registerOwner(host);
-    // A folder in the owner file's place stops the read for any user, root too.
+    // A file in the businesses folder's place stops the read for any user,
+    // root too, as a folder that may not be searched stops its owner.
     const entries = await readdir(host.folders.data, { recursive: true, withFileTypes: true });
     const owner = entries.find((entry) => entry.isFile() && entry.name === 'owner.json');
-    const ownerFile = path.join(owner.parentPath ?? owner.path, owner.name);
-    await rm(ownerFile);
-    await mkdir(ownerFile);
+    const businessFolder = owner.parentPath ?? owner.path;
+    await rm(path.dirname(businessFolder), { recursive: true });
+    await writeFile(path.dirname(businessFolder), 'not a folder');
     const page = await openAccess(openWindow);
+    // No businesses folder reads as a first start, which offers the sign-up.
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
 
     await fill(page, '#access-form', { email: OWNER.email, password: OWNER.password });
     await page.getByRole('button', { name: 'Sign in to workspace' }).click();
     const error = page.locator('#access-error');
-    await error.filter({ hasText: 'Cannot read saved data' }).waitFor();
+    await page.waitForFunction(() => document.querySelector('#access-error').textContent !== '');
     assert.equal(await error.textContent(),
-      `Cannot read saved data: Is a directory at path ${JSON.stringify(ownerFile)}`);
+      `Cannot read saved data: Not a directory at path ${JSON.stringify(businessFolder)}`);
     assert.equal(await error.evaluate((shown) => shown.children.length), 0, 'shown as text');
   }, offline);
 

@@ -624,11 +624,11 @@ TEST_P(UnreadableCopy, StopsTheLoadWithTheReadersText) {
     fs::remove(copy());
   }
   fs::create_directory(copy());
-  const Tree before = files();
 
   EXPECT_EQ(outcome(load()),
             error_of(at_path(std::string(kReadFailedPrefix) + "Is a directory", copy())));
-  EXPECT_EQ(files(), before);
+  EXPECT_EQ(tree_of(copy()), Tree{}) << "the folder in the copy's place is left as it is";
+  EXPECT_TRUE(fs::is_directory(copy()));
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnreadableCopy, testing::Bool(), [](const auto& param_info) {

@@ -225,6 +225,8 @@ struct UnlistableCase {
   const char* system_text;
 };
 
+void PrintTo(const UnlistableCase& c, std::ostream* out) { *out << c.name; }
+
 class UnlistableBackupFolder : public BackupFolders,
                                public testing::WithParamInterface<UnlistableCase> {};
 
