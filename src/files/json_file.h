@@ -78,10 +78,10 @@ Error read_failure(int error_number, const std::filesystem::path& path);
 // Answers no value when the file does not exist, the parsed value when the
 // file holds exactly one JSON value (white space around it allowed),
 // kDamagedFileText for anything else it holds, and read_failure's text when
-// reading fails for another reason. A path whose folder is
-// a regular file is such a failure ("Not a directory"), not a missing file:
-// something occupies the place of the data folder, and callers must not start
-// over with defaults.
+// reading fails for another reason. A path whose folder is a regular file is
+// such a failure ("Not a directory"), not a missing file: something occupies
+// the place of the data folder, and callers must not start over with
+// defaults.
 Result<std::optional<nlohmann::json>> read_json_file(const std::filesystem::path& path);
 
 }  // namespace orvane

@@ -26,10 +26,7 @@ inline std::string text_as_ordinary_user(const std::filesystem::path& tree,
   if (::chown(tree.c_str(), kOtherUserId, kOtherGroupId) != 0) {
     return "could not hand " + tree.string() + " to another user";
   }
-  ChildProcess child([&run](const ChildProcess::Send& send) {
-    send(become_other_user() ? run() : "could not become another user");
-  });
-  return child.next_line().value_or("no answer from the child");
+  return answer_as_other_user(run);
 }
 
 }  // namespace orvane::testing_support
