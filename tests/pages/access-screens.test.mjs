@@ -184,7 +184,7 @@ describe('the access screens', () => {
     assert.equal(await page.locator('#business-label').textContent(), 'Studio Lumen');
   }, offline);
 
-  browser.test('a sign-in the saved data stops says what stopped it and where, never that the password is wrong', async ({ host, openWindow }) => {
+  browser.test('a sign-in the saved data stops says what stopped it and where, never that the password is wrong', async ({ host, openWindow, screenshot }) => {
     await registerOwner(host);
     // A file in the businesses folder's place stops the read for any user,
     // root too, as a folder that may not be searched stops its owner.
@@ -204,6 +204,9 @@ describe('the access screens', () => {
     assert.equal(await error.textContent(),
       `Cannot read saved data: Not a directory at path ${JSON.stringify(businessFolder)}`);
     assert.equal(await error.evaluate((shown) => shown.children.length), 0, 'shown as text');
+    assert.equal(await error.evaluate((shown) => shown.scrollWidth <= shown.clientWidth), true,
+      'the long path wraps inside its box');
+    await screenshot(page, 'sign-in-read-failure');
   }, offline);
 
   browser.test('a sign-up with an address that already has a local login says so and registers nothing', async ({ host, openWindow }) => {
