@@ -77,9 +77,10 @@ Result<bool> note_google_user(AppState& state, const GoogleUser& user) {
   Result<SessionGuard> session = lock_session(state);
   if (!session) return fail(session.error());
   set_profile_picture(**session, user.email, user.picture);
-  const bool exists = has_local_workspace(**session, user.email);
+  Result<bool> exists = has_local_workspace(**session, user.email);
+  if (!exists) return exists;
   (*session)->google_setup_email =
-      exists ? std::nullopt : std::optional<std::string>(normalize_email(user.email));
+      *exists ? std::nullopt : std::optional<std::string>(normalize_email(user.email));
   return exists;
 }
 
@@ -121,18 +122,21 @@ Result<json> auth_google_login(AppState& state, GoogleSignInSettings settings) {
 }
 
 // Whether `email` is the one the last Google sign-in verified and still has
-// no workspace.
-Status verified_setup(const OwnerSession& session, const std::string& email) {
+// no workspace (`has_workspace`).
+Status verified_setup(const OwnerSession& session, const std::string& email, bool has_workspace) {
   const std::optional<std::string>& verified = session.google_setup_email;
-  if (!verified || *verified != normalize_email(email) || has_local_workspace(session, email)) {
+  if (!verified || *verified != normalize_email(email) || has_workspace) {
     return fail(kSetupNotVerifiedText);
   }
   return {};
 }
 
-// A refusal uses the verified e-mail up.
+// A refusal uses the verified e-mail up; a workspace that cannot be looked
+// at is reported and keeps it, so the setup may be tried again.
 Status refuse_unverified_setup(OwnerSession& session, const std::string& email) {
-  Status verified = verified_setup(session, email);
+  Result<bool> has_workspace = has_local_workspace(session, email);
+  if (!has_workspace) return fail(has_workspace.error());
+  Status verified = verified_setup(session, email, *has_workspace);
   if (!verified) session.google_setup_email.reset();
   return verified;
 }

@@ -39,9 +39,17 @@ Result<bool> is_legacy_owner(const fs::path& root, std::string_view email) {
   return *owner && to_lower_full((*owner)->email) == email;
 }
 
+Result<bool> both_present(const fs::path& first, const fs::path& second) {
+  Result<bool> present = entry_present(first);
+  if (!present || !*present) return present;
+  return entry_present(second);
+}
+
 Result<WorkspaceLocation> locate_workspace(const fs::path& root, std::string_view email) {
   fs::path folder = business_folder(root, email);
-  if (entry_exists(folder)) return WorkspaceLocation{std::move(folder), true};
+  Result<bool> has_folder = entry_present(folder);
+  if (!has_folder) return fail(has_folder.error());
+  if (*has_folder) return WorkspaceLocation{std::move(folder), true};
   Result<bool> legacy = is_legacy_owner(root, email);
   if (!legacy) return fail(legacy.error());
   if (*legacy) return WorkspaceLocation{root, true};
@@ -105,14 +113,17 @@ Status create_business_workspace(const fs::path& root, const fs::path& folder,
   return {};
 }
 
-bool has_local_workspace(const OwnerSession& session, std::string_view email) {
+Result<bool> has_local_workspace(const OwnerSession& session, std::string_view email) {
   const std::string normalized = normalize_email(email);
   const fs::path folder = business_folder(session.root_dir, normalized);
-  if (entry_exists(folder / kOwnerFileName) && entry_exists(folder / kRegistrationFileName)) {
-    return true;
-  }
+  Result<bool> both = both_present(folder / kOwnerFileName, folder / kRegistrationFileName);
+  if (!both || *both) return both;
   Result<bool> legacy = is_legacy_owner(session.root_dir, normalized);
-  return legacy && *legacy && entry_exists(session.root_dir / kRegistrationFileName);
+  // A damaged legacy owner.json is no workspace to open here; one that
+  // cannot be read at all may well be.
+  if (!legacy) return legacy.error().kind() == ErrorKind::kUnreadable ? legacy : false;
+  if (!*legacy) return false;
+  return entry_present(session.root_dir / kRegistrationFileName);
 }
 
 Status complete_google_workspace(OwnerSession& session, const Result<Account>& account,

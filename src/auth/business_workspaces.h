@@ -42,8 +42,9 @@ Status create_business_workspace(const std::filesystem::path& root,
 
 // Whether `email` has a workspace with both owner.json and registration.json:
 // its business folder, or the data folder of a legacy owner with that e-mail.
-// Errors count as false.
-bool has_local_workspace(const OwnerSession& session, std::string_view email);
+// A damaged legacy owner.json counts as no workspace; a place that cannot be
+// looked at or read answers the reader's text (kUnreadable).
+Result<bool> has_local_workspace(const OwnerSession& session, std::string_view email);
 
 // Writes a fresh account and profile for a Google owner who went through
 // onboarding into the e-mail's workspace (created when missing, replacing

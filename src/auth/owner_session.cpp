@@ -9,6 +9,7 @@
 #include "auth/account_files.h"
 #include "auth/business_workspaces.h"
 #include "files/folder_entries.h"
+#include "files/json_file.h"
 
 namespace orvane {
 namespace {
@@ -27,10 +28,12 @@ Result<bool> is_configured(const fs::path& root) {
   if (!legacy_owner) return fail(legacy_owner.error());
   if (*legacy_owner) return true;
   const fs::path businesses = root / kBusinessesFolderName;
+  Result<bool> present = entry_present(businesses);
+  if (!present) return fail(present.error());
   std::error_code error;
-  if (!fs::is_directory(businesses, error)) return false;
+  if (!*present || !fs::is_directory(businesses, error)) return false;
   fs::directory_iterator entries(businesses, error);
-  if (error) return fail(error.message());
+  if (error) return fail(read_failure(error.value(), businesses));
   return entries != fs::directory_iterator();
 }
 
@@ -39,7 +42,11 @@ Result<bool> is_configured(const fs::path& root) {
 Result<std::optional<SignInAttempt>> find_sign_in(const OwnerSession& session,
                                                   const std::string& email) {
   fs::path folder = business_folder(session.root_dir, email);
-  if (!entry_exists(folder)) folder = session.root_dir;
+  // Only a business without a folder is the legacy owner's: a folder that
+  // cannot be looked at is reported, never taken for a wrong password.
+  Result<bool> has_folder = entry_present(folder);
+  if (!has_folder) return fail(has_folder.error());
+  if (!*has_folder) folder = session.root_dir;
   Result<std::optional<Account>> account = find_login(folder, email);
   if (!account) return fail(account.error());
   if (!*account) return std::nullopt;
@@ -185,9 +192,9 @@ Status finish_password_change(OwnerSession& session, const PasswordChange& chang
 
 Status ensure_no_local_login(const OwnerSession& session, std::string_view email) {
   const std::string normalized = normalize_email(email);
-  if (entry_exists(business_folder(session.root_dir, normalized))) {
-    return fail(kAlreadyRegisteredText);
-  }
+  Result<bool> has_folder = entry_present(business_folder(session.root_dir, normalized));
+  if (!has_folder) return fail(has_folder.error());
+  if (*has_folder) return fail(kAlreadyRegisteredText);
   Result<std::optional<Account>> legacy = find_login(session.root_dir, normalized);
   if (!legacy) return fail(legacy.error());
   if (*legacy) return fail(kAlreadyRegisteredText);

@@ -9,6 +9,7 @@
 
 #include <openssl/rand.h>
 
+#include "files/path_text.h"
 #include "text/hex.h"
 #include "text/utf8_text.h"
 
@@ -121,9 +122,9 @@ Result<std::vector<BackupEntry>> list_backup_files(const fs::path& folder) {
   std::error_code error;
   fs::directory_iterator listing(folder, error);
   if (error == std::errc::no_such_file_or_directory) return entries;
-  if (error) return fail(kCannotReadBackupFolderPrefix + error.message());
+  if (error) return fail(at_path(kCannotReadBackupFolderPrefix + error.message(), folder));
   for (; listing != fs::directory_iterator(); listing.increment(error)) {
-    if (error) return fail(error.message());
+    if (error) return fail(at_path(error.message(), folder));
     const fs::directory_entry& entry = *listing;
     std::error_code entry_error;
     // An entry that went away since the folder was read is not a backup.
@@ -135,7 +136,7 @@ Result<std::vector<BackupEntry>> list_backup_files(const fs::path& folder) {
     if (!created_at) continue;
     entries.push_back(BackupEntry{.id = std::move(name), .created_at = *created_at, .bytes = bytes});
   }
-  if (error) return fail(error.message());
+  if (error) return fail(at_path(error.message(), folder));
   std::ranges::sort(entries, [](const BackupEntry& a, const BackupEntry& b) {
     if (a.created_at != b.created_at) return a.created_at > b.created_at;
     return a.id > b.id;

@@ -61,7 +61,8 @@ Status check_chosen_folder(const BackupSettings& settings);
 // The backup entries of `folder`, newest first (equal times by name,
 // greatest first). A missing folder lists as empty; failures answer
 // kCannotReadBackupFolderPrefix and the system's text, or the system's text
-// alone when reading an entry fails.
+// alone when reading an entry fails, each followed by " at path " and the
+// folder.
 Result<std::vector<BackupEntry>> list_backup_files(const std::filesystem::path& folder);
 
 // The time a backup file's name carries, when the name is a backup's.

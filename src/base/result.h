@@ -19,6 +19,9 @@ enum class ErrorKind {
   // A single-instance lock, socket or listener of another user
   // (platform/single_instance.h).
   kOtherUsersCopy,
+  // Saved data that is there but could not be read (files/json_file.h
+  // read_failure): neither missing nor damaged.
+  kUnreadable,
 };
 
 // An error: its user-facing text, read through text(), and its kind, which

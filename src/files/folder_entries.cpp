@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/system_text.h"
+#include "files/json_file.h"
 #include "files/private_folders.h"
 #include "files/unique_fd.h"
 
@@ -154,6 +155,13 @@ UniqueFd open_folder_at(int parent_fd, const char* name) {
 bool entry_exists(const fs::path& path) {
   std::error_code error;
   return fs::exists(fs::status(path, error)) && !error;
+}
+
+Result<bool> entry_present(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) == 0) return true;
+  if (errno == ENOENT) return false;
+  return fail(read_failure(errno, path));
 }
 
 Status remove_entry_without_following(int folder_fd, const std::string& name) {

@@ -18,6 +18,13 @@ namespace orvane {
 // the path cannot be looked at at all.
 bool entry_exists(const std::filesystem::path& path);
 
+// Whether a file or folder is at `path` (links followed): false only when
+// nothing is there (a dangling link counts as nothing). Any other failure to
+// look, such as a folder on the way that may not be searched or a file where
+// a folder belongs, is read_failure's text (json_file.h): a reader must not
+// take a place it cannot see for an empty one.
+Result<bool> entry_present(const std::filesystem::path& path);
+
 // The folder `name` of `parent_fd` (AT_FDCWD for a path), never reached
 // through a link; not valid, with errno set, when it cannot be opened so.
 UniqueFd open_folder_at(int parent_fd, const char* name);

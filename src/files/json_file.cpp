@@ -140,7 +140,7 @@ Result<std::optional<std::string>> read_whole_file(const fs::path& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
-    return fail(kReadFailedPrefix + system_text(errno));
+    return fail(read_failure(errno, path));
   }
   std::string bytes;
   std::array<char, 1 << 16> chunk{};
@@ -151,7 +151,7 @@ Result<std::optional<std::string>> read_whole_file(const fs::path& path) {
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(fd);
-      return fail(kReadFailedPrefix + system_text(error));
+      return fail(read_failure(error, path));
     }
     bytes.append(chunk.data(), static_cast<std::size_t>(count));
   }
@@ -210,6 +210,11 @@ Status write_json_atomic(const fs::path& target, const nlohmann::json& value) {
 
 Status write_json_atomic(const fs::path& target, const nlohmann::ordered_json& value) {
   return write_stored(target, value);
+}
+
+Error read_failure(int error_number, const fs::path& path) {
+  return Error(at_path(kReadFailedPrefix + system_text(error_number), path),
+               ErrorKind::kUnreadable);
 }
 
 Result<std::optional<nlohmann::json>> read_json_file(const fs::path& path) {

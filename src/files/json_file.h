@@ -69,13 +69,19 @@ struct AtomicWriteRules {
 Status write_text_atomic(const std::filesystem::path& target, std::string_view text,
                          const AtomicWriteRules& rules);
 
+// kReadFailedPrefix, the system's text for `error_number`, " at path " and
+// `path`, of kind kUnreadable: how every reader of saved data reports a
+// failure that is not a missing file, so that the owner learns what stopped
+// it and where.
+Error read_failure(int error_number, const std::filesystem::path& path);
+
 // Answers no value when the file does not exist, the parsed value when the
 // file holds exactly one JSON value (white space around it allowed),
-// kDamagedFileText for anything else it holds, and kReadFailedPrefix with the
-// system's text when reading fails for another reason. A path whose folder is
-// a regular file is such a failure ("Not a directory"), not a missing file:
-// something occupies the place of the data folder, and callers must not start
-// over with defaults.
+// kDamagedFileText for anything else it holds, and read_failure's text when
+// reading fails for another reason. A path whose folder is a regular file is
+// such a failure ("Not a directory"), not a missing file: something occupies
+// the place of the data folder, and callers must not start over with
+// defaults.
 Result<std::optional<nlohmann::json>> read_json_file(const std::filesystem::path& path);
 
 }  // namespace orvane

@@ -57,6 +57,9 @@ Result<std::optional<std::string>> whole_document_text(const fs::path& workspace
   json& document = **stored;
   if (fields_from_copy != nullptr) {
     Result<std::optional<json>> copy = read_json_file(workspace_folder / kBookingsCopyFileName);
+    // Without the copy's fields the next save would drop them for good; a
+    // damaged copy has none to give.
+    if (!copy && copy.error().kind() == ErrorKind::kUnreadable) return fail(copy.error());
     if (copy && *copy) complete_from_copy(document, **copy, *fields_from_copy);
   }
   if (Status valid = validate_loaded_booking_document(document); !valid) {

@@ -46,8 +46,9 @@ inline constexpr FieldsFromCopy kFieldsOlderStoresLack{.record_fields = kOlderSt
 
 // The store's document as compact text, or no value when the store holds
 // none. The store's own failures answer its texts (a damaged record, a
-// database that cannot be opened); a missing, unreadable or damaged
-// bookings.json completes nothing.
+// database that cannot be opened); a missing or damaged bookings.json
+// completes nothing, and one that cannot be read fails the load with the
+// reader's text (kUnreadable), as a save would otherwise lose its fields.
 Result<std::optional<std::string>> read_stored_document_text(
     const std::filesystem::path& workspace_folder,
     const FieldsFromCopy& fields_from_copy = kFieldsOlderStoresLack);

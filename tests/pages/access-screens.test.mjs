@@ -4,6 +4,8 @@
 // Google option and its onboarding form, and the browser preview.
 
 import assert from 'node:assert/strict';
+import { readdir, rm, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe } from 'node:test';
 
 import { sentCommand, sentCommands } from './support/browser.mjs';
@@ -180,6 +182,31 @@ describe('the access screens', () => {
     await workspaceShown(page);
     assert.equal(await page.locator('#page-label').textContent(), 'Overview');
     assert.equal(await page.locator('#business-label').textContent(), 'Studio Lumen');
+  }, offline);
+
+  browser.test('a sign-in the saved data stops says what stopped it and where, never that the password is wrong', async ({ host, openWindow, screenshot }) => {
+    await registerOwner(host);
+    // A file in the businesses folder's place stops the read for any user,
+    // root too, as a folder that may not be searched stops its owner.
+    const entries = await readdir(host.folders.data, { recursive: true, withFileTypes: true });
+    const owner = entries.find((entry) => entry.isFile() && entry.name === 'owner.json');
+    const businessFolder = owner.parentPath ?? owner.path;
+    await rm(path.dirname(businessFolder), { recursive: true });
+    await writeFile(path.dirname(businessFolder), 'not a folder');
+    const page = await openAccess(openWindow);
+    // No businesses folder reads as a first start, which offers the sign-up.
+    await page.getByRole('button', { name: 'Sign in', exact: true }).click();
+
+    await fill(page, '#access-form', { email: OWNER.email, password: OWNER.password });
+    await page.getByRole('button', { name: 'Sign in to workspace' }).click();
+    const error = page.locator('#access-error');
+    await page.waitForFunction(() => document.querySelector('#access-error').textContent !== '');
+    assert.equal(await error.textContent(),
+      `Cannot read saved data: Not a directory at path ${JSON.stringify(businessFolder)}`);
+    assert.equal(await error.evaluate((shown) => shown.children.length), 0, 'shown as text');
+    assert.equal(await error.evaluate((shown) => shown.scrollWidth <= shown.clientWidth), true,
+      'the long path wraps inside its box');
+    await screenshot(page, 'sign-in-read-failure');
   }, offline);
 
   browser.test('a sign-up with an address that already has a local login says so and registers nothing', async ({ host, openWindow }) => {

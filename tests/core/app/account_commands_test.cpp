@@ -519,7 +519,7 @@ TEST_F(AccountCommands, APasswordChangeIsRefusedWhenItCannotApply) {
 }
 
 // ---------------------------------------------------------------------------
-// Damaged files: the text, and the file left as it was
+// Damaged and unreadable files: the text, and the file left as it was
 
 struct DamagedCase {
   const char* label;
@@ -534,6 +534,9 @@ void PrintTo(const DamagedCase& c, std::ostream* out) { *out << c.label; }
 
 class DamagedFiles : public AccountCommands, public testing::WithParamInterface<DamagedCase> {};
 
+// The expected text with kDataFolder replaced by this test's data folder.
+constexpr std::string_view kDataFolder = "<data>";
+
 TEST_P(DamagedFiles, AreReportedAndNeverOverwritten) {
   const DamagedCase& c = GetParam();
   for (const auto& [name, text] : c.files) put(name, text);
@@ -543,10 +546,23 @@ TEST_P(DamagedFiles, AreReportedAndNeverOverwritten) {
     });
   }
   const Tree before = tree_of(data());
+  std::string error = c.error;
+  if (const std::size_t at = error.find(kDataFolder); at != std::string::npos) {
+    error.replace(at, kDataFolder.size(), data().string());
+  }
 
-  expect_error(call(c.command, c.args), c.error);
+  expect_error(call(c.command, c.args), error);
 
   EXPECT_EQ(tree_of(data()), before);
+  with_session([](OwnerSession& session) {
+    EXPECT_EQ(session.failed_attempts, 0) << "not counted as a wrong password";
+  });
+}
+
+// The reader's text for a place below the data folder.
+std::string unreadable(const std::string& system_text, const std::string& below_data) {
+  return std::string(kReadFailedPrefix) + system_text + " at path \"" + std::string(kDataFolder) +
+         "/" + below_data + "\"";
 }
 
 const json kAdaLogin{{"email", "ada@example.com"}, {"password", kKnownPassword}};
@@ -580,7 +596,29 @@ INSTANTIATE_TEST_SUITE_P(
                     json::object(), kProfileUnreadableText},
         DamagedCase{"owner.json damaged at a password change",
                     {{kAdaFolder + "/owner.json", "nope"}}, kAdaFolder, "auth_password", kChange,
-                    kDamagedFileText}));
+                    kDamagedFileText},
+        // Unreadable places: what stopped the read and where, never a wrong
+        // password or a missing account.
+        DamagedCase{"businesses a file at sign-in", {{"businesses", "not a folder"}}, {},
+                    "auth_login", kAdaLogin, unreadable("Not a directory", kAdaFolder)},
+        DamagedCase{"owner.json a folder at sign-in", {{kAdaFolder + "/owner.json/", ""}}, {},
+                    "auth_login", kAdaLogin,
+                    unreadable("Is a directory", kAdaFolder + "/owner.json")},
+        DamagedCase{"businesses a file at registration", {{"businesses", "not a folder"}}, {},
+                    "auth_register",
+                    {{"email", "ada@example.com"}, {"password", kKnownPassword},
+                     {"details", details()}},
+                    unreadable("Not a directory", kAdaFolder)},
+        DamagedCase{"legacy owner.json a folder at status", {{"owner.json/", ""}}, {},
+                    "auth_status", json::object(), unreadable("Is a directory", "owner.json")},
+        DamagedCase{"registration.json a folder at status",
+                    {{kAdaFolder + "/registration.json/", ""}}, kAdaFolder, "auth_status",
+                    json::object(), unreadable("Is a directory", kAdaFolder + "/registration.json")},
+        DamagedCase{"logins.json a folder at a password change",
+                    {{kAdaFolder + "/owner.json", account_record("ben@example.com").dump()},
+                     {kAdaFolder + "/logins.json/", ""}},
+                    kAdaFolder, "auth_password", kChange,
+                    unreadable("Is a directory", kAdaFolder + "/logins.json")}));
 
 // ---------------------------------------------------------------------------
 // The session lock and the threads

@@ -30,6 +30,7 @@
 #include "db/database.h"
 #include "db/document_store.h"
 #include "files/json_file.h"
+#include "files/path_text.h"
 #include "storage/appointment_validation.h"
 #include "storage/availability_validation.h"
 #include "storage/calendar_text.h"
@@ -607,6 +608,32 @@ TEST_F(BookingCommands, ADamagedCopyBesideAnEmptyStoreIsNotOverwrittenByASave) {
   EXPECT_EQ(read_file(copy()), "{ damaged");
   EXPECT_EQ(stored(), std::nullopt);
 }
+
+// A copy that is there but cannot be read is named with what stopped the
+// read, whether the load would serve it (an empty store) or complete an
+// older store's document from it, whose next save would otherwise drop the
+// values only the copy holds.
+class UnreadableCopy : public BookingCommands, public testing::WithParamInterface<bool> {};
+
+TEST_P(UnreadableCopy, StopsTheLoadWithTheReadersText) {
+  sign_in();
+  const bool older_store = GetParam();
+  if (older_store) {
+    ASSERT_EQ(outcome(save(document_with(json::array()))), "null");
+    ASSERT_NO_FATAL_FAILURE(execute("DELETE FROM settings WHERE key = 'booking_extensions'"));
+    fs::remove(copy());
+  }
+  fs::create_directory(copy());
+
+  EXPECT_EQ(outcome(load()),
+            error_of(at_path(std::string(kReadFailedPrefix) + "Is a directory", copy())));
+  EXPECT_EQ(tree_of(copy()), Tree{}) << "the folder in the copy's place is left as it is";
+  EXPECT_TRUE(fs::is_directory(copy()));
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnreadableCopy, testing::Bool(), [](const auto& param_info) {
+  return std::string(param_info.param ? "BesideAnOlderStore" : "BesideAnEmptyStore");
+});
 
 // A store written before the extension record existed kept some values only
 // in the copy. The load takes them from it as a backup does, so that the

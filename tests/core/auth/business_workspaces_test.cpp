@@ -17,6 +17,7 @@
 #include "core/auth/known_accounts.h"
 #include "core/auth/test_clock.h"
 #include "files/json_file.h"
+#include "files/path_text.h"
 
 namespace orvane {
 namespace {
@@ -361,7 +362,9 @@ TEST_F(BusinessWorkspaces, ABusinessesEntryThatIsAFileStopsBeforeAnythingIsMade)
   put("businesses", "a file");
   Status opened = open_google_workspace(session_, "ada@example.com", google_only_account("ada@example.com"), "Ada", clock_);
   ASSERT_FALSE(opened.has_value());
-  EXPECT_EQ(opened.error().text(), "Not a directory");
+  // Stopped by the look-up, which names where it could not look.
+  EXPECT_EQ(opened.error().text(),
+            at_path(std::string(kReadFailedPrefix) + "Not a directory", ada()));
   EXPECT_EQ(tree_of(root()), (Tree{{"businesses", "a file"}}));
 }
 

@@ -20,6 +20,8 @@
 #include "core/backups/backup_fixture.h"
 #include "db/database.h"
 #include "db/document_store.h"
+#include "files/path_text.h"
+#include "support/ordinary_user_text.h"
 
 namespace orvane {
 namespace {
@@ -213,6 +215,48 @@ TEST_F(BackupFolders, ListingSkipsLinksFoldersAndOversizedFilesAndSortsNewestFir
   EXPECT_EQ(ids, (std::vector<std::string>{newer_b, newer_a, at_limit, older}));
   EXPECT_EQ(list_backup_files(backups() / "missing").value(), std::vector<BackupEntry>{});
 }
+
+// A backup folder that is there but cannot be listed is named with what
+// stopped the listing, never taken for one without backups. A mode stops an
+// ordinary user only; a file in the folder's place stops root too.
+struct UnlistableCase {
+  const char* name;
+  bool as_ordinary_user;
+  const char* system_text;
+};
+
+void PrintTo(const UnlistableCase& c, std::ostream* out) { *out << c.name; }
+
+class UnlistableBackupFolder : public BackupFolders,
+                               public testing::WithParamInterface<UnlistableCase> {};
+
+TEST_P(UnlistableBackupFolder, IsNamedWithWhatStoppedTheListing) {
+  const UnlistableCase& c = GetParam();
+  place(5, "{}", 1);
+  if (c.as_ordinary_user) {
+    ASSERT_EQ(::chmod(backups().c_str(), 0), 0);
+  } else {
+    fs::remove_all(backups());
+    std::ofstream(backups()) << "not a folder";
+  }
+  auto listing = [this] {
+    const Result<std::vector<BackupEntry>> entries = list_backup_files(backups());
+    return entries ? std::string("listed") : entries.error().text();
+  };
+
+  const std::string text = c.as_ordinary_user
+                               ? testing_support::text_as_ordinary_user(root_.path(), listing)
+                               : listing();
+
+  EXPECT_EQ(text, at_path(kCannotReadBackupFolderPrefix + std::string(c.system_text), backups()));
+  ::chmod(backups().c_str(), 0700);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnlistableBackupFolder,
+    testing::Values(UnlistableCase{"Unreadable", true, "Permission denied"},
+                    UnlistableCase{"AFile", false, "Not a directory"}),
+    [](const auto& case_info) { return std::string(case_info.param.name); });
 
 TEST_F(BackupRuns, AFailedRunIsRecordedAndClearedByTheNextSuccess) {
   ASSERT_TRUE(create_backup(data(), business(), true, kNow - kDay));

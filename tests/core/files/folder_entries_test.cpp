@@ -7,6 +7,7 @@
 #include "files/folder_entries.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -22,7 +23,10 @@
 
 #include "core/app/folder_fixture.h"
 #include "core/files/file_times.h"
+#include "files/json_file.h"
+#include "files/path_text.h"
 #include "files/private_folders.h"
+#include "support/ordinary_user_text.h"
 
 namespace orvane {
 namespace {
@@ -517,6 +521,47 @@ TEST(EntryExistsTest, FollowsLinksAndCountsWhatCannotBeLookedAtAsMissing) {
   EXPECT_FALSE(entry_exists(root.path() / "dangling"));
   EXPECT_FALSE(entry_exists(root.path() / "missing"));
   EXPECT_FALSE(entry_exists(root.path() / "file" / "below-a-file"));
+}
+
+// Only nothing there is false; a place that cannot be looked at is the
+// reader's text with the path, never taken for an empty one. A folder that may
+// not be searched stops an ordinary user only, so that look runs as one.
+TEST(EntryPresentTest, TellsNothingThereFromWhatCannotBeLookedAt) {
+  TempFolder root;
+  const fs::path data = root.path() / "data";
+  write_file(data / "file", "x");
+  fs::create_directory(data / "folder");
+  fs::create_symlink(data / "folder", data / "link");
+  fs::create_symlink(data / "missing", data / "dangling");
+  write_file(data / "closed" / "inside", "x");
+  ASSERT_EQ(::chmod((data / "closed").c_str(), 0), 0);
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"file", "present"},
+      {"folder", "present"},
+      {"link", "present"},
+      {"dangling", "absent"},
+      {"missing", "absent"},
+      {"file/below-a-file",
+       at_path(std::string(kReadFailedPrefix) + "Not a directory", data / "file/below-a-file")},
+      {"closed/inside",
+       at_path(std::string(kReadFailedPrefix) + "Permission denied", data / "closed/inside")},
+  };
+  auto looks = [&] {
+    std::string answers;
+    for (const auto& c : cases) {
+      const Result<bool> present = entry_present(data / c.name);
+      answers += (!present ? present.error().text() : *present ? "present" : "absent") + ";";
+    }
+    return answers;
+  };
+  std::string expected;
+  for (const auto& c : cases) expected += c.expected + ";";
+
+  EXPECT_EQ(testing_support::text_as_ordinary_user(root.path(), looks), expected);
+  ::chmod((data / "closed").c_str(), 0700);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "files/json_file.h"
+#include "files/path_text.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -459,7 +460,7 @@ TEST_F(ReadJsonTest, MissingFileOrFolderIsAbsent) {
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(ReadJsonTest, OtherReadFailuresGiveTheSystemText) {
+TEST_F(ReadJsonTest, OtherReadFailuresGiveTheSystemTextAndThePath) {
   fs::create_directory(dir_ / "folder.json");
   put_bytes(dir_ / "blocker", "keep me");
   const struct {
@@ -474,7 +475,8 @@ TEST_F(ReadJsonTest, OtherReadFailuresGiveTheSystemText) {
   for (const auto& c : cases) {
     Result<std::optional<json>> read = read_json_file(c.path);
     ASSERT_FALSE(read.has_value()) << c.path;
-    EXPECT_EQ(read.error().text(), c.error);
+    EXPECT_EQ(read.error().text(), at_path(c.error, c.path));
+    EXPECT_EQ(read.error().kind(), ErrorKind::kUnreadable);
   }
   EXPECT_EQ(bytes_of(dir_ / "blocker"), "keep me");
 }
