@@ -1,7 +1,7 @@
 // The employee photo: a 3000 by 2000 photo chosen in the employee form,
 // decoded, cropped to its centred square and stored as a 192 by 192 JPEG in
 // the form's photo field, timed in the page's own clock from the file
-// chooser's change to the form's submit button enabled again (the last step
+// chooser's change to the form's submit button no longer busy (the last step
 // of the chooser). The photo is made once by a canvas before the rounds; the
 // form is left empty, the dialog closed and the page as it was; nothing is
 // saved.
@@ -40,11 +40,11 @@ export async function measure(page, { rounds, size }) {
         photo.value = '';
         const done = new Promise((resolve) => {
           const watcher = new MutationObserver(() => {
-            if (submit.disabled) return;
+            if (submit.getAttribute('aria-busy') === 'true') return;
             watcher.disconnect();
             resolve(performance.now());
           });
-          watcher.observe(submit, { attributes: true, attributeFilter: ['disabled'] });
+          watcher.observe(submit, { attributes: true, attributeFilter: ['aria-busy'] });
         });
         const files = new DataTransfer();
         files.items.add(file);
